@@ -1,0 +1,34 @@
+# The two commands of the README. Both install what is missing, then build.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRA_WERROR=ON
+
+.PHONY: run test build configure deps-run deps-test bench screenshot clean
+
+run: deps-run build
+	@$(BUILD)/bin/vostra-demo
+	@$(BUILD)/bin/Vostra
+
+test: deps-test build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600
+
+bench: deps-test build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done; true
+
+screenshot: deps-test build
+	@scripts/screenshot.sh $(BUILD)
+
+deps-run:
+	@scripts/install-deps.sh run
+
+deps-test:
+	@scripts/install-deps.sh test
+
+configure:
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+clean:
+	rm -rf $(BUILD)
