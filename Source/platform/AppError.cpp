@@ -1,0 +1,5 @@
+#include "AppError.h"
+
+AppError::AppError(long number, QString source, QString description)
+    : std::runtime_error(description.toStdString()), m_number(number), m_source(std::move(source)),
+      m_description(std::move(description)) {}

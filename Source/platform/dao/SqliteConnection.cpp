@@ -1,0 +1,235 @@
+#include "SqliteConnection.h"
+
+#include "DBEngine.h"
+#include "DaoErrors.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace dao::detail {
+
+namespace {
+
+QString sqliteMessage(sqlite3* db, int rc) {
+    if (db) return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
+
+AppError SqliteConnection::error(int rc, Activity activity, const QString& source) const {
+    const int ext = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const int primary = ext & 0xff;
+    const QString detail = sqliteMessage(m_db, rc);
+    auto make = [&](long number, const QString& text) { return AppError(number, source, text); };
+
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: {
+        const QString text =
+            QStringLiteral("The survey database is locked by another user or program (%1)").arg(detail);
+        switch (activity) {
+        case Activity::Write: return make(err::WriteLock, text);
+        case Activity::Commit: return make(err::ReservedLock, text);
+        default: return make(err::ReadLock, text);
+        }
+    }
+    case SQLITE_CONSTRAINT:
+        switch (ext) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+        case SQLITE_CONSTRAINT_UNIQUE:
+            return make(err::DuplicateKey,
+                        QStringLiteral("The record was not saved because it would duplicate the key of an "
+                                       "existing record (%1).")
+                            .arg(detail));
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            return make(err::RelatedRecordRequired,
+                        QStringLiteral("The record refers to an item that does not exist, or is still "
+                                       "referred to by other records (%1).")
+                            .arg(detail));
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return make(err::FieldRequired, QStringLiteral("A required value is missing (%1).").arg(detail));
+        case SQLITE_CONSTRAINT_CHECK:
+            return make(err::ValidationRule, QStringLiteral("A value is outside its allowed range (%1).").arg(detail));
+        default:
+            return make(err::ValidationRule, QStringLiteral("The record breaks a rule of the database (%1).").arg(detail));
+        }
+    case SQLITE_NOTADB:
+        return make(err::NotADatabase, QStringLiteral("'%1' is not a survey database.").arg(m_path));
+    case SQLITE_CORRUPT:
+        return make(err::Corrupt, QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, detail));
+    case SQLITE_FULL:
+        return make(err::DiskFull, QStringLiteral("There is not enough space on the disk (%1).").arg(detail));
+    case SQLITE_READONLY:
+        return make(err::ReadOnly,
+                    QStringLiteral("The survey database '%1' cannot be changed: it is read-only (%2).")
+                        .arg(m_path, detail));
+    case SQLITE_CANTOPEN:
+        if (activity == Activity::Open && !QFileInfo::exists(m_path))
+            return make(err::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(m_path));
+        return make(err::CannotOpen, QStringLiteral("Could not open the file '%1' (%2).").arg(m_path, detail));
+    case SQLITE_IOERR:
+        return make(err::IoError, QStringLiteral("Disk or network error (%1).").arg(detail));
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+        return make(err::TypeMismatch, QStringLiteral("Data type mismatch (%1).").arg(detail));
+    case SQLITE_ERROR:
+        if (detail.startsWith(QLatin1String("no such table")))
+            return make(err::NoSuchTable, QStringLiteral("The table or query was not found (%1).").arg(detail));
+        if (detail.startsWith(QLatin1String("no such column")))
+            return make(err::TooFewParameters,
+                        QStringLiteral("A name in the query is neither a field nor a parameter (%1).").arg(detail));
+        if (detail.contains(QLatin1String("output file already exists")))
+            return make(err::CompactTargetExists, QStringLiteral("The target file already exists (%1).").arg(detail));
+        return make(err::SqlError, QStringLiteral("Error in the SQL statement (%1).").arg(detail));
+    default:
+        return make(err::Engine, QStringLiteral("Database engine error (%1).").arg(detail));
+    }
+}
+
+SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs) : m_path(path) {
+    const QString source = QStringLiteral("DBEngine.OpenDatabase");
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    auto fail = [&](int code) {
+        AppError e = error(code, Activity::Open, source);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw e;
+    };
+    if (rc != SQLITE_OK) fail(rc);
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
+
+    // Read the header now so that a file of another kind fails here and not at the first query.
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(m_db, "PRAGMA application_id", -1, &st, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    rc = sqlite3_step(st);
+    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) fail(rc);
+    if (static_cast<quint32>(id) != DBEngine::surveyApplicationId()) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw AppError(err::NotADatabase, source, QStringLiteral("'%1' is not a survey database.").arg(path));
+    }
+    // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
+    // Foreign keys must be switched on per connection, outside any transaction.
+    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE"}) {
+        rc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK && !readOnly) fail(rc);
+    }
+}
+
+SqliteConnection::~SqliteConnection() {
+    // A pending transaction is rolled back by SQLite when the handle closes.
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+bool SqliteConnection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void SqliteConnection::run(const char* sql, Activity activity, const QString& source) {
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw error(rc, activity, source);
+}
+
+void StatementDeleter::operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+
+Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    Statement st(raw);
+    if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
+    if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
+            throw AppError(err::SqlError, source,
+                           QStringLiteral("Characters found after the end of the SQL statement."));
+    }
+    return st;
+}
+
+QString isoText(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        sqlite3_bind_int64(st, index, value.toLongLong());
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(value.toULongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, value.toDouble());
+        break;
+    case QMetaType::QDateTime: {
+        const QByteArray t = isoText(value.toDateTime()).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = isoText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = value.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int column, const QString& declType) {
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, column));
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, column));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, column)));
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const QString text = QString::fromUtf8(p, sqlite3_column_bytes(st, column));
+        if (declType.contains(QLatin1String("DATE"), Qt::CaseInsensitive) ||
+            declType.contains(QLatin1String("TIME"), Qt::CaseInsensitive)) {
+            QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (dt.isValid()) return QVariant(dt);
+        }
+        return QVariant(text);
+    }
+    }
+}
+
+} // namespace dao::detail

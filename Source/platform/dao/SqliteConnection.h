@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dao::detail {
+
+// What the caller was doing when SQLite answered busy; the lock numbers differ by it.
+enum class Activity { Open, Read, Write, Begin, Commit, Compact };
+
+// One SQLite handle on one survey file. A workspace shares one per file among the Database
+// objects opened through it, so that a transaction begun on the workspace covers them all.
+class SqliteConnection {
+public:
+    SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    const QString& path() const { return m_path; }
+    bool inTransaction() const;
+
+    // Runs a fixed statement of our own (BEGIN, COMMIT, SAVEPOINT ...).
+    void run(const char* sql, Activity activity, const QString& source);
+
+    AppError error(int rc, Activity activity, const QString& source) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* st) const;
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+// Prepares exactly one statement; trailing text other than blanks and one ';' is refused, so
+// a value that slipped into SQL text can never smuggle in a second statement.
+Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source);
+
+// Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
+void bindValue(sqlite3_stmt* st, int index, const QVariant& value);
+
+// Reads one column of the current row. Columns declared DATE/TIME that hold ISO text come
+// back as QDateTime; NULL comes back as an invalid QVariant.
+QVariant columnValue(sqlite3_stmt* st, int column, const QString& declType);
+
+// The text a date or date-time is stored as.
+QString isoText(const QDateTime& dt);
+
+} // namespace dao::detail

@@ -1,0 +1,110 @@
+#include "Workspace.h"
+
+#include "DBEngine.h"
+#include "DaoErrors.h"
+#include "SqliteConnection.h"
+
+#include <QFileInfo>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+
+namespace dao {
+
+using detail::Activity;
+using detail::SqliteConnection;
+
+struct Workspace::Private {
+    std::map<QString, std::weak_ptr<SqliteConnection>> connections;
+    int level = 0;
+    int lockTimeout = DBEngine::defaultLockTimeout();
+
+    std::vector<std::shared_ptr<SqliteConnection>> live() {
+        std::vector<std::shared_ptr<SqliteConnection>> out;
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (auto c = it->second.lock()) {
+                out.push_back(std::move(c));
+                ++it;
+            } else {
+                it = connections.erase(it);
+            }
+        }
+        return out;
+    }
+};
+
+Workspace::Workspace() : d(std::make_shared<Private>()) {}
+
+Database Workspace::OpenDatabase(const QString& path, bool /*exclusive*/, bool readOnly) {
+    const QFileInfo info(path);
+    const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    auto it = d->connections.find(key);
+    if (it != d->connections.end()) {
+        if (auto existing = it->second.lock()) return Database(existing);
+    }
+    auto conn = std::make_shared<SqliteConnection>(path, readOnly, d->lockTimeout);
+    if (d->level > 0) conn->run("BEGIN", Activity::Begin, QStringLiteral("Workspace.OpenDatabase"));
+    d->connections[key] = conn;
+    return Database(conn);
+}
+
+void Workspace::BeginTrans() {
+    const QString source = QStringLiteral("Workspace.BeginTrans");
+    const QByteArray sql = d->level == 0 ? QByteArray("BEGIN") : "SAVEPOINT level" + QByteArray::number(d->level);
+    for (const auto& c : d->live()) c->run(sql.constData(), Activity::Begin, source);
+    ++d->level;
+}
+
+void Workspace::CommitTrans() {
+    const QString source = QStringLiteral("Workspace.CommitTrans");
+    if (d->level == 0)
+        throw AppError(err::NoTransaction, source,
+                       QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+    if (d->level == 1) {
+        // A lock met here leaves the transaction pending, so that the caller can retry the
+        // commit or roll back.
+        for (const auto& c : d->live())
+            if (c->inTransaction()) c->run("COMMIT", Activity::Commit, source);
+    } else {
+        const QByteArray sql = "RELEASE level" + QByteArray::number(d->level - 1);
+        for (const auto& c : d->live())
+            if (c->inTransaction()) c->run(sql.constData(), Activity::Commit, source);
+    }
+    --d->level;
+}
+
+void Workspace::Rollback() {
+    const QString source = QStringLiteral("Workspace.Rollback");
+    if (d->level == 0)
+        throw AppError(err::NoTransaction, source,
+                       QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+    // Leave the level first: even when SQLite reports a fault here, the transaction is over
+    // for the caller (SQLite may already have rolled it back itself after an I/O error).
+    const int level = d->level--;
+    std::optional<AppError> first;
+    for (const auto& c : d->live()) {
+        if (!c->inTransaction()) continue;
+        try {
+            if (level == 1) {
+                c->run("ROLLBACK", Activity::Begin, source);
+            } else {
+                const QByteArray name = "level" + QByteArray::number(level - 1);
+                c->run(("ROLLBACK TO " + name).constData(), Activity::Begin, source);
+                c->run(("RELEASE " + name).constData(), Activity::Begin, source);
+            }
+        } catch (const AppError& e) {
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
+}
+
+int Workspace::transactionLevel() const { return d->level; }
+
+void Workspace::setLockTimeout(int milliseconds) {
+    d->lockTimeout = milliseconds;
+    for (const auto& c : d->live()) sqlite3_busy_timeout(c->handle(), milliseconds);
+}
+int Workspace::lockTimeout() const { return d->lockTimeout; }
+
+} // namespace dao

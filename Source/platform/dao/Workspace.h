@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QString>
+#include <memory>
+
+namespace dao {
+
+// A session of the database engine: it opens databases and runs transactions over all of them.
+// Copies refer to the same workspace.
+class Workspace {
+public:
+    Workspace();
+
+    // Opens a survey file shared and read-write (or read-only). Opening a file the workspace
+    // already has open shares its connection. A file that is not a survey database fails here.
+    // Exclusive opens are not offered: survey files are always shared with the companion program.
+    Database OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
+
+    void BeginTrans();
+    void CommitTrans();  // 3034 without a transaction; a lock at commit leaves it pending
+    void Rollback();     // 3034 without a transaction
+    int transactionLevel() const;
+
+    // How long a write waits for another user's lock before it reports one.
+    void setLockTimeout(int milliseconds);
+    int lockTimeout() const;
+
+    bool operator==(const Workspace& other) const { return d == other.d; }
+
+    struct Private;
+
+private:
+    std::shared_ptr<Private> d;
+};
+
+} // namespace dao

@@ -1,0 +1,346 @@
+// The database layer: opening, statements, errors, recordsets, transactions, locks between
+// users, saved queries, table definitions and compaction.
+
+#include "AppError.h"
+#include "TestSupport.h"
+#include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <sqlite3.h>
+
+#include <iostream>
+#include <string>
+
+using namespace dao;
+
+namespace {
+
+const char* kScript = R"(
+CREATE TABLE tblUnit (UnitID INTEGER PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE UNIQUE);
+CREATE TABLE tblCount (UnitID INTEGER NOT NULL REFERENCES tblUnit(UnitID) ON DELETE CASCADE,
+                       Seen DATETIME NOT NULL, Gear TEXT NOT NULL, N INTEGER CHECK (N >= 0), Note TEXT,
+                       PRIMARY KEY (Gear, UnitID, Seen));
+CREATE TABLE MSysQueries (Name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, SQL TEXT NOT NULL);
+CREATE TABLE MSysQueryParameters (QueryName TEXT NOT NULL COLLATE NOCASE REFERENCES MSysQueries(Name)
+  ON DELETE CASCADE ON UPDATE CASCADE, Position INTEGER NOT NULL, Name TEXT NOT NULL, Type TEXT NOT NULL,
+  PRIMARY KEY (QueryName, Position));
+INSERT INTO tblUnit VALUES (1, 'Lower River'), (2, 'Upper River');
+INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 4, NULL), (1, '2009-03-06 08:00:00', 'Net', 2, '');
+INSERT INTO MSysQueries VALUES ('sqryCountsOf', 'SELECT N FROM tblCount WHERE UnitID = :Unit AND Seen >= :Since ORDER BY Seen');
+INSERT INTO MSysQueryParameters VALUES ('sqryCountsOf', 0, 'Unit', 'Integer'), ('sqryCountsOf', 1, 'Since', 'Date');
+INSERT INTO MSysQueries VALUES ('aFirst', 'SELECT 1');
+)";
+
+// Child mode of this test program: holds a write lock on a file until told to let go.
+int holdLock(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path, &db);
+    sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO tblUnit VALUES (50, 'Held');", nullptr, nullptr, nullptr);
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestDao : public QObject {
+    Q_OBJECT
+    testsupport::Sandbox box;
+    QString file;
+    Workspace ws;
+    Database db;
+
+    long count(const QString& sql) { return db.OpenRecordset(sql).Fields(0).toLongLong(); }
+
+private slots:
+    void init() {
+        file = box.path(QStringLiteral("survey-%1.db3").arg(QTest::currentTestFunction()));
+        QFile::remove(file);
+        testsupport::createBareDatabase(file, QString::fromUtf8(kScript));
+        ws = DBEngine::CreateWorkspace();
+        ws.setLockTimeout(100);
+        db = ws.OpenDatabase(file);
+    }
+    void cleanup() { db.Close(); }
+
+    void openRefusesWhatIsNotASurveyDatabase_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<long>("number");
+        QTest::newRow("missing") << QByteArray() << err::FileNotFound;
+        QTest::newRow("text file") << QByteArray("just some text that is long enough to be a header, surely...")
+                                   << err::NotADatabase;
+        QTest::newRow("other sqlite file") << QByteArray("sqlite") << err::NotADatabase;
+    }
+    void openRefusesWhatIsNotASurveyDatabase() {
+        QFETCH(QByteArray, content);
+        QFETCH(long, number);
+        const QString path = box.path(QStringLiteral("other.db3"));
+        QFile::remove(path);
+        if (content == "sqlite") {
+            sqlite3* raw = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &raw);
+            sqlite3_exec(raw, "CREATE TABLE t(a)", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        } else if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content.repeated(100));
+        }
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path); }), number);
+    }
+
+    void openSwitchesForeignKeysOnAndKeepsRollbackJournal() {
+        QCOMPARE(count("PRAGMA foreign_keys"), 1L);
+        QCOMPARE(db.OpenRecordset("PRAGMA journal_mode").Fields(0).toString(), QStringLiteral("delete"));
+    }
+
+    void statementErrorsCarryEngineNumbers_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<long>("number");
+        QTest::newRow("duplicate primary key") << "INSERT INTO tblUnit VALUES (1, 'Third')" << err::DuplicateKey;
+        QTest::newRow("duplicate name in other case") << "INSERT INTO tblUnit VALUES (3, 'LOWER RIVER')" << err::DuplicateKey;
+        QTest::newRow("composite key") << "INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 1, NULL)"
+                                       << err::DuplicateKey;
+        QTest::newRow("missing parent") << "INSERT INTO tblCount VALUES (9, '2009-03-05 14:30:00', 'Net', 1, NULL)"
+                                        << err::RelatedRecordRequired;
+        QTest::newRow("null in required field") << "INSERT INTO tblUnit VALUES (3, NULL)" << err::FieldRequired;
+        QTest::newRow("check") << "UPDATE tblCount SET N = -1" << err::ValidationRule;
+        QTest::newRow("no such table") << "DELETE FROM tblNothing" << err::NoSuchTable;
+        QTest::newRow("unknown column") << "UPDATE tblUnit SET Nope = 1" << err::TooFewParameters;
+        QTest::newRow("syntax") << "INSERT INTO tblUnit VALUE (3, 'x')" << err::SqlError;
+        QTest::newRow("second statement") << "UPDATE tblUnit SET Name = 'x' WHERE UnitID = 1; DELETE FROM tblUnit"
+                                          << err::SqlError;
+    }
+    void statementErrorsCarryEngineNumbers() {
+        QFETCH(QString, sql);
+        QFETCH(long, number);
+        try {
+            db.Execute(sql);
+            QFAIL("no error raised");
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), number);
+            QVERIFY(!e.description().isEmpty());
+            QCOMPARE(e.source(), QStringLiteral("Database.Execute"));
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
+        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = 1").Fields(0).toString(),
+                 QStringLiteral("Lower River"));
+    }
+
+    void failingStatementChangesNothing() {
+        // The second row of the insert breaks the key: the first must not stay behind.
+        QCOMPARE(errorOf([&] {
+                     db.Execute("INSERT INTO tblUnit (UnitID, Name) SELECT UnitID + 10, 'New' FROM tblUnit ORDER BY UnitID");
+                 }),
+                 err::DuplicateKey);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
+        // The same inside a transaction: the statement fails alone, earlier work stays pending.
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (?, ?)", {3, QStringLiteral("Delta")});
+        QCOMPARE(errorOf([&] { db.Execute("UPDATE tblCount SET N = N - 3"); }), err::ValidationRule);
+        ws.CommitTrans();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
+        QCOMPARE(count("SELECT SUM(N) FROM tblCount"), 6L);
+    }
+
+    void valuesAreBoundNotPasted() {
+        const QString name = QStringLiteral("O'Brien's \"pool\" | 1; DROP TABLE tblUnit");
+        db.Execute("INSERT INTO tblUnit VALUES (?, ?)", {7, name});
+        QCOMPARE(db.RecordsAffected(), 1L);
+        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = ?", {7}).Fields("name").toString(), name);
+        QCOMPARE(errorOf([&] { db.Execute("DELETE FROM tblUnit WHERE UnitID = ?", {}); }), err::TooFewParameters);
+    }
+
+    void recordsetKeepsNullApartFromEmpty() {
+        Recordset rs = db.OpenRecordset("SELECT UnitID, Seen, Note, N FROM tblCount ORDER BY Seen");
+        QCOMPARE(rs.RecordCount(), 2L);
+        QVERIFY(!rs.isEOF());
+        QVERIFY(isNull(rs.Fields("Note")));
+        QCOMPARE(rs.Fields(1).toDateTime(), QDateTime(QDate(2009, 3, 5), QTime(14, 30)));
+        rs.MoveNext();
+        QVERIFY(!isNull(rs.Fields("NOTE")));
+        QCOMPARE(rs.Fields("Note").toString(), QString());
+        rs.MoveNext();
+        QVERIFY(rs.isEOF());
+        QCOMPARE(errorOf([&] { rs.Fields(0); }), err::NoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs.MoveNext(); }), err::NoCurrentRecord);
+        rs.MoveLast();
+        QCOMPARE(rs.Fields("N").toInt(), 2);
+        rs.MoveFirst();
+        QCOMPARE(rs.Fields("N").toInt(), 4);
+        QCOMPARE(errorOf([&] { rs.Fields("Missing"); }), err::ItemNotFound);
+
+        Recordset none = db.OpenRecordset("SELECT * FROM tblUnit WHERE UnitID < 0");
+        QVERIFY(none.isEOF());
+        QCOMPARE(none.RecordCount(), 0L);
+        QCOMPARE(errorOf([&] { none.MoveFirst(); }), err::NoCurrentRecord);
+    }
+
+    void transactionsCommitAndRollBack() {
+        QCOMPARE(errorOf([&] { ws.CommitTrans(); }), err::NoTransaction);
+        QCOMPARE(errorOf([&] { ws.Rollback(); }), err::NoTransaction);
+
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (3, 'Gone')");
+        ws.Rollback();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
+
+        // Nested: the inner level rolls back alone.
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (3, 'Kept')");
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (4, 'Dropped')");
+        ws.Rollback();
+        QCOMPARE(ws.transactionLevel(), 1);
+        ws.CommitTrans();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit WHERE UnitID = 4"), 0L);
+
+        // A database opened twice in one workspace shares its connection and its transaction.
+        Database again = ws.OpenDatabase(file);
+        ws.BeginTrans();
+        again.Execute("DELETE FROM tblUnit WHERE UnitID = 3");
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
+        ws.Rollback();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
+    }
+
+    void locksOfAnotherUserAreReported() {
+        Workspace other = DBEngine::CreateWorkspace();
+        other.setLockTimeout(100);
+        Database theirs = other.OpenDatabase(file);
+        other.BeginTrans();
+        theirs.Execute("INSERT INTO tblUnit VALUES (20, 'Theirs')");
+
+        // Writing waits briefly, then reports the lock; reading still works.
+        QCOMPARE(errorOf([&] { db.Execute("INSERT INTO tblUnit VALUES (21, 'Mine')"); }), err::WriteLock);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
+        other.CommitTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (21, 'Mine')");
+
+        // A reader holding its transaction open makes our commit meet a lock; the transaction
+        // stays pending, so it can be committed once the reader is done.
+        other.BeginTrans();
+        theirs.OpenRecordset("SELECT COUNT(*) FROM tblUnit");
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (22, 'Later')");
+        QCOMPARE(errorOf([&] { ws.CommitTrans(); }), err::ReservedLock);
+        QCOMPARE(ws.transactionLevel(), 1);
+        other.CommitTrans();
+        ws.CommitTrans();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 5L);
+    }
+
+    void lockHeldByAnotherProcess() {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), file});
+        QVERIFY(child.waitForReadyRead(5000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("locked"));
+
+        ws.BeginTrans();
+        const long number = errorOf([&] { db.Execute("INSERT INTO tblUnit VALUES (30, 'Mine')"); });
+        QVERIFY(err::isLock(number));
+        ws.Rollback();
+
+        child.write("go\n");
+        QVERIFY(child.waitForFinished(5000));
+        db.Execute("INSERT INTO tblUnit VALUES (30, 'Mine')");
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 4L); // theirs and mine
+    }
+
+    void savedQueriesAreFoundAndBound() {
+        QCOMPARE(db.QueryDefNames(), QStringList({"aFirst", "sqryCountsOf"}));
+        QCOMPARE(errorOf([&] { db.QueryDefs("sqryNothing"); }), err::ItemNotFound);
+
+        QueryDef q = db.QueryDefs("SQRYCOUNTSOF");
+        QCOMPARE(q.Name(), QStringLiteral("sqryCountsOf"));
+        QCOMPARE(q.parameterCount(), 2);
+        QCOMPARE(q.Parameters(1).name, QStringLiteral("Since"));
+        QCOMPARE(errorOf([&] { q.OpenRecordset(); }), err::TooFewParameters);
+
+        q.setParameter(0, QStringLiteral(" 1 ")); // text converts to the declared type
+        q.setParameter(1, QStringLiteral("06-03-2009"));
+        Recordset rs = q.OpenRecordset();
+        QCOMPARE(rs.RecordCount(), 1L);
+        QCOMPARE(rs.Fields(0).toInt(), 2);
+
+        QCOMPARE(errorOf([&] { q.setParameter(0, QStringLiteral("one")); }), err::TypeMismatch);
+        QCOMPARE(errorOf([&] { q.setParameter(0, 40000); }), err::TypeMismatch); // beyond 16 bits
+        QCOMPARE(errorOf([&] { q.setParameter(1, QStringLiteral("31-02-2009")); }), err::TypeMismatch);
+        QCOMPARE(errorOf([&] { q.setParameter(2, 1); }), err::ItemNotFound);
+    }
+
+    void tableDefinitionsGiveTheKeyInIndexOrder() {
+        QCOMPARE(db.TableDefNames(), QStringList({"tblCount", "tblUnit"}));
+        const TableDef def = db.TableDefs("TBLCOUNT");
+        QCOMPARE(def.name, QStringLiteral("tblCount"));
+        QCOMPARE(def.primaryKey, QStringList({"Gear", "UnitID", "Seen"}));
+        QCOMPARE(int(def.fields.size()), 5);
+        QCOMPARE(db.TableDefs("tblUnit").primaryKey, QStringList({"UnitID"}));
+        QCOMPARE(errorOf([&] { db.TableDefs("tblNothing"); }), err::ItemNotFound);
+    }
+
+    void compactionMakesACheckedCopyAndNeverOverwrites() {
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                   "WHERE i < 5000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
+        db.Execute("DELETE FROM tblUnit WHERE UnitID >= 100");
+        const QString target = box.path("compacted.db3");
+        QFile::remove(target);
+        DBEngine::CompactDatabase(file, target);
+        QVERIFY(QFileInfo(target).size() < QFileInfo(file).size());
+        Database copy = DBEngine::CreateWorkspace().OpenDatabase(target);
+        QCOMPARE(copy.OpenRecordset("SELECT COUNT(*) FROM tblUnit").Fields(0).toInt(), 2);
+
+        // An existing target is refused and left alone; a missing folder leaves no file.
+        const qint64 size = QFileInfo(target).size();
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(file, target); }), err::CompactTargetExists);
+        QCOMPARE(QFileInfo(target).size(), size);
+        const QString nowhere = box.path("no/such/folder/x.db3");
+        QVERIFY(errorOf([&] { DBEngine::CompactDatabase(file, nowhere); }) != 0);
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void copyIntoReplacesContentsOrNothing() {
+        const QString other = box.path("other-copy.db3");
+        QFile::remove(other);
+        DBEngine::CompactDatabase(file, other);
+        Database second = DBEngine::CreateWorkspace().OpenDatabase(other);
+        second.Execute("DELETE FROM tblCount");
+
+        // Another user writing to the target: the copy reports the lock and changes nothing.
+        ws.BeginTrans();
+        db.Execute("INSERT INTO tblUnit VALUES (40, 'Pending')");
+        DBEngine::setDefaultLockTimeout(100);
+        QVERIFY(err::isLock(errorOf([&] { DBEngine::CopyDatabaseInto(other, file); })));
+        ws.Rollback();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblCount"), 2L);
+
+        DBEngine::CopyDatabaseInto(other, file);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblCount"), 0L); // seen through the connection already open
+        DBEngine::setDefaultLockTimeout(2000);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
+    QCoreApplication app(argc, argv);
+    TestDao t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_dao.moc"
