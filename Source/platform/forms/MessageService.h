@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Every message box, input box and file dialog of both programs goes through this service.
 // Styles and answers use the classic message-box codes the program's texts are written for:
@@ -58,6 +59,19 @@ public:
     static QString GetOpenFileName(const FileDialogRequest& request);
     static QString GetSaveFileName(const FileDialogRequest& request);
 
+    // What actually shows boxes and dialogs; the programs install the widget presenter at start.
+    // Without a presenter (and in scripted mode) boxes take their default answers.
+    class Presenter {
+    public:
+        virtual ~Presenter() = default;
+        virtual int messageBox(const QString& prompt, int style, const QString& title) = 0;
+        // nullopt when cancelled
+        virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                                const QString& defaultText, bool password) = 0;
+        virtual QString fileDialog(bool save, const FileDialogRequest& request) = 0;
+    };
+    static void setPresenter(Presenter* presenter);
+
     // Title used when a caller passes none.
     static void setDefaultTitle(const QString& title);
     static QString defaultTitle();
@@ -73,4 +87,7 @@ public:
 
     // Converts "Desc|*.a;*.b|..." into Qt's "Desc (*.a *.b);;..." form.
     static QString toQtFilter(const QString& filter, int filterIndex, QString* selected);
+
+    // Answer of a box of this style when Enter is pressed.
+    static int defaultAnswer(int style);
 };
