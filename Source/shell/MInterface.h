@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AppError.h"
+#include "dao/Recordset.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+// The utility module shared by the windows of Vostra: texts and SQL literals, the message box
+// procedure and the database-error reporters, and the database connection (open, recent files,
+// compaction). The list, combo and grid helpers that need widgets live in MInterfaceLists.h.
+
+// Message globals: callers set all four, call ShowMessage, and compare g_sMsgAnswer right after.
+extern QString g_sMsgPrompt;
+extern int g_vMsgStyle;
+extern int g_vMsgButtonSet;
+extern QString g_sMsgTitle;
+extern QString g_sMsgAnswer;
+
+// Actions named in the database-error texts.
+enum DbActionCode { dbAdd = 0, dbUpdate = 1, dbDelete = 2, dbReplace = 3 };
+
+namespace MInterface {
+
+// --- texts ---
+QString QuoteForSQL(const QString& sText);
+QString StringFormat(const QString& sFormat, const QVariantList& aArgs);
+QString CleanSpecialCharacters(const QString& sText, const QString& sReplacement);
+QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement, bool bCollapseSpaces);
+QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat);
+QString JoinStrings(const QStringList& aText);    // all but the last (spare) element
+QString JoinAllStrings(const QStringList& aText); // every element
+QString RecordsetToCommaList(dao::Recordset& rs);
+QVariant NullableInteger(const QVariant& vValue);
+
+// The statistical week: weeks begin on Monday and week 1 is the week holding 1 January; every
+// date is numbered within its own calendar year (1 to 54).
+int StatisticalWeek(const QDate& date);
+
+// --- messages ---
+void ShowMessage(const QString& sPrompt, int vButtons, int vButtonSet, const QString& sTitle);
+void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction, const QString& sItemKind);
+void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
+                           const QString& sItemKind);
+
+// --- database connection ---
+bool OpenAccessDatabase(const QString& sPath);
+void OpenStartupDatabase();
+void SetDatabaseOpenState(bool bOpened);
+void OpenMRUDatabase(int Index);
+void RefreshMRUMenu();
+void AddToMRU(const QString& sPath);
+void subCompactDatabase(bool bShowMessage);
+
+// Name of compaction's temporary file for a database path at a given time.
+QString CompactionFileName(const QString& sDatabasePath, const QDateTime& when);
+
+// The file type of survey databases, for the Open and Save As dialogs.
+inline QString SurveyDatabaseFilter() { return QStringLiteral("Survey Database (*.db3)|*.db3"); }
+
+} // namespace MInterface

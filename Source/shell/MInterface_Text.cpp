@@ -1,0 +1,130 @@
+#include "MInterface.h"
+
+#include "system/ProgramDateFormat.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace MInterface {
+
+QString QuoteForSQL(const QString& sText) {
+    return QLatin1Char('\'') + QString(sText).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QString StringFormat(const QString& sFormat, const QVariantList& aArgs) {
+    QString text = sFormat;
+    const QString placeholder = QStringLiteral("%s");
+    for (const QVariant& arg : aArgs) {
+        // Each search starts again at the beginning, so a value holding "%s" is filled by the next.
+        const qsizetype at = text.indexOf(placeholder);
+        if (at < 0) break;
+        text.replace(at, 2, arg.toString());
+    }
+    return text.replace(placeholder, QStringLiteral("[Unknown]"));
+}
+
+namespace {
+QString collapseBlanks(QString text) {
+    while (text.contains(QStringLiteral("  "))) text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return text;
+}
+} // namespace
+
+QString CleanSpecialCharacters(const QString& sText, const QString& sReplacement) {
+    static const QString specials = QStringLiteral("\\/:*;'[]()?`=+-*,!@$%&\"<>|");
+    QString text = sText.trimmed();
+    for (QChar c : specials) text.replace(c, sReplacement);
+    return collapseBlanks(text);
+}
+
+QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement, bool bCollapseSpaces) {
+    QString text = sDate.trimmed();
+    for (QChar c : QStringLiteral("/\\*?<>|")) text.replace(c, sReplacement);
+    if (bCollapseSpaces) text = collapseBlanks(text);
+    const QDateTime dt = ProgramDateFormat::parse(text);
+    if (dt.isValid()) text = ProgramDateFormat::formatFixed(dt, QStringLiteral("dd-MM-yyyy"));
+    return text + QStringLiteral("   ") + sLabel;
+}
+
+int StatisticalWeek(const QDate& date) {
+    const QDate jan1(date.year(), 1, 1);
+    const QDate monday = jan1.addDays(1 - jan1.dayOfWeek()); // Monday on or before 1 January
+    return int(monday.daysTo(date) / 7) + 1;
+}
+
+QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat) {
+    QDateTime dt = vValue.toDateTime();
+    if (!dt.isValid()) dt = ProgramDateFormat::parse(vValue.toString());
+    if (!dt.isValid()) return vValue.toString();
+    // Date tokens as the survey's query texts write them, read without regard to case; "mm"
+    // right after an hour is minutes. Month names are English, whatever the desktop.
+    static const QRegularExpression token(QStringLiteral("ww|w|yyyy|yy|mmmm|mmm|mm|m|dd|d|hh|h|nn|n|ss|s"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QLocale c = QLocale::c();
+    QString out;
+    qsizetype pos = 0;
+    bool afterHour = false;
+    auto it = token.globalMatch(sFormat);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += sFormat.mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString t = m.captured().toLower();
+        QString piece;
+        if (t == QLatin1String("ww")) piece = QString::number(StatisticalWeek(dt.date()));
+        else if (t == QLatin1String("w")) piece = QString::number(dt.date().dayOfWeek());
+        else if (t == QLatin1String("yyyy")) piece = QString::number(dt.date().year());
+        else if (t == QLatin1String("yy")) piece = QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("mmmm")) piece = c.monthName(dt.date().month(), QLocale::LongFormat);
+        else if (t == QLatin1String("mmm")) piece = c.monthName(dt.date().month(), QLocale::ShortFormat);
+        else if ((t == QLatin1String("mm") || t == QLatin1String("m")) && afterHour)
+            piece = t.size() == 2 ? QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'))
+                                  : QString::number(dt.time().minute());
+        else if (t == QLatin1String("mm")) piece = QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("m")) piece = QString::number(dt.date().month());
+        else if (t == QLatin1String("dd")) piece = QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("d")) piece = QString::number(dt.date().day());
+        else if (t == QLatin1String("hh")) piece = QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("h")) piece = QString::number(dt.time().hour());
+        else if (t == QLatin1String("nn")) piece = QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("n")) piece = QString::number(dt.time().minute());
+        else if (t == QLatin1String("ss")) piece = QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("s")) piece = QString::number(dt.time().second());
+        afterHour = t.startsWith(QLatin1Char('h'));
+        out += piece;
+    }
+    return out + sFormat.mid(pos);
+}
+
+QString JoinStrings(const QStringList& aText) { return aText.mid(0, std::max<qsizetype>(0, aText.size() - 1)).join(QStringLiteral(", ")); }
+
+QString JoinAllStrings(const QStringList& aText) { return aText.join(QStringLiteral(", ")); }
+
+QString RecordsetToCommaList(dao::Recordset& rs) {
+    QString text;
+    try {
+        rs.MoveFirst();
+        while (!rs.isEOF()) {
+            text += rs.Fields(0).toString() + QLatin1Char(',');
+            rs.MoveNext();
+        }
+    } catch (const AppError&) {
+        // An empty recordset gives "", any other fault the text gathered so far.
+        if (text.isEmpty()) return text;
+    }
+    text.chop(1);
+    return text;
+}
+
+QVariant NullableInteger(const QVariant& vValue) {
+    if (!vValue.isValid()) return QString();
+    if (vValue.toString().trimmed().isEmpty()) return {};
+    bool ok = false;
+    const double d = vValue.toString().trimmed().toDouble(&ok);
+    if (!ok) throw AppError(13, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Type mismatch"));
+    const double r = std::nearbyint(d); // half to even, as whole-number conversion always was
+    if (r < -32768 || r > 32767) throw AppError(6, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Overflow"));
+    return QVariant(int(r));
+}
+
+} // namespace MInterface
