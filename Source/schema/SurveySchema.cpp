@@ -1,0 +1,190 @@
+#include "SurveySchema.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+// Resources of a static library are only linked in when something names their initialiser, and
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initSchemaResources() {
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace {
+
+QString readResource(const QString& name) {
+    static const bool initialised = (initSchemaResources(), true);
+    Q_UNUSED(initialised);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("The built-in script %1 cannot be read: %2")
+                                     .arg(name, file.errorString())
+                                     .toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+[[noreturn]] void fail(const QString& path, const QString& cause) {
+    throw std::runtime_error(
+        QStringLiteral("The survey database \"%1\" could not be created: %2").arg(path, cause).toStdString());
+}
+
+// The first words of a statement, to say where a script failed.
+QString excerpt(const char* begin, const char* end) {
+    const QString text = QString::fromUtf8(begin, static_cast<qsizetype>(end - begin)).simplified();
+    return text.size() > 80 ? text.left(77) + QStringLiteral("...") : text;
+}
+
+class Connection {
+public:
+    explicit Connection(const QString& path) {
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message =
+                m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            close();
+            fail(path, message);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+    }
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+
+    // Closes the file; answers the error text when the close did not succeed.
+    QString close() {
+        QString error;
+        if (m_db) {
+            if (sqlite3_close(m_db) != SQLITE_OK) error = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_db = nullptr;
+        }
+        return error;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Runs every statement of `script` in turn. A failure names the script and the statement.
+void runScript(sqlite3* db, const QString& path, const QString& scriptName, const QString& script) {
+    const QByteArray utf8 = script.toUtf8();
+    const char* next = utf8.constData();
+    const char* const end = next + utf8.size();
+    while (next < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        const char* const begin = next;
+        int rc = sqlite3_prepare_v2(db, next, static_cast<int>(end - next), &statement, &tail);
+        next = tail ? tail : end;
+        if (rc == SQLITE_OK && statement) {
+            do
+                rc = sqlite3_step(statement);
+            while (rc == SQLITE_ROW);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_OK)
+            fail(path,
+                 QStringLiteral("%1 failed at \"%2\": %3").arg(scriptName, excerpt(begin, next), message));
+    }
+}
+
+void checkForeignKeys(sqlite3* db, const QString& path) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &statement, nullptr) != SQLITE_OK)
+        fail(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    const int rc = sqlite3_step(statement);
+    QString table;
+    if (rc == SQLITE_ROW)
+        table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    if (rc == SQLITE_ROW) fail(path, QStringLiteral("a row of %1 refers to a missing row").arg(table));
+    if (rc != SQLITE_DONE) fail(path, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void removeLeftovers(const QString& path) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+struct Script {
+    QString name;
+    QString sql;
+};
+
+void createFromScripts(const QString& path, const QList<Script>& scripts) {
+    if (path.trimmed().isEmpty()) fail(path, QStringLiteral("no file name was given"));
+
+    // Claiming the name with an exclusive create means an existing file is never opened, let alone changed.
+    QFile claim(path);
+    if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            fail(path, QStringLiteral("a file of that name already exists"));
+        fail(path, claim.errorString());
+    }
+    claim.close();
+
+    try {
+        Connection connection(path);
+        sqlite3* db = connection.handle();
+        // Foreign keys are switched on outside the transaction; inside it the pragma is ignored.
+        runScript(db, path, QStringLiteral("Opening"),
+                  QStringLiteral("PRAGMA foreign_keys = ON; BEGIN IMMEDIATE;"));
+        for (const Script& script : scripts)
+            runScript(db, path, script.name, script.sql);
+        checkForeignKeys(db, path);
+        runScript(db, path, QStringLiteral("Commit"), QStringLiteral("COMMIT;"));
+        const QString closeError = connection.close();
+        if (!closeError.isEmpty()) fail(path, closeError);
+    } catch (...) {
+        // The connection is closed by now (an uncommitted transaction rolls back on close).
+        removeLeftovers(path);
+        throw;
+    }
+}
+
+} // namespace
+
+namespace SurveySchema {
+
+std::int32_t applicationId() {
+    return kApplicationId;
+}
+
+int schemaVersion() {
+    return kSchemaVersion;
+}
+
+QString schemaSql() {
+    static const QString sql = readResource(QStringLiteral(":/schema/schema.sql"));
+    return sql;
+}
+
+QString demoSql() {
+    static const QString sql = readResource(QStringLiteral(":/schema/demo.sql"));
+    return sql;
+}
+
+void createSurveyDatabase(const QString& path) {
+    createFromScripts(path, {{QStringLiteral("The schema script"), schemaSql()}});
+}
+
+void createSurveyDatabase(const QString& path, const QString& fixtureSql) {
+    createFromScripts(path, {{QStringLiteral("The schema script"), schemaSql()},
+                             {QStringLiteral("The fixture script"), fixtureSql}});
+}
+
+void createDemoDatabase(const QString& path) {
+    createFromScripts(path, {{QStringLiteral("The schema script"), schemaSql()},
+                             {QStringLiteral("The demo script"), demoSql()}});
+}
+
+} // namespace SurveySchema

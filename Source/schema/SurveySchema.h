@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The survey database file: the schema every survey database is made from, the marks in its file
+// header, and the demo database.
+//
+// Every database the programs or the tests open must come from createSurveyDatabase() (or
+// createDemoDatabase()): the database layer refuses at open any file whose header does not carry
+// applicationId(), and that is how a file that is not a survey database is recognised.
+namespace SurveySchema {
+
+// PRAGMA application_id of every survey database: 'VSTR'.
+inline constexpr std::int32_t kApplicationId = 0x56535452; // 1448301650
+// PRAGMA user_version written by this schema.
+inline constexpr int kSchemaVersion = 1;
+
+std::int32_t applicationId();
+int schemaVersion();
+
+// The schema script: header marks, every table with its keys, relationships and indexes, the fixed
+// rows and the saved queries of the CPUE gathering.
+QString schemaSql();
+
+// The demo script, applied after the schema: a few weeks of survey data for three management units
+// with everything an estimate needs.
+QString demoSql();
+
+// Creates a new, empty survey database file at `path`. Refuses a file that already exists. Throws
+// std::runtime_error with a message naming the file and the cause; on failure no file is left behind.
+void createSurveyDatabase(const QString& path);
+
+// As above, then runs `fixtureSql` (a test's fixture script) in the same transaction, with foreign keys
+// on; the file is made only when the script succeeds and leaves no foreign-key violation.
+void createSurveyDatabase(const QString& path, const QString& fixtureSql);
+
+// Creates the demo survey database at `path`: the schema followed by the demo script.
+void createDemoDatabase(const QString& path);
+
+} // namespace SurveySchema
