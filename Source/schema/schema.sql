@@ -7,7 +7,8 @@ PRAGMA user_version = 1;
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a
 --     plain INTEGER PRIMARY KEY; the tables whose key the database assigns (AutoNumber) use
 --     AUTOINCREMENT, so that an identifier is never handed out twice;
---   * date-times are ISO text 'yyyy-MM-dd HH:mm:ss' (compared as text), checked by the pattern below;
+--   * date-times are ISO text 'yyyy-MM-dd HH:mm:ss' (compared as text), checked by the pattern below, in
+--     columns declared DATETIME, which the database layer reads back as dates;
 --   * Yes/No is INTEGER 0/1 (read any non-zero as true: imported data may hold -1);
 --   * names the program compares or sorts without regard to case are COLLATE NOCASE; lookup names are
 --     unique in that sense ("abc" duplicates "ABC");
@@ -112,11 +113,11 @@ CREATE TABLE tblCatchSurveys_Episode (
                             ON DELETE CASCADE ON UPDATE CASCADE,
   GearTypeID              INTEGER NOT NULL REFERENCES tblGearTypeDescriptions (GearTypeID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
-  InterviewDate           TEXT NOT NULL
+  InterviewDate           DATETIME NOT NULL
                             CHECK (InterviewDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-  FishingStartTime        TEXT NOT NULL
+  FishingStartTime        DATETIME NOT NULL
                             CHECK (FishingStartTime GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-  FishingEndTime          TEXT NOT NULL
+  FishingEndTime          DATETIME NOT NULL
                             CHECK (FishingEndTime GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   PrimaryObserverID       INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
@@ -205,9 +206,9 @@ CREATE INDEX idx_tblHarvesters_CatchSurveys_HarvesterID ON tblHarvesters_CatchSu
 ------------------------------------------------------------------------------------------------------
 
 CREATE TABLE tblAreaOpenings (
-  StartOpening     TEXT NOT NULL
+  StartOpening     DATETIME NOT NULL
                      CHECK (StartOpening GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-  EndOpening       TEXT NOT NULL
+  EndOpening       DATETIME NOT NULL
                      CHECK (EndOpening GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   ManagementUnitID INTEGER NOT NULL REFERENCES tblManagementUnitDescriptions (ManagementUnitID)
                      ON DELETE CASCADE ON UPDATE CASCADE,
@@ -233,14 +234,14 @@ CREATE INDEX idx_tblAreaOpenings_SpeciesID ON tblAreaOpenings (SpeciesID);
 CREATE TABLE tblGearCount_Flight (
   ManagementUnitID        INTEGER NOT NULL REFERENCES tblManagementUnitDescriptions (ManagementUnitID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
-  TimeMUEntered           TEXT NOT NULL
+  TimeMUEntered           DATETIME NOT NULL
                             CHECK (TimeMUEntered GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   PrimaryObserverID       INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
   PaperSheetID            TEXT,
-  SurveyStart             TEXT
+  SurveyStart             DATETIME
                             CHECK (SurveyStart GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-  SurveyEnd               TEXT
+  SurveyEnd               DATETIME
                             CHECK (SurveyEnd GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   ObservationConditionsID INTEGER REFERENCES tblObservationConditionsDescriptions (ObservationConditionsID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
@@ -292,7 +293,7 @@ CREATE INDEX idx_tblObserver_GearCount_ObserverID ON tblObserver_GearCount (Obse
 CREATE TABLE tblEffortProfiles_Day (
   AccessSiteID            INTEGER NOT NULL REFERENCES tblAccessSiteDescriptions (AccessSiteID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
-  SurveyStartDate         TEXT NOT NULL
+  SurveyStartDate         DATETIME NOT NULL
                             CHECK (SurveyStartDate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   PrimaryObserverID       INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID)
                             ON DELETE CASCADE ON UPDATE CASCADE,
@@ -467,9 +468,9 @@ CREATE TABLE tblESTIMATE_DEFINITION (
   Name                                  TEXT COLLATE NOCASE,
   Description                           TEXT,
   UserID                                INTEGER,
-  DateStart                             TEXT
+  DateStart                             DATETIME
     CHECK (DateStart GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
-  DateEnd                               TEXT
+  DateEnd                               DATETIME
     CHECK (DateEnd GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   WeeklyEstimates                       INTEGER NOT NULL DEFAULT 0,
   EstimateTypeID                        INTEGER,
@@ -480,7 +481,7 @@ CREATE TABLE tblESTIMATE_DEFINITION (
   Cpue_PoolingOverrideNum               INTEGER,
   MultiCpueEstimatorApproachID          INTEGER,
   PreferRatioofMeans                    INTEGER NOT NULL DEFAULT 0,
-  DateEstimate                          TEXT
+  DateEstimate                          DATETIME
     CHECK (DateEstimate GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]')
 );
 CREATE INDEX idx_tblESTIMATE_DEFINITION_UserID ON tblESTIMATE_DEFINITION (UserID);
@@ -645,7 +646,7 @@ CREATE TABLE tblExportableResults (
   OutputID     INTEGER PRIMARY KEY AUTOINCREMENT,
   Abbreviation TEXT COLLATE NOCASE,
   Description  TEXT,
-  DateCreated  TEXT
+  DateCreated  DATETIME
     CHECK (DateCreated GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'),
   Author       TEXT
 );

@@ -2,6 +2,7 @@
 // users, saved queries, table definitions and compaction.
 
 #include "AppError.h"
+#include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
@@ -313,6 +314,20 @@ private slots:
         const QString nowhere = box.path("no/such/folder/x.db3");
         QVERIFY(errorOf([&] { DBEngine::CompactDatabase(file, nowhere); }) != 0);
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    void surveyDatabaseOpensWithDatesAsDates() {
+        const QString path = box.path("demo.db3");
+        QFile::remove(path);
+        SurveySchema::createDemoDatabase(path);
+        Database demo = DBEngine::CreateWorkspace().OpenDatabase(path);
+        const Recordset rs = demo.OpenRecordset("SELECT InterviewDate, ManagementUnitID FROM tblCatchSurveys_Episode");
+        QVERIFY(rs.RecordCount() > 0);
+        QCOMPARE(rs.Fields(0).typeId(), int(QMetaType::QDateTime));
+        QVERIFY(rs.Fields(0).toDateTime().isValid());
+        QVERIFY(demo.QueryDefNames().contains("sqryInterviewMuPooler"));
+        QCOMPARE(demo.QueryDefs("sqryCpueEstimatorLookup").parameterCount(), 2);
+        QVERIFY(!demo.TableDefNames().contains("MSysQueries"));
     }
 
     void copyIntoReplacesContentsOrNothing() {
