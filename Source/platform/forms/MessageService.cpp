@@ -9,6 +9,7 @@ struct State {
     MessageService::Presenter* presenter = nullptr;
     std::deque<int> answers;
     std::deque<QString> texts;
+    std::deque<std::optional<QStringList>> forms;
     QList<MessageService::Shown> shown;
     QString defaultTitle = QStringLiteral("Vostra");
 };
@@ -98,6 +99,21 @@ QString MessageService::toQtFilter(const QString& filter, int filterIndex, QStri
     return out.join(QStringLiteral(";;"));
 }
 
+void MessageService::queueForm(const QStringList& fieldValues) { state().forms.push_back(fieldValues); }
+void MessageService::queueFormCancel() { state().forms.push_back(std::nullopt); }
+
+std::optional<QStringList> MessageService::nextForm(const QString& formName, const QString& prompt) {
+    Shown s{QStringLiteral("form"), prompt, formName, 0, 0, {}, {}, {}, {}};
+    std::optional<QStringList> values;
+    if (!state().forms.empty()) {
+        values = state().forms.front();
+        state().forms.pop_front();
+    }
+    s.answer = values ? vb::OK : vb::Cancel;
+    state().shown << s;
+    return values;
+}
+
 void MessageService::setScripted(bool scripted) { state().scripted = scripted; }
 bool MessageService::isScripted() { return state().scripted; }
 void MessageService::queueAnswer(int answer) { state().answers.push_back(answer); }
@@ -108,5 +124,6 @@ MessageService::Shown MessageService::lastShown() { return state().shown.isEmpty
 void MessageService::clear() {
     state().answers.clear();
     state().texts.clear();
+    state().forms.clear();
     state().shown.clear();
 }

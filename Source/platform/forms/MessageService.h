@@ -81,6 +81,13 @@ public:
     static bool isScripted();
     static void queueAnswer(int answer);         // next message box
     static void queueText(const QString& text);  // next input box or file dialog ("" = cancel)
+    // Dialogs with fields of their own (the password dialogs): in scripted mode the values typed
+    // into their fields, in field order, come from this queue; a cancelled (or unqueued) form
+    // closes as Cancel would. The dialog records itself as kind "form", titled with its name.
+    static void queueForm(const QStringList& fieldValues);
+    static void queueFormCancel();
+    static std::optional<QStringList> nextForm(const QString& formName, const QString& prompt);
+
     static QList<Shown> shown();
     static Shown lastShown();
     static void clear(); // forget queued answers and what was shown
