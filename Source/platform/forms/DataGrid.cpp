@@ -175,10 +175,18 @@ int DataGrid::AddItem() {
 
 void DataGrid::RemoveItem(int row) {
     if (row < m_fixedRows || row >= Rows()) return;
-    // Leaving a cell that is going away has nothing to tell.
-    if (row == m_row) m_row = m_col = -1;
+    // The view moves the current cell while the row is still there; telling handlers then would let
+    // them change the rows in the middle of the removal. They hear once it is done, and only when
+    // the current cell was the one removed (leaving a cell that is gone has nothing to tell).
+    const bool wasCurrent = row == m_row;
+    m_building = true;
     removeRow(row - m_fixedRows);
+    m_building = false;
     syncCurrent();
+    if (wasCurrent) {
+        if (m_row >= 0) emit EnterCell();
+        emit SelChange();
+    }
 }
 
 void DataGrid::syncCurrent() {
@@ -333,14 +341,15 @@ void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The first click of the two has toggled a box already; the second press does not count.
-    m_pressRow = m_pressCol = -1;
     const QModelIndex at = indexAt(event->position().toPoint());
     if (at.isValid() && at.column() < m_fixedCols) {
         event->accept();
-        return;
+    } else {
+        QTableWidget::mouseDoubleClickEvent(event); // may pass itself on as a press
     }
-    QTableWidget::mouseDoubleClickEvent(event);
+    // The first click of the two has toggled a box already (and the row under the mouse may be
+    // another one by now): the second does not count.
+    m_pressRow = m_pressCol = -1;
 }
 
 void DataGrid::onFocusChanged(QWidget* old, QWidget* now) {
