@@ -54,6 +54,7 @@ class TestCatchGui : public QObject {
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
         form = std::make_unique<frmCatchSurveys2002>();
         form->show();
+        form->activateWindow(); // a bare X server has no window manager to do it
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 

@@ -4,12 +4,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLocale>
 
 MaskedDateEdit::MaskedDateEdit(QWidget* parent) : QLineEdit(parent) {
+    // Each place of the pattern keeps its width, so the placeholders read as separate places.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(font().pointSizeF());
+    setFont(fixed);
     connect(this, &QLineEdit::textChanged, this, &MaskedDateEdit::onTextChanged);
     setMaskPattern(QStringLiteral("99-99-9999   99:99"));
+    setMinimumWidth(fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))));
     setDisplayFormat(QStringLiteral("dd-MMM-yyyy   HH:mm"));
 }
 

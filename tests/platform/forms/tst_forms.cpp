@@ -53,6 +53,7 @@ class TestForms : public QObject {
         connect(grid, &DataGrid::LostFocus, this, [this] { events << QStringLiteral("lost focus"); });
         window->resize(500, 300);
         window->show();
+        window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
@@ -264,6 +265,7 @@ private slots:
         layout->addWidget(date);
         layout->addWidget(other);
         w.show();
+        w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QSignalSpy changes(date, &MaskedDateEdit::Change);
 
