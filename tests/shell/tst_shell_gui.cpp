@@ -165,6 +165,13 @@ private slots:
         QCOMPARE(key, result);
     }
 
+    void formLoadedByExactName() {
+        QWidget explorer;
+        explorer.setObjectName("frmExplorer");
+        QVERIFY(IsFormLoaded("frmExplorer"));
+        QVERIFY(!IsFormLoaded("frmexplorer"));
+    }
+
     void gridComboList() {
         const QString path = box->path("grid.db3");
         SurveySchema::createSurveyDatabase(path, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (1, 'Chinook'), (2, 'Coho');");
