@@ -269,5 +269,6 @@ void frmEditAccessSite_OnCancel() {
 
 frmEditAccessSite* frmEditAccessSite_Window() { return s_form.get(); }
 AccessSiteEditResult frmEditAccessSite_Result() { return s_result; }
+void frmEditAccessSite_Unload() { s_form.reset(); }
 
 } // namespace basEditAccessSite

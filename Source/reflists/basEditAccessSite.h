@@ -33,5 +33,7 @@ void frmEditAccessSite_OnCancel();
 // The loaded window (null when none) and the result record as it stands.
 frmEditAccessSite* frmEditAccessSite_Window();
 AccessSiteEditResult frmEditAccessSite_Result();
+// Unloads the window when one is loaded (set up but never shown).
+void frmEditAccessSite_Unload();
 
 } // namespace basEditAccessSite

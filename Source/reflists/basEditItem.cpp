@@ -327,5 +327,6 @@ QStringList DependentTables() { return s_dependents; }
 
 frmEditItem* frmEditItem_Window() { return s_form.get(); }
 EditItemResult frmEditItem_Result() { return s_result; }
+void frmEditItem_Unload() { s_form.reset(); }
 
 } // namespace basEditItem

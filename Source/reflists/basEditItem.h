@@ -57,5 +57,7 @@ QStringList DependentTables();
 // callers that drive the actions without showing the window.
 frmEditItem* frmEditItem_Window();
 EditItemResult frmEditItem_Result();
+// Unloads the window when one is loaded (set up but never shown).
+void frmEditItem_Unload();
 
 } // namespace basEditItem

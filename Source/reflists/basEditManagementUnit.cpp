@@ -257,5 +257,6 @@ void frmEditManagementUnit_OnCancel() {
 
 frmEditManagementUnit* frmEditManagementUnit_Window() { return s_form.get(); }
 EditItemResult frmEditManagementUnit_Result() { return s_result; }
+void frmEditManagementUnit_Unload() { s_form.reset(); }
 
 } // namespace basEditManagementUnit

@@ -37,5 +37,7 @@ void frmEditManagementUnit_OnCancel();
 // The loaded window (null when none) and the result record as it stands.
 frmEditManagementUnit* frmEditManagementUnit_Window();
 EditItemResult frmEditManagementUnit_Result();
+// Unloads the window when one is loaded (set up but never shown).
+void frmEditManagementUnit_Unload();
 
 } // namespace basEditManagementUnit

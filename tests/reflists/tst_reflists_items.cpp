@@ -52,6 +52,7 @@ private slots:
     }
     void cleanup() {
         ModalDriver<frmEditItem>::reset();
+        frmEditItem_Unload();
         QCOMPARE(g_oWorkspace.transactionLevel(), 0); // no action leaves a transaction behind
         closeSurvey();
         box.reset();
