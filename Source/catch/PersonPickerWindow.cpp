@@ -14,13 +14,16 @@ using MInterface::ItemDataRole;
 // Adds an entry at its place by name, letter case aside, as the database sorts names.
 void insertSorted(QListWidget* list, const QString& text, qint32 id) {
     int row = 0;
-    while (row < list->count() && QString::compare(list->item(row)->text(), text, Qt::CaseInsensitive) <= 0) ++row;
+    while (row < list->count() && QString::compare(list->item(row)->text(), text, Qt::CaseInsensitive) <= 0)
+        ++row;
     auto* entry = new QListWidgetItem(text);
     entry->setData(ItemDataRole, id);
     list->insertItem(row, entry);
 }
 
-qint32 idAt(QListWidget* list, int row) { return MInterface::ItemData(list, row); }
+qint32 idAt(QListWidget* list, int row) {
+    return MInterface::ItemData(list, row);
+}
 
 int highlightedRow(QListWidget* list) {
     const QList<QListWidgetItem*> items = list->selectedItems();
@@ -31,7 +34,8 @@ int highlightedRow(QListWidget* list) {
 
 PersonPickerWindow::PersonPickerWindow(QWidget* parent) : QDialog(parent) {}
 
-void PersonPickerWindow::wireLists(QListWidget* all, QListWidget* chosen, QPushButton* select, QPushButton* deselect) {
+void PersonPickerWindow::wireLists(QListWidget* all, QListWidget* chosen, QPushButton* select,
+                                   QPushButton* deselect) {
     m_all = all;
     m_chosen = chosen;
     m_select = select;
@@ -52,8 +56,9 @@ void PersonPickerWindow::loadPersons(const QString& table, const QString& idColu
     m_leadId = leadId;
     m_all->clear();
     m_chosen->clear();
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT %1, Name FROM %2 ORDER BY Name").arg(LookupTable::quoted(idColumn), LookupTable::quoted(table)));
+    const dao::Recordset rs =
+        g_oDatabase.OpenRecordset(QStringLiteral("SELECT %1, Name FROM %2 ORDER BY Name")
+                                      .arg(LookupTable::quoted(idColumn), LookupTable::quoted(table)));
     for (const auto& row : rs.rows()) {
         const qint32 id = qint32(row[0].toLongLong());
         if (id != leadId) insertSorted(m_all, row[1].toString().trimmed(), id);
@@ -109,7 +114,8 @@ PersonPickResult PersonPickerWindow::chosenPersons() const {
 
 void PersonPickerWindow::tidyAfterEdit() {
     QVector<qint32> chosenIds;
-    for (int i = 0; i < m_chosen->count(); ++i) chosenIds << idAt(m_chosen, i);
+    for (int i = 0; i < m_chosen->count(); ++i)
+        chosenIds << idAt(m_chosen, i);
     for (qint32 id : chosenIds) {
         const int row = MInterface::FindListIndex(m_all, QVariant(id));
         if (row < 0) continue;

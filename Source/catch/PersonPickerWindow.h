@@ -17,7 +17,8 @@ public:
     // Lists every person of the table but the lead on the left, then moves the persons of the
     // current selection (its last, spare element not read) to the right; an ID not listed is
     // skipped. Database errors travel up.
-    void loadPersons(const QString& table, const QString& idColumn, qint32 leadId, const QVector<qint32>& current);
+    void loadPersons(const QString& table, const QString& idColumn, qint32 leadId,
+                     const QVector<qint32>& current);
 
     // The chosen persons as the picker answers them on OK.
     PersonPickResult chosenPersons() const;

@@ -37,7 +37,8 @@ HarvesterPickResult frmEditHarvesters_Show(qint32 leadHarvesterId, const QVector
     s_form = std::make_unique<frmEditHarvesters>();
     s_form->controls().lblSelected->setText(QStringLiteral("Selected Harvesters"));
     try {
-        s_form->loadPersons(QStringLiteral("tblHarvesters"), QStringLiteral("HarvesterID"), leadHarvesterId, currentIds);
+        s_form->loadPersons(QStringLiteral("tblHarvesters"), QStringLiteral("HarvesterID"), leadHarvesterId,
+                            currentIds);
     } catch (const AppError& e) {
         reportOpeningError(e);
         s_form.reset();
@@ -65,6 +66,8 @@ void frmEditHarvesters_OnCancel() {
     if (s_form) s_form->closeWindow();
 }
 
-frmEditHarvesters* frmEditHarvesters_Window() { return s_form.get(); }
+frmEditHarvesters* frmEditHarvesters_Window() {
+    return s_form.get();
+}
 
 } // namespace basEditHarvesters

@@ -13,15 +13,16 @@ std::unique_ptr<frmEditObservers> s_form;
 ObserverPickResult s_result;
 } // namespace
 
-ObserverPickResult frmEditObservers_Show(const QString& prompt, const QString& recordKind, qint32 leadObserverId,
-                                         const QVector<qint32>& currentIds) {
+ObserverPickResult frmEditObservers_Show(const QString& prompt, const QString& recordKind,
+                                         qint32 leadObserverId, const QVector<qint32>& currentIds) {
     s_result = ObserverPickResult();
     s_form = std::make_unique<frmEditObservers>();
     s_form->setEditItemName(recordKind);
     s_form->setPrompt(prompt);
     try {
         // Observer IDs are compared whole (32 bits) with the lead's.
-        s_form->loadPersons(QStringLiteral("tblObserverNames"), QStringLiteral("ObserverID"), leadObserverId, currentIds);
+        s_form->loadPersons(QStringLiteral("tblObserverNames"), QStringLiteral("ObserverID"), leadObserverId,
+                            currentIds);
     } catch (const AppError&) {
         // Not reported: the caller keeps its selection.
         s_form.reset();
@@ -49,6 +50,8 @@ void frmEditObservers_OnCancel() {
     if (s_form) s_form->closeWindow();
 }
 
-frmEditObservers* frmEditObservers_Window() { return s_form.get(); }
+frmEditObservers* frmEditObservers_Window() {
+    return s_form.get();
+}
 
 } // namespace basEditObservers

@@ -12,8 +12,8 @@ class frmEditObservers;
 // spare and not read. The picker writes nothing to the database.
 namespace basEditObservers {
 
-ObserverPickResult frmEditObservers_Show(const QString& prompt, const QString& recordKind, qint32 leadObserverId,
-                                         const QVector<qint32>& currentIds);
+ObserverPickResult frmEditObservers_Show(const QString& prompt, const QString& recordKind,
+                                         qint32 leadObserverId, const QVector<qint32>& currentIds);
 
 void frmEditObservers_SetButtons();
 void frmEditObservers_OnOK();

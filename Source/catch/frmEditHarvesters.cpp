@@ -20,5 +20,9 @@ void frmEditHarvesters::cmdEdit_Click() {
     tidyAfterEdit();
 }
 
-void frmEditHarvesters::cmdOK_Click() { basEditHarvesters::frmEditHarvesters_OnOK(); }
-void frmEditHarvesters::cmdCancel_Click() { basEditHarvesters::frmEditHarvesters_OnCancel(); }
+void frmEditHarvesters::cmdOK_Click() {
+    basEditHarvesters::frmEditHarvesters_OnOK();
+}
+void frmEditHarvesters::cmdCancel_Click() {
+    basEditHarvesters::frmEditHarvesters_OnCancel();
+}

@@ -15,7 +15,9 @@ frmEditObservers::frmEditObservers(QWidget* parent)
 
 frmEditObservers::~frmEditObservers() = default;
 
-void frmEditObservers::setPrompt(const QString& prompt) { ui->lblPrompt->setText(prompt); }
+void frmEditObservers::setPrompt(const QString& prompt) {
+    ui->lblPrompt->setText(prompt);
+}
 
 void frmEditObservers::setEditItemName(const QString& recordKind) {
     setWindowTitle(QStringLiteral("Edit Observers for the current ") + recordKind);
@@ -26,5 +28,9 @@ void frmEditObservers::cmdEdit_Click() {
     tidyAfterEdit();
 }
 
-void frmEditObservers::cmdOK_Click() { basEditObservers::frmEditObservers_OnOK(); }
-void frmEditObservers::cmdCancel_Click() { basEditObservers::frmEditObservers_OnCancel(); }
+void frmEditObservers::cmdOK_Click() {
+    basEditObservers::frmEditObservers_OnOK();
+}
+void frmEditObservers::cmdCancel_Click() {
+    basEditObservers::frmEditObservers_OnCancel();
+}

@@ -23,13 +23,16 @@ qint32 ListControl::itemData(int index) const {
 }
 
 void ListControl::refill(const QString& table, const QString& idColumn, const QString& nameColumn) {
-    if (m_list) MInterface::FillListFromDB(m_list, table, idColumn, nameColumn);
-    else MInterface::FillListFromDB(m_combo, table, idColumn, nameColumn);
+    if (m_list)
+        MInterface::FillListFromDB(m_list, table, idColumn, nameColumn);
+    else
+        MInterface::FillListFromDB(m_combo, table, idColumn, nameColumn);
     select(-1);
 }
 
 void ListControl::selectById(qint32 id) {
-    select(m_list ? MInterface::FindListIndex(m_list, QVariant(id)) : MInterface::FindListIndex(m_combo, QVariant(id)));
+    select(m_list ? MInterface::FindListIndex(m_list, QVariant(id))
+                  : MInterface::FindListIndex(m_combo, QVariant(id)));
 }
 
 void ListControl::select(int index) {

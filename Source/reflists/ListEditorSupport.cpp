@@ -17,33 +17,36 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString deleteConfirmation(const QString& itemName, const QString& relatedData) {
     return MInterface::StringFormat(
-        QStringLiteral("WARNING: Deleting this %s record will potentially delete ALL related %s data.") + kCrLf +
-            QStringLiteral("This action is irreversible.") + kCrLf + kCrLf +
+        QStringLiteral("WARNING: Deleting this %s record will potentially delete ALL related %s data.") +
+            kCrLf + QStringLiteral("This action is irreversible.") + kCrLf + kCrLf +
             QStringLiteral("Are you certain that you wish to delete this record AND all related data ?"),
         {itemName, relatedData});
 }
 
 QString updateConfirmation(const QString& itemName, const QString& currentName, const QString& newName) {
     return MInterface::StringFormat(
-        QStringLiteral("You are about to update all occurrences of %s '%s' to '%s' in this record AND in all related "
-                       "data. This may require a long period of time to complete, and is irreversible. ") +
+        QStringLiteral(
+            "You are about to update all occurrences of %s '%s' to '%s' in this record AND in all related "
+            "data. This may require a long period of time to complete, and is irreversible. ") +
             kCrLf + kCrLf + QStringLiteral("Are you certain that you wish to continue with the update?"),
         {itemName, currentName, newName});
 }
 
 QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName) {
     return MInterface::StringFormat(
-        QStringLiteral("You are about to replace all occurrences of %s '%s' with '%s'.This may require a long period "
-                       "of time to complete, and is irreversible. Are you certain you wish to continue with the "
-                       "replacement?"),
+        QStringLiteral(
+            "You are about to replace all occurrences of %s '%s' with '%s'.This may require a long period "
+            "of time to complete, and is irreversible. Are you certain you wish to continue with the "
+            "replacement?"),
         {itemName, oldName, newName});
 }
 
 QString duplicateKeyNote() {
     return kCrLf +
-           QStringLiteral("This error may also be caused when another user adds a record immediately before your "
-                          "attempted add.  This creates the duplicate key error.  The item you attempted to add was "
-                          "likely NOT added.") +
+           QStringLiteral(
+               "This error may also be caused when another user adds a record immediately before your "
+               "attempted add.  This creates the duplicate key error.  The item you attempted to add was "
+               "likely NOT added.") +
            kCrLf + QLatin1Char('\t') + QStringLiteral(">>> Please re-try the Add");
 }
 
@@ -70,8 +73,8 @@ bool passwordGiven(bool required, const QString& prompt) {
 
 void reportFailure(const QString& module, const QString& place, const AppError& error, DbActionCode action,
                    const QString& itemKind, const QString& shownText) {
-    g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra Application Error::") + module + QStringLiteral("::") + place +
-                                  QStringLiteral(".  Error: ") + error.description() +
+    g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra Application Error::") + module + QStringLiteral("::") +
+                                  place + QStringLiteral(".  Error: ") + error.description() +
                                   QStringLiteral(".  Error Source: ") + error.source() + QLatin1Char('.'),
                               EventLog::Error, QString(), error);
     MInterface::ReportDatabaseWriteError(error.number(), shownText, action, itemKind);
@@ -86,13 +89,14 @@ int chosenIndex(QComboBox* cbo) {
     const int index = cbo->currentIndex();
     if (index < 0) return -1;
     if (QLineEdit* edit = cbo->lineEdit()) {
-        if (edit->text().trimmed().compare(cbo->itemText(index).trimmed(), Qt::CaseInsensitive) != 0) return -1;
+        if (edit->text().trimmed().compare(cbo->itemText(index).trimmed(), Qt::CaseInsensitive) != 0)
+            return -1;
     }
     return index;
 }
 
-void fillReplaceCombo(QComboBox* cbo, const QString& table, const QString& idColumn, const QString& nameColumn,
-                      const QString& currentName, qint32 currentId) {
+void fillReplaceCombo(QComboBox* cbo, const QString& table, const QString& idColumn,
+                      const QString& nameColumn, const QString& currentName, qint32 currentId) {
     MInterface::FillListFromDB(cbo, table, idColumn, nameColumn);
     const int byName = MInterface::FindListIndex(cbo, QVariant(currentName));
     if (byName >= 0) cbo->removeItem(byName);

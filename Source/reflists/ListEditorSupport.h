@@ -33,8 +33,8 @@ bool passwordGiven(bool required, const QString& prompt);
 // or "Database Error" message with shownText.
 void reportFailure(const QString& module, const QString& place, const AppError& error, DbActionCode action,
                    const QString& itemKind, const QString& shownText);
-inline void reportFailure(const QString& module, const QString& place, const AppError& error, DbActionCode action,
-                          const QString& itemKind) {
+inline void reportFailure(const QString& module, const QString& place, const AppError& error,
+                          DbActionCode action, const QString& itemKind) {
     reportFailure(module, place, error, action, itemKind, error.description());
 }
 // The error caught by an action: itself when it is the program's error, otherwise an error of
@@ -45,8 +45,8 @@ AppError asAppError(const std::exception& e, const QString& place);
 // the selected entry.
 int chosenIndex(QComboBox* cbo);
 // Fills the Replace combo with every item but the current one, nothing selected.
-void fillReplaceCombo(QComboBox* cbo, const QString& table, const QString& idColumn, const QString& nameColumn,
-                      const QString& currentName, qint32 currentId);
+void fillReplaceCombo(QComboBox* cbo, const QString& table, const QString& idColumn,
+                      const QString& nameColumn, const QString& currentName, qint32 currentId);
 // The first five characters of the unit's name, a blank and the site's name.
 QString siteDisplayName(const QString& unitName, const QString& siteName);
 

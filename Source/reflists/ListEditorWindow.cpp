@@ -11,7 +11,8 @@ void ListEditorWindow::wireTabs(QTabWidget* tabs, const std::array<QPushButton*,
                                 const std::array<QPushButton*, 4>& cancels) {
     m_tabs = tabs;
     m_actions = actions;
-    for (QPushButton* cancel : cancels) connect(cancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    for (QPushButton* cancel : cancels)
+        connect(cancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         followTab(tab);
         tabDBAction_Click(tab);
@@ -26,7 +27,8 @@ void ListEditorWindow::followTab(int tab) {
 
 void ListEditorWindow::setTabsAvailable(int editMode) {
     static constexpr std::array<int, 4> bitOfTab{emAdd, emDelete, emUpdate, emReplace};
-    for (int tab = 0; tab < 4; ++tab) m_tabs->setTabEnabled(tab, (editMode & bitOfTab[std::size_t(tab)]) != 0);
+    for (int tab = 0; tab < 4; ++tab)
+        m_tabs->setTabEnabled(tab, (editMode & bitOfTab[std::size_t(tab)]) != 0);
     m_tabs->setCurrentIndex(tabAddRecord);
     followTab(tabAddRecord);
 }

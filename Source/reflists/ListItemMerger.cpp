@@ -59,6 +59,7 @@ void ListItemMerger::merge(dao::Database& db, const QString& table, const QStrin
         db.Execute(repointSql(d, keys), {newId, oldId, newId});
         db.Execute(cleanupSql(d, keys), {oldId, newId});
     }
-    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(LookupTable::quoted(table), LookupTable::quoted(idColumn)),
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                   .arg(LookupTable::quoted(table), LookupTable::quoted(idColumn)),
                {oldId});
 }

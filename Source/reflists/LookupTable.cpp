@@ -10,7 +10,8 @@ LookupTable::LookupTable(QString table, QString idColumn, QString nameColumn, QS
       m_descr(std::move(descrColumn)) {}
 
 QString LookupTable::quoted(const QString& identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
 }
 
 bool LookupTable::nameExists(const QString& name) const {
@@ -21,16 +22,18 @@ bool LookupTable::nameExists(const QString& name) const {
 }
 
 qint32 LookupTable::nextId() const {
-    const dao::Recordset rs =
-        g_oDatabase.OpenRecordset(QStringLiteral("SELECT MAX(%2) FROM %1").arg(quoted(m_table), quoted(m_id)));
+    const dao::Recordset rs = g_oDatabase.OpenRecordset(
+        QStringLiteral("SELECT MAX(%2) FROM %1").arg(quoted(m_table), quoted(m_id)));
     const QVariant highest = rs.Fields(0);
     return dao::isNull(highest) ? 1 : qint32(highest.toLongLong() + 1);
 }
 
 bool LookupTable::idIsAutoIncrement() const {
     const dao::Recordset rs = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"), {m_table});
-    return !rs.isEOF() && rs.Fields(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+        QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        {m_table});
+    return !rs.isEOF() &&
+           rs.Fields(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
 }
 
 qint32 LookupTable::insert(const QString& name, const QString& description, const Columns& more) const {
@@ -60,7 +63,8 @@ qint32 LookupTable::insert(const QString& name, const QString& description, cons
     return autoIncrement ? qint32(g_oDatabase.lastInsertId()) : id;
 }
 
-void LookupTable::update(qint32 id, const QString& name, const QString& description, const Columns& more) const {
+void LookupTable::update(qint32 id, const QString& name, const QString& description,
+                         const Columns& more) const {
     QStringList sets{quoted(m_name) + QStringLiteral(" = ?"), quoted(m_descr) + QStringLiteral(" = ?")};
     QVariantList values{name, textOrNull(description)};
     for (const auto& [column, value] : more) {
@@ -75,5 +79,6 @@ void LookupTable::update(qint32 id, const QString& name, const QString& descript
 
 void LookupTable::remove(qint32 id) const {
     // Only the item's own row: the rows that refer to it go by the schema's cascading deletes.
-    g_oDatabase.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_id)), {id});
+    g_oDatabase.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_id)),
+                        {id});
 }

@@ -9,8 +9,7 @@
 // event loop; a test installs a script that works the window's controls and handlers directly
 // and returns, so that nothing waits on a user. In scripted message mode a window without a
 // script is treated as closed by its frame at once: a test can never hang on it.
-template <class Dialog>
-class ModalDriver {
+template <class Dialog> class ModalDriver {
 public:
     using Script = std::function<void(Dialog&)>;
 

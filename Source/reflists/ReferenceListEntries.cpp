@@ -11,15 +11,33 @@ void EditGenericList(int kind) {
     basEditItem::frmEditItem_Show();
 }
 
-void EditSpecies() { EditGenericList(basEditItem::Species); }
-void EditGearTypes() { EditGenericList(basEditItem::GearTypes); }
-void EditObservationModes() { EditGenericList(basEditItem::ObservationMode); }
-void EditObservationMethods() { EditGenericList(basEditItem::ObservationMethod); }
-void EditHarvesters() { EditGenericList(basEditItem::Harvester); }
-void EditNativeBands() { EditGenericList(basEditItem::NativeBand); }
-void EditPermitNumbers() { EditGenericList(basEditItem::PermitNumber); }
-void EditObservers() { EditGenericList(basEditItem::Observer); }
-void EditObservationConditions() { EditGenericList(basEditItem::ObservationConditions); }
+void EditSpecies() {
+    EditGenericList(basEditItem::Species);
+}
+void EditGearTypes() {
+    EditGenericList(basEditItem::GearTypes);
+}
+void EditObservationModes() {
+    EditGenericList(basEditItem::ObservationMode);
+}
+void EditObservationMethods() {
+    EditGenericList(basEditItem::ObservationMethod);
+}
+void EditHarvesters() {
+    EditGenericList(basEditItem::Harvester);
+}
+void EditNativeBands() {
+    EditGenericList(basEditItem::NativeBand);
+}
+void EditPermitNumbers() {
+    EditGenericList(basEditItem::PermitNumber);
+}
+void EditObservers() {
+    EditGenericList(basEditItem::Observer);
+}
+void EditObservationConditions() {
+    EditGenericList(basEditItem::ObservationConditions);
+}
 
 void EditManagementUnits() {
     basEditManagementUnit::frmEditManagementUnit_Setup(emAdd, 0, true);

@@ -6,17 +6,17 @@
 // without a password; management units and access sites open their own editors.
 namespace ReferenceListEntries {
 
-void EditSpecies();                // "&Species..."
-void EditManagementUnits();        // "&Management Units..."
-void EditAccessSites();            // "24hr &Access Sites..."
-void EditGearTypes();              // "&Gear Types..."
-void EditObservationModes();       // "Observation &Modes..."
-void EditObservationMethods();     // "&Observation Methods..."
-void EditHarvesters();             // "&Harvesters..."
-void EditNativeBands();            // "Native &Bands..."
-void EditPermitNumbers();          // "&Permit Numbers..."
-void EditObservers();              // "O&bservers..."
-void EditObservationConditions();  // "Observation &Conditions..."
+void EditSpecies();               // "&Species..."
+void EditManagementUnits();       // "&Management Units..."
+void EditAccessSites();           // "24hr &Access Sites..."
+void EditGearTypes();             // "&Gear Types..."
+void EditObservationModes();      // "Observation &Modes..."
+void EditObservationMethods();    // "&Observation Methods..."
+void EditHarvesters();            // "&Harvesters..."
+void EditNativeBands();           // "Native &Bands..."
+void EditPermitNumbers();         // "&Permit Numbers..."
+void EditObservers();             // "O&bservers..."
+void EditObservationConditions(); // "Observation &Conditions..."
 
 // The generic editor for one kind (basEditItem::EditItemKind), adding only.
 void EditGenericList(int kind);

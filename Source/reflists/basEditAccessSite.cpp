@@ -38,8 +38,8 @@ frmEditAccessSite& form() {
 }
 
 LookupTable siteTable() {
-    return LookupTable(frmEditAccessSite::TableName(), frmEditAccessSite::IDColumn(), frmEditAccessSite::NameColumn(),
-                       frmEditAccessSite::DescrColumn());
+    return LookupTable(frmEditAccessSite::TableName(), frmEditAccessSite::IDColumn(),
+                       frmEditAccessSite::NameColumn(), frmEditAccessSite::DescrColumn());
 }
 
 void refillExisting(Ui::frmEditAccessSite& ui) {
@@ -47,15 +47,17 @@ void refillExisting(Ui::frmEditAccessSite& ui) {
                                frmEditAccessSite::NameColumn());
 }
 
-template <class List>
-AccessSiteEditResult editFromList(List* list) {
+template <class List> AccessSiteEditResult editFromList(List* list) {
     ListControl ctl(list);
     const int index = ctl.listIndex();
-    if (index < 0) frmEditAccessSite_Setup(emAdd, QString(), -1, true);
-    else frmEditAccessSite_Setup(emAll, ctl.text(index), ctl.itemData(index), true);
+    if (index < 0)
+        frmEditAccessSite_Setup(emAdd, QString(), -1, true);
+    else
+        frmEditAccessSite_Setup(emAll, ctl.text(index), ctl.itemData(index), true);
     const AccessSiteEditResult result = frmEditAccessSite_Show();
     if (result.Changed) {
-        ctl.refill(frmEditAccessSite::TableName(), frmEditAccessSite::IDColumn(), frmEditAccessSite::NameColumn());
+        ctl.refill(frmEditAccessSite::TableName(), frmEditAccessSite::IDColumn(),
+                   frmEditAccessSite::NameColumn());
         ctl.selectById(result.ItemID);
     }
     return result;
@@ -92,18 +94,20 @@ void frmEditAccessSite_Setup(int mode, const QString& currentName, qint32 curren
         // or not in the list, opens with none, so that Update waits until one is chosen.
         if (s_siteFound) {
             ui.cboUpdManagementUnit->setCurrentIndex(
-                s_unitIsNull ? -1 : MInterface::FindListIndex(ui.cboUpdManagementUnit, QVariant(f.CurrentMUID())));
+                s_unitIsNull ? -1
+                             : MInterface::FindListIndex(ui.cboUpdManagementUnit, QVariant(f.CurrentMUID())));
         }
     }
 }
 
 void frmEditAccessSite_LoadCurrentMUID() {
     frmEditAccessSite& f = form();
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-            .arg(LookupTable::quoted(frmEditAccessSite::MUIDColumn()), LookupTable::quoted(frmEditAccessSite::TableName()),
-                 LookupTable::quoted(frmEditAccessSite::IDColumn())),
-        {f.CurrentItemID()});
+    const dao::Recordset rs =
+        g_oDatabase.OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                      .arg(LookupTable::quoted(frmEditAccessSite::MUIDColumn()),
+                                           LookupTable::quoted(frmEditAccessSite::TableName()),
+                                           LookupTable::quoted(frmEditAccessSite::IDColumn())),
+                                  {f.CurrentItemID()});
     s_siteFound = !rs.isEOF();
     s_unitIsNull = s_siteFound && rs.isNull(frmEditAccessSite::MUIDColumn());
     f.setCurrentMUID(s_siteFound && !s_unitIsNull ? qint32(rs.Fields(0).toLongLong()) : -1);
@@ -116,8 +120,12 @@ AccessSiteEditResult frmEditAccessSite_Show() {
     return result;
 }
 
-AccessSiteEditResult frmEditAccessSite_EditFromList(QListWidget* list) { return editFromList(list); }
-AccessSiteEditResult frmEditAccessSite_EditFromList(QComboBox* list) { return editFromList(list); }
+AccessSiteEditResult frmEditAccessSite_EditFromList(QListWidget* list) {
+    return editFromList(list);
+}
+AccessSiteEditResult frmEditAccessSite_EditFromList(QComboBox* list) {
+    return editFromList(list);
+}
 
 void frmEditAccessSite_OnAdd() {
     frmEditAccessSite& f = form();
@@ -135,11 +143,13 @@ void frmEditAccessSite_OnAdd() {
         // One row, written without a transaction of its own.
         const LookupTable table = siteTable();
         if (table.nameExists(name))
-            throw AppError(kValidationError, kAddSource,
-                           QStringLiteral("The Access Site record could not be added because a record with the same "
-                                          "name already exists in the database"));
+            throw AppError(
+                kValidationError, kAddSource,
+                QStringLiteral("The Access Site record could not be added because a record with the same "
+                               "name already exists in the database"));
         const qint32 id = table.insert(
-            name, descr, {{frmEditAccessSite::MUIDColumn(), MInterface::ItemData(ui.cboManagementUnit, unit)}});
+            name, descr,
+            {{frmEditAccessSite::MUIDColumn(), MInterface::ItemData(ui.cboManagementUnit, unit)}});
         s_result.Changed = true;
         s_result.ItemID = id;
         s_result.ItemName = name;
@@ -156,11 +166,13 @@ void frmEditAccessSite_OnAdd() {
 
 void frmEditAccessSite_OnDelete() {
     frmEditAccessSite& f = form();
-    if (f.CurrentItemID() == -9999 || f.CurrentItemName().contains(QLatin1String("Not Provided"), Qt::CaseSensitive)) {
+    if (f.CurrentItemID() == -9999 ||
+        f.CurrentItemName().contains(QLatin1String("Not Provided"), Qt::CaseSensitive)) {
         refuseSystemRecord();
         return;
     }
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Delete an Access Site")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Delete an Access Site")))
         return;
     if (!confirm(deleteConfirmation(kItemKind, QStringLiteral("Effort Profile")),
                  QStringLiteral("Confirm Multiple Record Deletion")))
@@ -184,7 +196,8 @@ void frmEditAccessSite_OnDelete() {
 void frmEditAccessSite_OnUpdate() {
     frmEditAccessSite& f = form();
     Ui::frmEditAccessSite& ui = f.controls();
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Update an Access Site")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Update an Access Site")))
         return;
     try {
         const QString name = ui.txtUpdatedName->text().trimmed();
@@ -193,20 +206,23 @@ void frmEditAccessSite_OnUpdate() {
         if (unit < 0) throw AppError(kValidationError, kAddSource, kNoUnitText);
         const QString source = QStringLiteral("Update");
         if (name.isEmpty())
-            throw AppError(kValidationError, source,
-                           QStringLiteral("The new Access Site name cannot be blank. Please enter a name to update to"));
+            throw AppError(
+                kValidationError, source,
+                QStringLiteral("The new Access Site name cannot be blank. Please enter a name to update to"));
         const LookupTable table = siteTable();
         if (table.nameExists(name))
             throw AppError(kValidationError, source,
                            QStringLiteral("Unable to update the Access Site name to '") + name +
                                QStringLiteral("' because this name is already ") +
                                QStringLiteral("used by another Access Site. Please select a different name"));
-        if (!confirm(updateConfirmation(kItemKind, f.CurrentItemName(), name), QStringLiteral("Confirm Record Update")))
+        if (!confirm(updateConfirmation(kItemKind, f.CurrentItemName(), name),
+                     QStringLiteral("Confirm Record Update")))
             return;
         WaitCursor hourglass;
         TransactionScope transaction(g_oWorkspace);
-        table.update(f.CurrentItemID(), name, descr,
-                     {{frmEditAccessSite::MUIDColumn(), MInterface::ItemData(ui.cboUpdManagementUnit, unit)}});
+        table.update(
+            f.CurrentItemID(), name, descr,
+            {{frmEditAccessSite::MUIDColumn(), MInterface::ItemData(ui.cboUpdManagementUnit, unit)}});
         transaction.commit();
         s_result.Changed = true;
         s_result.ItemID = f.CurrentItemID();
@@ -223,12 +239,14 @@ void frmEditAccessSite_OnReplace() {
     frmEditAccessSite& f = form();
     Ui::frmEditAccessSite& ui = f.controls();
     const QString place = QStringLiteral("frmEditAccessSite_OnReplace");
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Replace an Access Site")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Replace an Access Site")))
         return;
     try {
         const int chosen = chosenIndex(ui.cboReplaceWith);
         if (chosen < 0)
-            throw AppError(kValidationError, place, QStringLiteral("No Access Site has been chosen to replace it with"));
+            throw AppError(kValidationError, place,
+                           QStringLiteral("No Access Site has been chosen to replace it with"));
         const QString newName = ui.cboReplaceWith->itemText(chosen);
         const qint32 newId = MInterface::ItemData(ui.cboReplaceWith, chosen);
         if (!confirm(replaceConfirmation(kItemKind, f.CurrentItemName(), newName),
@@ -238,9 +256,10 @@ void frmEditAccessSite_OnReplace() {
         TransactionScope transaction(g_oWorkspace);
         // The site merged into must lie in a unit that exists.
         const dao::Recordset unit = g_oDatabase.OpenRecordset(
-            QStringLiteral("SELECT MU.ManagementUnitID, MU.Name FROM tblManagementUnitDescriptions AS MU, "
-                           "tblAccessSiteDescriptions AS ASD WHERE MU.ManagementUnitID = ASD.ManagementUnitID "
-                           "AND ASD.AccessSiteID = ?"),
+            QStringLiteral(
+                "SELECT MU.ManagementUnitID, MU.Name FROM tblManagementUnitDescriptions AS MU, "
+                "tblAccessSiteDescriptions AS ASD WHERE MU.ManagementUnitID = ASD.ManagementUnitID "
+                "AND ASD.AccessSiteID = ?"),
             {newId});
         if (unit.isEOF())
             throw AppError(kValidationError, place,
@@ -267,8 +286,14 @@ void frmEditAccessSite_OnCancel() {
     form().unload();
 }
 
-frmEditAccessSite* frmEditAccessSite_Window() { return s_form.get(); }
-AccessSiteEditResult frmEditAccessSite_Result() { return s_result; }
-void frmEditAccessSite_Unload() { s_form.reset(); }
+frmEditAccessSite* frmEditAccessSite_Window() {
+    return s_form.get();
+}
+AccessSiteEditResult frmEditAccessSite_Result() {
+    return s_result;
+}
+void frmEditAccessSite_Unload() {
+    s_form.reset();
+}
 
 } // namespace basEditAccessSite

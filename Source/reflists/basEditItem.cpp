@@ -45,8 +45,8 @@ const KindInfo* kindInfo(int kind) {
          QStringLiteral("Description")},
         {QStringLiteral("Observation Conditions"), QStringLiteral("tblObservationConditionsDescriptions"),
          QStringLiteral("ObservationConditionsID"), QStringLiteral("Description")},
-        {QStringLiteral("Gear Types"), QStringLiteral("tblGearTypeDescriptions"), QStringLiteral("GearTypeID"),
-         QStringLiteral("Description")},
+        {QStringLiteral("Gear Types"), QStringLiteral("tblGearTypeDescriptions"),
+         QStringLiteral("GearTypeID"), QStringLiteral("Description")},
         {QStringLiteral("Species"), QStringLiteral("tblSpecies"), QStringLiteral("SpeciesID"),
          QStringLiteral("Description")},
     };
@@ -70,16 +70,18 @@ LookupTable tableOf(const frmEditItem& f) {
 }
 
 bool isSystemRecord(const frmEditItem& f) {
-    return f.CurrentItemID() == -9999 || f.CurrentItemName().toUpper().contains(QLatin1String("NOT PROVIDED")) ||
+    return f.CurrentItemID() == -9999 ||
+           f.CurrentItemName().toUpper().contains(QLatin1String("NOT PROVIDED")) ||
            (s_kind == ObservationMode && f.CurrentItemID() == 6);
 }
 
-template <class List>
-EditItemResult editFromList(int kind, List* list) {
+template <class List> EditItemResult editFromList(int kind, List* list) {
     ListControl ctl(list);
     const int index = ctl.listIndex();
-    if (index < 0) frmEditItem_Setup(kind, emAdd, QString(), 0, true);
-    else frmEditItem_Setup(kind, emAll, ctl.text(index), ctl.itemData(index), true);
+    if (index < 0)
+        frmEditItem_Setup(kind, emAdd, QString(), 0, true);
+    else
+        frmEditItem_Setup(kind, emAll, ctl.text(index), ctl.itemData(index), true);
     const EditItemResult result = frmEditItem_Show();
     if (result.Changed) {
         ctl.refill(s_table, s_idColumn, s_nameColumn);
@@ -90,7 +92,8 @@ EditItemResult editFromList(int kind, List* list) {
 
 } // namespace
 
-void frmEditItem_Setup(int kind, int mode, const QString& currentName, qint32 currentId, bool passwordRequired) {
+void frmEditItem_Setup(int kind, int mode, const QString& currentName, qint32 currentId,
+                       bool passwordRequired) {
     s_result.ItemID = -1;
     s_result.Changed = false;
     s_result.AffectedOldID = -1;
@@ -150,8 +153,12 @@ EditItemResult frmEditItem_Show() {
     return result;
 }
 
-EditItemResult frmEditItem_EditFromList(int kind, QListWidget* list) { return editFromList(kind, list); }
-EditItemResult frmEditItem_EditFromList(int kind, QComboBox* list) { return editFromList(kind, list); }
+EditItemResult frmEditItem_EditFromList(int kind, QListWidget* list) {
+    return editFromList(kind, list);
+}
+EditItemResult frmEditItem_EditFromList(int kind, QComboBox* list) {
+    return editFromList(kind, list);
+}
 
 void frmEditItem_OnAdd() {
     frmEditItem& f = form();
@@ -168,9 +175,10 @@ void frmEditItem_OnAdd() {
         const LookupTable table = tableOf(f);
         TransactionScope transaction(g_oWorkspace);
         if (table.nameExists(name))
-            throw AppError(kValidationError, source,
-                           QStringLiteral("The record could not be added because a record with the same name already "
-                                          "exists in the database"));
+            throw AppError(
+                kValidationError, source,
+                QStringLiteral("The record could not be added because a record with the same name already "
+                               "exists in the database"));
         const qint32 id = table.insert(name, descr);
         transaction.commit();
         s_result.Changed = true;
@@ -192,9 +200,11 @@ void frmEditItem_OnDelete() {
         refuseSystemRecord();
         return;
     }
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Delete ") + f.EditItemName()))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Delete ") + f.EditItemName()))
         return;
-    if (!confirm(deleteConfirmation(f.EditItemName(), QStringLiteral("Catch Survey and/or 24 hour Effort Profile")),
+    if (!confirm(deleteConfirmation(f.EditItemName(),
+                                    QStringLiteral("Catch Survey and/or 24 hour Effort Profile")),
                  QStringLiteral("Confirm Multiple Record Deletion")))
         return;
     try {
@@ -208,15 +218,16 @@ void frmEditItem_OnDelete() {
         s_result.ItemName = QString();
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("frmEditItem_OnDelete"), asAppError(ex, QStringLiteral("frmEditItem_OnDelete")), dbDelete,
-                      f.EditItemName());
+        reportFailure(kModule, QStringLiteral("frmEditItem_OnDelete"),
+                      asAppError(ex, QStringLiteral("frmEditItem_OnDelete")), dbDelete, f.EditItemName());
     }
 }
 
 void frmEditItem_OnUpdate() {
     frmEditItem& f = form();
     Ui::frmEditItem& ui = f.controls();
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Update a ") + f.EditItemName()))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Update a ") + f.EditItemName()))
         return;
     try {
         const QString name = ui.txtUpdatedName->text().trimmed();
@@ -230,8 +241,9 @@ void frmEditItem_OnUpdate() {
         // No exception for the item itself: the name must change for an update to go through.
         if (table.nameExists(name))
             throw AppError(kValidationError, source,
-                           QStringLiteral("Unable to update the ") + f.EditItemName() + QStringLiteral(" name to '") +
-                               name + QStringLiteral("' because this name is already ") +
+                           QStringLiteral("Unable to update the ") + f.EditItemName() +
+                               QStringLiteral(" name to '") + name +
+                               QStringLiteral("' because this name is already ") +
                                QStringLiteral("used by another ") + f.EditItemName() +
                                QStringLiteral(". Please select a different name"));
         if (!confirm(updateConfirmation(f.EditItemName(), f.CurrentItemName(), name),
@@ -247,21 +259,23 @@ void frmEditItem_OnUpdate() {
         s_result.AffectedOldID = 0;
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("frmEditItem_OnUpdate"), asAppError(ex, QStringLiteral("frmEditItem_OnUpdate")), dbUpdate,
-                      f.EditItemName());
+        reportFailure(kModule, QStringLiteral("frmEditItem_OnUpdate"),
+                      asAppError(ex, QStringLiteral("frmEditItem_OnUpdate")), dbUpdate, f.EditItemName());
     }
 }
 
 void frmEditItem_OnReplace() {
     frmEditItem& f = form();
     Ui::frmEditItem& ui = f.controls();
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Replace a ") + f.EditItemName()))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Replace a ") + f.EditItemName()))
         return;
     try {
         const int chosen = chosenIndex(ui.cboReplaceWith);
         if (chosen < 0)
             throw AppError(kValidationError, QStringLiteral("frmEditItem_OnReplace"),
-                           QStringLiteral("No ") + f.EditItemName() + QStringLiteral(" has been chosen to replace it with"));
+                           QStringLiteral("No ") + f.EditItemName() +
+                               QStringLiteral(" has been chosen to replace it with"));
         const QString newName = ui.cboReplaceWith->itemText(chosen);
         const qint32 newId = MInterface::ItemData(ui.cboReplaceWith, chosen);
         if (!confirm(replaceConfirmation(f.EditItemName(), f.CurrentItemName(), newName),
@@ -269,7 +283,8 @@ void frmEditItem_OnReplace() {
             return;
         WaitCursor hourglass;
         QList<ListItemMerger::DependentTable> dependents;
-        for (const QString& table : s_dependents) dependents.append({table, GetDependentColumn(table, f.IDColumn())});
+        for (const QString& table : s_dependents)
+            dependents.append({table, GetDependentColumn(table, f.IDColumn())});
         TransactionScope transaction(g_oWorkspace);
         ListItemMerger::merge(g_oDatabase, f.TableName(), f.IDColumn(), dependents, f.CurrentItemID(), newId);
         transaction.commit();
@@ -279,8 +294,8 @@ void frmEditItem_OnReplace() {
         s_result.AffectedOldID = f.CurrentItemID();
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("frmEditItem_OnReplace"), asAppError(ex, QStringLiteral("frmEditItem_OnReplace")), dbReplace,
-                      f.EditItemName());
+        reportFailure(kModule, QStringLiteral("frmEditItem_OnReplace"),
+                      asAppError(ex, QStringLiteral("frmEditItem_OnReplace")), dbReplace, f.EditItemName());
     }
 }
 
@@ -293,7 +308,8 @@ void frmEditItem_OnCancel() {
 
 void frmEditItem_SetDependentTables(int kind) {
     static const QStringList lists[] = {
-        {QStringLiteral("tblCatchSurveys"), QStringLiteral("tblEffortProfiles"), QStringLiteral("tblGearCount")},
+        {QStringLiteral("tblCatchSurveys"), QStringLiteral("tblEffortProfiles"),
+         QStringLiteral("tblGearCount")},
         {QStringLiteral("tblCatchSurveys_Episode"), QStringLiteral("tblHarvesters_CatchSurveys")},
         {QStringLiteral("tblCatchSurveys_Episode")},
         {QStringLiteral("tblCatchSurveys_Episode"), QStringLiteral("tblEffortProfiles_Day"),
@@ -302,19 +318,26 @@ void frmEditItem_SetDependentTables(int kind) {
         {QStringLiteral("tblCatchSurveys_Episode")},
         {QStringLiteral("tblCatchSurveys_Episode")},
         {QStringLiteral("tblEffortProfiles_Day"), QStringLiteral("tblGearCount_Flight")},
-        {QStringLiteral("tblAreaOpenings"), QStringLiteral("tblCatchSurveys_Episode"), QStringLiteral("tblEffortProfiles"),
-         QStringLiteral("tblGearCount"), QStringLiteral("tblGearInterestDefinitions")},
-        {QStringLiteral("tblAreaOpenings"), QStringLiteral("tblCatchSurveys"), QStringLiteral("tblSpeciesInterestDefinitions")},
+        {QStringLiteral("tblAreaOpenings"), QStringLiteral("tblCatchSurveys_Episode"),
+         QStringLiteral("tblEffortProfiles"), QStringLiteral("tblGearCount"),
+         QStringLiteral("tblGearInterestDefinitions")},
+        {QStringLiteral("tblAreaOpenings"), QStringLiteral("tblCatchSurveys"),
+         QStringLiteral("tblSpeciesInterestDefinitions")},
     };
     if (kind < 0 || kind >= int(std::size(lists))) return;
-    for (const QString& table : lists[kind]) AddDependentTable(table);
+    for (const QString& table : lists[kind])
+        AddDependentTable(table);
 }
 
-void AddDependentTable(const QString& table) { s_dependents.append(table); }
+void AddDependentTable(const QString& table) {
+    s_dependents.append(table);
+}
 
 QString GetDependentColumn(const QString& table, const QString& idColumn) {
     auto is = [&](const char* name) { return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
-    auto idIs = [&](const char* name) { return idColumn.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    auto idIs = [&](const char* name) {
+        return idColumn.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
     if (idIs("HarvesterID") && is("tblCatchSurveys_Episode")) return QStringLiteral("PrimaryHarvesterID");
     if (idIs("BandAffiliationID") && is("tblCatchSurveys_Episode")) return QStringLiteral("BandID");
     if (idIs("ObserverID") &&
@@ -323,10 +346,18 @@ QString GetDependentColumn(const QString& table, const QString& idColumn) {
     return idColumn;
 }
 
-QStringList DependentTables() { return s_dependents; }
+QStringList DependentTables() {
+    return s_dependents;
+}
 
-frmEditItem* frmEditItem_Window() { return s_form.get(); }
-EditItemResult frmEditItem_Result() { return s_result; }
-void frmEditItem_Unload() { s_form.reset(); }
+frmEditItem* frmEditItem_Window() {
+    return s_form.get();
+}
+EditItemResult frmEditItem_Result() {
+    return s_result;
+}
+void frmEditItem_Unload() {
+    s_form.reset();
+}
 
 } // namespace basEditItem

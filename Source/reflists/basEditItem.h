@@ -30,7 +30,8 @@ enum EditItemKind {
     Species = 8
 };
 
-void frmEditItem_Setup(int kind, int mode, const QString& currentName, qint32 currentId, bool passwordRequired);
+void frmEditItem_Setup(int kind, int mode, const QString& currentName, qint32 currentId,
+                       bool passwordRequired);
 EditItemResult frmEditItem_Show();
 
 // The edit button beside a list: with an entry selected, all four actions behind the system

@@ -50,16 +50,17 @@ QList<ListItemMerger::DependentTable> dependentTables() {
 }
 
 void refillExisting(Ui::frmEditManagementUnit& ui) {
-    MInterface::FillListFromDB(ui.lstExisting, frmEditManagementUnit::TableName(), frmEditManagementUnit::IDColumn(),
-                               frmEditManagementUnit::NameColumn());
+    MInterface::FillListFromDB(ui.lstExisting, frmEditManagementUnit::TableName(),
+                               frmEditManagementUnit::IDColumn(), frmEditManagementUnit::NameColumn());
 }
 
-template <class List>
-EditItemResult editFromList(List* list) {
+template <class List> EditItemResult editFromList(List* list) {
     ListControl ctl(list);
     const int index = ctl.listIndex();
-    if (index < 0) frmEditManagementUnit_Setup(emAdd, 0, true);
-    else frmEditManagementUnit_Setup(emAll, ctl.itemData(index), true);
+    if (index < 0)
+        frmEditManagementUnit_Setup(emAdd, 0, true);
+    else
+        frmEditManagementUnit_Setup(emAll, ctl.itemData(index), true);
     const EditItemResult result = frmEditManagementUnit_Show();
     if (result.Changed) {
         ctl.refill(frmEditManagementUnit::TableName(), frmEditManagementUnit::IDColumn(),
@@ -98,8 +99,12 @@ EditItemResult frmEditManagementUnit_Show() {
     return result;
 }
 
-EditItemResult frmEditManagementUnit_EditFromList(QListWidget* list) { return editFromList(list); }
-EditItemResult frmEditManagementUnit_EditFromList(QComboBox* list) { return editFromList(list); }
+EditItemResult frmEditManagementUnit_EditFromList(QListWidget* list) {
+    return editFromList(list);
+}
+EditItemResult frmEditManagementUnit_EditFromList(QComboBox* list) {
+    return editFromList(list);
+}
 
 bool MatchesManagementUnitNameRule(const QString& name) {
     static const QRegularExpression rule(QStringLiteral("\\A[A-Z][0-9][0-9]?[a-z]:   .*\\z"),
@@ -109,10 +114,11 @@ bool MatchesManagementUnitNameRule(const QString& name) {
 
 bool IsValidManagementUnitName(const QString& name) {
     if (MatchesManagementUnitNameRule(name)) return true;
-    g_sMsgPrompt = QStringLiteral("New Management units must follow the following format:") + QStringLiteral("\r\n") +
-                   QStringLiteral(" Management Unit (e.g. D2) followed by a '':'', followed by 3 spaces, then a brief "
-                                  "textual description for the Management Unit (e.g. ''") +
-                   QStringLiteral("Mission Bridge to Hope") + QStringLiteral("'').");
+    g_sMsgPrompt =
+        QStringLiteral("New Management units must follow the following format:") + QStringLiteral("\r\n") +
+        QStringLiteral(" Management Unit (e.g. D2) followed by a '':'', followed by 3 spaces, then a brief "
+                       "textual description for the Management Unit (e.g. ''") +
+        QStringLiteral("Mission Bridge to Hope") + QStringLiteral("'').");
     g_sMsgTitle = QStringLiteral("Format Error");
     g_vMsgButtonSet = vb::OKOnly;
     g_vMsgStyle = vb::Information;
@@ -136,9 +142,10 @@ void frmEditManagementUnit_OnAdd() {
         // One row, written without a transaction of its own.
         const LookupTable table = unitTable();
         if (table.nameExists(name))
-            throw AppError(kValidationError, source,
-                           QStringLiteral("The Management Unit record could not be added because a record with the "
-                                          "same name already exists in the database"));
+            throw AppError(
+                kValidationError, source,
+                QStringLiteral("The Management Unit record could not be added because a record with the "
+                               "same name already exists in the database"));
         const qint32 id = table.insert(name, descr);
         s_result.Changed = true;
         s_result.ItemID = id;
@@ -156,11 +163,13 @@ void frmEditManagementUnit_OnAdd() {
 void frmEditManagementUnit_OnDelete() {
     frmEditManagementUnit& f = form();
     // The system unit: ID -9999, or "Not Provided" in exactly this capitalisation.
-    if (f.CurrentItemID() == -9999 || f.CurrentItemName().contains(QLatin1String("Not Provided"), Qt::CaseSensitive)) {
+    if (f.CurrentItemID() == -9999 ||
+        f.CurrentItemName().contains(QLatin1String("Not Provided"), Qt::CaseSensitive)) {
         refuseSystemRecord();
         return;
     }
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Delete a Management Unit")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Delete a Management Unit")))
         return;
     if (!confirm(deleteConfirmation(kItemKind, QStringLiteral("Catch Survey and/or 24 hour Effort Profile")),
                  QStringLiteral("Confirm Multiple Record Deletion")))
@@ -176,32 +185,36 @@ void frmEditManagementUnit_OnDelete() {
         s_result.ItemName = QString();
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("_OnDelete"), asAppError(ex, QStringLiteral("_OnDelete")), dbDelete,
-                      kItemKind);
+        reportFailure(kModule, QStringLiteral("_OnDelete"), asAppError(ex, QStringLiteral("_OnDelete")),
+                      dbDelete, kItemKind);
     }
 }
 
 void frmEditManagementUnit_OnUpdate() {
     frmEditManagementUnit& f = form();
     Ui::frmEditManagementUnit& ui = f.controls();
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Update a Management Unit")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Update a Management Unit")))
         return;
     try {
         const QString name = ui.txtUpdatedName->text().trimmed();
         const QString descr = ui.txtUpdateDescr->text().trimmed();
         const QString source = QStringLiteral("Update");
         if (name.isEmpty())
-            throw AppError(kValidationError, source,
-                           QStringLiteral("The new Management Unit name cannot be blank. Please enter a name to "
-                                          "update to"));
+            throw AppError(
+                kValidationError, source,
+                QStringLiteral("The new Management Unit name cannot be blank. Please enter a name to "
+                               "update to"));
         if (!IsValidManagementUnitName(name)) return;
         const LookupTable table = unitTable();
         if (table.nameExists(name))
-            throw AppError(kValidationError, source,
-                           QStringLiteral("Unable to update the Management Unit name to '") + name +
-                               QStringLiteral("' because this name is already ") +
-                               QStringLiteral("used by another Management Unit. Please select a different name"));
-        if (!confirm(updateConfirmation(kItemKind, f.CurrentItemName(), name), QStringLiteral("Confirm Record Update")))
+            throw AppError(
+                kValidationError, source,
+                QStringLiteral("Unable to update the Management Unit name to '") + name +
+                    QStringLiteral("' because this name is already ") +
+                    QStringLiteral("used by another Management Unit. Please select a different name"));
+        if (!confirm(updateConfirmation(kItemKind, f.CurrentItemName(), name),
+                     QStringLiteral("Confirm Record Update")))
             return;
         WaitCursor hourglass;
         TransactionScope transaction(g_oWorkspace);
@@ -212,15 +225,16 @@ void frmEditManagementUnit_OnUpdate() {
         s_result.ItemName = name;
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("_OnUpdate"), asAppError(ex, QStringLiteral("_OnUpdate")), dbUpdate,
-                      kItemKind);
+        reportFailure(kModule, QStringLiteral("_OnUpdate"), asAppError(ex, QStringLiteral("_OnUpdate")),
+                      dbUpdate, kItemKind);
     }
 }
 
 void frmEditManagementUnit_OnReplace() {
     frmEditManagementUnit& f = form();
     Ui::frmEditManagementUnit& ui = f.controls();
-    if (!passwordGiven(f.PasswordRequired(), QStringLiteral("A password is required in order to Replace a Management Unit")))
+    if (!passwordGiven(f.PasswordRequired(),
+                       QStringLiteral("A password is required in order to Replace a Management Unit")))
         return;
     try {
         const int chosen = chosenIndex(ui.cboReplaceWith);
@@ -234,8 +248,8 @@ void frmEditManagementUnit_OnReplace() {
             return;
         WaitCursor hourglass;
         TransactionScope transaction(g_oWorkspace);
-        ListItemMerger::merge(g_oDatabase, frmEditManagementUnit::TableName(), frmEditManagementUnit::IDColumn(),
-                              dependentTables(), f.CurrentItemID(), newId);
+        ListItemMerger::merge(g_oDatabase, frmEditManagementUnit::TableName(),
+                              frmEditManagementUnit::IDColumn(), dependentTables(), f.CurrentItemID(), newId);
         transaction.commit();
         s_result.Changed = true;
         s_result.ItemID = newId;
@@ -243,8 +257,8 @@ void frmEditManagementUnit_OnReplace() {
         s_result.AffectedOldID = f.CurrentItemID();
         f.unload();
     } catch (const std::exception& ex) {
-        reportFailure(kModule, QStringLiteral("_OnReplace"), asAppError(ex, QStringLiteral("_OnReplace")), dbReplace,
-                      kItemKind);
+        reportFailure(kModule, QStringLiteral("_OnReplace"), asAppError(ex, QStringLiteral("_OnReplace")),
+                      dbReplace, kItemKind);
     }
 }
 
@@ -255,8 +269,14 @@ void frmEditManagementUnit_OnCancel() {
     form().unload();
 }
 
-frmEditManagementUnit* frmEditManagementUnit_Window() { return s_form.get(); }
-EditItemResult frmEditManagementUnit_Result() { return s_result; }
-void frmEditManagementUnit_Unload() { s_form.reset(); }
+frmEditManagementUnit* frmEditManagementUnit_Window() {
+    return s_form.get();
+}
+EditItemResult frmEditManagementUnit_Result() {
+    return s_result;
+}
+void frmEditManagementUnit_Unload() {
+    s_form.reset();
+}
 
 } // namespace basEditManagementUnit

@@ -32,11 +32,21 @@ void frmEditAccessSite::setEditMode(int v) {
     setTabsAvailable(v);
 }
 
-void frmEditAccessSite::cmdAdd_Click() { basEditAccessSite::frmEditAccessSite_OnAdd(); }
-void frmEditAccessSite::cmdDelete_Click() { basEditAccessSite::frmEditAccessSite_OnDelete(); }
-void frmEditAccessSite::cmdUpdate_Click() { basEditAccessSite::frmEditAccessSite_OnUpdate(); }
-void frmEditAccessSite::cmdReplace_Click() { basEditAccessSite::frmEditAccessSite_OnReplace(); }
-void frmEditAccessSite::cmdCancel_Click() { basEditAccessSite::frmEditAccessSite_OnCancel(); }
+void frmEditAccessSite::cmdAdd_Click() {
+    basEditAccessSite::frmEditAccessSite_OnAdd();
+}
+void frmEditAccessSite::cmdDelete_Click() {
+    basEditAccessSite::frmEditAccessSite_OnDelete();
+}
+void frmEditAccessSite::cmdUpdate_Click() {
+    basEditAccessSite::frmEditAccessSite_OnUpdate();
+}
+void frmEditAccessSite::cmdReplace_Click() {
+    basEditAccessSite::frmEditAccessSite_OnReplace();
+}
+void frmEditAccessSite::cmdCancel_Click() {
+    basEditAccessSite::frmEditAccessSite_OnCancel();
+}
 
 void frmEditAccessSite::tabDBAction_Click(int tab) {
     if (tab == tabReplaceRecord && ui->cboReplaceWith->count() == 0)

@@ -9,10 +9,12 @@
 
 #include <QRegularExpressionValidator>
 
-frmEditItem::frmEditItem(QWidget* parent) : ListEditorWindow(parent), ui(std::make_unique<Ui::frmEditItem>()) {
+frmEditItem::frmEditItem(QWidget* parent)
+    : ListEditorWindow(parent), ui(std::make_unique<Ui::frmEditItem>()) {
     ui->setupUi(this);
     // A comma typed into a new name is dropped without a sound.
-    ui->txtAddName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), this));
+    ui->txtAddName->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^,]*")), this));
     ComboTypeAhead::install(ui->cboReplaceWith);
     EnterKeyAction::install(ui->cboReplaceWith, [this] { cmdReplace_Click(); });
     connect(ui->cmdAdd, &QPushButton::clicked, this, &frmEditItem::cmdAdd_Click);
@@ -35,11 +37,21 @@ void frmEditItem::setEditItemName(const QString& v) {
     setWindowTitle(QStringLiteral("Edit ") + v);
 }
 
-void frmEditItem::cmdAdd_Click() { basEditItem::frmEditItem_OnAdd(); }
-void frmEditItem::cmdDelete_Click() { basEditItem::frmEditItem_OnDelete(); }
-void frmEditItem::cmdUpdate_Click() { basEditItem::frmEditItem_OnUpdate(); }
-void frmEditItem::cmdReplace_Click() { basEditItem::frmEditItem_OnReplace(); }
-void frmEditItem::cmdCancel_Click() { basEditItem::frmEditItem_OnCancel(); }
+void frmEditItem::cmdAdd_Click() {
+    basEditItem::frmEditItem_OnAdd();
+}
+void frmEditItem::cmdDelete_Click() {
+    basEditItem::frmEditItem_OnDelete();
+}
+void frmEditItem::cmdUpdate_Click() {
+    basEditItem::frmEditItem_OnUpdate();
+}
+void frmEditItem::cmdReplace_Click() {
+    basEditItem::frmEditItem_OnReplace();
+}
+void frmEditItem::cmdCancel_Click() {
+    basEditItem::frmEditItem_OnCancel();
+}
 
 void frmEditItem::tabDBAction_Click(int tab) {
     // Filled once per opening; an Add failure empties it so that the next visit refills it.

@@ -27,11 +27,21 @@ void frmEditManagementUnit::setEditMode(int v) {
     setTabsAvailable(v);
 }
 
-void frmEditManagementUnit::cmdAdd_Click() { basEditManagementUnit::frmEditManagementUnit_OnAdd(); }
-void frmEditManagementUnit::cmdDelete_Click() { basEditManagementUnit::frmEditManagementUnit_OnDelete(); }
-void frmEditManagementUnit::cmdUpdate_Click() { basEditManagementUnit::frmEditManagementUnit_OnUpdate(); }
-void frmEditManagementUnit::cmdReplace_Click() { basEditManagementUnit::frmEditManagementUnit_OnReplace(); }
-void frmEditManagementUnit::cmdCancel_Click() { basEditManagementUnit::frmEditManagementUnit_OnCancel(); }
+void frmEditManagementUnit::cmdAdd_Click() {
+    basEditManagementUnit::frmEditManagementUnit_OnAdd();
+}
+void frmEditManagementUnit::cmdDelete_Click() {
+    basEditManagementUnit::frmEditManagementUnit_OnDelete();
+}
+void frmEditManagementUnit::cmdUpdate_Click() {
+    basEditManagementUnit::frmEditManagementUnit_OnUpdate();
+}
+void frmEditManagementUnit::cmdReplace_Click() {
+    basEditManagementUnit::frmEditManagementUnit_OnReplace();
+}
+void frmEditManagementUnit::cmdCancel_Click() {
+    basEditManagementUnit::frmEditManagementUnit_OnCancel();
+}
 
 void frmEditManagementUnit::tabDBAction_Click(int tab) {
     if (tab == tabReplaceRecord && ui->cboReplaceWith->count() == 0)

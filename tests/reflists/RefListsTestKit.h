@@ -27,7 +27,8 @@ inline QString fixtureSql() {
 
 // A fresh database: the schema, the fixture (unless bare), then extra; opened as the program's
 // database on a workspace of its own.
-inline QString openSurvey(const testsupport::Sandbox& box, const QString& extra = QString(), bool bare = false) {
+inline QString openSurvey(const testsupport::Sandbox& box, const QString& extra = QString(),
+                          bool bare = false) {
     static int n = 0;
     const QString path = box.path(QStringLiteral("survey%1.db3").arg(++n));
     SurveySchema::createSurveyDatabase(path, (bare ? QString() : fixtureSql()) + QLatin1Char('\n') + extra);
@@ -46,7 +47,9 @@ inline QVariant scalar(const QString& sql, const QVariantList& params = {}) {
     const dao::Recordset rs = g_oDatabase.OpenRecordset(sql, params);
     return rs.isEOF() ? QVariant() : rs.Fields(0);
 }
-inline qlonglong count(const QString& sql, const QVariantList& params = {}) { return scalar(sql, params).toLongLong(); }
+inline qlonglong count(const QString& sql, const QVariantList& params = {}) {
+    return scalar(sql, params).toLongLong();
+}
 
 // Every row of a table as text, sorted: a fingerprint to compare before and after.
 inline QStringList tableRows(const QString& table) {
@@ -54,7 +57,8 @@ inline QStringList tableRows(const QString& table) {
     QStringList rows;
     for (const auto& row : rs.rows()) {
         QStringList cells;
-        for (const QVariant& v : row) cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
+        for (const QVariant& v : row)
+            cells << (v.isValid() ? v.toString() : QStringLiteral("<null>"));
         rows << cells.join(QLatin1Char('|'));
     }
     rows.sort();
@@ -62,12 +66,15 @@ inline QStringList tableRows(const QString& table) {
 }
 inline QStringList surveySnapshot() {
     QStringList all;
-    for (const QString& t : g_oDatabase.TableDefNames()) all << t + QStringLiteral(": ") + tableRows(t).join(QStringLiteral("; "));
+    for (const QString& t : g_oDatabase.TableDefNames())
+        all << t + QStringLiteral(": ") + tableRows(t).join(QStringLiteral("; "));
     return all;
 }
 
 // The next password prompt is answered with the system password (or another text).
-inline void answerPassword(const QString& typed = kPassword) { MessageService::queueForm({typed}); }
+inline void answerPassword(const QString& typed = kPassword) {
+    MessageService::queueForm({typed});
+}
 
 inline QList<MessageService::Shown> shownOf(const QString& kind) {
     QList<MessageService::Shown> out;
@@ -77,10 +84,13 @@ inline QList<MessageService::Shown> shownOf(const QString& kind) {
 }
 inline QStringList titlesShown() {
     QStringList titles;
-    for (const auto& s : shownOf(QStringLiteral("message"))) titles << s.title;
+    for (const auto& s : shownOf(QStringLiteral("message")))
+        titles << s.title;
     return titles;
 }
-inline int passwordPrompts() { return int(shownOf(QStringLiteral("form")).size()); }
+inline int passwordPrompts() {
+    return int(shownOf(QStringLiteral("form")).size());
+}
 
 inline QList<EventLog::Entry> errorEntries() {
     QList<EventLog::Entry> out;
@@ -89,8 +99,7 @@ inline QList<EventLog::Entry> errorEntries() {
     return out;
 }
 
-template <class T>
-T* child(QWidget* w, const char* name) {
+template <class T> T* child(QWidget* w, const char* name) {
     T* c = w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
     if (!c) qFatal("no control %s", name);
     return c;

@@ -22,12 +22,20 @@ using namespace basEditItem;
 
 namespace {
 
-frmEditItem* win() { return frmEditItem_Window(); }
-QLineEdit* edit(const char* name) { return child<QLineEdit>(win(), name); }
-QComboBox* replaceCombo() { return child<QComboBox>(win(), "cboReplaceWith"); }
+frmEditItem* win() {
+    return frmEditItem_Window();
+}
+QLineEdit* edit(const char* name) {
+    return child<QLineEdit>(win(), name);
+}
+QComboBox* replaceCombo() {
+    return child<QComboBox>(win(), "cboReplaceWith");
+}
 
 // Opens the editor on one item with all four actions behind the password.
-void openOn(int kind, const QString& name, qint32 id) { frmEditItem_Setup(kind, emAll, name, id, true); }
+void openOn(int kind, const QString& name, qint32 id) {
+    frmEditItem_Setup(kind, emAll, name, id, true);
+}
 
 void chooseReplacement(const QString& name) {
     child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord);
@@ -36,7 +44,9 @@ void chooseReplacement(const QString& name) {
     replaceCombo()->setCurrentIndex(i);
 }
 
-bool closed() { return win() && win()->result() == QDialog::Accepted; }
+bool closed() {
+    return win() && win()->result() == QDialog::Accepted;
+}
 
 } // namespace
 
@@ -64,7 +74,8 @@ private slots:
         QTest::addColumn<QString>("prepare");
         QTest::addColumn<int>("expectedId");
         QTest::newRow("after the highest") << QString() << 3;
-        QTest::newRow("only the system row") << "DELETE FROM tblNativeBands WHERE BandAffiliationID > 0" << -9998;
+        QTest::newRow("only the system row")
+            << "DELETE FROM tblNativeBands WHERE BandAffiliationID > 0" << -9998;
         QTest::newRow("empty table") << "DELETE FROM tblNativeBands" << 1;
     }
     void addGivesTheNextId() {
@@ -81,9 +92,11 @@ private slots:
         QCOMPARE(r.ItemName, QString("Band C"));
         QCOMPARE(r.AffectedOldID, -1);
         QVERIFY(closed());
-        QCOMPARE(scalar("SELECT Name FROM tblNativeBands WHERE BandAffiliationID = ?", {expectedId}).toString(),
-                 QString("Band C"));
-        QVERIFY(!scalar("SELECT Description FROM tblNativeBands WHERE BandAffiliationID = ?", {expectedId}).isValid());
+        QCOMPARE(
+            scalar("SELECT Name FROM tblNativeBands WHERE BandAffiliationID = ?", {expectedId}).toString(),
+            QString("Band C"));
+        QVERIFY(!scalar("SELECT Description FROM tblNativeBands WHERE BandAffiliationID = ?", {expectedId})
+                     .isValid());
         QCOMPARE(passwordPrompts(), 0); // Add never asks
         QVERIFY(MessageService::shown().isEmpty());
     }
@@ -92,11 +105,13 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("trimmed");
         QTest::addColumn<QString>("description");
-        QTest::newRow("blanks only") << "    " << ""
+        QTest::newRow("blanks only") << "    "
+                                     << ""
                                      << "The record could not be added because the Name cannot be blank.";
-        QTest::newRow("same name in other case")
-            << " chinook " << "chinook"
-            << "The record could not be added because a record with the same name already exists in the database";
+        QTest::newRow("same name in other case") << " chinook "
+                                                 << "chinook"
+                                                 << "The record could not be added because a record with the "
+                                                    "same name already exists in the database";
     }
     void addRefusesBlankAndDuplicateNames() {
         QFETCH(QString, typed);
@@ -115,12 +130,13 @@ private slots:
         QCOMPARE(edit("txtAddName")->text(), trimmed);
         QCOMPARE(replaceCombo()->count(), 0); // refilled on the next visit
         QCOMPARE(titlesShown(), QStringList{"Database Error"});
-        QVERIFY(MessageService::lastShown().prompt.contains("A database error occurred while attempting to add a Species"));
+        QVERIFY(MessageService::lastShown().prompt.contains(
+            "A database error occurred while attempting to add a Species"));
         QVERIFY(MessageService::lastShown().prompt.contains(description));
         const auto errors = errorEntries();
         QCOMPARE(errors.size(), 1);
-        QVERIFY(errors[0].text.contains("Vostra Application Error::basEditItem::frmEditItem_OnAdd.  Error: " + description +
-                                        ".  Error Source: frmEditItem_Add()."));
+        QVERIFY(errors[0].text.contains("Vostra Application Error::basEditItem::frmEditItem_OnAdd.  Error: " +
+                                        description + ".  Error Source: frmEditItem_Add()."));
     }
 
     void addMeetsADuplicateKeyWithTheNextId() {
@@ -154,7 +170,8 @@ private slots:
         frmEditItem_OnDelete();
         QCOMPARE(passwordPrompts(), 0);
         QCOMPARE(titlesShown(), QStringList{"Can't Delete System Record"});
-        QCOMPARE(MessageService::lastShown().prompt, QString("You cannot delete this item because it is a system record"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QString("You cannot delete this item because it is a system record"));
         QCOMPARE(MessageService::lastShown().style, 0);
         QCOMPARE(surveySnapshot(), before);
         QVERIFY(!closed());
@@ -170,12 +187,14 @@ private slots:
         QCOMPARE(r.ItemName, QString());
         QCOMPARE(r.AffectedOldID, 2);
         QVERIFY(closed());
-        QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Delete Species"));
+        QCOMPARE(shownOf("form").value(0).prompt,
+                 QString("A password is required in order to Delete Species"));
         const auto question = shownOf("message").value(0);
         QCOMPARE(question.title, QString("Confirm Multiple Record Deletion"));
         QCOMPARE(question.style, 36);
-        QVERIFY(question.prompt.startsWith("WARNING: Deleting this Species record will potentially delete ALL related "
-                                           "Catch Survey and/or 24 hour Effort Profile data."));
+        QVERIFY(question.prompt.startsWith(
+            "WARNING: Deleting this Species record will potentially delete ALL related "
+            "Catch Survey and/or 24 hour Effort Profile data."));
         QCOMPARE(count("SELECT COUNT(*) FROM tblSpecies WHERE SpeciesID = 2"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM tblCatchSurveys WHERE SpeciesID = 2"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM tblAreaOpenings WHERE SpeciesID = 2"), 0);
@@ -202,9 +221,12 @@ private slots:
         openOn(Observer, "Ann", 1);
         edit("txtUpdatedName")->setText("Anne");
         chooseReplacement("Bob");
-        if (action == "delete") frmEditItem_OnDelete();
-        else if (action == "update") frmEditItem_OnUpdate();
-        else frmEditItem_OnReplace();
+        if (action == "delete")
+            frmEditItem_OnDelete();
+        else if (action == "update")
+            frmEditItem_OnUpdate();
+        else
+            frmEditItem_OnReplace();
 
         QCOMPARE(surveySnapshot(), before);
         QVERIFY(!frmEditItem_Result().Changed);
@@ -231,11 +253,13 @@ private slots:
         QCOMPARE(r.ItemID, 2);
         QCOMPARE(r.ItemName, QString("Set Net, anchored"));
         QCOMPARE(r.AffectedOldID, 0);
-        QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Update a Gear Types"));
+        QCOMPARE(shownOf("form").value(0).prompt,
+                 QString("A password is required in order to Update a Gear Types"));
         const auto question = MessageService::lastShown();
         QCOMPARE(question.title, QString("Confirm Record Update"));
-        QVERIFY(question.prompt.startsWith("You are about to update all occurrences of Gear Types 'Set Net' to 'Set Net, "
-                                           "anchored' in this record AND in all related data."));
+        QVERIFY(question.prompt.startsWith(
+            "You are about to update all occurrences of Gear Types 'Set Net' to 'Set Net, "
+            "anchored' in this record AND in all related data."));
         QCOMPARE(scalar("SELECT Name FROM tblGearTypeDescriptions WHERE GearTypeID = 2").toString(),
                  QString("Set Net, anchored"));
         QVERIFY(!scalar("SELECT Description FROM tblGearTypeDescriptions WHERE GearTypeID = 2").isValid());
@@ -247,11 +271,13 @@ private slots:
         QTest::newRow("blank") << "  "
                                << "The new Observer cannot be blank. Please enter a name to update to";
         QTest::newRow("its own name in other case")
-            << "ANN" << "Unable to update the Observer name to 'ANN' because this name is already used by another "
-                        "Observer. Please select a different name";
-        QTest::newRow("another's name") << "Bob"
-                                        << "Unable to update the Observer name to 'Bob' because this name is already "
-                                           "used by another Observer. Please select a different name";
+            << "ANN"
+            << "Unable to update the Observer name to 'ANN' because this name is already used by another "
+               "Observer. Please select a different name";
+        QTest::newRow("another's name")
+            << "Bob"
+            << "Unable to update the Observer name to 'Bob' because this name is already "
+               "used by another Observer. Please select a different name";
     }
     void updateRefusals() {
         QFETCH(QString, typed);
@@ -266,8 +292,8 @@ private slots:
         QVERIFY(!closed());
         QCOMPARE(titlesShown(), QStringList{"Database Error"});
         QVERIFY(MessageService::lastShown().prompt.contains(description));
-        QVERIFY(errorEntries().value(0).text.contains("basEditItem::frmEditItem_OnUpdate.  Error: " + description +
-                                                      ".  Error Source: Update."));
+        QVERIFY(errorEntries().value(0).text.contains(
+            "basEditItem::frmEditItem_OnUpdate.  Error: " + description + ".  Error Source: Update."));
     }
 
     // --- Replace ---
@@ -277,7 +303,8 @@ private slots:
         QCOMPARE(replaceCombo()->count(), 0);
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord);
         QStringList texts;
-        for (int i = 0; i < replaceCombo()->count(); ++i) texts << replaceCombo()->itemText(i);
+        for (int i = 0; i < replaceCombo()->count(); ++i)
+            texts << replaceCombo()->itemText(i);
         QCOMPARE(texts, (QStringList{"Chinook", "Not Provided", "Sockeye"}));
         QCOMPARE(replaceCombo()->currentIndex(), -1);
         QCOMPARE(replaceCombo()->currentText(), QString());
@@ -313,25 +340,29 @@ private slots:
                    "SELECT COUNT(*) FROM tblCatchSurveys WHERE " + e1 + " => 1",
                    "SELECT BandID FROM tblCatchSurveys_Episode WHERE " + e1 + " => 2",
                    // E3 moves, its species and crew rows follow
-                   "SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE ManagementUnitID = 2 AND PrimaryObserverID = 2 => 1",
-                   "SELECT Catch FROM tblCatchSurveys WHERE ManagementUnitID = 2 AND PrimaryObserverID = 2 => 9",
+                   "SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE ManagementUnitID = 2 AND "
+                   "PrimaryObserverID = 2 => 1",
+                   "SELECT Catch FROM tblCatchSurveys WHERE ManagementUnitID = 2 AND PrimaryObserverID = 2 "
+                   "=> 9",
                    "SELECT COUNT(*) FROM tblObserver_CatchSurveys WHERE PrimaryObserverID = 2 => 2",
                    "SELECT COUNT(*) FROM tblHarvesters_CatchSurveys WHERE PrimaryObserverID = 2 => 1",
                    // the flight and both effort days move with their counts
                    "SELECT COUNT(*) FROM tblGearCount WHERE PrimaryObserverID = 2 => 2",
-                   "SELECT COUNT(*) FROM tblObserver_GearCount WHERE PrimaryObserverID = 2 AND ObserverID = 3 => 1",
+                   "SELECT COUNT(*) FROM tblObserver_GearCount WHERE PrimaryObserverID = 2 AND ObserverID = "
+                   "3 => 1",
                    "SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE PrimaryObserverID = 2 => 2",
                    "SELECT SUM(ObserverGearCount) FROM tblEffortProfiles WHERE PrimaryObserverID = 2 => 12",
                    "SELECT COUNT(*) FROM tblEffortProfiles => 4",
                    "SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE ObserverID = 2 => 1"};
         QTest::newRow("observers, other observer with a twin")
             << int(Observer) << "Cid" << 3 << "Dee" << 4
-            << QStringList{"SELECT COUNT(*) FROM tblObserver_CatchSurveys => 1",
-                           "SELECT ObserverID FROM tblObserver_CatchSurveys => 4",
-                           "SELECT ObserverID FROM tblObserver_GearCount => 4",
-                           "SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE PrimaryObserverID = 4 => 1",
-                           "SELECT COUNT(*) FROM tblEffortProfiles WHERE PrimaryObserverID = 4 => 1",
-                           "SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE PrimaryObserverID = 4 => 1"};
+            << QStringList{
+                   "SELECT COUNT(*) FROM tblObserver_CatchSurveys => 1",
+                   "SELECT ObserverID FROM tblObserver_CatchSurveys => 4",
+                   "SELECT ObserverID FROM tblObserver_GearCount => 4",
+                   "SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE PrimaryObserverID = 4 => 1",
+                   "SELECT COUNT(*) FROM tblEffortProfiles WHERE PrimaryObserverID = 4 => 1",
+                   "SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE PrimaryObserverID = 4 => 1"};
         QTest::newRow("harvesters, other harvester with a twin")
             << int(Harvester) << "Jon" << 3 << "Ida" << 2
             << QStringList{"SELECT COUNT(*) FROM tblHarvesters_CatchSurveys => 2",
@@ -355,13 +386,14 @@ private slots:
                            "SELECT GearCount FROM tblGearCount => 2",
                            "SELECT COUNT(*) FROM tblEffortProfiles WHERE GearTypeID = 2 => 4",
                            "SELECT COUNT(*) FROM tblGearInterestDefinitions => 1"};
-        QTest::newRow("species")
-            << int(Species) << "Chinook" << 1 << "Coho" << 2
-            << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys => 3",
-                           "SELECT Catch FROM tblCatchSurveys WHERE " + e1 + " AND PrimaryObserverID = 1 => 3",
-                           "SELECT COUNT(*) FROM tblCatchSurveys WHERE SpeciesID = 2 => 3",
-                           "SELECT COUNT(*) FROM tblAreaOpenings WHERE SpeciesID = 2 => 3",
-                           "SELECT SpeciesID FROM tblSpeciesInterestDefinitions => 2"};
+        QTest::newRow("species") << int(Species) << "Chinook" << 1 << "Coho" << 2
+                                 << QStringList{
+                                        "SELECT COUNT(*) FROM tblCatchSurveys => 3",
+                                        "SELECT Catch FROM tblCatchSurveys WHERE " + e1 +
+                                            " AND PrimaryObserverID = 1 => 3",
+                                        "SELECT COUNT(*) FROM tblCatchSurveys WHERE SpeciesID = 2 => 3",
+                                        "SELECT COUNT(*) FROM tblAreaOpenings WHERE SpeciesID = 2 => 3",
+                                        "SELECT SpeciesID FROM tblSpeciesInterestDefinitions => 2"};
         QTest::newRow("observation modes")
             << int(ObservationMode) << "Boat" << 1 << "Shore" << 2
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys WHERE ObservationModeID = 2 => 4",
@@ -376,11 +408,13 @@ private slots:
                            "SELECT COUNT(*) FROM tblCatchSurveys => 4"};
         QTest::newRow("observation conditions")
             << int(ObservationConditions) << "Fog" << 2 << "Clear" << 1
-            << QStringList{"SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE ObservationConditionsID = 1 => 3",
-                           "SELECT COUNT(*) FROM tblGearCount_Flight WHERE ObservationConditionsID = 1 => 1"};
+            << QStringList{
+                   "SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE ObservationConditionsID = 1 => 3",
+                   "SELECT COUNT(*) FROM tblGearCount_Flight WHERE ObservationConditionsID = 1 => 1"};
         QTest::newRow("an item nothing refers to")
             << int(Species) << "Sockeye" << 3 << "Coho" << 2
-            << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys => 4", "SELECT COUNT(*) FROM tblAreaOpenings => 3"};
+            << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys => 4",
+                           "SELECT COUNT(*) FROM tblAreaOpenings => 3"};
         QTest::newRow("the system row") << int(NativeBand) << "Not Provided" << -9999 << "Band A" << 1
                                         << QStringList{"SELECT COUNT(*) FROM tblNativeBands => 2"};
     }
@@ -423,19 +457,24 @@ private slots:
         openOn(Observer, "Ann", 1);
         chooseReplacement("Bob");
         frmEditItem_OnReplace();
-        QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Replace a Observer"));
+        QCOMPARE(shownOf("form").value(0).prompt,
+                 QString("A password is required in order to Replace a Observer"));
         const auto question = MessageService::lastShown();
-        QCOMPARE(question.prompt,
-                 QString("You are about to replace all occurrences of Observer 'Ann' with 'Bob'.This may require a long "
-                         "period of time to complete, and is irreversible. Are you certain you wish to continue with "
-                         "the replacement?"));
+        QCOMPARE(
+            question.prompt,
+            QString(
+                "You are about to replace all occurrences of Observer 'Ann' with 'Bob'.This may require a "
+                "long "
+                "period of time to complete, and is irreversible. Are you certain you wish to continue with "
+                "the replacement?"));
         QCOMPARE(question.style, 36);
     }
 
     void replaceFailureRollsEverythingBack() {
         // The old item cannot be deleted at the end: every statement before it is undone too.
-        g_oDatabase.Execute("CREATE TRIGGER keep_ann BEFORE DELETE ON tblObserverNames WHEN OLD.ObserverID = 1 "
-                            "BEGIN SELECT RAISE(ABORT, 'Ann is still needed'); END");
+        g_oDatabase.Execute(
+            "CREATE TRIGGER keep_ann BEFORE DELETE ON tblObserverNames WHEN OLD.ObserverID = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'Ann is still needed'); END");
         const QStringList before = surveySnapshot();
         answerPassword();
         openOn(Observer, "Ann", 1);
@@ -479,9 +518,11 @@ private slots:
 
     void mergeReadsTheKeyFromTheTableDefinition() {
         QCOMPARE(ListItemMerger::keyFields(g_oDatabase, {"tblObserver_CatchSurveys", "ObserverID"}),
-                 (QStringList{"ManagementUnitID", "GearTypeID", "InterviewDate", "FishingStartTime", "FishingEndTime",
-                              "PrimaryObserverID"}));
-        QCOMPARE(ListItemMerger::keyFields(g_oDatabase, {"tblCatchSurveys_Episode", "PrimaryHarvesterID"}).size(), 6);
+                 (QStringList{"ManagementUnitID", "GearTypeID", "InterviewDate", "FishingStartTime",
+                              "FishingEndTime", "PrimaryObserverID"}));
+        QCOMPARE(
+            ListItemMerger::keyFields(g_oDatabase, {"tblCatchSurveys_Episode", "PrimaryHarvesterID"}).size(),
+            6);
         g_oDatabase.Execute("CREATE TABLE tblNoKey (SpeciesID INTEGER, Note TEXT)");
         QVERIFY_THROWS_EXCEPTION(AppError, ListItemMerger::keyFields(g_oDatabase, {"tblNoKey", "SpeciesID"}));
     }
@@ -562,18 +603,29 @@ private slots:
     void mainWindowEntriesOpenForAddingOnly_data() {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("caption");
-        const char* captions[] = {"Edit Species", "Edit Gear Types", "Edit Observation Mode", "Edit Observation Method",
-                                  "Edit Harvester", "Edit Native Band", "Edit Permit Number", "Edit Observer",
+        const char* captions[] = {"Edit Species",
+                                  "Edit Gear Types",
+                                  "Edit Observation Mode",
+                                  "Edit Observation Method",
+                                  "Edit Harvester",
+                                  "Edit Native Band",
+                                  "Edit Permit Number",
+                                  "Edit Observer",
                                   "Edit Observation Conditions"};
-        for (int i = 0; i < 9; ++i) QTest::newRow(captions[i]) << i << QString(captions[i]);
+        for (int i = 0; i < 9; ++i)
+            QTest::newRow(captions[i]) << i << QString(captions[i]);
     }
     void mainWindowEntriesOpenForAddingOnly() {
         QFETCH(int, entry);
         QFETCH(QString, caption);
-        void (*entries[])() = {ReferenceListEntries::EditSpecies,           ReferenceListEntries::EditGearTypes,
-                               ReferenceListEntries::EditObservationModes,  ReferenceListEntries::EditObservationMethods,
-                               ReferenceListEntries::EditHarvesters,        ReferenceListEntries::EditNativeBands,
-                               ReferenceListEntries::EditPermitNumbers,     ReferenceListEntries::EditObservers,
+        void (*entries[])() = {ReferenceListEntries::EditSpecies,
+                               ReferenceListEntries::EditGearTypes,
+                               ReferenceListEntries::EditObservationModes,
+                               ReferenceListEntries::EditObservationMethods,
+                               ReferenceListEntries::EditHarvesters,
+                               ReferenceListEntries::EditNativeBands,
+                               ReferenceListEntries::EditPermitNumbers,
+                               ReferenceListEntries::EditObservers,
                                ReferenceListEntries::EditObservationConditions};
         bool seen = false;
         ModalDriver<frmEditItem>::set([&](frmEditItem& f) {

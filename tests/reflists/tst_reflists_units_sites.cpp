@@ -23,8 +23,12 @@ using namespace basEditAccessSite;
 
 namespace {
 
-frmEditManagementUnit* unitWin() { return frmEditManagementUnit_Window(); }
-frmEditAccessSite* siteWin() { return frmEditAccessSite_Window(); }
+frmEditManagementUnit* unitWin() {
+    return frmEditManagementUnit_Window();
+}
+frmEditAccessSite* siteWin() {
+    return frmEditAccessSite_Window();
+}
 
 void choose(QWidget* w, const QString& name) {
     child<QTabWidget>(w, "tabDBAction")->setCurrentIndex(tabReplaceRecord);
@@ -79,8 +83,9 @@ private slots:
             const auto box = MessageService::lastShown();
             QCOMPARE(box.title, QString("Format Error"));
             QCOMPARE(box.style, 64);
-            QVERIFY(box.prompt.startsWith("New Management units must follow the following format:\r\n Management Unit "
-                                          "(e.g. D2) followed by a '':'', followed by 3 spaces"));
+            QVERIFY(box.prompt.startsWith(
+                "New Management units must follow the following format:\r\n Management Unit "
+                "(e.g. D2) followed by a '':'', followed by 3 spaces"));
         }
     }
 
@@ -116,7 +121,8 @@ private slots:
         child<QLineEdit>(unitWin(), "txtAddName")->setText("E5b:   ESTUARY");
         frmEditManagementUnit_OnAdd();
         QVERIFY(MessageService::lastShown().prompt.contains(
-            "The Management Unit record could not be added because a record with the same name already exists"));
+            "The Management Unit record could not be added because a record with the same name already "
+            "exists"));
         QCOMPARE(count("SELECT COUNT(*) FROM tblManagementUnitDescriptions"), 5);
     }
 
@@ -132,7 +138,8 @@ private slots:
         QFETCH(int, id);
         QFETCH(QString, name);
         QFETCH(bool, protected_);
-        g_oDatabase.Execute("UPDATE tblManagementUnitDescriptions SET Name = ? WHERE ManagementUnitID = ?", {name, id});
+        g_oDatabase.Execute("UPDATE tblManagementUnitDescriptions SET Name = ? WHERE ManagementUnitID = ?",
+                            {name, id});
         answerPassword();
         frmEditManagementUnit_Setup(emAll, id, true);
         QCOMPARE(unitWin()->CurrentItemName(), name); // taken from the table
@@ -143,8 +150,12 @@ private slots:
                  protected_ ? 1 : 0);
         QCOMPARE(passwordPrompts(), protected_ ? 0 : 1);
         if (!protected_) {
-            QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Delete a Management Unit"));
-            QCOMPARE(count("SELECT COUNT(*) FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 3"), 0);
+            QCOMPARE(shownOf("form").value(0).prompt,
+                     QString("A password is required in order to Delete a Management Unit"));
+            QCOMPARE(
+                count(
+                    "SELECT COUNT(*) FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 3"),
+                0);
         }
     }
 
@@ -155,7 +166,8 @@ private slots:
         child<QLineEdit>(unitWin(), "txtUpdateDescr")->setText("only the description");
         frmEditManagementUnit_OnUpdate();
         QVERIFY(MessageService::lastShown().prompt.contains(
-            "Unable to update the Management Unit name to 'D1a:   Upper Reach' because this name is already used by "
+            "Unable to update the Management Unit name to 'D1a:   Upper Reach' because this name is already "
+            "used by "
             "another Management Unit. Please select a different name"));
         QVERIFY(!frmEditManagementUnit_Result().Changed);
 
@@ -167,8 +179,10 @@ private slots:
         QCOMPARE(r.ItemID, 1);
         QCOMPARE(r.AffectedOldID, -1);
         QVERIFY(shownOf("message").last().prompt.startsWith(
-            "You are about to update all occurrences of Management Unit 'D1a:   Upper Reach' to 'D1a:   Canyon'"));
-        QCOMPARE(scalar("SELECT Description FROM tblManagementUnitDescriptions WHERE ManagementUnitID = 1").toString(),
+            "You are about to update all occurrences of Management Unit 'D1a:   Upper Reach' to 'D1a:   "
+            "Canyon'"));
+        QCOMPARE(scalar("SELECT Description FROM tblManagementUnitDescriptions WHERE ManagementUnitID = 1")
+                     .toString(),
                  QString("only the description"));
     }
 
@@ -193,9 +207,10 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblAreasInterestDefinitions"), 1); // twins
         QCOMPARE(count("SELECT COUNT(*) FROM tblPbarScenarioDefinitions WHERE ManagementUnitID = 2"), 2);
         // Only the unit column of the CPUE pooling is re-pointed.
-        QCOMPARE(count("SELECT COUNT(*) FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 1 OR "
-                       "UseInterviewsFromMU = 1"),
-                 0);
+        QCOMPARE(
+            count("SELECT COUNT(*) FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 1 OR "
+                  "UseInterviewsFromMU = 1"),
+            0);
         QCOMPARE(tableRows("tblCpueAggregationScenarioDefinitions"), (QStringList{"1|2|2", "1|3|2"}));
     }
 
@@ -246,7 +261,8 @@ private slots:
         frmEditAccessSite_OnAdd(); // the name is blank too
         QVERIFY(MessageService::lastShown().prompt.contains(
             "The record could not be added because a Management Unit has not been selected"));
-        QVERIFY(errorEntries().value(0).text.contains("basEditAccessSite::frmEditAccessSite_OnAdd.  Error: "));
+        QVERIFY(
+            errorEntries().value(0).text.contains("basEditAccessSite::frmEditAccessSite_OnAdd.  Error: "));
     }
 
     void siteAddAndDisplayName() {
@@ -278,8 +294,9 @@ private slots:
         QTest::newRow("its unit") << 3 << QString() << "D2a:   Mission Bridge to Hope";
         QTest::newRow("the system unit") << -9999 << QString() << "Not Provided";
         QTest::newRow("row not found") << 77 << QString() << "D1a:   Upper Reach";
-        QTest::newRow("unit unknown") << 3 << "UPDATE tblAccessSiteDescriptions SET ManagementUnitID = NULL "
-                                              "WHERE AccessSiteID = 3"
+        QTest::newRow("unit unknown") << 3
+                                      << "UPDATE tblAccessSiteDescriptions SET ManagementUnitID = NULL "
+                                         "WHERE AccessSiteID = 3"
                                       << "";
     }
     void siteUpdateOpensOnTheSitesUnit() {
@@ -304,8 +321,10 @@ private slots:
         QCOMPARE(r.ItemID, 3);
         QCOMPARE(r.DisplayName, QString("D3b:  Gamma Rocks"));
         QCOMPARE(r.AffectedOldID, -1);
-        QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Update an Access Site"));
-        QCOMPARE(tableRows("tblAccessSiteDescriptions").filter("Gamma").value(0), QString("3|Gamma Rocks|<null>|3"));
+        QCOMPARE(shownOf("form").value(0).prompt,
+                 QString("A password is required in order to Update an Access Site"));
+        QCOMPARE(tableRows("tblAccessSiteDescriptions").filter("Gamma").value(0),
+                 QString("3|Gamma Rocks|<null>|3"));
 
         // Without a unit chosen Update is refused with the text of Add.
         answerPassword();
@@ -353,18 +372,22 @@ private slots:
         QCOMPARE(r.ItemName, QString("Beta Landing"));
         QCOMPARE(r.DisplayName, QString("D2a:  Beta Landing"));
         QCOMPARE(r.AffectedOldID, 1);
-        QCOMPARE(shownOf("form").value(0).prompt, QString("A password is required in order to Replace an Access Site"));
+        QCOMPARE(shownOf("form").value(0).prompt,
+                 QString("A password is required in order to Replace an Access Site"));
         // The day at site 1 on 3 June is a twin of site 2's and goes; the day of 4 June moves with
         // its counts and crew.
         QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE AccessSiteID = 2"), 2);
-        QCOMPARE(count("SELECT ObserverGearCount FROM tblEffortProfiles WHERE SurveyStartDate = '2005-06-03 00:00:00'"), 8);
+        QCOMPARE(count("SELECT ObserverGearCount FROM tblEffortProfiles WHERE SurveyStartDate = '2005-06-03 "
+                       "00:00:00'"),
+                 8);
         QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles WHERE AccessSiteID = 2"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE AccessSiteID = 2"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM tblAccessSiteDescriptions WHERE AccessSiteID = 1"), 0);
     }
 
     void siteReplaceIntoASiteWithoutUnit() {
-        g_oDatabase.Execute("UPDATE tblAccessSiteDescriptions SET ManagementUnitID = NULL WHERE AccessSiteID = 2");
+        g_oDatabase.Execute(
+            "UPDATE tblAccessSiteDescriptions SET ManagementUnitID = NULL WHERE AccessSiteID = 2");
         const QStringList before = surveySnapshot();
         answerPassword();
         frmEditAccessSite_Setup(emAll, "Alpha Bar", 1, true);
@@ -372,7 +395,8 @@ private slots:
         frmEditAccessSite_OnReplace();
         QCOMPARE(surveySnapshot(), before);
         QVERIFY(!frmEditAccessSite_Result().Changed);
-        QVERIFY(MessageService::lastShown().prompt.contains("Failed to find the management unit for Access Site Beta Landing"));
+        QVERIFY(MessageService::lastShown().prompt.contains(
+            "Failed to find the management unit for Access Site Beta Landing"));
         QVERIFY(errorEntries().value(0).text.contains("Error Source: frmEditAccessSite_OnReplace."));
     }
 
