@@ -7,6 +7,10 @@
 
 int ListControl::listIndex() const {
     if (m_list) {
+        // The entry with the focus when it is selected (as a multi-select list answers), else the
+        // first selected one.
+        if (const QListWidgetItem* current = m_list->currentItem(); current && current->isSelected())
+            return m_list->currentRow();
         const QList<QListWidgetItem*> chosen = m_list->selectedItems();
         return chosen.isEmpty() ? -1 : m_list->row(chosen.first());
     }

@@ -10,6 +10,7 @@
 #include "frmEditAccessSite.h"
 #include "frmEditManagementUnit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -342,8 +343,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("protected_");
         QTest::newRow("-9999") << -9999 << "Not Provided" << true;
-        QTest::newRow("words in this capitalisation") << 3 << "Site Not Provided" << true;
-        QTest::newRow("words in capitals") << 3 << "SITE NOT PROVIDED" << false;
+        QTest::newRow("words in this capitalisation") << 1 << "Site Not Provided" << true;
+        QTest::newRow("words in capitals") << 1 << "SITE NOT PROVIDED" << false;
     }
     void siteDeleteSystemRecords() {
         QFETCH(int, id);
@@ -355,10 +356,16 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblAccessSiteDescriptions WHERE AccessSiteID = ?", {id}),
                  protected_ ? 1 : 0);
         QCOMPARE(passwordPrompts(), protected_ ? 0 : 1);
-        if (!protected_) {
-            QVERIFY(shownOf("message").value(0).prompt.contains("ALL related Effort Profile data."));
-            QCOMPARE(frmEditAccessSite_Result().AffectedOldID, 3);
+        if (protected_) {
+            QCOMPARE(titlesShown(), QStringList{"Can't Delete System Record"});
+            return;
         }
+        QVERIFY(shownOf("message").value(0).prompt.contains("ALL related Effort Profile data."));
+        QCOMPARE(frmEditAccessSite_Result().AffectedOldID, 1);
+        // The site's effort surveys go with it; the other site's stay.
+        QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles_Day"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblObservers_EffortProfiles"), 0);
     }
 
     void siteReplace() {
@@ -436,12 +443,20 @@ private slots:
         QTest::keyClick(child<QComboBox>(siteWin(), "cboManagementUnit")->lineEdit(), Qt::Key_Return);
         QCOMPARE(titlesShown(), QStringList());
         QCOMPARE(siteWin()->result(), 0);
-        // Enter in the Update tab's unit combo runs Update, after the type-ahead chose the unit.
+        // On the Update tab the keys alone do it: the name, Tab over the description to the unit
+        // combo (its text all selected), type-ahead to the unit, Enter runs Update.
         child<QTabWidget>(siteWin(), "tabDBAction")->setCurrentIndex(tabUpdateRecord);
-        QTest::keyClicks(child<QLineEdit>(siteWin(), "txtUpdatedName"), "Gamma Reef");
-        QLineEdit* unit = child<QComboBox>(siteWin(), "cboUpdManagementUnit")->lineEdit();
-        unit->clear();
+        auto* name = child<QLineEdit>(siteWin(), "txtUpdatedName");
+        name->setFocus();
+        QTest::keyClicks(name, "Gamma Reef");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* unitCombo = child<QComboBox>(siteWin(), "cboUpdManagementUnit");
+        QCOMPARE(QApplication::focusWidget(), unitCombo);
+        QLineEdit* unit = unitCombo->lineEdit();
+        QCOMPARE(unit->selectedText(), QString("D2a:   Mission Bridge to Hope"));
         QTest::keyClicks(unit, "d3");
+        QCOMPARE(unit->text(), QString("D3b:   Lower Reach"));
         QTest::keyClick(unit, Qt::Key_Return);
         QVERIFY(frmEditAccessSite_Result().Changed);
         QCOMPARE(count("SELECT ManagementUnitID FROM tblAccessSiteDescriptions WHERE AccessSiteID = 3"), 3);
