@@ -161,14 +161,16 @@ void frmLocalDateFormat::Text1_Change() { ui->Label1->setText(FormatExample(QDat
 void frmLocalDateFormat::Text2_Change() { showShortExample(ui->Text2->text()); }
 
 void frmLocalDateFormat::Command1_Click() {
-    const QString format = ui->Combo1->currentText();
-    if (format.isEmpty()) return;
-    SetDateFormat(DateKind::Long, format);
-    ui->Text1->setText(format);
-    ui->Combo1->clear();
-    fillFormats(true);
-    ui->Combo1->setCurrentIndex(-1);
-    ui->Command1->setEnabled(false);
+    trapped(this, QStringLiteral("Command1::Click"), [this] {
+        const QString format = ui->Combo1->currentText();
+        if (format.isEmpty()) return;
+        SetDateFormat(DateKind::Long, format);
+        ui->Text1->setText(format);
+        ui->Combo1->clear();
+        fillFormats(true);
+        ui->Combo1->setCurrentIndex(-1);
+        ui->Command1->setEnabled(false);
+    }, &frmLocalDateFormat::reportError);
 }
 
 void frmLocalDateFormat::Command2_Click() {
@@ -201,16 +203,18 @@ void frmLocalDateFormat::Command3_Click() {
 }
 
 void frmLocalDateFormat::Command4_Click() {
-    ui->Combo1->clear();
-    ui->Combo2->clear();
-    ui->Text3->setText(LocaleLanguageName());
-    fillFormats(true);
-    ui->Text1->setText(CurrentDateFormat(DateKind::Long));
-    fillFormats(false);
-    ui->Text2->setText(CurrentDateFormat(DateKind::Short));
-    // Nothing selected: the edit fields of the lists are left empty.
-    ui->Combo1->setCurrentIndex(-1);
-    ui->Combo2->setCurrentIndex(-1);
+    trapped(this, QStringLiteral("Command4::Click"), [this] {
+        ui->Combo1->clear();
+        ui->Combo2->clear();
+        ui->Text3->setText(LocaleLanguageName());
+        fillFormats(true);
+        ui->Text1->setText(CurrentDateFormat(DateKind::Long));
+        fillFormats(false);
+        ui->Text2->setText(CurrentDateFormat(DateKind::Short));
+        // Nothing selected: the edit fields of the lists are left empty.
+        ui->Combo1->setCurrentIndex(-1);
+        ui->Combo2->setCurrentIndex(-1);
+    }, &frmLocalDateFormat::reportError);
 }
 
 void frmLocalDateFormat::cmdCancel_Click() { close(); }
