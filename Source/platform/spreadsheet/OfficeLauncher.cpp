@@ -135,4 +135,27 @@ void OfficeLauncher::kill() const {
     waitUntilGone(5000);
 }
 
+bool OfficeLauncher::killWhenProcessEnds(qint64 pid) const {
+    // The pipe name reaches the watcher through its environment, so that its own command line
+    // never matches what it looks for.
+    static const char* const script = R"sh(
+while kill -0 "$WATCHED_PID" 2>/dev/null; do sleep 0.5; done
+for p in /proc/[0-9]*; do
+  case "$(tr '\0' ' ' < "$p/cmdline" 2>/dev/null)" in
+    *"pipe,name=$OFFICE_PIPE;"*) kill -9 "${p#/proc/}" 2>/dev/null ;;
+  esac
+done
+)sh";
+    QProcess watcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WATCHED_PID"), QString::number(pid));
+    env.insert(QStringLiteral("OFFICE_PIPE"), m_pipeName);
+    watcher.setProcessEnvironment(env);
+    watcher.setProgram(QStringLiteral("/bin/sh"));
+    watcher.setArguments({QStringLiteral("-c"), QString::fromLatin1(script)});
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    return watcher.startDetached();
+}
+
 } // namespace sheet

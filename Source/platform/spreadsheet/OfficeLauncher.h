@@ -50,6 +50,9 @@ public:
     bool waitUntilGone(int timeoutMs) const;
     // Ends them at once (SIGKILL). For an office that did not close when asked.
     void kill() const;
+    // Has a small watcher end the office when the given process ends, however it ends. For tests
+    // and benchmarks, whose office must not outlive them; the program's own office stays open.
+    bool killWhenProcessEnds(qint64 pid) const;
 
 private:
     QString m_profileDir;

@@ -449,7 +449,9 @@ QString UnoSpreadsheetApp::workbookPath(WorkbookId book) {
 void UnoSpreadsheetApp::showWorkbook(WorkbookId book, int sheetIndex) {
     d->call("showWorkbook", [&] {
         Reference<frame::XController> controller = d->model(book, "showWorkbook")->getCurrentController();
-        if (controller.is() && controller->getFrame().is()) {
+        // Only a windowed office may show it: making the window of a hidden document visible
+        // in a headless office brings the whole office down.
+        if (d->launcher.visible() && controller.is() && controller->getFrame().is()) {
             Reference<awt::XWindow> window = controller->getFrame()->getContainerWindow();
             if (window.is()) window->setVisible(true);
             controller->getFrame()->activate();

@@ -56,6 +56,7 @@ void TestSpreadsheetOffice::initTestCase() {
     options.mode = OfficeOptions::Mode::Headless;
     options.startTimeoutMs = 60000;
     m_app = std::make_unique<UnoSpreadsheetApp>(options);
+    QVERIFY(m_app->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
     QVERIFY(!m_app->isRunning());
     m_app->start();
     QVERIFY(m_app->isRunning());
