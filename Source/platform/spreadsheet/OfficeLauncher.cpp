@@ -27,6 +27,11 @@ const char* const kSeedItems[] = {
 
 const char* const kSeedKeys[] = {"ooSetupLastVersion", "\"FirstRun\"", "ShowTipOfTheDay", "RecoveryInfo"};
 
+QByteArray commandLine(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QList<qint64> processesWithArgument(const QByteArray& needle) {
     QList<qint64> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -34,9 +39,7 @@ QList<qint64> processesWithArgument(const QByteArray& needle) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
         if (!ok) continue;
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        if (f.readAll().contains(needle)) pids << pid;
+        if (commandLine(pid).contains(needle)) pids << pid;
     }
     return pids;
 }
@@ -119,6 +122,12 @@ qint64 OfficeLauncher::launch() const {
 
 QList<qint64> OfficeLauncher::officeProcesses() const {
     return processesWithArgument(QStringLiteral("pipe,name=%1;").arg(m_pipeName).toUtf8());
+}
+
+bool OfficeLauncher::runningHeadless() const {
+    for (qint64 pid : officeProcesses())
+        if (commandLine(pid).split('\0').contains("--headless")) return true;
+    return false;
 }
 
 bool OfficeLauncher::waitUntilGone(int timeoutMs) const {

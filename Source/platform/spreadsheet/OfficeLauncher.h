@@ -46,6 +46,8 @@ public:
     qint64 launch() const;
     // Processes of the office that serves our pipe (the launcher and the office itself).
     QList<qint64> officeProcesses() const;
+    // True when the office serving our pipe runs without windows.
+    bool runningHeadless() const;
     // Waits until none of those processes is left; false after the timeout.
     bool waitUntilGone(int timeoutMs) const;
     // Ends them at once (SIGKILL). For an office that did not close when asked.

@@ -191,11 +191,34 @@ struct UnoSpreadsheetApp::Impl {
     std::map<WorkbookId, Reference<frame::XModel>> books;
     WorkbookId nextId = 1;
     qint64 lastStartMs = 0;
+    bool visible = false; // whether the office we talk to has windows
 
     void dropConnection() {
         books.clear();
         desktop.clear();
         remote.clear();
+    }
+
+    bool officeAnswers() {
+        try {
+            return desktop.is() && desktop->getComponents().is();
+        } catch (const uno::Exception&) {
+            return false;
+        }
+    }
+
+    void forgetClosedBooks() {
+        for (auto it = books.begin(); it != books.end();) {
+            bool open = false;
+            try {
+                if (it->second.is()) {
+                    it->second->getURL(); // a closed document's model answers only with DisposedException
+                    open = true;
+                }
+            } catch (const uno::Exception&) {
+            }
+            it = open ? std::next(it) : books.erase(it);
+        }
     }
 
     bool tryConnect() {
@@ -220,6 +243,11 @@ struct UnoSpreadsheetApp::Impl {
         } catch (const AppError&) {
             throw;
         } catch (const lang::DisposedException& e) {
+            // Either the office is gone, or only the document is (the user closed its window).
+            if (officeAnswers()) {
+                forgetClosedBooks();
+                raise(err::OfficeError, what, QStringLiteral("The workbook has been closed. ") + qs(e.Message));
+            }
             dropConnection();
             raise(err::OfficeUnavailable, what, QStringLiteral("The office no longer answers. ") + qs(e.Message));
         } catch (const container::NoSuchElementException& e) {
@@ -335,13 +363,15 @@ UnoSpreadsheetApp::~UnoSpreadsheetApp() = default;
 
 const OfficeLauncher& UnoSpreadsheetApp::launcher() const { return d->launcher; }
 qint64 UnoSpreadsheetApp::lastStartMs() const { return d->lastStartMs; }
-bool UnoSpreadsheetApp::isVisibleMode() const { return d->launcher.visible(); }
+bool UnoSpreadsheetApp::isVisibleMode() const { return d->visible; }
 
 void UnoSpreadsheetApp::start() {
     if (isRunning()) return;
-    // An office left open for the user by an earlier run answers on the same pipe.
+    // An office left open for the user by an earlier run answers on the same pipe. It may have
+    // been started headless (no display then), whatever this start would choose.
     if (d->tryConnect()) {
         d->lastStartMs = 0;
+        d->visible = !d->launcher.runningHeadless();
         return;
     }
     QElapsedTimer clock;
@@ -354,6 +384,7 @@ void UnoSpreadsheetApp::start() {
         QThread::msleep(50);
         if (d->tryConnect()) {
             d->lastStartMs = clock.elapsed();
+            d->visible = d->launcher.visible();
             return;
         }
     }
@@ -451,7 +482,7 @@ void UnoSpreadsheetApp::showWorkbook(WorkbookId book, int sheetIndex) {
         Reference<frame::XController> controller = d->model(book, "showWorkbook")->getCurrentController();
         // Only a windowed office may show it: making the window of a hidden document visible
         // in a headless office brings the whole office down.
-        if (d->launcher.visible() && controller.is() && controller->getFrame().is()) {
+        if (d->visible && controller.is() && controller->getFrame().is()) {
             Reference<awt::XWindow> window = controller->getFrame()->getContainerWindow();
             if (window.is()) window->setVisible(true);
             controller->getFrame()->activate();

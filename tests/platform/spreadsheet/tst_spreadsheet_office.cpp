@@ -38,6 +38,7 @@ private slots:
     void refusalsCarryTheirNumbers();
     void sheetsAndCellFormatting();
     void autoFitMeasuresContents();
+    void workbookClosedByUserIsNotAnOfficeLost();
     void closedOfficeIsNoticedAndStartedAgain();
 
 private:
@@ -213,6 +214,25 @@ void TestSpreadsheetOffice::autoFitMeasuresContents() {
     QVERIFY2(toCell < m_app->columnWidth(book, 1, 3), "fitting to one cell ignores the longer one");
     QVERIFY(!m_app->cellValue(book, 1, 3, 1024).isValid() || m_app->cellValue(book, 1, 3, 1024).toString().isEmpty());
     m_app->close(book);
+}
+
+void TestSpreadsheetOffice::workbookClosedByUserIsNotAnOfficeLost() {
+    const WorkbookId book = m_app->createWorkbook(QString());
+    QVERIFY(m_app->workbooks().contains(book));
+    // Another client of the same office (as the user's window would) closes the document.
+    OfficeOptions options;
+    options.profileDir = m_app->launcher().profileDir();
+    options.pipeName = m_app->launcher().pipeName();
+    options.mode = OfficeOptions::Mode::Visible; // what a start would choose; the office found is headless
+    UnoSpreadsheetApp other(options);
+    other.start();
+    QCOMPARE(other.lastStartMs(), 0); // attached, nothing started
+    QVERIFY(!other.isVisibleMode());
+    for (WorkbookId id : other.workbooks()) other.close(id);
+
+    QCOMPARE(errorOf([&] { m_app->sheetCount(book); }), err::OfficeError);
+    QVERIFY(m_app->isRunning());
+    QVERIFY(!m_app->workbooks().contains(book));
 }
 
 void TestSpreadsheetOffice::closedOfficeIsNoticedAndStartedAgain() {
