@@ -157,7 +157,17 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
 void CExcelExporter::ExcelVisible(long sheetIndex) {
     SharedState& s = shared();
     ignoringErrors([&] {
-        if (s.workbook != 0) application("ExcelVisible").showWorkbook(s.workbook, sheetIndex >= 1 ? int(sheetIndex) : 0);
+        if (s.workbook == 0) return;
+        SpreadsheetApp& app = application("ExcelVisible");
+        if (app.isVisibleMode()) {
+            app.showWorkbook(s.workbook, sheetIndex >= 1 ? int(sheetIndex) : 0);
+            return;
+        }
+        // Without a display nobody can take the workbook over; left open it would only hold
+        // its file (and the office's lock file beside it) until the office ends.
+        const WorkbookId book = s.workbook;
+        s.workbook = 0;
+        app.close(book);
     });
 }
 

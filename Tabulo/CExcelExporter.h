@@ -39,7 +39,9 @@ public:
     // would pass the sheet's last row; a failure while writing the rows is raised as it came.
     void DoExport(dao::Recordset& recordset, int targetColumn, int targetRow, const QString& sheetName,
                   const QStringList& captions = {});
-    // Shows the workbook with the sheet of that index active. Never fails.
+    // Shows the workbook with the sheet of that index active and leaves it to the user. An office
+    // without a display cannot show it: there the workbook is closed (the run has saved it).
+    // Never fails.
     void ExcelVisible(long sheetIndex);
     // Inserts the protected "Information" sheet before the first sheet. A failure while adding
     // the sheet or its first cells is raised again with a hint added to its description.

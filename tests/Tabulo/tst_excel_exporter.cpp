@@ -433,6 +433,14 @@ void TestExcelExporter::visibleAndAutoFilterAndInstance() {
     CExcelExporter().ExcelVisible(1);
     QVERIFY(fake().book(book()).visible);
     QCOMPARE(fake().activeSheet(book()), 1);
+    // Without windows there is nobody to hand the workbook to: it is closed, the office kept.
+    const sheet::WorkbookId shown = book();
+    fake().setVisibleMode(false);
+    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!fake().hasBook(shown));
+    QCOMPARE(book(), 0);
+    QVERIFY(CExcelExporter::ExcelApplication());
+    QVERIFY(create(QStringLiteral("again.xls")));
 
     QVERIFY(CExcelExporter().ApplyAutoFilter(QStringLiteral("Data"), QStringLiteral("A1:C9"), 2, QStringLiteral(">5")));
     QCOMPARE(fake().book(book()).sheets[1].autoFilter, QStringLiteral("A1:C9|2|>5"));

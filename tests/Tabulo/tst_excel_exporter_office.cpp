@@ -150,8 +150,11 @@ void TestExcelExporterOffice::smallReportIntoTemplate() {
                                             {QStringLiteral("Unit/Week"), QString()},
                                             {QStringLiteral("3/12"), QString()});
     saveRun();
+    // A headless office has no window to hand over: the saved workbook is closed instead of
+    // being left open where nobody can see it.
     CExcelExporter().ExcelVisible(1);
     QVERIFY(m_office->isRunning());
+    QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
 
     const WorkbookId back = readBack(path(QStringLiteral("weekly.xls")));
     QVERIFY(back != 0);

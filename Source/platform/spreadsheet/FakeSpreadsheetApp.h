@@ -50,6 +50,8 @@ public:
     void failNext(const QString& operation, long number = 1004);
     // The user quits the office: every workbook is gone and calls raise 462 until start().
     void closeByUser();
+    // Whether the office has windows (false: as a headless office). Default true.
+    void setVisibleMode(bool visible) { m_visibleMode = visible; }
     // A workbook the user opened in our office on their own.
     WorkbookId openUserWorkbook(const QString& path);
     const Book& book(WorkbookId id) const;
@@ -65,7 +67,7 @@ public:
     // --- SpreadsheetApp ---
     void start() override;
     bool isRunning() override { return m_running; }
-    bool isVisibleMode() const override { return false; }
+    bool isVisibleMode() const override { return m_visibleMode; }
     QList<WorkbookId> workbooks() override;
     void quit() override;
 
@@ -120,6 +122,7 @@ private:
     QStringList m_log;
     WorkbookId m_nextId = 1;
     bool m_running = false;
+    bool m_visibleMode = true;
     int m_starts = 0;
     int m_quits = 0;
 };

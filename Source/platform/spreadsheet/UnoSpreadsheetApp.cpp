@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <csignal>
 #include <map>
 
 #include <cppuhelper/bootstrap.hxx>
@@ -134,6 +135,7 @@ OUString fileUrl(const QString& path) {
 // remote references may still be released while the program ends.
 Reference<uno::XComponentContext> localContext(const QString& programDir) {
     static Reference<uno::XComponentContext>* context = [&] {
+
         // Without it the first release of a remote proxy crashes in the bridge.
         rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"),
                             ou(QStringLiteral("vnd.sun.star.pathname:") + programDir + QStringLiteral("/fundamentalrc")));
@@ -366,6 +368,10 @@ qint64 UnoSpreadsheetApp::lastStartMs() const { return d->lastStartMs; }
 bool UnoSpreadsheetApp::isVisibleMode() const { return d->visible; }
 
 void UnoSpreadsheetApp::start() {
+    // When the office goes away (the user quit it), the bridge's next write to the pipe would
+    // end this program with SIGPIPE. Ignored, the write fails and the call reports 462. Set at
+    // every start, since test harnesses install their own handler for it.
+    std::signal(SIGPIPE, SIG_IGN);
     if (isRunning()) return;
     // An office left open for the user by an earlier run answers on the same pipe. It may have
     // been started headless (no display then), whatever this start would choose.
