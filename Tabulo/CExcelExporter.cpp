@@ -34,7 +34,8 @@ SharedState& shared() {
 // The closest the office comes to an unset object variable.
 SpreadsheetApp& application(const char* what) {
     if (!shared().application)
-        throw AppError(sheet::err::OfficeUnavailable, QStringLiteral("CExcelExporter::") + QLatin1String(what),
+        throw AppError(sheet::err::OfficeUnavailable,
+                       QStringLiteral("CExcelExporter::") + QLatin1String(what),
                        QStringLiteral("No spreadsheet application is held."));
     return *shared().application;
 }
@@ -55,7 +56,8 @@ const unsigned kRed = 0xFF0000;
 
 } // namespace
 
-bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance) {
+bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& templatePath,
+                                     bool newExcelInstance) {
     if (fileName.isEmpty())
         throw AppError(ErrNoFileName, QStringLiteral("CExcelExporter::CreateExcelFile"),
                        QStringLiteral("Zero lengthed file name passed."));
@@ -64,13 +66,15 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
     QFile existing(target);
     if (existing.open(QIODevice::ReadOnly)) {
         existing.close();
-        const int answer = MessageService::MsgBox(QStringLiteral("A file named '") + target +
-                                                      QStringLiteral("' already exists for the given path. ") +
-                                                      QStringLiteral("Do you want to replace it?"),
-                                                  vb::YesNo | vb::Exclamation);
+        const int answer =
+            MessageService::MsgBox(QStringLiteral("A file named '") + target +
+                                       QStringLiteral("' already exists for the given path. ") +
+                                       QStringLiteral("Do you want to replace it?"),
+                                   vb::YesNo | vb::Exclamation);
         if (answer == vb::No) {
-            MessageService::MsgBox(QStringLiteral("Output request cancelled.  Try again using a different name."),
-                                   vb::Information);
+            MessageService::MsgBox(
+                QStringLiteral("Output request cancelled.  Try again using a different name."),
+                vb::Information);
             return false;
         }
         QFile::remove(target); // a file open elsewhere stays; saving over it then fails below
@@ -98,16 +102,18 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
             ignoringErrors([&] { s.application->close(made); });
             s.workbook = 0;
         }
-        if (e.number() == sheet::err::OfficeError) throw AppError(ErrCannotCreate, QString(), e.description());
+        if (e.number() == sheet::err::OfficeError)
+            throw AppError(ErrCannotCreate, QString(), e.description());
         return false;
     }
 }
 
-void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int targetRow, const QString& sheetName,
-                              const QStringList& captions) {
+void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int targetRow,
+                              const QString& sheetName, const QStringList& captions) {
     SharedState& s = shared();
     const int fields = recordset.fieldCount();
-    const long first = recordset.isEOF() ? recordset.RecordCount() : std::max(0L, recordset.AbsolutePosition());
+    const long first =
+        recordset.isEOF() ? recordset.RecordCount() : std::max(0L, recordset.AbsolutePosition());
     const long rows = recordset.RecordCount() - first;
     auto header = [&](int k) {
         const QString caption = captions.value(k);
@@ -116,7 +122,8 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
 
     // Rows past the sheet's end would be cut off (or refused half-way); say so before writing.
     if (rows > MaxRecords(targetRow, s.outputFile))
-        throw AppError(ErrTooManyRows, QStringLiteral("CExcelExporter::DoExport"), RowLimitMessage(rows, s.outputFile));
+        throw AppError(ErrTooManyRows, QStringLiteral("CExcelExporter::DoExport"),
+                       RowLimitMessage(rows, s.outputFile));
 
     int target = 0;
     try {
@@ -125,8 +132,10 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
         app.activateSheet(s.workbook, target);
         if (fields > 0) app.setCellText(s.workbook, target, targetRow, targetColumn, header(0));
     } catch (const AppError& e) {
-        if (e.number() == sheet::err::SubscriptOutOfRange) throw AppError(ErrNoSuchSheet, QString(), e.description());
-        if (e.number() == sheet::err::OfficeError) throw AppError(ErrCannotCreate, QString(), e.description());
+        if (e.number() == sheet::err::SubscriptOutOfRange)
+            throw AppError(ErrNoSuchSheet, QString(), e.description());
+        if (e.number() == sheet::err::OfficeError)
+            throw AppError(ErrCannotCreate, QString(), e.description());
         return;
     }
     SpreadsheetApp& app = *s.application;
@@ -150,7 +159,8 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
     }
 
     if (fields > 0 && s.autoFit())
-        ignoringErrors([&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
+        ignoringErrors(
+            [&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
     ignoringErrors([&] { app.activateSheet(s.workbook, target); });
 }
 
@@ -174,7 +184,8 @@ void CExcelExporter::ExcelVisible(long sheetIndex) {
 void CExcelExporter::PasteReportInformation(const QString& author, const QDateTime& outputDate,
                                             const QString& sourceDatabase, const QString& reportName,
                                             const QString& description, const QStringList& queryNames,
-                                            const QStringList& parameterNames, const QStringList& parameterValues) {
+                                            const QStringList& parameterNames,
+                                            const QStringList& parameterValues) {
     SharedState& s = shared();
     const WorkbookId book = s.workbook;
     int info = 0;
@@ -194,9 +205,10 @@ void CExcelExporter::PasteReportInformation(const QString& author, const QDateTi
         app.setCellText(book, info, 7, 2, QStringLiteral("Description:"));
         app.setCellText(book, info, 7, 3, description);
     } catch (const AppError& e) {
-        throw e.withDescription(e.description() + QStringLiteral("\n\n") +
-                                QStringLiteral("Unable to paste information about the output report.  A worksheet "
-                                               "named ''Information'' or ''Sheet1'' may already exist in your template."));
+        throw e.withDescription(
+            e.description() + QStringLiteral("\n\n") +
+            QStringLiteral("Unable to paste information about the output report.  A worksheet "
+                           "named ''Information'' or ''Sheet1'' may already exist in your template."));
     }
 
     SpreadsheetApp& app = *s.application;
@@ -210,12 +222,15 @@ void CExcelExporter::PasteReportInformation(const QString& author, const QDateTi
     for (int q = 0; q < queryNames.size(); ++q) {
         // Written as text, so "- 2009" and "- =x" show as they stand.
         ignoringErrors([&] { app.setCellText(book, info, r, 3, QStringLiteral("- ") + queryNames[q]); });
-        ignoringErrors([&] { app.setCellText(book, info, r, 7, QStringLiteral("- ") + parameterNames.value(q)); });
-        ignoringErrors([&] { app.setCellText(book, info, r + 1, 7, QStringLiteral("- ") + parameterValues.value(q)); });
+        ignoringErrors(
+            [&] { app.setCellText(book, info, r, 7, QStringLiteral("- ") + parameterNames.value(q)); });
+        ignoringErrors(
+            [&] { app.setCellText(book, info, r + 1, 7, QStringLiteral("- ") + parameterValues.value(q)); });
         r += 2;
     }
     ignoringErrors([&] {
-        app.setCellText(book, info, r + 1, 2, QStringLiteral("*Use Excel Export Assistant to review further details"));
+        app.setCellText(book, info, r + 1, 2,
+                        QStringLiteral("*Use Excel Export Assistant to review further details"));
     });
     ignoringErrors([&] { app.setCellFontColor(book, info, r + 1, 2, kRed); });
     ignoringErrors([&] { app.protectSheet(book, info); });
@@ -268,7 +283,8 @@ bool CExcelExporter::CreateExcelInstance(const QString& templatePath) {
         s.workbook = s.application->createWorkbook(usableTemplate(templatePath));
         return true;
     } catch (const AppError& e) {
-        if (e.number() == sheet::err::OfficeError) throw AppError(ErrCannotCreate, QString(), e.description());
+        if (e.number() == sheet::err::OfficeError)
+            throw AppError(ErrCannotCreate, QString(), e.description());
         return false;
     }
 }
@@ -282,17 +298,32 @@ QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputF
     return QStringLiteral("The maximum number or rows allowed per worksheet is ") +
            QLocale(QLocale::English).toString(qlonglong(sheet::OutputFormat::maxRows(outputFile))) +
            QStringLiteral(".  ") + QStringLiteral("Your query contains ") + QString::number(recordCount) +
-           QStringLiteral(" records.") + QStringLiteral("\n\n") + QStringLiteral("Operation cancelled by system.");
+           QStringLiteral(" records.") + QStringLiteral("\n\n") +
+           QStringLiteral("Operation cancelled by system.");
 }
 
-bool CExcelExporter::NewExcelInstance() { return shared().newExcelInstance; }
-void CExcelExporter::setNewExcelInstance(bool value) { shared().newExcelInstance = value; }
-SpreadsheetApp* CExcelExporter::ExcelApplication() { return shared().application.get(); }
-WorkbookId CExcelExporter::ExcelWorkbook() { return shared().workbook; }
-QString CExcelExporter::OutputFile() { return shared().outputFile; }
+bool CExcelExporter::NewExcelInstance() {
+    return shared().newExcelInstance;
+}
+void CExcelExporter::setNewExcelInstance(bool value) {
+    shared().newExcelInstance = value;
+}
+SpreadsheetApp* CExcelExporter::ExcelApplication() {
+    return shared().application.get();
+}
+WorkbookId CExcelExporter::ExcelWorkbook() {
+    return shared().workbook;
+}
+QString CExcelExporter::OutputFile() {
+    return shared().outputFile;
+}
 
-void CExcelExporter::setApplicationFactory(ApplicationFactory factory) { shared().factory = std::move(factory); }
-void CExcelExporter::setAutoFitOption(std::function<bool()> isChecked) { shared().autoFit = std::move(isChecked); }
+void CExcelExporter::setApplicationFactory(ApplicationFactory factory) {
+    shared().factory = std::move(factory);
+}
+void CExcelExporter::setAutoFitOption(std::function<bool()> isChecked) {
+    shared().autoFit = std::move(isChecked);
+}
 
 void CExcelExporter::releaseSharedState() {
     SharedState& s = shared();

@@ -21,11 +21,12 @@ class CExcelExporter {
 public:
     // Numbers raised to the caller, above the object-error base.
     static constexpr long ObjectErrorBase = -2147221504L;
-    static constexpr long ErrNoFileName = ObjectErrorBase + 513;    // empty output file name
-    static constexpr long ErrCannotCreate = ObjectErrorBase + 514;  // the office refused the template, the file or the sheet
-    static constexpr long ErrMacroFailed = ObjectErrorBase + 515;   // a macro could not be run
-    static constexpr long ErrNoSuchSheet = ObjectErrorBase + 516;   // the target sheet is not in the workbook
-    static constexpr long ErrTooManyRows = ObjectErrorBase + 517;   // the rows would pass the sheet's last row
+    static constexpr long ErrNoFileName = ObjectErrorBase + 513; // empty output file name
+    static constexpr long ErrCannotCreate =
+        ObjectErrorBase + 514; // the office refused the template, the file or the sheet
+    static constexpr long ErrMacroFailed = ObjectErrorBase + 515; // a macro could not be run
+    static constexpr long ErrNoSuchSheet = ObjectErrorBase + 516; // the target sheet is not in the workbook
+    static constexpr long ErrTooManyRows = ObjectErrorBase + 517; // the rows would pass the sheet's last row
 
     // Makes the run's workbook: asks before replacing an existing file (No: returns false), starts
     // the office when the flag says so or when the office held no longer answers, makes the
@@ -45,8 +46,9 @@ public:
     void ExcelVisible(long sheetIndex);
     // Inserts the protected "Information" sheet before the first sheet. A failure while adding
     // the sheet or its first cells is raised again with a hint added to its description.
-    void PasteReportInformation(const QString& author, const QDateTime& outputDate, const QString& sourceDatabase,
-                                const QString& reportName, const QString& description, const QStringList& queryNames,
+    void PasteReportInformation(const QString& author, const QDateTime& outputDate,
+                                const QString& sourceDatabase, const QString& reportName,
+                                const QString& description, const QStringList& queryNames,
                                 const QStringList& parameterNames, const QStringList& parameterValues);
     // Runs a macro of the run's workbook; 515 when it cannot be run.
     void RunExcelMacro(const QString& macroName);
@@ -54,7 +56,8 @@ public:
     // has other documents open in it. Never fails. The next CreateExcelFile starts afresh.
     void TerminateExcelProcess();
     // Filters a range of the named sheet; false after any failure.
-    bool ApplyAutoFilter(const QString& sheetName, const QVariant& range, long field, const QVariant& criteria);
+    bool ApplyAutoFilter(const QString& sheetName, const QVariant& range, long field,
+                         const QVariant& criteria);
     // Starts the office and makes a workbook from the template without saving it.
     bool CreateExcelInstance(const QString& templatePath);
 

@@ -19,13 +19,15 @@ dao::Recordset makeRows(int rows) {
     data.reserve(size_t(rows));
     const QDateTime start(QDate(2009, 1, 1), QTime(6, 0));
     for (int i = 1; i <= rows; ++i)
-        data.push_back({QVariant(i), QVariant(QStringLiteral("Management unit %1").arg(i % 37)), QVariant(i * 0.25),
-                        QVariant(start.addSecs(qint64(i) * 1800)), i % 10 == 0 ? QVariant() : QVariant(QStringLiteral("gill net")),
-                        QVariant(i % 52), QVariant(i / 3.0), QVariant(QStringLiteral("observer %1").arg(i % 11)),
+        data.push_back({QVariant(i), QVariant(QStringLiteral("Management unit %1").arg(i % 37)),
+                        QVariant(i * 0.25), QVariant(start.addSecs(qint64(i) * 1800)),
+                        i % 10 == 0 ? QVariant() : QVariant(QStringLiteral("gill net")), QVariant(i % 52),
+                        QVariant(i / 3.0), QVariant(QStringLiteral("observer %1").arg(i % 11)),
                         QVariant(qlonglong(i) * 2), QVariant(QStringLiteral("note %1").arg(i))});
-    return dao::Recordset({"Week", "Unit", "Catch", "Seen", "Gear", "WeekNo", "Ratio", "Observer", "Count", "Note"},
-                          {"INTEGER", "TEXT", "REAL", "DATETIME", "TEXT", "INTEGER", "REAL", "TEXT", "INTEGER", "TEXT"},
-                          std::move(data));
+    return dao::Recordset(
+        {"Week", "Unit", "Catch", "Seen", "Gear", "WeekNo", "Ratio", "Observer", "Count", "Note"},
+        {"INTEGER", "TEXT", "REAL", "DATETIME", "TEXT", "INTEGER", "REAL", "TEXT", "INTEGER", "TEXT"},
+        std::move(data));
 }
 
 } // namespace
@@ -64,17 +66,20 @@ int main(int argc, char** argv) {
             for (int repeat = 0; repeat < 3; ++repeat) {
                 autoFit = fit;
                 rows.MoveFirst();
-                const QString file = dir.filePath(QStringLiteral("bench-%1.%2").arg(++run).arg(QLatin1String(suffix)));
+                const QString file =
+                    dir.filePath(QStringLiteral("bench-%1.%2").arg(++run).arg(QLatin1String(suffix)));
                 QElapsedTimer clock;
                 clock.start();
-                if (!CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance())) return 1;
+                if (!CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance()))
+                    return 1;
                 const qint64 created = clock.elapsed();
                 CExcelExporter().DoExport(rows, 1, 1, QString());
                 const qint64 written = clock.elapsed();
                 CExcelExporter::ExcelApplication()->save(CExcelExporter::ExcelWorkbook());
                 const qint64 saved = clock.elapsed();
                 std::printf(".%-4s %-16s %6lld ms %5lld ms %5lld ms %5lld ms\n", suffix,
-                            fit ? "AutoFit on" : "AutoFit off", created, written - created, saved - written, saved);
+                            fit ? "AutoFit on" : "AutoFit off", created, written - created, saved - written,
+                            saved);
                 CExcelExporter::ExcelApplication()->close(CExcelExporter::ExcelWorkbook());
             }
     office->quit();

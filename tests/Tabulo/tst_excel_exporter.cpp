@@ -27,12 +27,14 @@ long errorOf(const std::function<void()>& f) {
 dao::Recordset catchRows(long count = 3) {
     std::vector<std::vector<QVariant>> rows;
     for (long i = 0; i < count; ++i)
-        rows.push_back({QVariant(qlonglong(i + 1)), i == 1 ? QVariant() : QVariant(QStringLiteral("Lower River")),
-                        QVariant(QDateTime(QDate(2009, 3, 5 + int(i % 20)), QTime(14, 30))), QVariant(2.5 * double(i))});
-    return dao::Recordset({QStringLiteral("Week"), QStringLiteral("Unit"), QStringLiteral("Seen"), QStringLiteral("Catch")},
-                          {QStringLiteral("INTEGER"), QStringLiteral("TEXT"), QStringLiteral("DATETIME"),
-                           QStringLiteral("REAL")},
-                          std::move(rows));
+        rows.push_back(
+            {QVariant(qlonglong(i + 1)), i == 1 ? QVariant() : QVariant(QStringLiteral("Lower River")),
+             QVariant(QDateTime(QDate(2009, 3, 5 + int(i % 20)), QTime(14, 30))), QVariant(2.5 * double(i))});
+    return dao::Recordset(
+        {QStringLiteral("Week"), QStringLiteral("Unit"), QStringLiteral("Seen"), QStringLiteral("Catch")},
+        {QStringLiteral("INTEGER"), QStringLiteral("TEXT"), QStringLiteral("DATETIME"),
+         QStringLiteral("REAL")},
+        std::move(rows));
 }
 
 } // namespace
@@ -71,7 +73,8 @@ private slots:
     void visibleAndAutoFilterAndInstance();
 
 private:
-    bool create(const QString& name = QStringLiteral("out.xls"), const QString& templ = QStringLiteral("/t/catch.xls")) {
+    bool create(const QString& name = QStringLiteral("out.xls"),
+                const QString& templ = QStringLiteral("/t/catch.xls")) {
         return CExcelExporter().CreateExcelFile(m_box->path(name), templ, CExcelExporter::NewExcelInstance());
     }
     FakeSpreadsheetApp& fake() { return *m_fake; }
@@ -130,8 +133,9 @@ void TestExcelExporter::createAsksBeforeReplacing() {
     if (!exists) {
         QVERIFY(shown.isEmpty());
     } else {
-        QCOMPARE(shown.first().prompt, QStringLiteral("A file named '") + file +
-                                           QStringLiteral("' already exists for the given path. Do you want to replace it?"));
+        QCOMPARE(shown.first().prompt,
+                 QStringLiteral("A file named '") + file +
+                     QStringLiteral("' already exists for the given path. Do you want to replace it?"));
         QCOMPARE(shown.first().style, int(vb::YesNo | vb::Exclamation));
     }
     if (created) {
@@ -140,7 +144,8 @@ void TestExcelExporter::createAsksBeforeReplacing() {
         QVERIFY(!CExcelExporter::NewExcelInstance());
     } else {
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown.last().prompt, QStringLiteral("Output request cancelled.  Try again using a different name."));
+        QCOMPARE(shown.last().prompt,
+                 QStringLiteral("Output request cancelled.  Try again using a different name."));
         QCOMPARE(shown.last().style, int(vb::Information));
         QVERIFY(fake().log().isEmpty()); // no office started, nothing made
         QFile f(file);
@@ -227,7 +232,8 @@ void TestExcelExporter::exportWritesHeaderAndRemainingRows() {
     QVERIFY(create());
     dao::Recordset rs = catchRows(3);
     rs.MoveNext(); // a bulk copy starts at the current row
-    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"), {QString(), QStringLiteral("Management unit")});
+    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"),
+                              {QString(), QStringLiteral("Management unit")});
     QVERIFY(rs.isEOF());
     auto cell = [&](int r, int c) { return fake().cellValue(book(), 2, r, c); };
     QCOMPARE(cell(4, 2), QVariant(QStringLiteral("Week")));
@@ -257,9 +263,12 @@ void TestExcelExporter::exportFailuresBeforeTheRows_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<long>("number");
     QTest::addColumn<long>("raised");
-    QTest::newRow("missing sheet") << "Summary" << "" << 0L << -2147220988L;
-    QTest::newRow("header refused") << "Data" << "setCellText" << 1004L << -2147220990L;
-    QTest::newRow("office gone") << "Data" << "activateSheet" << 462L << 0L;
+    QTest::newRow("missing sheet") << "Summary"
+                                   << "" << 0L << -2147220988L;
+    QTest::newRow("header refused") << "Data"
+                                    << "setCellText" << 1004L << -2147220990L;
+    QTest::newRow("office gone") << "Data"
+                                 << "activateSheet" << 462L << 0L;
 }
 
 void TestExcelExporter::exportFailuresBeforeTheRows() {
@@ -338,30 +347,40 @@ void TestExcelExporter::autoFitFollowsTheOption() {
 void TestExcelExporter::informationSheetLayout() {
     QVERIFY(create());
     const QDateTime when(QDate(2024, 7, 27), QTime(9, 5));
-    CExcelExporter().PasteReportInformation(QStringLiteral("jdoe"), when, QStringLiteral("/data/surveys/creel 2024.db"),
-                                            QStringLiteral("Weekly"), QStringLiteral("Catch by week"),
-                                            {QStringLiteral("qryCatch"), QStringLiteral("qryEffort")},
-                                            {QStringLiteral("Unit/Week"), QString()}, {QStringLiteral("3/12"), QString()});
+    CExcelExporter().PasteReportInformation(
+        QStringLiteral("jdoe"), when, QStringLiteral("/data/surveys/creel 2024.db"), QStringLiteral("Weekly"),
+        QStringLiteral("Catch by week"), {QStringLiteral("qryCatch"), QStringLiteral("qryEffort")},
+        {QStringLiteral("Unit/Week"), QString()}, {QStringLiteral("3/12"), QString()});
     QCOMPARE(fake().sheetName(book(), 1), QStringLiteral("Information"));
     QCOMPARE(fake().sheetName(book(), 2), QStringLiteral("Notes"));
     QVERIFY(fake().isSheetProtected(book(), 1));
     QCOMPARE(fake().activeSheet(book()), 1);
     QCOMPARE(fake().book(book()).sheets[0].zoom, 85);
     const QList<std::tuple<int, int, QVariant>> expected{
-        {2, 2, QStringLiteral("User:")},          {2, 3, QStringLiteral("jdoe")},
-        {3, 2, QStringLiteral("Output Date:")},   {3, 3, when},
-        {4, 2, QStringLiteral("Source Database:")}, {4, 3, QStringLiteral("/data/surveys/creel 2024.db")},
-        {6, 2, QStringLiteral("Report Name:")},   {6, 3, QStringLiteral("Weekly")},
-        {7, 2, QStringLiteral("Description:")},   {7, 3, QStringLiteral("Catch by week")},
-        {9, 2, QStringLiteral("Queries:")},       {10, 3, QStringLiteral("Names:")},
-        {10, 7, QStringLiteral("Parameters:")},   {11, 3, QStringLiteral("- qryCatch")},
-        {11, 7, QStringLiteral("- Unit/Week")},   {12, 7, QStringLiteral("- 3/12")},
-        {13, 3, QStringLiteral("- qryEffort")},   {13, 7, QStringLiteral("- ")},
+        {2, 2, QStringLiteral("User:")},
+        {2, 3, QStringLiteral("jdoe")},
+        {3, 2, QStringLiteral("Output Date:")},
+        {3, 3, when},
+        {4, 2, QStringLiteral("Source Database:")},
+        {4, 3, QStringLiteral("/data/surveys/creel 2024.db")},
+        {6, 2, QStringLiteral("Report Name:")},
+        {6, 3, QStringLiteral("Weekly")},
+        {7, 2, QStringLiteral("Description:")},
+        {7, 3, QStringLiteral("Catch by week")},
+        {9, 2, QStringLiteral("Queries:")},
+        {10, 3, QStringLiteral("Names:")},
+        {10, 7, QStringLiteral("Parameters:")},
+        {11, 3, QStringLiteral("- qryCatch")},
+        {11, 7, QStringLiteral("- Unit/Week")},
+        {12, 7, QStringLiteral("- 3/12")},
+        {13, 3, QStringLiteral("- qryEffort")},
+        {13, 7, QStringLiteral("- ")},
         {14, 7, QStringLiteral("- ")},
         {16, 2, QStringLiteral("*Use Excel Export Assistant to review further details")},
     };
     for (const auto& [row, column, value] : expected)
-        QVERIFY2(fake().cellValue(book(), 1, row, column) == value, qPrintable(QStringLiteral("cell %1,%2").arg(row).arg(column)));
+        QVERIFY2(fake().cellValue(book(), 1, row, column) == value,
+                 qPrintable(QStringLiteral("cell %1,%2").arg(row).arg(column)));
     QVERIFY(!fake().cellValue(book(), 1, 15, 3).isValid());
     QCOMPARE(fake().cellFontColor(book(), 1, 16, 2), 0xFF0000u);
     // Column C is as wide as the date, not as the database path below it.
@@ -442,14 +461,17 @@ void TestExcelExporter::visibleAndAutoFilterAndInstance() {
     QVERIFY(CExcelExporter::ExcelApplication());
     QVERIFY(create(QStringLiteral("again.xls")));
 
-    QVERIFY(CExcelExporter().ApplyAutoFilter(QStringLiteral("Data"), QStringLiteral("A1:C9"), 2, QStringLiteral(">5")));
+    QVERIFY(CExcelExporter().ApplyAutoFilter(QStringLiteral("Data"), QStringLiteral("A1:C9"), 2,
+                                             QStringLiteral(">5")));
     QCOMPARE(fake().book(book()).sheets[1].autoFilter, QStringLiteral("A1:C9|2|>5"));
-    QVERIFY(!CExcelExporter().ApplyAutoFilter(QStringLiteral("Nope"), QStringLiteral("A1:C9"), 2, QStringLiteral(">5")));
+    QVERIFY(!CExcelExporter().ApplyAutoFilter(QStringLiteral("Nope"), QStringLiteral("A1:C9"), 2,
+                                              QStringLiteral(">5")));
 
     QVERIFY(CExcelExporter().CreateExcelInstance(QStringLiteral("/t/catch.xls")));
     QCOMPARE(fake().sheetName(book(), 2), QStringLiteral("Data"));
     QVERIFY(fake().workbookPath(book()).isEmpty()); // not saved
-    QCOMPARE(errorOf([] { CExcelExporter().CreateExcelInstance(QStringLiteral("/t/gone.xls")); }), -2147220990L);
+    QCOMPARE(errorOf([] { CExcelExporter().CreateExcelInstance(QStringLiteral("/t/gone.xls")); }),
+             -2147220990L);
 }
 
 QTEST_GUILESS_MAIN(TestExcelExporter)

@@ -39,10 +39,11 @@ INSERT INTO tblBig SELECT i, 'unit ' || (i % 37), i * 0.25, date('2009-01-01', '
                           'observer ' || (i % 11), i * 2, 'note ' || i FROM n;
 )";
 
-const char* kMacro = "Sub MarkDone()\n"
-                     "    Worksheets(\"Data\").Range(\"H1\").Value = \"macro ran\"\n"
-                     "    Worksheets(\"Data\").Range(\"H2\").Value = Worksheets(\"Data\").Cells(5, 2).Value + 1\n"
-                     "End Sub\n";
+const char* kMacro =
+    "Sub MarkDone()\n"
+    "    Worksheets(\"Data\").Range(\"H1\").Value = \"macro ran\"\n"
+    "    Worksheets(\"Data\").Range(\"H2\").Value = Worksheets(\"Data\").Cells(5, 2).Value + 1\n"
+    "End Sub\n";
 
 } // namespace
 
@@ -133,22 +134,24 @@ void TestExcelExporterOffice::cleanup() {
 }
 
 WorkbookId TestExcelExporterOffice::readBack(const QString& file) {
-    const QString copy = path(QStringLiteral("read-back-%1.%2").arg(++m_readBacks).arg(QFileInfo(file).suffix()));
+    const QString copy =
+        path(QStringLiteral("read-back-%1.%2").arg(++m_readBacks).arg(QFileInfo(file).suffix()));
     if (!QFile::copy(file, copy)) return 0;
     return m_office->openWorkbook(copy);
 }
 
 void TestExcelExporterOffice::smallReportIntoTemplate() {
     QVERIFY(createOutput(QStringLiteral("weekly.xls")));
-    dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT Week, Unit, Seen, Catch, Note FROM tblCatch ORDER BY Week"));
-    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"), {QString(), QStringLiteral("Management unit")});
+    dao::Recordset rs = m_db.OpenRecordset(
+        QStringLiteral("SELECT Week, Unit, Seen, Catch, Note FROM tblCatch ORDER BY Week"));
+    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"),
+                              {QString(), QStringLiteral("Management unit")});
     CExcelExporter().RunExcelMacro(QStringLiteral("MarkDone"));
     const QDateTime when(QDate(2024, 7, 27), QTime(9, 5));
-    CExcelExporter().PasteReportInformation(QStringLiteral("jdoe"), when, path(QStringLiteral("creel.db")),
-                                            QStringLiteral("Weekly"), QStringLiteral("Catch by week"),
-                                            {QStringLiteral("qryCatch"), QStringLiteral("qryBig")},
-                                            {QStringLiteral("Unit/Week"), QString()},
-                                            {QStringLiteral("3/12"), QString()});
+    CExcelExporter().PasteReportInformation(
+        QStringLiteral("jdoe"), when, path(QStringLiteral("creel.db")), QStringLiteral("Weekly"),
+        QStringLiteral("Catch by week"), {QStringLiteral("qryCatch"), QStringLiteral("qryBig")},
+        {QStringLiteral("Unit/Week"), QString()}, {QStringLiteral("3/12"), QString()});
     saveRun();
     // A headless office has no window to hand over: the saved workbook is closed instead of
     // being left open where nobody can see it.
@@ -167,9 +170,10 @@ void TestExcelExporterOffice::smallReportIntoTemplate() {
 
     auto data = [&](int r, int c) { return m_office->cellValue(back, 3, r, c); };
     QCOMPARE(data(1, 1), QVariant(QStringLiteral("Catch by week"))); // the template's own cell
-    const QVariantList header{QStringLiteral("Week"), QStringLiteral("Management unit"), QStringLiteral("Seen"),
-                              QStringLiteral("Catch"), QStringLiteral("Note")};
-    for (int k = 0; k < header.size(); ++k) QCOMPARE(data(4, 2 + k), header[k]);
+    const QVariantList header{QStringLiteral("Week"), QStringLiteral("Management unit"),
+                              QStringLiteral("Seen"), QStringLiteral("Catch"), QStringLiteral("Note")};
+    for (int k = 0; k < header.size(); ++k)
+        QCOMPARE(data(4, 2 + k), header[k]);
     QCOMPARE(data(5, 2), QVariant(10.0));
     QCOMPARE(data(5, 3), QVariant(QStringLiteral("Lower River between the two bridges")));
     QCOMPARE(m_office->cellText(back, 3, 5, 4), QStringLiteral("05-03-2009 14:30"));
@@ -186,19 +190,30 @@ void TestExcelExporterOffice::smallReportIntoTemplate() {
 
     auto info = [&](int r, int c) { return m_office->cellValue(back, 1, r, c); };
     const QList<std::tuple<int, int, QString>> expected{
-        {2, 2, "User:"},           {2, 3, "jdoe"},
-        {3, 2, "Output Date:"},    {4, 2, "Source Database:"},
-        {4, 3, path("creel.db")},  {6, 2, "Report Name:"},
-        {6, 3, "Weekly"},          {7, 2, "Description:"},
-        {7, 3, "Catch by week"},   {9, 2, "Queries:"},
-        {10, 3, "Names:"},         {10, 7, "Parameters:"},
-        {11, 3, "- qryCatch"},     {11, 7, "- Unit/Week"},
-        {12, 7, "- 3/12"},         {13, 3, "- qryBig"},
-        {13, 7, "- "},             {14, 7, "- "},
+        {2, 2, "User:"},
+        {2, 3, "jdoe"},
+        {3, 2, "Output Date:"},
+        {4, 2, "Source Database:"},
+        {4, 3, path("creel.db")},
+        {6, 2, "Report Name:"},
+        {6, 3, "Weekly"},
+        {7, 2, "Description:"},
+        {7, 3, "Catch by week"},
+        {9, 2, "Queries:"},
+        {10, 3, "Names:"},
+        {10, 7, "Parameters:"},
+        {11, 3, "- qryCatch"},
+        {11, 7, "- Unit/Week"},
+        {12, 7, "- 3/12"},
+        {13, 3, "- qryBig"},
+        {13, 7, "- "},
+        {14, 7, "- "},
         {16, 2, "*Use Excel Export Assistant to review further details"},
     };
     for (const auto& [r, c, text] : expected)
-        QVERIFY2(info(r, c) == QVariant(text), qPrintable(QStringLiteral("Information %1,%2: %3").arg(r).arg(c).arg(info(r, c).toString())));
+        QVERIFY2(
+            info(r, c) == QVariant(text),
+            qPrintable(QStringLiteral("Information %1,%2: %3").arg(r).arg(c).arg(info(r, c).toString())));
     QCOMPARE(info(3, 3).typeId(), int(QMetaType::Double)); // a date value, not text
     QCOMPARE(m_office->cellText(back, 1, 3, 3), QStringLiteral("27-07-2024 09:05"));
     QCOMPARE(m_office->cellFontColor(back, 1, 16, 2), 0xFF0000u);
@@ -217,7 +232,8 @@ void TestExcelExporterOffice::autoFitWidensColumnsWhenOn() {
         saveRun();
         cleanup();
         const WorkbookId back = readBack(path(name));
-        for (int c = 2; c <= 4; ++c) widths[fit] << m_office->columnWidth(back, 2, c);
+        for (int c = 2; c <= 4; ++c)
+            widths[fit] << m_office->columnWidth(back, 2, c);
         m_office->close(back);
     }
     QCOMPARE(widths[0][0], widths[0][1]); // untouched: the template's default widths

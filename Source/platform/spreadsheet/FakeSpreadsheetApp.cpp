@@ -19,11 +19,14 @@ void FakeSpreadsheetApp::addTemplate(const QString& path, const QStringList& she
                                      std::map<QString, Macro> macros) {
     Template t;
     t.sheets = sheetNames;
-    for (auto& [name, macro] : macros) t.macros[name.toLower()] = macro;
+    for (auto& [name, macro] : macros)
+        t.macros[name.toLower()] = macro;
     m_templates.insert(path, t);
 }
 
-void FakeSpreadsheetApp::failNext(const QString& operation, long number) { m_failures.insert(operation, number); }
+void FakeSpreadsheetApp::failNext(const QString& operation, long number) {
+    m_failures.insert(operation, number);
+}
 
 void FakeSpreadsheetApp::closeByUser() {
     m_running = false;
@@ -38,7 +41,9 @@ WorkbookId FakeSpreadsheetApp::openUserWorkbook(const QString& path) {
     return m_nextId++;
 }
 
-const FakeSpreadsheetApp::Book& FakeSpreadsheetApp::book(WorkbookId id) const { return m_books.at(id); }
+const FakeSpreadsheetApp::Book& FakeSpreadsheetApp::book(WorkbookId id) const {
+    return m_books.at(id);
+}
 
 const FakeSpreadsheetApp::Book* FakeSpreadsheetApp::savedFile(const QString& path) const {
     auto it = m_saved.find(QFileInfo(path).absoluteFilePath());
@@ -69,7 +74,9 @@ FakeSpreadsheetApp::Sheet& FakeSpreadsheetApp::sheetRef(WorkbookId id, int sheet
     return b.sheets[size_t(sheet - 1)];
 }
 
-int FakeSpreadsheetApp::fittedWidth(const QString& text) { return 200 + 190 * int(text.size()); }
+int FakeSpreadsheetApp::fittedWidth(const QString& text) {
+    return 200 + 190 * int(text.size());
+}
 
 void FakeSpreadsheetApp::start() {
     enter("start");
@@ -81,7 +88,8 @@ void FakeSpreadsheetApp::start() {
 QList<WorkbookId> FakeSpreadsheetApp::workbooks() {
     enter("workbooks", false);
     QList<WorkbookId> ids;
-    for (const auto& entry : m_books) ids << entry.first;
+    for (const auto& entry : m_books)
+        ids << entry.first;
     return ids;
 }
 
@@ -103,7 +111,8 @@ WorkbookId FakeSpreadsheetApp::createWorkbook(const QString& templatePath) {
         if (it == m_templates.constEnd())
             raise(err::OfficeError, "createWorkbook",
                   QStringLiteral("'%1' is not a workbook the office can read.").arg(templatePath));
-        for (const QString& name : it->sheets) b.sheets.push_back(Sheet{name, {}, {}, false, 100, {}});
+        for (const QString& name : it->sheets)
+            b.sheets.push_back(Sheet{name, {}, {}, false, 100, {}});
         b.macros = it->macros;
     }
     m_books[m_nextId] = b;
@@ -202,7 +211,8 @@ void FakeSpreadsheetApp::insertSheet(WorkbookId id, int beforeIndex, const QStri
     Book& b = bookRef(id, "insertSheet");
     for (const Sheet& s : b.sheets)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            raise(err::OfficeError, "insertSheet", QStringLiteral("A sheet named '%1' already exists.").arg(name));
+            raise(err::OfficeError, "insertSheet",
+                  QStringLiteral("A sheet named '%1' already exists.").arg(name));
     const int at = std::clamp(beforeIndex - 1, 0, int(b.sheets.size()));
     b.sheets.insert(b.sheets.begin() + at, Sheet{name, {}, {}, false, 100, {}});
     if (b.active >= at + 1) ++b.active;
@@ -251,10 +261,18 @@ void FakeSpreadsheetApp::writeBlock(WorkbookId id, int sheet, int row, int colum
             QVariant stored;
             switch (v.typeId()) {
             case QMetaType::QDate:
-            case QMetaType::QDateTime: stored = v.toDateTime(); break;
-            case QMetaType::QString: stored = v.toString(); break;
-            case QMetaType::QByteArray: stored = v.toString(); break;
-            default: stored = v.canConvert<double>() ? QVariant(v.toDouble()) : QVariant(v.toString()); break;
+            case QMetaType::QDateTime:
+                stored = v.toDateTime();
+                break;
+            case QMetaType::QString:
+                stored = v.toString();
+                break;
+            case QMetaType::QByteArray:
+                stored = v.toString();
+                break;
+            default:
+                stored = v.canConvert<double>() ? QVariant(v.toDouble()) : QVariant(v.toString());
+                break;
             }
             s.cells[at].value = stored;
         }
@@ -325,7 +343,8 @@ unsigned FakeSpreadsheetApp::cellFontColor(WorkbookId id, int sheet, int row, in
 void FakeSpreadsheetApp::applyAutoFilter(WorkbookId id, int sheet, const QString& range, int field,
                                          const QString& criterion) {
     enter("applyAutoFilter");
-    sheetRef(id, sheet, "applyAutoFilter").autoFilter = QStringLiteral("%1|%2|%3").arg(range).arg(field).arg(criterion);
+    sheetRef(id, sheet, "applyAutoFilter").autoFilter =
+        QStringLiteral("%1|%2|%3").arg(range).arg(field).arg(criterion);
 }
 
 } // namespace sheet

@@ -45,7 +45,8 @@ public:
 
     // --- set-up and inspection for tests ---
     // A template file the fake can make workbooks from: its sheets and its macros.
-    void addTemplate(const QString& path, const QStringList& sheetNames, std::map<QString, Macro> macros = {});
+    void addTemplate(const QString& path, const QStringList& sheetNames,
+                     std::map<QString, Macro> macros = {});
     // The next call of the named operation (e.g. "writeBlock") raises this error number.
     void failNext(const QString& operation, long number = 1004);
     // The user quits the office: every workbook is gone and calls raise 462 until start().

@@ -55,18 +55,27 @@ OfficeLauncher::OfficeLauncher(OfficeOptions options) {
     m_profileDir = QFileInfo(m_profileDir).absoluteFilePath();
     m_pipeName = options.pipeName;
     if (m_pipeName.isEmpty())
-        m_pipeName = QStringLiteral("vostra_office_") +
-                     QString::fromLatin1(
-                         QCryptographicHash::hash(m_profileDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        m_pipeName =
+            QStringLiteral("vostra_office_") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(m_profileDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     switch (options.mode) {
-    case OfficeOptions::Mode::Headless: m_visible = false; break;
-    case OfficeOptions::Mode::Visible: m_visible = true; break;
-    case OfficeOptions::Mode::Automatic: m_visible = guiAvailable(m_programDir, qgetenv("DISPLAY")); break;
+    case OfficeOptions::Mode::Headless:
+        m_visible = false;
+        break;
+    case OfficeOptions::Mode::Visible:
+        m_visible = true;
+        break;
+    case OfficeOptions::Mode::Automatic:
+        m_visible = guiAvailable(m_programDir, qgetenv("DISPLAY"));
+        break;
     }
     m_startTimeoutMs = options.startTimeoutMs;
 }
 
-QString OfficeLauncher::defaultProgramDir() { return QStringLiteral("/usr/lib/libreoffice/program"); }
+QString OfficeLauncher::defaultProgramDir() {
+    return QStringLiteral("/usr/lib/libreoffice/program");
+}
 
 QString OfficeLauncher::connectString() const {
     return QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipeName);
@@ -140,7 +149,8 @@ bool OfficeLauncher::waitUntilGone(int timeoutMs) const {
 }
 
 void OfficeLauncher::kill() const {
-    for (qint64 pid : officeProcesses()) ::kill(pid_t(pid), SIGKILL);
+    for (qint64 pid : officeProcesses())
+        ::kill(pid_t(pid), SIGKILL);
     waitUntilGone(5000);
 }
 

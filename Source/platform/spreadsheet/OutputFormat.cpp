@@ -5,7 +5,9 @@
 namespace sheet {
 
 namespace {
-QString suffixOf(const QString& path) { return QFileInfo(path).suffix().toLower(); }
+QString suffixOf(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
 } // namespace
 
 QString OutputFormat::normalisedPath(const QString& path) {

@@ -110,8 +110,12 @@ using uno::UNO_QUERY_THROW;
 
 namespace {
 
-OUString ou(const QString& s) { return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size())); }
-QString qs(const OUString& s) { return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength()); }
+OUString ou(const QString& s) {
+    return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size()));
+}
+QString qs(const OUString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
+}
 
 beans::PropertyValue prop(const char* name, const Any& value) {
     beans::PropertyValue p;
@@ -123,7 +127,8 @@ beans::PropertyValue prop(const char* name, const Any& value) {
 template <class T> Sequence<T> seqOf(std::initializer_list<T> items) {
     Sequence<T> seq(sal_Int32(items.size()));
     T* out = seq.getArray();
-    for (const T& item : items) *out++ = item;
+    for (const T& item : items)
+        *out++ = item;
     return seq;
 }
 
@@ -135,10 +140,9 @@ OUString fileUrl(const QString& path) {
 // remote references may still be released while the program ends.
 Reference<uno::XComponentContext> localContext(const QString& programDir) {
     static Reference<uno::XComponentContext>* context = [&] {
-
         // Without it the first release of a remote proxy crashes in the bridge.
-        rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"),
-                            ou(QStringLiteral("vnd.sun.star.pathname:") + programDir + QStringLiteral("/fundamentalrc")));
+        rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"), ou(QStringLiteral("vnd.sun.star.pathname:") +
+                                                          programDir + QStringLiteral("/fundamentalrc")));
         return new Reference<uno::XComponentContext>(cppu::defaultBootstrap_InitialComponentContext());
     }();
     return *context;
@@ -163,8 +167,12 @@ QString loadedFilter(const Reference<frame::XModel>& m) {
 // The office's own and Excel's file formats; not the text, web page and database imports
 // that also end up as spreadsheets.
 bool isWorkbookFilter(const QString& filter) {
-    static const char* const prefixes[] = {"MS Excel", "Calc MS Excel", "Calc Office Open XML", "calc8",
-                                           "StarOffice XML (Calc)", "calc_StarOffice_XML_Calc_Template",
+    static const char* const prefixes[] = {"MS Excel",
+                                           "Calc MS Excel",
+                                           "Calc Office Open XML",
+                                           "calc8",
+                                           "StarOffice XML (Calc)",
+                                           "calc_StarOffice_XML_Calc_Template",
                                            "OpenDocument Spreadsheet Flat XML"};
     for (const char* prefix : prefixes)
         if (filter.startsWith(QLatin1String(prefix))) return true;
@@ -177,7 +185,7 @@ struct CriterionOperator {
     csheet::FilterOperator op;
 };
 const CriterionOperator kOperators[] = {
-    {"<>", csheet::FilterOperator_NOT_EQUAL}, {">=", csheet::FilterOperator_GREATER_EQUAL},
+    {"<>", csheet::FilterOperator_NOT_EQUAL},  {">=", csheet::FilterOperator_GREATER_EQUAL},
     {"<=", csheet::FilterOperator_LESS_EQUAL}, {"=", csheet::FilterOperator_EQUAL},
     {">", csheet::FilterOperator_GREATER},     {"<", csheet::FilterOperator_LESS},
 };
@@ -227,7 +235,8 @@ struct UnoSpreadsheetApp::Impl {
         try {
             Reference<bridge::XUnoUrlResolver> resolver =
                 bridge::UnoUrlResolver::create(localContext(launcher.programDir()));
-            Reference<uno::XComponentContext> ctx(resolver->resolve(ou(launcher.connectString())), UNO_QUERY_THROW);
+            Reference<uno::XComponentContext> ctx(resolver->resolve(ou(launcher.connectString())),
+                                                  UNO_QUERY_THROW);
             Reference<frame::XDesktop2> desk = frame::Desktop::create(ctx);
             remote = ctx;
             desktop = desk;
@@ -248,10 +257,12 @@ struct UnoSpreadsheetApp::Impl {
             // Either the office is gone, or only the document is (the user closed its window).
             if (officeAnswers()) {
                 forgetClosedBooks();
-                raise(err::OfficeError, what, QStringLiteral("The workbook has been closed. ") + qs(e.Message));
+                raise(err::OfficeError, what,
+                      QStringLiteral("The workbook has been closed. ") + qs(e.Message));
             }
             dropConnection();
-            raise(err::OfficeUnavailable, what, QStringLiteral("The office no longer answers. ") + qs(e.Message));
+            raise(err::OfficeUnavailable, what,
+                  QStringLiteral("The office no longer answers. ") + qs(e.Message));
         } catch (const container::NoSuchElementException& e) {
             raise(err::SubscriptOutOfRange, what, qs(e.Message));
         } catch (const uno::Exception& e) {
@@ -280,7 +291,8 @@ struct UnoSpreadsheetApp::Impl {
         return Reference<csheet::XSpreadsheet>(all->getByIndex(index - 1), UNO_QUERY_THROW);
     }
     Reference<table::XCell> cellAt(WorkbookId book, int sheet, int row, int column, const char* what) {
-        if (row < 1 || column < 1) raise(err::OfficeError, what, QStringLiteral("Rows and columns count from 1."));
+        if (row < 1 || column < 1)
+            raise(err::OfficeError, what, QStringLiteral("Rows and columns count from 1."));
         return sheetAt(book, sheet, what)->getCellByPosition(column - 1, row - 1);
     }
     Reference<beans::XPropertySet> columnProps(WorkbookId book, int sheet, int column, const char* what) {
@@ -325,7 +337,8 @@ struct UnoSpreadsheetApp::Impl {
                 // Type detection opens whatever it recognises: a damaged .xls comes in as
                 // imported text, which is no template and no workbook of ours.
                 if (m.is()) closeModel(m);
-                raise(err::OfficeError, what, QStringLiteral("'%1' is not a workbook the office can read.").arg(path));
+                raise(err::OfficeError, what,
+                      QStringLiteral("'%1' is not a workbook the office can read.").arg(path));
             }
             return remember(m);
         });
@@ -342,7 +355,8 @@ struct UnoSpreadsheetApp::Impl {
 
     QDate nullDate(WorkbookId book, const char* what) {
         util::Date d;
-        Reference<beans::XPropertySet>(model(book, what), UNO_QUERY_THROW)->getPropertyValue("NullDate") >>= d;
+        Reference<beans::XPropertySet>(model(book, what), UNO_QUERY_THROW)->getPropertyValue("NullDate") >>=
+            d;
         const QDate date(d.Year, d.Month, d.Day);
         return date.isValid() ? date : QDate(1899, 12, 30);
     }
@@ -363,9 +377,15 @@ UnoSpreadsheetApp::UnoSpreadsheetApp(OfficeOptions options) : d(std::make_unique
 
 UnoSpreadsheetApp::~UnoSpreadsheetApp() = default;
 
-const OfficeLauncher& UnoSpreadsheetApp::launcher() const { return d->launcher; }
-qint64 UnoSpreadsheetApp::lastStartMs() const { return d->lastStartMs; }
-bool UnoSpreadsheetApp::isVisibleMode() const { return d->visible; }
+const OfficeLauncher& UnoSpreadsheetApp::launcher() const {
+    return d->launcher;
+}
+qint64 UnoSpreadsheetApp::lastStartMs() const {
+    return d->lastStartMs;
+}
+bool UnoSpreadsheetApp::isVisibleMode() const {
+    return d->visible;
+}
 
 void UnoSpreadsheetApp::start() {
     // When the office goes away (the user quit it), the bridge's next write to the pipe would
@@ -396,7 +416,8 @@ void UnoSpreadsheetApp::start() {
     }
     d->launcher.kill();
     raise(err::OfficeUnavailable, "start",
-          QStringLiteral("The office did not answer within %1 seconds.").arg(d->launcher.startTimeoutMs() / 1000));
+          QStringLiteral("The office did not answer within %1 seconds.")
+              .arg(d->launcher.startTimeoutMs() / 1000));
 }
 
 bool UnoSpreadsheetApp::isRunning() {
@@ -423,7 +444,8 @@ QList<WorkbookId> UnoSpreadsheetApp::workbooks() {
         }
         d->books = open; // documents closed by the user are no longer ours to address
         QList<WorkbookId> ids;
-        for (const auto& entry : open) ids << entry.first;
+        for (const auto& entry : open)
+            ids << entry.first;
         return ids;
     });
 }
@@ -437,7 +459,8 @@ void UnoSpreadsheetApp::quit() {
                 Reference<frame::XModel> m(e->nextElement(), UNO_QUERY);
                 if (m.is()) models.push_back(m);
             }
-            for (const auto& m : models) d->closeModel(m);
+            for (const auto& m : models)
+                d->closeModel(m);
             d->desktop->terminate();
         } catch (const uno::Exception&) {
             // the bridge goes down while the office ends
@@ -451,7 +474,9 @@ WorkbookId UnoSpreadsheetApp::createWorkbook(const QString& templatePath) {
     return d->load(templatePath, true, "createWorkbook");
 }
 
-WorkbookId UnoSpreadsheetApp::openWorkbook(const QString& path) { return d->load(path, false, "openWorkbook"); }
+WorkbookId UnoSpreadsheetApp::openWorkbook(const QString& path) {
+    return d->load(path, false, "openWorkbook");
+}
 
 void UnoSpreadsheetApp::saveAs(WorkbookId book, const QString& path) {
     d->call("saveAs", [&] {
@@ -459,8 +484,9 @@ void UnoSpreadsheetApp::saveAs(WorkbookId book, const QString& path) {
         if (!QFileInfo(path).absoluteDir().exists())
             raise(err::OfficeError, "saveAs", QStringLiteral("The folder of '%1' does not exist.").arg(path));
         Reference<frame::XStorable> storable(d->model(book, "saveAs"), UNO_QUERY_THROW);
-        storable->storeAsURL(fileUrl(path), seqOf({prop("FilterName", Any(ou(OutputFormat::filterName(path)))),
-                                                   prop("Overwrite", Any(true))}));
+        storable->storeAsURL(fileUrl(path),
+                             seqOf({prop("FilterName", Any(ou(OutputFormat::filterName(path)))),
+                                    prop("Overwrite", Any(true))}));
     });
 }
 
@@ -536,11 +562,13 @@ void UnoSpreadsheetApp::runMacro(WorkbookId book, const QString& macroName) {
                     if (parts.size() == 3) break;
                 }
                 if (parts.size() == 1)
-                    raise(err::OfficeError, "runMacro", QStringLiteral("The macro '%1' cannot be found.").arg(macroName));
+                    raise(err::OfficeError, "runMacro",
+                          QStringLiteral("The macro '%1' cannot be found.").arg(macroName));
             } else if (parts.size() == 2) {
                 parts.prepend(QStringLiteral("Standard"));
             }
-            url = ou(QStringLiteral("vnd.sun.star.script:%1?language=Basic&location=document").arg(parts.join('.')));
+            url = ou(QStringLiteral("vnd.sun.star.script:%1?language=Basic&location=document")
+                         .arg(parts.join('.')));
         }
         Reference<script::provider::XScriptProviderSupplier> supplier(m, UNO_QUERY_THROW);
         Reference<script::provider::XScript> script = supplier->getScriptProvider()->getScript(url);
@@ -579,7 +607,8 @@ int UnoSpreadsheetApp::sheetCount(WorkbookId book) {
 
 QString UnoSpreadsheetApp::sheetName(WorkbookId book, int sheet) {
     return d->call("sheetName", [&] {
-        return qs(Reference<container::XNamed>(d->sheetAt(book, sheet, "sheetName"), UNO_QUERY_THROW)->getName());
+        return qs(
+            Reference<container::XNamed>(d->sheetAt(book, sheet, "sheetName"), UNO_QUERY_THROW)->getName());
     });
 }
 
@@ -590,13 +619,15 @@ int UnoSpreadsheetApp::sheetIndex(WorkbookId book, const QString& name) {
             Reference<container::XNamed> named(all->getByIndex(i), UNO_QUERY_THROW);
             if (qs(named->getName()).compare(name, Qt::CaseInsensitive) == 0) return int(i) + 1;
         }
-        raise(err::SubscriptOutOfRange, "sheetIndex", QStringLiteral("There is no sheet named '%1'.").arg(name));
+        raise(err::SubscriptOutOfRange, "sheetIndex",
+              QStringLiteral("There is no sheet named '%1'.").arg(name));
     });
 }
 
 void UnoSpreadsheetApp::renameSheet(WorkbookId book, int sheet, const QString& name) {
     d->call("renameSheet", [&] {
-        Reference<container::XNamed>(d->sheetAt(book, sheet, "renameSheet"), UNO_QUERY_THROW)->setName(ou(name));
+        Reference<container::XNamed>(d->sheetAt(book, sheet, "renameSheet"), UNO_QUERY_THROW)
+            ->setName(ou(name));
     });
 }
 
@@ -606,7 +637,8 @@ void UnoSpreadsheetApp::insertSheet(WorkbookId book, int beforeIndex, const QStr
         for (sal_Int32 i = 0; i < all->getCount(); ++i)
             if (qs(Reference<container::XNamed>(all->getByIndex(i), UNO_QUERY_THROW)->getName())
                     .compare(name, Qt::CaseInsensitive) == 0)
-                raise(err::OfficeError, "insertSheet", QStringLiteral("A sheet named '%1' already exists.").arg(name));
+                raise(err::OfficeError, "insertSheet",
+                      QStringLiteral("A sheet named '%1' already exists.").arg(name));
         const sal_Int16 position = sal_Int16(std::clamp<int>(beforeIndex - 1, 0, int(all->getCount())));
         d->document(book, "insertSheet")->getSheets()->insertNewByName(ou(name), position);
     });
@@ -624,20 +656,23 @@ int UnoSpreadsheetApp::activeSheet(WorkbookId book) {
     return d->call("activeSheet", [&] {
         Reference<csheet::XSpreadsheetView> v = d->view(book, "activeSheet");
         if (!v.is()) return 1;
-        return sheetIndex(book, qs(Reference<container::XNamed>(v->getActiveSheet(), UNO_QUERY_THROW)->getName()));
+        return sheetIndex(book,
+                          qs(Reference<container::XNamed>(v->getActiveSheet(), UNO_QUERY_THROW)->getName()));
     });
 }
 
 void UnoSpreadsheetApp::protectSheet(WorkbookId book, int sheet) {
     d->call("protectSheet", [&] {
-        Reference<util::XProtectable>(d->sheetAt(book, sheet, "protectSheet"), UNO_QUERY_THROW)->protect(OUString());
+        Reference<util::XProtectable>(d->sheetAt(book, sheet, "protectSheet"), UNO_QUERY_THROW)
+            ->protect(OUString());
     });
 }
 
 bool UnoSpreadsheetApp::isSheetProtected(WorkbookId book, int sheet) {
     return d->call("isSheetProtected", [&] {
-        return bool(Reference<util::XProtectable>(d->sheetAt(book, sheet, "isSheetProtected"), UNO_QUERY_THROW)
-                        ->isProtected());
+        return bool(
+            Reference<util::XProtectable>(d->sheetAt(book, sheet, "isSheetProtected"), UNO_QUERY_THROW)
+                ->isProtected());
     });
 }
 
@@ -702,7 +737,8 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
             }
             outRows[r] = line;
         }
-        for (size_t k = 0; k < size_t(columns); ++k) mixed[k] = other[k] && !columnFormat[k].isEmpty();
+        for (size_t k = 0; k < size_t(columns); ++k)
+            mixed[k] = other[k] && !columnFormat[k].isEmpty();
         Reference<csheet::XSpreadsheet> target = d->sheetAt(book, sheet, "writeBlock");
         Reference<table::XCellRange> range =
             target->getCellRangeByPosition(column - 1, row - 1, column - 1 + columns - 1, row - 1 + rows - 1);
@@ -711,9 +747,10 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
             if (columnFormat[size_t(c)].isEmpty()) continue;
             const sal_Int32 key = d->numberFormat(book, columnFormat[size_t(c)], "writeBlock");
             if (!mixed[size_t(c)]) {
-                Reference<beans::XPropertySet>(
-                    target->getCellRangeByPosition(column - 1 + c, row - 1, column - 1 + c, row - 1 + rows - 1),
-                    UNO_QUERY_THROW)
+                Reference<beans::XPropertySet>(target->getCellRangeByPosition(column - 1 + c, row - 1,
+                                                                              column - 1 + c,
+                                                                              row - 1 + rows - 1),
+                                               UNO_QUERY_THROW)
                     ->setPropertyValue("NumberFormat", Any(key));
                 continue;
             }
@@ -723,7 +760,8 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
                 if (size_t(c) >= values.size()) continue;
                 const int type = values[size_t(c)].typeId();
                 if (type != QMetaType::QDate && type != QMetaType::QDateTime) continue;
-                Reference<beans::XPropertySet>(target->getCellByPosition(column - 1 + c, row - 1 + r), UNO_QUERY_THROW)
+                Reference<beans::XPropertySet>(target->getCellByPosition(column - 1 + c, row - 1 + r),
+                                               UNO_QUERY_THROW)
                     ->setPropertyValue("NumberFormat", Any(key));
             }
         }
@@ -742,13 +780,15 @@ void UnoSpreadsheetApp::setCellDate(WorkbookId book, int sheet, int row, int col
         Reference<table::XCell> cell = d->cellAt(book, sheet, row, column, "setCellDate");
         cell->setValue(Impl::serial(value, d->nullDate(book, "setCellDate")));
         Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)
-            ->setPropertyValue("NumberFormat", Any(d->numberFormat(book, Impl::dateFormat(value), "setCellDate")));
+            ->setPropertyValue("NumberFormat",
+                               Any(d->numberFormat(book, Impl::dateFormat(value), "setCellDate")));
     });
 }
 
 void UnoSpreadsheetApp::setCellFontColor(WorkbookId book, int sheet, int row, int column, unsigned rgb) {
     d->call("setCellFontColor", [&] {
-        Reference<beans::XPropertySet>(d->cellAt(book, sheet, row, column, "setCellFontColor"), UNO_QUERY_THROW)
+        Reference<beans::XPropertySet>(d->cellAt(book, sheet, row, column, "setCellFontColor"),
+                                       UNO_QUERY_THROW)
             ->setPropertyValue("CharColor", Any(sal_Int32(rgb & 0xFFFFFF)));
     });
 }
@@ -770,17 +810,20 @@ void UnoSpreadsheetApp::autoFitColumnToCell(WorkbookId book, int sheet, int row,
         Reference<beans::XPropertySet> scratch(colRows->getColumns()->getByIndex(last), UNO_QUERY_THROW);
         sal_Int32 scratchWidth = 0;
         scratch->getPropertyValue("Width") >>= scratchWidth;
-        Reference<csheet::XCellRangeAddressable> source(target->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW);
+        Reference<csheet::XCellRangeAddressable> source(target->getCellByPosition(column - 1, row - 1),
+                                                        UNO_QUERY_THROW);
         const table::CellAddress to(source->getRangeAddress().Sheet, last, row - 1);
-        Reference<csheet::XCellRangeMovement>(target, UNO_QUERY_THROW)->copyRange(to, source->getRangeAddress());
+        Reference<csheet::XCellRangeMovement>(target, UNO_QUERY_THROW)
+            ->copyRange(to, source->getRangeAddress());
         scratch->setPropertyValue("OptimalWidth", Any(true));
         sal_Int32 width = 0;
         scratch->getPropertyValue("Width") >>= width;
         Reference<csheet::XSheetOperation>(target->getCellByPosition(last, row - 1), UNO_QUERY_THROW)
-            ->clearContents(csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME | csheet::CellFlags::STRING |
-                            csheet::CellFlags::ANNOTATION | csheet::CellFlags::FORMULA | csheet::CellFlags::HARDATTR |
-                            csheet::CellFlags::STYLES | csheet::CellFlags::OBJECTS | csheet::CellFlags::EDITATTR |
-                            csheet::CellFlags::FORMATTED);
+            ->clearContents(csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME |
+                            csheet::CellFlags::STRING | csheet::CellFlags::ANNOTATION |
+                            csheet::CellFlags::FORMULA | csheet::CellFlags::HARDATTR |
+                            csheet::CellFlags::STYLES | csheet::CellFlags::OBJECTS |
+                            csheet::CellFlags::EDITATTR | csheet::CellFlags::FORMATTED);
         scratch->setPropertyValue("Width", Any(scratchWidth));
         d->columnProps(book, sheet, column, "autoFitColumnToCell")->setPropertyValue("Width", Any(width));
     });
@@ -798,8 +841,10 @@ QVariant UnoSpreadsheetApp::cellValue(WorkbookId book, int sheet, int row, int c
     return d->call("cellValue", [&]() -> QVariant {
         Reference<table::XCell> cell = d->cellAt(book, sheet, row, column, "cellValue");
         switch (cell->getType()) {
-        case table::CellContentType_EMPTY: return QVariant();
-        case table::CellContentType_VALUE: return QVariant(cell->getValue());
+        case table::CellContentType_EMPTY:
+            return QVariant();
+        case table::CellContentType_VALUE:
+            return QVariant(cell->getValue());
         case table::CellContentType_FORMULA: {
             sal_Int32 resultType = 0;
             Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)->getPropertyValue("FormulaResultType2") >>=
@@ -807,7 +852,8 @@ QVariant UnoSpreadsheetApp::cellValue(WorkbookId book, int sheet, int row, int c
             if (resultType == 1) return QVariant(cell->getValue()); // FormulaResult::VALUE
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return QVariant(qs(Reference<text::XText>(cell, UNO_QUERY_THROW)->getString()));
     });
@@ -815,7 +861,8 @@ QVariant UnoSpreadsheetApp::cellValue(WorkbookId book, int sheet, int row, int c
 
 QString UnoSpreadsheetApp::cellText(WorkbookId book, int sheet, int row, int column) {
     return d->call("cellText", [&] {
-        return qs(Reference<text::XText>(d->cellAt(book, sheet, row, column, "cellText"), UNO_QUERY_THROW)->getString());
+        return qs(Reference<text::XText>(d->cellAt(book, sheet, row, column, "cellText"), UNO_QUERY_THROW)
+                      ->getString());
     });
 }
 
@@ -823,8 +870,7 @@ unsigned UnoSpreadsheetApp::cellFontColor(WorkbookId book, int sheet, int row, i
     return d->call("cellFontColor", [&] {
         sal_Int32 color = 0;
         Reference<beans::XPropertySet>(d->cellAt(book, sheet, row, column, "cellFontColor"), UNO_QUERY_THROW)
-                ->getPropertyValue("CharColor") >>=
-            color;
+            ->getPropertyValue("CharColor") >>= color;
         return unsigned(color) & 0xFFFFFFu;
     });
 }
@@ -837,7 +883,8 @@ void UnoSpreadsheetApp::applyAutoFilter(WorkbookId book, int sheet, const QStrin
             Reference<csheet::XCellRangeAddressable>(target->getCellRangeByName(ou(range)), UNO_QUERY_THROW)
                 ->getRangeAddress();
         if (field < 1 || field > address.EndColumn - address.StartColumn + 1)
-            raise(err::OfficeError, "applyAutoFilter", QStringLiteral("Field %1 is outside '%2'.").arg(field).arg(range));
+            raise(err::OfficeError, "applyAutoFilter",
+                  QStringLiteral("Field %1 is outside '%2'.").arg(field).arg(range));
         // A sheet's own unnamed database range carries its AutoFilter, as a person's would.
         Reference<csheet::XUnnamedDatabaseRanges> unnamed(
             Reference<beans::XPropertySet>(d->model(book, "applyAutoFilter"), UNO_QUERY_THROW)
@@ -864,7 +911,8 @@ void UnoSpreadsheetApp::applyAutoFilter(WorkbookId book, int sheet, const QStrin
         condition.NumericValue = numeric ? number : 0.0;
         condition.StringValue = ou(value);
         Reference<csheet::XSheetFilterDescriptor> descriptor = db->getFilterDescriptor();
-        Reference<beans::XPropertySet>(descriptor, UNO_QUERY_THROW)->setPropertyValue("ContainsHeader", Any(true));
+        Reference<beans::XPropertySet>(descriptor, UNO_QUERY_THROW)
+            ->setPropertyValue("ContainsHeader", Any(true));
         descriptor->setFilterFields(seqOf({condition}));
         db->refresh();
     });

@@ -27,15 +27,33 @@ void TestSpreadsheet::formatFollowsExtension_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<long>("rows");
-    QTest::newRow("xls") << "/out/r.xls" << "/out/r.xls" << "MS Excel 97" << 65536L;
-    QTest::newRow("XLS in capitals") << "/out/r.XLS" << "/out/r.XLS" << "MS Excel 97" << 65536L;
-    QTest::newRow("xlsx") << "/out/r.xlsx" << "/out/r.xlsx" << "Calc MS Excel 2007 XML" << 1048576L;
-    QTest::newRow("xlsm") << "/out/r.xlsm" << "/out/r.xlsm" << "Calc MS Excel 2007 VBA XML" << 1048576L;
-    QTest::newRow("ods") << "/out/r.ods" << "/out/r.ods" << "calc8" << 1048576L;
-    QTest::newRow("no extension") << "/out/Weekly catch" << "/out/Weekly catch.xls" << "MS Excel 97" << 65536L;
-    QTest::newRow("trailing dot") << "/out/r." << "/out/r.xls" << "MS Excel 97" << 65536L;
-    QTest::newRow("dot in folder only") << "/out.d/r" << "/out.d/r.xls" << "MS Excel 97" << 65536L;
-    QTest::newRow("other extension") << "/out/r.txt" << "/out/r.txt" << "MS Excel 97" << 65536L;
+    QTest::newRow("xls") << "/out/r.xls"
+                         << "/out/r.xls"
+                         << "MS Excel 97" << 65536L;
+    QTest::newRow("XLS in capitals") << "/out/r.XLS"
+                                     << "/out/r.XLS"
+                                     << "MS Excel 97" << 65536L;
+    QTest::newRow("xlsx") << "/out/r.xlsx"
+                          << "/out/r.xlsx"
+                          << "Calc MS Excel 2007 XML" << 1048576L;
+    QTest::newRow("xlsm") << "/out/r.xlsm"
+                          << "/out/r.xlsm"
+                          << "Calc MS Excel 2007 VBA XML" << 1048576L;
+    QTest::newRow("ods") << "/out/r.ods"
+                         << "/out/r.ods"
+                         << "calc8" << 1048576L;
+    QTest::newRow("no extension") << "/out/Weekly catch"
+                                  << "/out/Weekly catch.xls"
+                                  << "MS Excel 97" << 65536L;
+    QTest::newRow("trailing dot") << "/out/r."
+                                  << "/out/r.xls"
+                                  << "MS Excel 97" << 65536L;
+    QTest::newRow("dot in folder only") << "/out.d/r"
+                                        << "/out.d/r.xls"
+                                        << "MS Excel 97" << 65536L;
+    QTest::newRow("other extension") << "/out/r.txt"
+                                     << "/out/r.txt"
+                                     << "MS Excel 97" << 65536L;
 }
 
 void TestSpreadsheet::formatFollowsExtension() {
@@ -64,8 +82,9 @@ void TestSpreadsheet::profileSeedKeepsWhatIsThere() {
     QVERIFY(fresh.trimmed().endsWith("</oor:items>"));
 
     // The office rewrites the file with its own items; a later seed adds only what is missing.
-    const QByteArray own = "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseSystemFileDialog\" "
-                           "oor:op=\"fuse\"><value>false</value></prop></item>\n";
+    const QByteArray own =
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseSystemFileDialog\" "
+        "oor:op=\"fuse\"><value>false</value></prop></item>\n";
     QByteArray edited = fresh;
     edited.insert(edited.lastIndexOf("</oor:items>"), own);
     edited.replace("<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "

@@ -115,13 +115,15 @@ QString TestSpreadsheetOffice::makeMacroTemplate() {
     if (QFile::exists(file)) return file;
     const WorkbookId book = m_app->createWorkbook(QString());
     m_app->renameSheet(book, 1, QStringLiteral("Data"));
-    m_app->addMacroModule(book, QStringLiteral("Module1"),
-                          QStringLiteral("Sub FillA1()\n"
-                                         "    Worksheets(\"Data\").Range(\"A1\").Value = \"filled\"\n"
-                                         "End Sub\n"
-                                         "Sub Twice()\n"
-                                         "    Worksheets(\"Data\").Range(\"A2\").Value = Worksheets(\"Data\").Range(\"B5\").Value * 2\n"
-                                         "End Sub\n"));
+    m_app->addMacroModule(
+        book, QStringLiteral("Module1"),
+        QStringLiteral(
+            "Sub FillA1()\n"
+            "    Worksheets(\"Data\").Range(\"A1\").Value = \"filled\"\n"
+            "End Sub\n"
+            "Sub Twice()\n"
+            "    Worksheets(\"Data\").Range(\"A2\").Value = Worksheets(\"Data\").Range(\"B5\").Value * 2\n"
+            "End Sub\n"));
     m_app->saveAs(book, file);
     m_app->close(book);
     return file;
@@ -164,7 +166,8 @@ void TestSpreadsheetOffice::refusalsCarryTheirNumbers() {
     QCOMPARE(errorOf([&] { m_app->sheetIndex(book, QStringLiteral("Nope")); }), err::SubscriptOutOfRange);
     QCOMPARE(errorOf([&] { m_app->sheetName(book, 7); }), err::SubscriptOutOfRange);
     QCOMPARE(errorOf([&] { m_app->insertSheet(book, 1, QStringLiteral("SHEET1")); }), err::OfficeError);
-    QCOMPARE(errorOf([&] { m_app->saveAs(book, path(QStringLiteral("no/such/folder/out.xls"))); }), err::OfficeError);
+    QCOMPARE(errorOf([&] { m_app->saveAs(book, path(QStringLiteral("no/such/folder/out.xls"))); }),
+             err::OfficeError);
     QVERIFY(!QFile::exists(path(QStringLiteral("no/such/folder"))));
     QCOMPARE(errorOf([&] { m_app->writeBlock(book, 1, 1048576, 1, {{1}, {2}}); }), err::OfficeError);
     m_app->close(book);
@@ -212,7 +215,8 @@ void TestSpreadsheetOffice::autoFitMeasuresContents() {
     const int toCell = m_app->columnWidth(book, 1, 3);
     m_app->autoFitColumns(book, 1, 3, 3);
     QVERIFY2(toCell < m_app->columnWidth(book, 1, 3), "fitting to one cell ignores the longer one");
-    QVERIFY(!m_app->cellValue(book, 1, 3, 1024).isValid() || m_app->cellValue(book, 1, 3, 1024).toString().isEmpty());
+    QVERIFY(!m_app->cellValue(book, 1, 3, 1024).isValid() ||
+            m_app->cellValue(book, 1, 3, 1024).toString().isEmpty());
     m_app->close(book);
 }
 
@@ -228,7 +232,8 @@ void TestSpreadsheetOffice::workbookClosedByUserIsNotAnOfficeLost() {
     other.start();
     QCOMPARE(other.lastStartMs(), 0); // attached, nothing started
     QVERIFY(!other.isVisibleMode());
-    for (WorkbookId id : other.workbooks()) other.close(id);
+    for (WorkbookId id : other.workbooks())
+        other.close(id);
 
     QCOMPARE(errorOf([&] { m_app->sheetCount(book); }), err::OfficeError);
     QVERIFY(m_app->isRunning());
