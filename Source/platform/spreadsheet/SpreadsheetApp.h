@@ -57,7 +57,7 @@ public:
     virtual void showWorkbook(WorkbookId book, int sheetIndex) = 0;
     // Runs a macro of the workbook by its name ("Macro", "Module.Macro"); 1004 when unknown.
     virtual void runMacro(WorkbookId book, const QString& macroName) = 0;
-    // Adds a module of macros in the dialect of the workbook's format (VBA for Excel formats).
+    // Adds a module of VBA macros (the only kind the Excel formats keep) to the workbook.
     // Used to build templates; the exporter never calls it.
     virtual void addMacroModule(WorkbookId book, const QString& moduleName, const QString& source) = 0;
 

@@ -202,9 +202,11 @@ struct UnoSpreadsheetApp::Impl {
     WorkbookId nextId = 1;
     qint64 lastStartMs = 0;
     bool visible = false; // whether the office we talk to has windows
+    std::map<WorkbookId, std::pair<int, int>> pendingZoom; // sheet and percent, until shown
 
     void dropConnection() {
         books.clear();
+        pendingZoom.clear();
         desktop.clear();
         remote.clear();
     }
@@ -498,6 +500,7 @@ void UnoSpreadsheetApp::close(WorkbookId book) {
     d->call("close", [&] {
         Reference<frame::XModel> m = d->model(book, "close");
         d->books.erase(book);
+        d->pendingZoom.erase(book);
         d->closeModel(m);
     });
 }
@@ -518,6 +521,13 @@ void UnoSpreadsheetApp::showWorkbook(WorkbookId book, int sheetIndex) {
             Reference<awt::XWindow> window = controller->getFrame()->getContainerWindow();
             if (window.is()) window->setVisible(true);
             controller->getFrame()->activate();
+            auto zoom = d->pendingZoom.find(book);
+            if (zoom != d->pendingZoom.end()) {
+                activateSheet(book, zoom->second.first);
+                Reference<beans::XPropertySet>(controller, UNO_QUERY_THROW)
+                    ->setPropertyValue("ZoomValue", Any(sal_Int16(zoom->second.second)));
+                d->pendingZoom.erase(zoom);
+            }
         }
         if (sheetIndex >= 1) activateSheet(book, sheetIndex);
     });
@@ -680,6 +690,8 @@ void UnoSpreadsheetApp::setZoom(WorkbookId book, int percent) {
     d->call("setZoom", [&] {
         Reference<beans::XPropertySet> v(d->model(book, "setZoom")->getCurrentController(), UNO_QUERY);
         if (v.is()) v->setPropertyValue("ZoomValue", Any(sal_Int16(percent)));
+        // A hidden window keeps no zoom; it is set again when the workbook is shown.
+        d->pendingZoom[book] = {activeSheet(book), percent};
     });
 }
 

@@ -76,6 +76,7 @@ void TestSpreadsheetOffice::valuesSurviveSaving_data() {
     QTest::newRow("xls") << "values.xls";
     QTest::newRow("xlsx") << "values.xlsx";
     QTest::newRow("ods") << "values.ods";
+    QTest::newRow("blanks, accents, #") << "Prises d'été #2 (2024).xls";
 }
 
 void TestSpreadsheetOffice::valuesSurviveSaving() {
