@@ -77,7 +77,7 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
                 vb::Information);
             return false;
         }
-        QFile::remove(target); // a file open elsewhere stays; saving over it then fails below
+        QFile::remove(target); // a file we may not delete stays; saving over it then fails below
     }
 
     SharedState& s = shared();
