@@ -54,8 +54,8 @@ private slots:
         y[0] = -3.0;
         CNLLSqr shifted;
         QCOMPARE(shifted.NonLinearLeastSquares(x, y, 1E-06, 9.0, 0.4), Outcome::Converged);
-        QCOMPARE(shifted.c_naught(), plain.c_naught());
-        QCOMPARE(shifted.lamda(), plain.lamda());
+        QCOMPARE_EQ(shifted.c_naught(), plain.c_naught());
+        QCOMPARE_EQ(shifted.lamda(), plain.lamda());
     }
 
     void tooFewPointsRaiseTheSetUpFailure_data() {
@@ -71,7 +71,7 @@ private slots:
         const Outcome outcome = fitter.NonLinearLeastSquares(x, y, 1E-06, 100.0, 0.125);
         QCOMPARE(outcome, Outcome::SetupOrLimitFailure);
         QCOMPARE(CNLLSqr::errorNumber(outcome), -2147220990);
-        QCOMPARE(fitter.c_naught(), 0.0);
+        QCOMPARE_EQ(fitter.c_naught(), 0.0);
     }
 
     // All y equal: sigma is 0, every iteration is abandoned at its weight, and the fit runs into its
@@ -88,14 +88,14 @@ private slots:
         const Outcome outcome = fitter.NonLinearLeastSquares(x, flat, 1E-06, 100.0, 0.125);
         QCOMPARE(outcome, Outcome::SetupOrLimitFailure);
         QCOMPARE(fitter.iterations(), CNLLSqr::kIterationLimit);
-        QCOMPARE(fitter.c_naught(), c);
-        QCOMPARE(fitter.lamda(), rate);
+        QCOMPARE_EQ(fitter.c_naught(), c);
+        QCOMPARE_EQ(fitter.lamda(), rate);
 
         const std::vector<double> zeros(x.size(), 0.0);
         CNLLSqr fresh;
         QCOMPARE(fresh.NonLinearLeastSquares(x, zeros, 1E-06, 100.0, 0.125), Outcome::SetupOrLimitFailure);
-        QCOMPARE(fresh.c_naught(), 0.0);
-        QCOMPARE(fresh.lamda(), 0.0);
+        QCOMPARE_EQ(fresh.c_naught(), 0.0);
+        QCOMPARE_EQ(fresh.lamda(), 0.0);
     }
 
     // From c = 0 and rate = 0 every derivative is 0: no step changes anything, every step is
@@ -108,8 +108,8 @@ private slots:
         QCOMPARE(outcome, Outcome::IterationFailure);
         QCOMPARE(CNLLSqr::errorNumber(outcome), -2147220991);
         QCOMPARE(fitter.iterations(), 311); // the 312th step raised before it could be counted
-        QCOMPARE(fitter.c_naught(), 0.0);
-        QCOMPARE(fitter.lamda(), 0.0);
+        QCOMPARE_EQ(fitter.c_naught(), 0.0);
+        QCOMPARE_EQ(fitter.lamda(), 0.0);
     }
 
     // A variance that comes out below 0 by rounding (three equal y of 0.1) or a y array shorter
@@ -124,8 +124,8 @@ private slots:
         const std::vector<double> x{0.0, 1.0, 2.0, 3.0};
         CNLLSqr fresh;
         QCOMPARE(fresh.NonLinearLeastSquares(x, y, 1E-06, 100.0, 0.125), Outcome::QuietFailure);
-        QCOMPARE(fresh.c_naught(), 0.0);
-        QCOMPARE(fresh.lamda(), 0.0);
+        QCOMPARE_EQ(fresh.c_naught(), 0.0);
+        QCOMPARE_EQ(fresh.lamda(), 0.0);
 
         std::vector<double> cx, cy;
         exactCurve(10.0, 0.5, cx, cy);
@@ -133,7 +133,7 @@ private slots:
         reused.NonLinearLeastSquares(cx, cy, 1E-06, 9.0, 0.4);
         const double c = reused.c_naught();
         QCOMPARE(reused.NonLinearLeastSquares(x, y, 1E-06, 100.0, 0.125), Outcome::QuietFailure);
-        QCOMPARE(reused.c_naught(), c);
+        QCOMPARE_EQ(reused.c_naught(), c);
     }
 
     // The old 16-bit point loop failed beyond 32,767 points; the fit now takes them.

@@ -30,7 +30,7 @@ private slots:
     void roundHalfEven() {
         QFETCH(double, value);
         QFETCH(double, expected);
-        QCOMPARE(checked::roundHalfEven(value), expected);
+        QCOMPARE_EQ(checked::roundHalfEven(value), expected);
     }
 
     void roundToDecimals() {

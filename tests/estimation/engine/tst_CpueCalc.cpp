@@ -156,7 +156,7 @@ private slots:
                  streams);
         RandomStreams fresh;
         fresh.startRun();
-        QCOMPARE(streams.draw(), fresh.draw());
+        QCOMPARE_EQ(streams.draw(), fresh.draw());
     }
 
     // A weighted replicate: the type-0 pass draws first, one index per element, then the type-1
@@ -182,7 +182,7 @@ private slots:
         streams.startRun();
         const EstimateResult r = CpueCalc(1, kWeighted, true, s0, s1, kOwnUnit, kOwnUnit, streams);
         QCOMPARE(r, (EstimateResult{TaggedValue(expected), TaggedValue(6), TaggedValue(false)}));
-        QCOMPARE(streams.draw(), mirror.draw());
+        QCOMPARE_EQ(streams.draw(), mirror.draw());
     }
 
     void arithmeticFaultGivesAllNull() {

@@ -69,7 +69,7 @@ private slots:
 
         const IbarResult r = IbarCalc(1, cell, rows, streams);
         QCOMPARE(r, (IbarResult{TaggedValue(static_cast<double>(sum) / 4), TaggedValue()}));
-        QCOMPARE(streams.draw(), mirror.draw());
+        QCOMPARE_EQ(streams.draw(), mirror.draw());
     }
 
     // A gear count the 16-bit field cannot hold, or a Null one, takes the Ibar step's error path.

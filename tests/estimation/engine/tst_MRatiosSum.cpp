@@ -36,20 +36,17 @@ class TestMRatiosSum : public QObject {
     Q_OBJECT
 
 private slots:
-    // Seven points on c = 10, rate = 0.5: too few for the correction.
+    // Seven points: the fit converges to a curve that is not flat, yet seven are too few for the
+    // correction.
     void fewerThanEightPointsArePlain() {
-        CpueSample s;
-        s.A.clear();
-        s.B.clear();
-        for (int i = 1; i <= 7; ++i) {
-            s.B.push_back(i);
-            s.A.push_back(static_cast<float>(10.0 * (1.0 - std::exp(-0.5 * i))));
-        }
+        const CpueSample s = sample({6, 6, 4, 6.25f, 4.75f, 6.5f, 5}, {8, 6, 4, 6.5, 4, 4.5, 6.5});
         RandomStreams streams;
         const MRatiosOutcome outcome = MRatiosSum(0, s, streams);
         QCOMPARE(outcome.points, 7);
-        QVERIFY(outcome.path == MRatiosPath::Plain || outcome.path == MRatiosPath::PlainAfterFitFailure);
-        QCOMPARE(outcome.sum, plainSum(s));
+        QCOMPARE(outcome.lastFit, CNLLSqr::Outcome::Converged);
+        QVERIFY(outcome.c > 1.0 && outcome.lambda > 0.1);
+        QCOMPARE(outcome.path, MRatiosPath::Plain);
+        QCOMPARE_EQ(outcome.sum, plainSum(s));
     }
 
     // Eight points with the same hours: the fitted curve is flat over them.
@@ -58,7 +55,7 @@ private slots:
         RandomStreams streams;
         const MRatiosOutcome outcome = MRatiosSum(0, s, streams);
         QCOMPARE(outcome.path, MRatiosPath::Plain);
-        QCOMPARE(outcome.sum, plainSum(s));
+        QCOMPARE_EQ(outcome.sum, plainSum(s));
     }
 
     // Eight points with distinct hours and a converged fit: every ratio is corrected.
@@ -77,10 +74,10 @@ private slots:
         }
         CNLLSqr fitter;
         QCOMPARE(fitter.NonLinearLeastSquares(x, y, 1E-06, 100.0, 0.125), CNLLSqr::Outcome::Converged);
-        QCOMPARE(outcome.c, fitter.c_naught());
-        QCOMPARE(outcome.lambda, fitter.lamda());
+        QCOMPARE_EQ(outcome.c, fitter.c_naught());
+        QCOMPARE_EQ(outcome.lambda, fitter.lamda());
         QVERIFY(std::fabs(outcome.c - 7.43) < 0.01); // a sensible curve, not a degenerate one
-        QCOMPARE(outcome.sum, correctedSum(s, outcome.c, outcome.lambda));
+        QCOMPARE_EQ(outcome.sum, correctedSum(s, outcome.c, outcome.lambda));
     }
 
     // Hours 2, 0, 4, 0 with rates 1, 0, 2, 0: two points, S = 1/2 + 2/4.
@@ -89,7 +86,7 @@ private slots:
         RandomStreams streams;
         const MRatiosOutcome outcome = MRatiosSum(0, s, streams);
         QCOMPARE(outcome.points, 2);
-        QCOMPARE(outcome.sum, 1.0);
+        QCOMPARE_EQ(outcome.sum, 1.0);
     }
 
     void singlePointIsItsOwnRatio() {
@@ -98,7 +95,7 @@ private slots:
         const MRatiosOutcome outcome = MRatiosSum(0, s, streams);
         QCOMPARE(outcome.path, MRatiosPath::PlainAfterFitFailure);
         QCOMPARE(outcome.lastFit, CNLLSqr::Outcome::SetupOrLimitFailure);
-        QCOMPARE(outcome.sum, 2.0);
+        QCOMPARE_EQ(outcome.sum, 2.0);
     }
 
     // No draw with hours above 0 leaves nothing to average (it used to divide 0 by 0).
@@ -132,15 +129,15 @@ private slots:
         CNLLSqr second;
         QCOMPARE(second.NonLinearLeastSquares(x, y, 1E-06, 100.0 * (0.05 + 4.0 * u), 0.125 * (0.5 + 5.0 * v)),
                  CNLLSqr::Outcome::Converged);
-        QCOMPARE(outcome.c, second.c_naught());
-        QCOMPARE(outcome.lambda, second.lamda());
-        QCOMPARE(outcome.sum, correctedSum(s, outcome.c, outcome.lambda));
+        QCOMPARE_EQ(outcome.c, second.c_naught());
+        QCOMPARE_EQ(outcome.lambda, second.lamda());
+        QCOMPARE_EQ(outcome.sum, correctedSum(s, outcome.c, outcome.lambda));
 
         // The refit took the next two numbers of the refit stream and none of the bootstrap stream.
-        QCOMPARE(streams.refitDraw(), refit.next());
+        QCOMPARE_EQ(streams.refitDraw(), refit.next());
         RandomStreams untouched;
         untouched.startRun();
-        QCOMPARE(streams.draw(), untouched.draw());
+        QCOMPARE_EQ(streams.draw(), untouched.draw());
     }
 
     // A bootstrap replicate draws one index per element from the bootstrap stream, in order.
@@ -159,8 +156,8 @@ private slots:
             drawn.B.push_back(s.B[static_cast<std::size_t>(j)]);
         }
         const MRatiosOutcome outcome = MRatiosSum(1, s, streams);
-        QCOMPARE(outcome.sum, plainSum(drawn));
-        QCOMPARE(streams.draw(), mirror.draw());
+        QCOMPARE_EQ(outcome.sum, plainSum(drawn));
+        QCOMPARE_EQ(streams.draw(), mirror.draw());
     }
 
     // An overflow in the plain sum formed after the fit gave up leaves the CPUE calculation.

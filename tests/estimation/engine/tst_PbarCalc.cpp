@@ -85,54 +85,67 @@ private slots:
         mirror.startRun();
         mirror.draw();
         mirror.draw();
-        QCOMPARE(streams.draw(), mirror.draw());
+        QCOMPARE_EQ(streams.draw(), mirror.draw());
     }
 
-    // A replicate: per site slot one site draw, then one day draw per day slot; passes repeat until
-    // one reaches exactly the stored number of site-days with a total. Worked out with a second
-    // stream of the same seed.
+    // A replicate: per site slot one site draw, then one day draw per day slot; the slot loop stops
+    // as soon as the stored number of site-days with a total is reached, and passes repeat until one
+    // reaches it exactly. Worked out with a second stream of the same seed.
     void bootstrapResamplesSitesAndDays() {
-        PbarCell cell = sizedCell(3, 1, 3);
-        const double hourCounts[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        // Three sites, two days: site 0 has both daily totals, site 1 the first, site 2 none.
+        PbarCell cell = sizedCell(3, 1, 2);
+        const double hourCounts[3][2] = {{1, 2}, {4, 5}, {7, 8}};
+        const bool hasTotal[3][2] = {{true, true}, {true, false}, {false, false}};
         for (int s = 0; s < 3; ++s)
-            for (int d = 0; d < 3; ++d) {
+            for (int d = 0; d < 2; ++d) {
                 cell.HourCounts(s, 0, d) = TaggedValue(hourCounts[s][d]);
-                if (!(s == 2 && d == 2)) cell.DailyTotals(s, d) = TaggedValue(10.0 * (s + 1) + d);
+                if (hasTotal[s][d]) cell.DailyTotals(s, d) = TaggedValue(10.0 * (s + 1) + d);
             }
         TaggedValue store;
         RandomStreams streams;
         streams.startRun();
         PbarCalc(0, cell, store, streams);
-        QCOMPARE(store, TaggedValue(8));
+        QCOMPARE(store, TaggedValue(3));
 
         RandomStreams mirror;
         mirror.startRun();
-        double p = 0.0, q = 0.0;
-        int passes = 0;
-        for (;;) {
-            ++passes;
-            p = 0.0;
-            q = 0.0;
-            int c = 0;
-            for (int slot = 0; slot < 3 && c != 8; ++slot) {
-                const int s = mirror.drawIndex(2);
-                double x = 0.0, y = 0.0;
-                for (int daySlot = 0; daySlot < 3; ++daySlot) {
-                    const int d = mirror.drawIndex(2);
-                    x += hourCounts[s][d];
-                    if (!(s == 2 && d == 2)) {
-                        y += 10.0 * (s + 1) + d;
-                        ++c;
+        bool repeated = false;
+        bool stoppedEarly = false;
+        for (int rep = 1; rep <= 6; ++rep) {
+            double p = 0.0, q = 0.0;
+            for (int passes = 1;; ++passes) {
+                if (passes > 1000) QFAIL("the worked example found no pass reaching the target");
+                p = 0.0;
+                q = 0.0;
+                int c = 0;
+                int slot = 0;
+                for (; slot < 3 && c != 3; ++slot) {
+                    const int s = mirror.drawIndex(2);
+                    double x = 0.0, y = 0.0;
+                    for (int daySlot = 0; daySlot < 2; ++daySlot) {
+                        const int d = mirror.drawIndex(1);
+                        x += hourCounts[s][d];
+                        if (hasTotal[s][d]) {
+                            y += 10.0 * (s + 1) + d;
+                            ++c;
+                        }
                     }
+                    p += x / 2.0;
+                    q += y / 2.0;
                 }
-                p += x / 3.0;
-                q += y / 3.0;
+                if (c == 3) {
+                    repeated = repeated || passes > 1;
+                    stoppedEarly = stoppedEarly || slot < 3;
+                    break;
+                }
             }
-            if (c == 8) break;
+            QCOMPARE(PbarCalc(rep, cell, store, streams),
+                     (EstimateResult{TaggedValue(p), TaggedValue(q), TaggedValue()}));
         }
-        QVERIFY(passes > 1); // this stream misses the target at first: the repeat is exercised
-        QCOMPARE(PbarCalc(1, cell, store, streams), (EstimateResult{TaggedValue(p), TaggedValue(q), TaggedValue()}));
-        QCOMPARE(streams.draw(), mirror.draw());
+        // The example exercises both rules: a pass that misses, and a pass that ends before its last slot.
+        QVERIFY(repeated);
+        QVERIFY(stoppedEarly);
+        QCOMPARE_EQ(streams.draw(), mirror.draw());
     }
 
     // A target no pass can reach ends in the Pbar step's error path instead of looping for ever.

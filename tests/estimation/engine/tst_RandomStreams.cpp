@@ -20,7 +20,7 @@ private slots:
         Ran1 ran1;
         std::int16_t seed = -1831;
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            QCOMPARE(ran1(seed), expected[i]);
+            QCOMPARE_EQ(ran1(seed), expected[i]);
             QCOMPARE(seed, std::int16_t(1)); // set by the (re)initialisation and left there
         }
     }
@@ -33,28 +33,28 @@ private slots:
         for (int i = 0; i < 50; ++i) ran1(seed);
 
         seed = -1831; // the next run of the same estimate
-        QCOMPARE(ran1(seed), first);
-        QCOMPARE(ran1(seed), second);
+        QCOMPARE_EQ(ran1(seed), first);
+        QCOMPARE_EQ(ran1(seed), second);
 
         // A positive seed on an initialised generator continues the sequence: it does not restart.
         Ran1 other;
         std::int16_t otherSeed = -1831;
         other(otherSeed);
         otherSeed = 7;
-        QCOMPARE(other(otherSeed), second);
+        QCOMPARE_EQ(other(otherSeed), second);
     }
 
     void freshGeneratorInitialisesWhateverTheSeed() {
         Ran1 ran1;
         std::int16_t seed = 7;
         QVERIFY(!ran1.initialised());
-        QCOMPARE(ran1(seed), 0.8775373366240697);
+        QCOMPARE_EQ(ran1(seed), 0.8775373366240697);
         QCOMPARE(seed, std::int16_t(1));
-        QCOMPARE(ran1(seed), 0.156249563289317);
+        QCOMPARE_EQ(ran1(seed), 0.156249563289317);
 
         Ran1 atProcessStart;
         std::int16_t zero = 0;
-        QCOMPARE(atProcessStart(zero), 0.27427201583647964);
+        QCOMPARE_EQ(atProcessStart(zero), 0.27427201583647964);
         QCOMPARE(zero, std::int16_t(1));
     }
 
@@ -84,18 +84,18 @@ private slots:
             streams.refitDraw();
         }
         streams.startRun();
-        QCOMPARE(streams.draw(), a);
-        QCOMPARE(streams.refitDraw(), refit);
+        QCOMPARE_EQ(streams.draw(), a);
+        QCOMPARE_EQ(streams.refitDraw(), refit);
     }
 
     // The refit stream: the classic 24-bit BASIC recurrence from its start value.
     void refitStreamFirstNumbers() {
         RefitRandom refit;
-        QCOMPARE(refit.next(), 11837123.0f / 16777216.0f); // 0.7055475
-        QCOMPARE(refit.next(), 8949370.0f / 16777216.0f);  // 0.533424
-        QCOMPARE(refit.next(), 9722709.0f / 16777216.0f);  // 0.5795186
+        QCOMPARE_EQ(refit.next(), 11837123.0f / 16777216.0f); // 0.7055475
+        QCOMPARE_EQ(refit.next(), 8949370.0f / 16777216.0f);  // 0.533424
+        QCOMPARE_EQ(refit.next(), 9722709.0f / 16777216.0f);  // 0.5795186
         refit.restart();
-        QCOMPARE(refit.next(), 11837123.0f / 16777216.0f);
+        QCOMPARE_EQ(refit.next(), 11837123.0f / 16777216.0f);
     }
 };
 
