@@ -20,8 +20,9 @@ std::int32_t CNLLSqr::errorNumber(Outcome outcome) {
     }
 }
 
-CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx, const std::vector<double>& arry,
-                                                 double dblconvergval, double guess_c, double guess_lambda) {
+CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
+                                                const std::vector<double>& arry, double dblconvergval,
+                                                double guess_c, double guess_lambda) {
     // 1. Copy the data and the settings.
     m_x = arrx;
     m_y = arry;
@@ -61,6 +62,7 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
     m_start = {0.0, guess_c, guess_lambda};
     m_damping = -1.0;
     m_current = m_start;
+    m_haveCurrentSystem = false;
 
     try {
         // 5. Initialisation and the first iteration; its status is not consulted.
@@ -87,38 +89,50 @@ void CNLLSqr::MarquardtStep() {
     m_stop = false;
     if (m_damping < 0.0) {
         m_damping = 0.001;
-        if (!EvaluateChiSquare(m_current)) return;
+        if (!EvaluateChiSquare(m_current, m_alpha, m_beta, m_chiSquare)) return;
+        m_haveCurrentSystem = true;
         m_previousChiSquare = m_chiSquare;
         m_trial = m_current;
     }
 
-    if (!EvaluateChiSquare(m_current)) return;
+    // The system at the current parameters (evaluated here only when no earlier step left it).
+    if (!m_haveCurrentSystem) {
+        if (!EvaluateChiSquare(m_current, m_alpha, m_beta, m_chiSquare)) return;
+        m_haveCurrentSystem = true;
+    }
     Matrix damped = m_alpha;
     const double factor = add(1.0, m_damping);
-    for (int j = 1; j <= m_fittedCount; ++j) damped[j][j] = mul(m_alpha[j][j], factor);
+    for (int j = 1; j <= m_fittedCount; ++j)
+        damped[j][j] = mul(m_alpha[j][j], factor);
     Vector delta = m_beta;
     GaussJordan(damped, delta);
 
-    for (int j = 1; j <= m_parameterCount; ++j) m_trial[j] = add(m_current[j], delta[j]);
-    if (!EvaluateChiSquare(m_trial)) return;
+    for (int j = 1; j <= m_parameterCount; ++j)
+        m_trial[j] = add(m_current[j], delta[j]);
+    Matrix trialAlpha{};
+    Vector trialBeta{};
+    if (!EvaluateChiSquare(m_trial, trialAlpha, trialBeta, m_chiSquare)) return;
 
     if (m_chiSquare < m_previousChiSquare) {
         if (sub(m_previousChiSquare, m_chiSquare) < m_tolerance) m_stop = true;
         m_damping = mul(m_damping, 0.1);
         m_previousChiSquare = m_chiSquare;
         m_current = m_trial;
+        m_alpha = trialAlpha;
+        m_beta = trialBeta;
     } else {
         m_damping = mul(m_damping, 10.0);
         m_chiSquare = m_previousChiSquare;
     }
 }
 
-bool CNLLSqr::EvaluateChiSquare(const Vector& parameters) {
+bool CNLLSqr::EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta,
+                                double& chiSquare) const {
     const double c = parameters[1];
     const double rate = parameters[2];
-    m_chiSquare = 0.0;
-    m_alpha = {};
-    m_beta = {};
+    chiSquare = 0.0;
+    alpha = {};
+    beta = {};
     for (std::int32_t i = 1; i <= m_n; ++i) {
         const double xi = m_x[i];
         const double decay = checked::exp(mul(-rate, xi));
@@ -130,12 +144,12 @@ bool CNLLSqr::EvaluateChiSquare(const Vector& parameters) {
         const double residual = sub(m_y[i], model);
         for (int j = 1; j <= 2; ++j) {
             for (int k = 1; k <= j; ++k)
-                m_alpha[j][k] = add(m_alpha[j][k], mul(mul(derivative[j], weight), derivative[k]));
-            m_beta[j] = add(m_beta[j], mul(mul(residual, derivative[j]), weight));
+                alpha[j][k] = add(alpha[j][k], mul(mul(derivative[j], weight), derivative[k]));
+            beta[j] = add(beta[j], mul(mul(residual, derivative[j]), weight));
         }
-        m_chiSquare = add(m_chiSquare, mul(mul(residual, residual), weight));
+        chiSquare = add(chiSquare, mul(mul(residual, residual), weight));
     }
-    m_alpha[1][2] = m_alpha[2][1];
+    alpha[1][2] = alpha[2][1];
     return true;
 }
 
@@ -172,13 +186,15 @@ void CNLLSqr::GaussJordan(Matrix& a, Vector& b) {
         if (toSingle(pivot) == 0.0f) return;
         const double inverse = div(1.0, pivot);
         a[column][column] = 1.0;
-        for (int l = 1; l <= 2; ++l) a[column][l] = mul(a[column][l], inverse);
+        for (int l = 1; l <= 2; ++l)
+            a[column][l] = mul(a[column][l], inverse);
         b[column] = mul(b[column], inverse);
         for (int other = 1; other <= 2; ++other) {
             if (other == column) continue;
             const double factor = a[other][column];
             a[other][column] = 0.0;
-            for (int l = 1; l <= 2; ++l) a[other][l] = sub(a[other][l], mul(a[column][l], factor));
+            for (int l = 1; l <= 2; ++l)
+                a[other][l] = sub(a[other][l], mul(a[column][l], factor));
             b[other] = sub(b[other], mul(b[column], factor));
         }
     }

@@ -56,14 +56,14 @@ public:
     static std::int32_t errorNumber(Outcome outcome);
 
 private:
-    using Vector = std::array<double, 3>;             // elements 1 and 2
+    using Vector = std::array<double, 3>;                // elements 1 and 2
     using Matrix = std::array<std::array<double, 3>, 3>; // rows and columns 1 and 2
 
     // One Levenberg-Marquardt iteration; the first call of a fit also initialises.
     void MarquardtStep();
-    // Model values, chi-square, alpha and beta at a parameter vector. False when the iteration has to
-    // be abandoned (the weight 1/sigma^2 divides by zero); overflows throw.
-    bool EvaluateChiSquare(const Vector& parameters);
+    // Chi-square, alpha and beta at a parameter vector. False when the iteration has to be abandoned
+    // (the weight 1/sigma^2 divides by zero); overflows throw.
+    bool EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta, double& chiSquare) const;
     // Solves damped * delta = rhs in place (rhs becomes delta); stops quietly on a singular system.
     static void GaussJordan(Matrix& damped, Vector& rhs);
 
@@ -82,8 +82,12 @@ private:
     double m_tolerance = 0.0;
     bool m_stop = false; // the status: "stop" when true, "go" otherwise
     std::int32_t m_iterations = 0;
+    // Alpha and beta at the current parameters. An iteration builds its system there; since they
+    // depend on nothing but the parameters, they are kept from the step that made the parameters
+    // current instead of being evaluated a second time (same figures, half the work).
     Matrix m_alpha{};
     Vector m_beta{};
+    bool m_haveCurrentSystem = false;
     double m_cNaught = 0.0;
     double m_lamda = 0.0;
 };

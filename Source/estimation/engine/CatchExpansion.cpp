@@ -24,7 +24,8 @@ std::int32_t catchFromPointValues(const TaggedValue& daysOpen, const CatchPointV
 
 CatchReviewValues catchReviewValues(const TaggedValue& daysOpen, const CatchPointValues& v) {
     const bool noIbar = v.Ibar.isNull();
-    return {daysOpen, v.Ibar, noIbar ? TaggedValue::null() : v.Pbar, noIbar ? TaggedValue::null() : v.Pbar2, v.Cpue};
+    return {daysOpen, v.Ibar, noIbar ? TaggedValue::null() : v.Pbar, noIbar ? TaggedValue::null() : v.Pbar2,
+            v.Cpue};
 }
 
 } // namespace vostra::engine

@@ -19,9 +19,15 @@ inline double finite(double value) {
     return value;
 }
 
-inline double add(double a, double b) { return finite(a + b); }
-inline double sub(double a, double b) { return finite(a - b); }
-inline double mul(double a, double b) { return finite(a * b); }
+inline double add(double a, double b) {
+    return finite(a + b);
+}
+inline double sub(double a, double b) {
+    return finite(a - b);
+}
+inline double mul(double a, double b) {
+    return finite(a * b);
+}
 
 // x/0 is "Division by zero", 0/0 "Overflow".
 inline double div(double a, double b) {
@@ -32,8 +38,16 @@ inline double div(double a, double b) {
     return finite(a / b);
 }
 
+// e^x computed by our own code in plain double arithmetic, so that it gives the same bits on every
+// machine: the C library's exp picks an implementation by processor (with or without fused
+// multiply-add) whose last bits differ, and the curve fit would carry such a difference into the
+// figures. Accurate to within one unit in the last place.
+double strictExp(double x);
+
 // exp that overflows (argument above about 709.78) is a fault; a very negative argument gives 0.
-inline double exp(double x) { return finite(std::exp(finite(x))); }
+inline double exp(double x) {
+    return finite(strictExp(finite(x)));
+}
 
 // Nearest integer, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 double roundHalfEven(double value);

@@ -12,9 +12,9 @@ using namespace checked;
 
 namespace {
 
-template <typename T>
-const T& element(const std::vector<T>& values, std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(values.size())) throw EngineFault::subscriptOutOfRange();
+template <typename T> const T& element(const std::vector<T>& values, std::int32_t index) {
+    if (index < 0 || index >= static_cast<std::int32_t>(values.size()))
+        throw EngineFault::subscriptOutOfRange();
     return values[static_cast<std::size_t>(index)];
 }
 
@@ -24,10 +24,12 @@ std::int32_t upperBoundOf(const CpueSample& sample) {
 }
 
 // Nothing gathered: one element whose hours are 0.
-bool isEmpty(const CpueSample& sample, std::int32_t upper) { return upper == 0 && element(sample.B, 0) == 0.0; }
+bool isEmpty(const CpueSample& sample, std::int32_t upper) {
+    return upper == 0 && element(sample.B, 0) == 0.0;
+}
 
 struct RatioOfMeansSums {
-    double hours = 0.0; // H
+    double hours = 0.0;   // H
     double catches = 0.0; // C
 };
 
@@ -49,7 +51,8 @@ EstimateResult hierarchical(std::int32_t rep, bool preferRatioOfMeans, const Cpu
     const std::int32_t u1 = upperBoundOf(meanOfRatios);
     if (hierarchicalEstimatorType(preferRatioOfMeans, u0, u1) == 0) {
         const RatioOfMeansSums sums = ratioOfMeansPass(rep, ratioOfMeans, u0, streams);
-        const TaggedValue value = sums.hours > 0.0 ? TaggedValue(div(sums.catches, sums.hours)) : TaggedValue::null();
+        const TaggedValue value =
+            sums.hours > 0.0 ? TaggedValue(div(sums.catches, sums.hours)) : TaggedValue::null();
         return {value, TaggedValue(u0 + 1), TaggedValue(ratioOfMeansFlags.Pooled)};
     }
     const MRatiosOutcome ratios = MRatiosSum(rep, meanOfRatios, streams);

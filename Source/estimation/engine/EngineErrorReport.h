@@ -31,13 +31,16 @@ inline constexpr std::string_view kCheckScenarioClosing = "  Check the scenario 
 
 // The CPUE step: reports a CpueStepFault thrown by CpueCalc.
 inline constexpr StepErrorTexts kSubCpueTexts{
-    "subCpue", "An error occurred in the main Cpue algorithm('subCpue'). Error number = ", kCheckScenarioClosing};
+    "subCpue",
+    "An error occurred in the main Cpue algorithm('subCpue'). Error number = ", kCheckScenarioClosing};
 // The Ibar step: reports a fault thrown by IbarCalc.
 inline constexpr StepErrorTexts kSubIBarTexts{
-    "subIBar", "An error occurred in the main Ibar procedure: 'subIbar'. Error number = ", kCheckScenarioClosing};
+    "subIBar",
+    "An error occurred in the main Ibar procedure: 'subIbar'. Error number = ", kCheckScenarioClosing};
 // The Pbar step: reports a fault thrown by PbarCalc.
 inline constexpr StepErrorTexts kSubPbarTexts{
-    "subPbar", "An error occurred in the main Pbar procedure: 'subPbar'. Error number = ", kCheckScenarioClosing};
+    "subPbar",
+    "An error occurred in the main Pbar procedure: 'subPbar'. Error number = ", kCheckScenarioClosing};
 // The catch expansion: reports a fault thrown by catchFromPointValues.
 inline constexpr StepErrorTexts kSubOutputCatchTexts{
     "subOUTPUT_CATCH", "An error occurred in the Catch output procedure: 'subOUTPUT_CATCH'. Error number = ",
@@ -56,7 +59,8 @@ public:
     // An error entry (type 1) with an empty user argument.
     virtual void logError(const std::string& message) = 0;
     // A modal message with the given title, button set and style (buttons + icon).
-    virtual void showMessage(const std::string& prompt, const std::string& title, int buttonSet, int style) = 0;
+    virtual void showMessage(const std::string& prompt, const std::string& title, int buttonSet,
+                             int style) = 0;
 };
 
 // Steps 1 and 2 of the common error report.

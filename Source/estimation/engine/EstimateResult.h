@@ -14,7 +14,9 @@ struct EstimateResult {
     TaggedValue second;
     TaggedValue third;
 
-    static EstimateResult allNull() { return {TaggedValue::null(), TaggedValue::null(), TaggedValue::null()}; }
+    static EstimateResult allNull() {
+        return {TaggedValue::null(), TaggedValue::null(), TaggedValue::null()};
+    }
 
     friend bool operator==(const EstimateResult&, const EstimateResult&) = default;
 };

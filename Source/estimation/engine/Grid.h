@@ -14,8 +14,7 @@ namespace vostra::engine {
 // last index runs fastest). It serves the engine's per-stratum arrays (Rank 5: a, s, g, w, k; Rank 3:
 // a, g, w) and the Pbar cell's arrays. An index outside the bounds is the "Subscript out of range"
 // fault, as the calculations expect.
-template <typename T, std::size_t Rank>
-class Grid {
+template <typename T, std::size_t Rank> class Grid {
     static_assert(Rank >= 1, "a grid has at least one dimension");
     static_assert(!std::is_same_v<T, bool>, "std::vector<bool> hands out no references");
 
@@ -43,13 +42,11 @@ public:
     const Extents& extents() const { return m_extents; }
     std::size_t size() const { return m_items.size(); }
 
-    template <typename... Index>
-    T& operator()(Index... index) {
+    template <typename... Index> T& operator()(Index... index) {
         static_assert(sizeof...(Index) == Rank, "one index per dimension");
         return m_items[offset({static_cast<std::int64_t>(index)...})];
     }
-    template <typename... Index>
-    const T& operator()(Index... index) const {
+    template <typename... Index> const T& operator()(Index... index) const {
         static_assert(sizeof...(Index) == Rank, "one index per dimension");
         return m_items[offset({static_cast<std::int64_t>(index)...})];
     }

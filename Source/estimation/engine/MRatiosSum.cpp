@@ -11,15 +11,16 @@ using namespace checked;
 
 namespace {
 
-template <typename T>
-const T& element(const std::vector<T>& values, std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(values.size())) throw EngineFault::subscriptOutOfRange();
+template <typename T> const T& element(const std::vector<T>& values, std::int32_t index) {
+    if (index < 0 || index >= static_cast<std::int32_t>(values.size()))
+        throw EngineFault::subscriptOutOfRange();
     return values[static_cast<std::size_t>(index)];
 }
 
 double plainSum(const std::vector<double>& x, const std::vector<double>& y, std::int32_t points) {
     double sum = 0.0;
-    for (std::int32_t i = 1; i <= points; ++i) sum = add(sum, div(y[i], x[i]));
+    for (std::int32_t i = 1; i <= points; ++i)
+        sum = add(sum, div(y[i], x[i]));
     return sum;
 }
 

@@ -27,8 +27,8 @@ enum class MRatiosPath {
 struct MRatiosOutcome {
     double sum = 0.0;
     MRatiosPath path = MRatiosPath::NoUsablePoint;
-    std::int32_t points = 0;  // P: points handed to the fitter
-    std::int32_t refits = 0;  // fits restarted after an iteration failure
+    std::int32_t points = 0; // P: points handed to the fitter
+    std::int32_t refits = 0; // fits restarted after an iteration failure
     CNLLSqr::Outcome lastFit = CNLLSqr::Outcome::QuietFailure;
     double c = 0.0;      // c_naught read after the fit (Corrected and Plain only)
     double lambda = 0.0; // lamda read after the fit (Corrected and Plain only)

@@ -19,7 +19,9 @@ template <typename DayOf>
 void addSite(const PbarCell& cell, std::int32_t site, std::int32_t nH, std::int32_t nD, bool bootstrap,
              DayOf dayOf, Sums& sums) {
     // In the point estimate Empty is no data; in a bootstrap replicate only Null is.
-    const auto isData = [bootstrap](const TaggedValue& v) { return bootstrap ? !v.isNull() : v.isNumeric() && !v.isEmpty(); };
+    const auto isData = [bootstrap](const TaggedValue& v) {
+        return bootstrap ? !v.isNull() : v.isNumeric() && !v.isEmpty();
+    };
     double x = 0.0;
     double y = 0.0;
     for (std::int32_t slot = 0; slot < nD; ++slot) {
@@ -48,7 +50,8 @@ EstimateResult PbarCalc(std::int32_t rep, const PbarCell& cell, TaggedValue& sto
     if (rep == 0) {
         Sums sums;
         for (std::int32_t site = 0; site < nS; ++site)
-            addSite(cell, site, nH, nD, false, [](std::int32_t slot) { return slot; }, sums);
+            addSite(
+                cell, site, nH, nD, false, [](std::int32_t slot) { return slot; }, sums);
         const TaggedValue count(static_cast<std::int32_t>(sums.c));
         store = count;
         return {TaggedValue(sums.p), TaggedValue(sums.q), count};
@@ -60,10 +63,12 @@ EstimateResult PbarCalc(std::int32_t rep, const PbarCell& cell, TaggedValue& sto
         Sums sums;
         for (std::int32_t slot = 0; slot < nS; ++slot) {
             const std::int32_t site = streams.drawIndex(nS - 1);
-            addSite(cell, site, nH, nD, true, [&](std::int32_t) { return streams.drawIndex(nD - 1); }, sums);
+            addSite(
+                cell, site, nH, nD, true, [&](std::int32_t) { return streams.drawIndex(nD - 1); }, sums);
             if (static_cast<double>(sums.c) == target) break;
         }
-        if (static_cast<double>(sums.c) == target) return {TaggedValue(sums.p), TaggedValue(sums.q), TaggedValue()};
+        if (static_cast<double>(sums.c) == target)
+            return {TaggedValue(sums.p), TaggedValue(sums.q), TaggedValue()};
     }
     throw EngineFault(kPbarRepeatCapError, kPbarRepeatCapDescription, kPbarRepeatCapSource);
 }

@@ -13,7 +13,9 @@ TaggedValue TaggedValue::null() {
     return v;
 }
 
-TaggedValue::Kind TaggedValue::kind() const { return static_cast<Kind>(m_value.index()); }
+TaggedValue::Kind TaggedValue::kind() const {
+    return static_cast<Kind>(m_value.index());
+}
 
 double TaggedValue::toDouble() const {
     switch (kind()) {
@@ -33,10 +35,18 @@ double TaggedValue::toDouble() const {
     throw EngineFault::typeMismatch();
 }
 
-std::int16_t TaggedValue::toInt16() const { return checked::toInt16(toDouble()); }
-std::int32_t TaggedValue::toInt32() const { return checked::toInt32(toDouble()); }
-float TaggedValue::toSingle() const { return checked::toSingle(toDouble()); }
-bool TaggedValue::toBool() const { return toDouble() != 0.0; }
+std::int16_t TaggedValue::toInt16() const {
+    return checked::toInt16(toDouble());
+}
+std::int32_t TaggedValue::toInt32() const {
+    return checked::toInt32(toDouble());
+}
+float TaggedValue::toSingle() const {
+    return checked::toSingle(toDouble());
+}
+bool TaggedValue::toBool() const {
+    return toDouble() != 0.0;
+}
 
 std::string TaggedValue::toString() const {
     char buffer[64];
@@ -60,7 +70,9 @@ std::string TaggedValue::toString() const {
     return "?";
 }
 
-bool operator==(const TaggedValue& a, const TaggedValue& b) { return a.m_value == b.m_value; }
+bool operator==(const TaggedValue& a, const TaggedValue& b) {
+    return a.m_value == b.m_value;
+}
 
 std::optional<bool> equals(const TaggedValue& a, const TaggedValue& b) {
     if (a.isNull() || b.isNull()) return std::nullopt;

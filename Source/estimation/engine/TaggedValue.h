@@ -62,6 +62,8 @@ std::optional<bool> equals(const TaggedValue& a, const TaggedValue& b);
 std::optional<bool> greaterThan(const TaggedValue& a, const TaggedValue& b);
 std::optional<bool> lessThan(const TaggedValue& a, const TaggedValue& b);
 // How an If statement reads a comparison: Null counts as false.
-inline bool isTrue(std::optional<bool> outcome) { return outcome.value_or(false); }
+inline bool isTrue(std::optional<bool> outcome) {
+    return outcome.value_or(false);
+}
 
 } // namespace vostra::engine

@@ -15,10 +15,13 @@
 
 namespace vostra::engine {
 
-inline char* toString(const TaggedValue& value) { return qstrdup(value.toString().c_str()); }
+inline char* toString(const TaggedValue& value) {
+    return qstrdup(value.toString().c_str());
+}
 
 inline char* toString(const EstimateResult& r) {
-    const std::string text = "{" + r.first.toString() + ", " + r.second.toString() + ", " + r.third.toString() + "}";
+    const std::string text =
+        "{" + r.first.toString() + ", " + r.second.toString() + ", " + r.third.toString() + "}";
     return qstrdup(text.c_str());
 }
 

@@ -11,7 +11,9 @@ Q_DECLARE_METATYPE(vostra::engine::CatchDecision)
 namespace {
 const TaggedValue N = TaggedValue::null();
 const TaggedValue E = TaggedValue::empty();
-TaggedValue v(double value) { return TaggedValue(value); }
+TaggedValue v(double value) {
+    return TaggedValue(value);
+}
 } // namespace
 
 class TestCatchExpansion : public QObject {
@@ -26,7 +28,8 @@ private slots:
         QTest::addColumn<TaggedValue>("pbar2");
         QTest::addColumn<CatchDecision>("decision");
         QTest::newRow("all values") << v(5) << v(0.5) << v(1) << v(1) << v(1) << CatchDecision::Catch;
-        QTest::newRow("no gear flown, effort seen") << v(5) << v(0.5) << v(0) << v(0.4) << v(1) << CatchDecision::Review;
+        QTest::newRow("no gear flown, effort seen")
+            << v(5) << v(0.5) << v(0) << v(0.4) << v(1) << CatchDecision::Review;
         QTest::newRow("Ibar 0, Pbar 0") << v(5) << v(0.5) << v(0) << v(0) << v(1) << CatchDecision::Review;
         QTest::newRow("Ibar 0, Pbar Null") << v(5) << v(0.5) << v(0) << N << v(1) << CatchDecision::Review;
         QTest::newRow("Ibar Null") << v(5) << v(0.5) << N << v(0.4) << v(1) << CatchDecision::Review;
@@ -36,10 +39,9 @@ private slots:
         QTest::newRow("Pbar2 Null") << v(5) << v(0.5) << v(1) << v(1) << N << CatchDecision::Review;
         // A bootstrap replicate without a Pbar estimate leaves Empty values, which count as 0.
         QTest::newRow("Pbar Empty") << v(5) << v(0.5) << v(1) << E << E << CatchDecision::Review;
-        QTest::newRow("Ibar 0, Pbar 2") << v(5) << v(0.5) << v(0) << v(2) << v(1)
-                                                                << CatchDecision::Review;
-        QTest::newRow("Ibar 0 without effort seen is a catch of 0") << v(5) << v(0.5) << v(0) << v(-1) << v(1)
-                                                                     << CatchDecision::Catch;
+        QTest::newRow("Ibar 0, Pbar 2") << v(5) << v(0.5) << v(0) << v(2) << v(1) << CatchDecision::Review;
+        QTest::newRow("Ibar 0 without effort seen is a catch of 0")
+            << v(5) << v(0.5) << v(0) << v(-1) << v(1) << CatchDecision::Catch;
     }
     void decision() {
         QFETCH(TaggedValue, days);
@@ -82,7 +84,8 @@ private slots:
 
     void reviewRowDropsPbarWithoutIbar() {
         QCOMPARE(catchReviewValues(N, {v(0.5), N, v(0.4), v(1)}), (CatchReviewValues{N, N, N, N, v(0.5)}));
-        QCOMPARE(catchReviewValues(v(3), {N, v(0), v(0.4), v(1)}), (CatchReviewValues{v(3), v(0), v(0.4), v(1), N}));
+        QCOMPARE(catchReviewValues(v(3), {N, v(0), v(0.4), v(1)}),
+                 (CatchReviewValues{v(3), v(0), v(0.4), v(1), N}));
     }
 };
 

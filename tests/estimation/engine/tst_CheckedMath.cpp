@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace vostra::engine;
@@ -51,7 +52,8 @@ private slots:
         QTest::newRow("exp(710)") << std::function<void()>([] { checked::exp(710.0); }) << 6;
         QTest::newRow("CInt 32767.5") << std::function<void()>([] { checked::toInt16(32767.5); }) << 6;
         QTest::newRow("CInt -32768.6") << std::function<void()>([] { checked::toInt16(-32768.6); }) << 6;
-        QTest::newRow("CLng 2147483647.5") << std::function<void()>([] { checked::toInt32(2147483647.5); }) << 6;
+        QTest::newRow("CLng 2147483647.5")
+            << std::function<void()>([] { checked::toInt32(2147483647.5); }) << 6;
         QTest::newRow("CSng 1e39") << std::function<void()>([] { checked::toSingle(1e39); }) << 6;
     }
     void faults() {
@@ -62,6 +64,23 @@ private slots:
             QFAIL("no fault");
         } catch (const EngineFault& fault) {
             QCOMPARE(fault.number(), number);
+        }
+    }
+
+    // Our own exp: the same bits on every machine, within one unit in the last place of the C
+    // library's.
+    void strictExp() {
+        QCOMPARE_EQ(checked::strictExp(0.0), 1.0);
+        QCOMPARE_EQ(checked::strictExp(1.0), 2.7182818284590455);
+        QCOMPARE_EQ(checked::strictExp(-1.0), 0.36787944117144233);
+        QCOMPARE_EQ(checked::strictExp(-800.0), 0.0);
+        QVERIFY(std::isinf(checked::strictExp(709.79)));
+        for (int i = 0; i <= 20000; ++i) {
+            const double x = -745.0 + i * (709.7 + 745.0) / 20000.0;
+            const double a = checked::strictExp(x);
+            const double b = std::exp(x);
+            QVERIFY2(std::fabs(a - b) <= std::fabs(std::nextafter(b, INFINITY) - b),
+                     qPrintable(QString::number(x, 'g', 17)));
         }
     }
 

@@ -48,10 +48,12 @@ private slots:
         QFETCH(int, n1);
         QFETCH(int, chosen);
         RandomStreams streams;
-        const EstimateResult r = CpueCalc(0, kHierarchicalApproach, preferRatioOfMeans, uniformSample(n0, 2, 1.0),
-                                          uniformSample(n1, 1, 1.0), kPooled, kOwnUnit, streams);
-        const EstimateResult expected = chosen == 0 ? EstimateResult{TaggedValue(2.0), TaggedValue(n0), TaggedValue(true)}
-                                                    : EstimateResult{TaggedValue(1.0), TaggedValue(n1), TaggedValue(false)};
+        const EstimateResult r =
+            CpueCalc(0, kHierarchicalApproach, preferRatioOfMeans, uniformSample(n0, 2, 1.0),
+                     uniformSample(n1, 1, 1.0), kPooled, kOwnUnit, streams);
+        const EstimateResult expected =
+            chosen == 0 ? EstimateResult{TaggedValue(2.0), TaggedValue(n0), TaggedValue(true)}
+                        : EstimateResult{TaggedValue(1.0), TaggedValue(n1), TaggedValue(false)};
         QCOMPARE(r, expected);
     }
 
@@ -86,12 +88,14 @@ private slots:
         QTest::addColumn<TaggedValue>("size");
 
         // 1: no Ratio of Means hours, the Mean of Ratios alone (7 interviews of rate 2 per hour).
-        QTest::newRow("1 H = 0") << CpueSample{} << uniformSample(7, 2, 1.0) << TaggedValue(2.0) << TaggedValue(7);
+        QTest::newRow("1 H = 0") << CpueSample{} << uniformSample(7, 2, 1.0) << TaggedValue(2.0)
+                                 << TaggedValue(7);
         // 2: one interview each, both with hours: half and half (C/H = 2, S/n = 3).
-        QTest::newRow("2 one and one") << sample({4}, {2}) << sample({3}, {1}) << TaggedValue(0.5 * 2 + 0.5 * 3)
-                                       << TaggedValue(2);
+        QTest::newRow("2 one and one")
+            << sample({4}, {2}) << sample({3}, {1}) << TaggedValue(0.5 * 2 + 0.5 * 3) << TaggedValue(2);
         // 2: the type-1 sample is empty: both weights 0, so C / H.
-        QTest::newRow("2 one and empty") << sample({4}, {2}) << CpueSample{} << TaggedValue(2.0) << TaggedValue(1);
+        QTest::newRow("2 one and empty")
+            << sample({4}, {2}) << CpueSample{} << TaggedValue(2.0) << TaggedValue(1);
         // 3: 4 and 8 elements: the upper bounds weigh, 3/10 and 7/10 (C/H = 2, S/n = 4).
         const double w3R = static_cast<float>(3.0 / 10.0);
         const double w3M = static_cast<float>(7.0 / 10.0);
@@ -100,14 +104,15 @@ private slots:
         // 4: one type-0 interview with hours and 8 type-1: 1/9 and 8/9 (C/H = 2.5, S/n = 4).
         const float w4R = static_cast<float>(1.0 / 9.0);
         const double w4M = static_cast<float>(1.0 - w4R);
-        QTest::newRow("4 one and eight") << sample({5}, {2}) << uniformSample(8, 6, 1.5)
-                                         << TaggedValue(static_cast<double>(w4R) * 2.5 + w4M * 4.0) << TaggedValue(9);
+        QTest::newRow("4 one and eight")
+            << sample({5}, {2}) << uniformSample(8, 6, 1.5)
+            << TaggedValue(static_cast<double>(w4R) * 2.5 + w4M * 4.0) << TaggedValue(9);
         // 5: three type-0 interviews and one type-1 with hours: wM = 1/4, wR = 3/4 (C/H = 2, S/n = 3).
         QTest::newRow("5 three and one") << uniformSample(3, 2, 1.0) << sample({3}, {1})
                                          << TaggedValue(0.75 * 2 + 0.25 * 3) << TaggedValue(4);
         // 6: a single type-0 interview with negative hours: no rule fits, both weights 0, C / H.
-        QTest::newRow("6 negative hours") << sample({4}, {-2}) << uniformSample(3, 1, 1.0) << TaggedValue(-2.0)
-                                          << TaggedValue(4);
+        QTest::newRow("6 negative hours")
+            << sample({4}, {-2}) << uniformSample(3, 1, 1.0) << TaggedValue(-2.0) << TaggedValue(4);
     }
     void weightedWeights() {
         QFETCH(CpueSample, ratioOfMeans);
@@ -115,7 +120,8 @@ private slots:
         QFETCH(TaggedValue, value);
         QFETCH(TaggedValue, size);
         RandomStreams streams;
-        const EstimateResult r = CpueCalc(0, kWeighted, true, ratioOfMeans, meanOfRatios, kOwnUnit, kPooled, streams);
+        const EstimateResult r =
+            CpueCalc(0, kWeighted, true, ratioOfMeans, meanOfRatios, kOwnUnit, kPooled, streams);
         QCOMPARE(r, (EstimateResult{value, size, TaggedValue(true)}));
     }
 
@@ -137,7 +143,8 @@ private slots:
         QTest::addColumn<CpueSample>("meanOfRatios");
         QTest::newRow("hierarchical, prefer RoM, both empty") << 1 << CpueSample{} << CpueSample{};
         QTest::newRow("hierarchical, only zero hours") << 1 << CpueSample{} << sample({1, 2}, {0, 0});
-        QTest::newRow("weighted, one interview of negative hours") << 2 << sample({4}, {2}) << sample({1}, {-1});
+        QTest::newRow("weighted, one interview of negative hours")
+            << 2 << sample({4}, {2}) << sample({1}, {-1});
     }
     void meanOfRatiosWithoutUsablePointIsAllNull() {
         QFETCH(int, approach);
@@ -152,8 +159,8 @@ private slots:
     void replicateZeroDrawsNothing() {
         RandomStreams streams;
         streams.startRun();
-        CpueCalc(0, kWeighted, true, uniformSample(5, 2, 1.0), sample({1, 2, 3}, {1, 2, 3}), kOwnUnit, kOwnUnit,
-                 streams);
+        CpueCalc(0, kWeighted, true, uniformSample(5, 2, 1.0), sample({1, 2, 3}, {1, 2, 3}), kOwnUnit,
+                 kOwnUnit, streams);
         RandomStreams fresh;
         fresh.startRun();
         QCOMPARE_EQ(streams.draw(), fresh.draw());
@@ -188,27 +195,28 @@ private slots:
     void arithmeticFaultGivesAllNull() {
         RandomStreams streams;
         // C / H overflows.
-        QCOMPARE(CpueCalc(0, kHierarchicalApproach, true, sample({3e38f, 3e38f}, {1e-300, 1e-300}), CpueSample{},
-                          kOwnUnit, kOwnUnit, streams),
+        QCOMPARE(CpueCalc(0, kHierarchicalApproach, true, sample({3e38f, 3e38f}, {1e-300, 1e-300}),
+                          CpueSample{}, kOwnUnit, kOwnUnit, streams),
                  EstimateResult::allNull());
         // A and B of different lengths: an index out of range.
-        QCOMPARE(CpueCalc(0, kHierarchicalApproach, true, sample({1, 2, 3}, {1}), CpueSample{}, kOwnUnit, kOwnUnit,
-                          streams),
+        QCOMPARE(CpueCalc(0, kHierarchicalApproach, true, sample({1, 2, 3}, {1}), CpueSample{}, kOwnUnit,
+                          kOwnUnit, streams),
                  EstimateResult::allNull());
     }
 
     void faultInTheFallbackSumLeavesTheCalculation() {
         RandomStreams streams;
-        QVERIFY_THROWS_EXCEPTION(CpueStepFault, CpueCalc(0, kHierarchicalApproach, true, CpueSample{},
-                                                         sample({3e38f}, {1e-300}), kOwnUnit, kOwnUnit, streams));
+        QVERIFY_THROWS_EXCEPTION(CpueStepFault,
+                                 CpueCalc(0, kHierarchicalApproach, true, CpueSample{},
+                                          sample({3e38f}, {1e-300}), kOwnUnit, kOwnUnit, streams));
     }
 
     // Loop positions and indexes are 32-bit: a sample beyond 32,767 interviews is no longer a fault.
     void largeSample() {
         RandomStreams streams;
         streams.startRun();
-        const EstimateResult r = CpueCalc(1, kHierarchicalApproach, true, uniformSample(40000, 2, 1.0), CpueSample{},
-                                          kOwnUnit, kOwnUnit, streams);
+        const EstimateResult r = CpueCalc(1, kHierarchicalApproach, true, uniformSample(40000, 2, 1.0),
+                                          CpueSample{}, kOwnUnit, kOwnUnit, streams);
         QCOMPARE(r, (EstimateResult{TaggedValue(2.0), TaggedValue(40000), TaggedValue(false)}));
     }
 };

@@ -33,12 +33,14 @@ private slots:
     void reportOfAnIbarOverflow() {
         RecordingSink sink;
         reportFault(sink, kSubIBarTexts, EngineFault::overflow());
-        QCOMPARE(sink.logged,
-                 std::vector<std::string>{
-                     "Vostra Application Error::MAINCODE::subIBar.  Error: Overflow.  Error Source: Vostra."});
-        QCOMPARE(sink.shown, std::vector<std::string>{"An error occurred in the main Ibar procedure: 'subIbar'. "
-                                                      "Error number = 6, Error Description: Overflow  Check the "
-                                                      "scenario definition."});
+        QCOMPARE(
+            sink.logged,
+            std::vector<std::string>{
+                "Vostra Application Error::MAINCODE::subIBar.  Error: Overflow.  Error Source: Vostra."});
+        QCOMPARE(sink.shown,
+                 std::vector<std::string>{"An error occurred in the main Ibar procedure: 'subIbar'. "
+                                          "Error number = 6, Error Description: Overflow  Check the "
+                                          "scenario definition."});
         QCOMPARE(sink.titles, std::vector<std::string>{"Unexpected Error"});
         QCOMPARE(sink.buttonSet, 0);
         QCOMPARE(sink.style, 16);
@@ -47,12 +49,13 @@ private slots:
     void reportOfThePbarRepeatCap() {
         const EngineFault cap(kPbarRepeatCapError, kPbarRepeatCapDescription, kPbarRepeatCapSource);
         QCOMPARE(errorMessageText(kSubPbarTexts, cap),
-                 std::string("An error occurred in the main Pbar procedure: 'subPbar'. Error number = -2147220989, "
-                             "Error Description: ") +
+                 std::string(
+                     "An error occurred in the main Pbar procedure: 'subPbar'. Error number = -2147220989, "
+                     "Error Description: ") +
                      kPbarRepeatCapDescription + "  Check the scenario definition.");
-        QCOMPARE(errorLogText(kSubPbarTexts, cap), std::string("Vostra Application Error::MAINCODE::subPbar.  Error: ") +
-                                                       kPbarRepeatCapDescription +
-                                                       ".  Error Source: MAINCODE.PbarCalc.");
+        QCOMPARE(errorLogText(kSubPbarTexts, cap),
+                 std::string("Vostra Application Error::MAINCODE::subPbar.  Error: ") +
+                     kPbarRepeatCapDescription + ".  Error Source: MAINCODE.PbarCalc.");
     }
 };
 

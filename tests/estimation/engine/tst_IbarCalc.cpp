@@ -12,7 +12,8 @@ namespace {
 
 std::vector<TaggedValue> counts(std::initializer_list<int> values) {
     std::vector<TaggedValue> rows;
-    for (int v : values) rows.emplace_back(v);
+    for (int v : values)
+        rows.emplace_back(v);
     return rows;
 }
 
@@ -30,8 +31,9 @@ private slots:
         QTest::newRow("0 and 0 is 0, not Null") << counts({0, 0}) << 0.0 << 2;
         // The sum is no longer 16-bit: 30,000 + 30,000 is not an overflow.
         QTest::newRow("sum beyond 32767") << counts({30000, 30000, 3}) << 20001.0 << 3;
-        QTest::newRow("counts read as numbers") << std::vector<TaggedValue>{TaggedValue(4.5), TaggedValue(std::int16_t(2))}
-                                                << 3.0 << 2; // 4.5 rounds to 4
+        QTest::newRow("counts read as numbers")
+            << std::vector<TaggedValue>{TaggedValue(4.5), TaggedValue(std::int16_t(2))} << 3.0
+            << 2; // 4.5 rounds to 4
     }
     void pointEstimateIsTheMeanCount() {
         QFETCH(std::vector<TaggedValue>, rows);
@@ -65,7 +67,8 @@ private slots:
         RandomStreams mirror;
         mirror.startRun();
         std::int64_t sum = 0;
-        for (int i = 0; i < 4; ++i) sum += cell.Counts[static_cast<std::size_t>(mirror.drawIndex(3))];
+        for (int i = 0; i < 4; ++i)
+            sum += cell.Counts[static_cast<std::size_t>(mirror.drawIndex(3))];
 
         const IbarResult r = IbarCalc(1, cell, rows, streams);
         QCOMPARE(r, (IbarResult{TaggedValue(static_cast<double>(sum) / 4), TaggedValue()}));

@@ -1,3 +1,4 @@
+#include "CheckedMath.h"
 #include "EngineFault.h"
 #include "EngineTestSupport.h"
 #include "MRatiosSum.h"
@@ -18,7 +19,7 @@ double correctedSum(const CpueSample& s, double c, double rate) {
     for (std::size_t i = 0; i < s.A.size(); ++i) {
         const double x = s.B[i];
         const double y = s.A[i];
-        sum += (1.0 + std::exp(-(rate * x) / c)) * y / (2.0 * x);
+        sum += (1.0 + checked::strictExp(-(rate * x) / c)) * y / (2.0 * x);
     }
     return sum;
 }

@@ -27,7 +27,8 @@ private slots:
         PbarCell cell;
         TaggedValue store;
         RandomStreams streams;
-        QCOMPARE(PbarCalc(0, cell, store, streams), (EstimateResult{TaggedValue(0.0), TaggedValue(0.0), TaggedValue(0)}));
+        QCOMPARE(PbarCalc(0, cell, store, streams),
+                 (EstimateResult{TaggedValue(0.0), TaggedValue(0.0), TaggedValue(0)}));
         QCOMPARE(store, TaggedValue(0));
         QCOMPARE(PbarCalc(1, cell, store, streams), EstimateResult{});
         TaggedValue nullStore = TaggedValue::null();
@@ -43,7 +44,8 @@ private slots:
         cell.DailyTotals(0, 1) = TaggedValue(60.0);
         TaggedValue store;
         RandomStreams streams;
-        QCOMPARE(PbarCalc(0, cell, store, streams), (EstimateResult{TaggedValue(5.0), TaggedValue(50.0), TaggedValue(2)}));
+        QCOMPARE(PbarCalc(0, cell, store, streams),
+                 (EstimateResult{TaggedValue(5.0), TaggedValue(50.0), TaggedValue(2)}));
         QCOMPARE(store, TaggedValue(2));
     }
 
@@ -80,7 +82,8 @@ private slots:
         RandomStreams streams;
         streams.startRun();
         const EstimateResult point = PbarCalc(0, cell, store, streams);
-        QCOMPARE(PbarCalc(1, cell, store, streams), (EstimateResult{point.first, point.second, TaggedValue()}));
+        QCOMPARE(PbarCalc(1, cell, store, streams),
+                 (EstimateResult{point.first, point.second, TaggedValue()}));
         RandomStreams mirror;
         mirror.startRun();
         mirror.draw();

@@ -14,7 +14,7 @@ class TestRandomStreams : public QObject {
 private slots:
     // The first numbers of a run, worked out independently from the generator's definition.
     void firstNumbersOfTheRunSeed() {
-        const std::array<double, 8> expected = {0.40248205593338016, 0.4666309441122744, 0.842994777515263,
+        const std::array<double, 8> expected = {0.40248205593338016, 0.4666309441122744,  0.842994777515263,
                                                 0.2809719430317646,  0.41846593470215077, 0.19027037104104608,
                                                 0.5700629597946966,  0.22990764019697324};
         Ran1 ran1;
@@ -30,7 +30,8 @@ private slots:
         std::int16_t seed = -1831;
         const double first = ran1(seed);
         const double second = ran1(seed);
-        for (int i = 0; i < 50; ++i) ran1(seed);
+        for (int i = 0; i < 50; ++i)
+            ran1(seed);
 
         seed = -1831; // the next run of the same estimate
         QCOMPARE_EQ(ran1(seed), first);
