@@ -6,8 +6,6 @@
 
 using namespace vostra::engine;
 
-Q_DECLARE_METATYPE(vostra::engine::CatchDecision)
-
 namespace {
 const TaggedValue N = TaggedValue::null();
 const TaggedValue E = TaggedValue::empty();

@@ -8,8 +8,6 @@
 
 using namespace vostra::engine;
 
-Q_DECLARE_METATYPE(std::function<void()>)
-
 class TestCheckedMath : public QObject {
     Q_OBJECT
 

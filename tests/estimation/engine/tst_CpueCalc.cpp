@@ -8,9 +8,6 @@ using namespace vostra::engine;
 using enginetest::sample;
 using enginetest::uniformSample;
 
-Q_DECLARE_METATYPE(vostra::engine::CpueSample)
-Q_DECLARE_METATYPE(vostra::engine::TaggedValue)
-
 namespace {
 
 constexpr std::int16_t kWeighted = 2;
