@@ -16,9 +16,13 @@ void throwDivisionByZero() {
     throw EngineFault::divisionByZero();
 }
 
-// The method and coefficients of fdlibm's exp (Sun Microsystems, freely distributable): reduce x to
-// r = x - k ln2 with |r| <= ln2/2, approximate exp(r) by a rational form with a degree-5 Remez
-// polynomial, and scale by 2^k.
+// The method and coefficients of fdlibm's exp: reduce x to r = x - k ln2 with |r| <= ln2/2,
+// approximate exp(r) by a rational form with a degree-5 Remez polynomial, and scale by 2^k.
+// fdlibm carries this notice:
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunSoft, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely granted, provided that
+//   this notice is preserved.
 double strictExp(double x) {
     constexpr double kOverflowThreshold = 7.09782712893383973096e+02;
     constexpr double kUnderflowThreshold = -7.45133219101941108420e+02;
