@@ -228,12 +228,6 @@ QString BuildGridComboList(dao::Recordset& rs) {
     return list;
 }
 
-bool IsFormLoaded(const QString& sFormName) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == sFormName) return true;
-    return false;
-}
-
 int FindGridRow(qint32 lValue, QTableWidget* grd, int lStartRow, int lCol) {
     for (int r = std::max(0, lStartRow); r < grd->rowCount(); ++r) {
         const QTableWidgetItem* item = grd->item(r, lCol);
