@@ -2,10 +2,15 @@
 #include "ui_frmCatchSurveys2002.h"
 
 #include "AppGlobals.h"
-#include "CatchListLinks.h"
+#include "ExplorerLink.h"
 #include "HoursFished.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "MInterfaceSystem.h"
+#include "basEditHarvesters.h"
+#include "basEditItem.h"
+#include "basEditManagementUnit.h"
+#include "basEditObservers.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
@@ -413,17 +418,36 @@ void frmCatchSurveys2002::cmdAdvanceTab_Click(int index) { ui->sstTab->setCurren
 
 void frmCatchSurveys2002::cmdAddSpeciesToGrid_Click(int index) { AddSpeciesToGrid(index); }
 
-void frmCatchSurveys2002::cmdEditManagementUnit_Click() { CatchListLinks::EditManagementUnits(ui->cboManagementLocation); }
-void frmCatchSurveys2002::cmdEditObservationMode_Click() { CatchListLinks::EditObservationModes(ui->cboObservationMode); }
-void frmCatchSurveys2002::cmdEditHarvester_Click() { CatchListLinks::EditHarvesters(ui->cboPrimaryGearOperator); }
-void frmCatchSurveys2002::cmdEditNativeBand_Click() { CatchListLinks::EditNativeBands(ui->cboNativeBand); }
-void frmCatchSurveys2002::cmdEditObserver_Click() { CatchListLinks::EditObservers(ui->cboPrimaryObserver); }
-void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
-    CatchListLinks::EditObservationMethods(ui->cboObservationMethod);
+// The edit buttons beside the lists: the list's editor opens on the selected entry (every action,
+// behind the system password) or, with none selected, for adding; it refills the list afterwards
+// and selects the item it returns.
+void frmCatchSurveys2002::cmdEditManagementUnit_Click() {
+    basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->cboManagementLocation);
 }
-void frmCatchSurveys2002::cmdEditPermitNumber_Click() { CatchListLinks::EditPermitNumbers(ui->cboPermitNumber); }
-void frmCatchSurveys2002::cmdEditGearType_Click() { CatchListLinks::EditGearTypes(ui->cboGearType); }
-void frmCatchSurveys2002::cmdEditSpecies_Click() { CatchListLinks::EditSpecies(ui->cboSpecies); }
+void frmCatchSurveys2002::cmdEditObservationMode_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMode, ui->cboObservationMode);
+}
+void frmCatchSurveys2002::cmdEditHarvester_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Harvester, ui->cboPrimaryGearOperator);
+}
+void frmCatchSurveys2002::cmdEditNativeBand_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::NativeBand, ui->cboNativeBand);
+}
+void frmCatchSurveys2002::cmdEditObserver_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->cboPrimaryObserver);
+}
+void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMethod, ui->cboObservationMethod);
+}
+void frmCatchSurveys2002::cmdEditPermitNumber_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::PermitNumber, ui->cboPermitNumber);
+}
+void frmCatchSurveys2002::cmdEditGearType_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->cboGearType);
+}
+void frmCatchSurveys2002::cmdEditSpecies_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->cboSpecies);
+}
 
 void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
     try {
@@ -432,7 +456,7 @@ void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
                                    vb::OKOnly | vb::Information, g_oApp.Title());
             return;
         }
-        const CatchListLinks::PersonPick pick = CatchListLinks::PickOtherObservers(
+        const ObserverPickResult pick = basEditObservers::frmEditObservers_Show(
             QStringLiteral("Select the Observers for this Catch Survey record, by choosing Observer Names from the "
                            "list on the left and double-clicking them or pressing the 'Add' button."),
             QStringLiteral("Catch Survey"), selectedID(ui->cboPrimaryObserver), m_alOtherObserverIDs);
@@ -457,8 +481,8 @@ void frmCatchSurveys2002::cmdEditOtherHarvesters_Click() {
                                    vb::OKOnly | vb::Information, g_oApp.Title());
             return;
         }
-        const CatchListLinks::PersonPick pick =
-            CatchListLinks::PickOtherHarvesters(selectedID(ui->cboPrimaryGearOperator), m_alOtherHarvesterIDs);
+        const HarvesterPickResult pick =
+            basEditHarvesters::frmEditHarvesters_Show(selectedID(ui->cboPrimaryGearOperator), m_alOtherHarvesterIDs);
         if (!pick.OK) return;
         ui->lblOtherHarvesterNames->setText(MInterface::JoinStrings(pick.Names));
         if (pick.NoneSelected) {
@@ -493,7 +517,7 @@ void frmCatchSurveys2002::mnuViewExplore_Click() {
             }
             return;
         }
-        CatchListLinks::OpenExplorer(this, kWindow);
+        ExplorerLink::OpenExplorer(this, kWindow);
         QApplication::restoreOverrideCursor();
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error in frmCatchSurveys::mnuViewExplore::Click"), e, false);

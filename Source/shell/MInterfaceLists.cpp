@@ -159,8 +159,10 @@ int CountSelectedItems(QListWidget* ctl) {
 int ComboAutoComplete(QComboBox* cbo, int KeyAscii, bool bLimitToList) {
     QLineEdit* edit = cbo->lineEdit();
     const QString text = edit ? edit->text() : cbo->currentText();
-    const int caret = edit ? edit->cursorPosition() : int(text.size());
     const bool hasSelection = edit && edit->hasSelectedText();
+    // Where the typed text ends: the start of the selection (the completed part), wherever the
+    // cursor stands; after Tab has selected the whole text that is 0, so typing starts afresh.
+    const int caret = !edit ? int(text.size()) : hasSelection ? edit->selectionStart() : edit->cursorPosition();
     QString search;
     if (KeyAscii == 8) {
         if (caret < 2) {
@@ -224,12 +226,6 @@ QString BuildGridComboList(dao::Recordset& rs) {
         rs.MoveNext();
     }
     return list;
-}
-
-bool IsFormLoaded(const QString& sFormName) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == sFormName) return true;
-    return false;
 }
 
 int FindGridRow(qint32 lValue, QTableWidget* grd, int lStartRow, int lCol) {

@@ -53,9 +53,6 @@ void FilterNameKeyAscii(int& KeyAscii);
 // The same rule applied to a whole text, as pasting it would type it; true when it all passes.
 bool NameTextAccepted(const QString& text);
 
-// True when a window of the program with exactly that object name (case counts) exists.
-bool IsFormLoaded(const QString& sFormName);
-
 // Grids.
 QString BuildGridComboList(dao::Recordset& rs);
 int FindGridRow(qint32 lValue, QTableWidget* grd, int lStartRow, int lCol);

@@ -16,6 +16,7 @@
 #include <string>
 
 using namespace dao;
+using testsupport::errorOf;
 
 namespace {
 
@@ -48,14 +49,6 @@ int holdLock(const char* path) {
     return 0;
 }
 
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 using namespace MInterface;
+using testsupport::errorOf;
 
 namespace {
 
@@ -38,14 +39,6 @@ struct FakeMainForm : MainFormSurface {
 const char* kScript = "CREATE TABLE tblSpecies (SpeciesID INTEGER PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE UNIQUE);"
                       "INSERT INTO tblSpecies VALUES (1, 'Chinook'), (2, 'Sockeye');";
 
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 } // namespace
 

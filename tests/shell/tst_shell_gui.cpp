@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
 #include "MInterfaceLists.h"
+#include "MInterfaceSystem.h"
 #include "MListViewExtensions.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"

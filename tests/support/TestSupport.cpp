@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "AppError.h"
+
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
@@ -21,6 +23,15 @@ void createBareDatabase(const QString& path, const QString& sqlScript) {
     sqlite3_free(msg);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("test db script failed: " + text);
+}
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
 }
 
 Sandbox::Sandbox() {

@@ -1,0 +1,27 @@
+#include "RegisterWindows.h"
+
+#include "WindowHooks.h"
+#include "basEditAccessSite.h"
+#include "basEditItem.h"
+#include "basEditManagementUnit.h"
+
+// Each part of the program that has a window the main window opens adds its assignments here and
+// links its library in this folder's CMakeLists.txt. A window not registered here tells the user
+// that it is not available in this version.
+void registerWindows() {
+    WindowHooks& hooks = windowHooks();
+
+    hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
+        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
+        basEditItem::frmEditItem_Show();
+    };
+    hooks.frmEditManagementUnit_Show = [](const ListEditorCall& c) {
+        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem), c.passwordRequired);
+        basEditManagementUnit::frmEditManagementUnit_Show();
+    };
+    hooks.frmEditAccessSite_Show = [](const ListEditorCall& c) {
+        basEditAccessSite::frmEditAccessSite_Setup(c.editMode, c.currentItemName, qint32(c.currentItem),
+                                                   c.passwordRequired);
+        basEditAccessSite::frmEditAccessSite_Show();
+    };
+}

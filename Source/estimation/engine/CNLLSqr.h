@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vostra::engine {
+
+// Fits the saturation curve y = c_naught * (1 - exp(-lamda * x)) to a set of points by non-linear
+// least squares (Levenberg-Marquardt). Self-contained: no database, no windows, no log. The CPUE
+// calculation makes a new fitter for every fit.
+//
+// A fit ends in one of four ways (Outcome):
+//   Converged           - an accepted step (from the second iteration on) lowered the chi-square by
+//                         less than the tolerance; c_naught() and lamda() hold the fitted values.
+//   QuietFailure        - the set-up failed quietly (the variance of y came out negative by
+//                         rounding, y is shorter than x, an overflow while summing y): the results
+//                         keep the values they had before the call (0 on a new fitter).
+//   SetupOrLimitFailure - error kSetupOrLimitError: fewer than two points (the variance meets 0/0),
+//                         or kIterationLimit iterations after the first without meeting the stop
+//                         rule (this is where all-equal y values end: every iteration is abandoned
+//                         at its weight 1/sigma^2).
+//   IterationFailure    - error kIterationError: an overflow inside an iteration (an exponential out
+//                         of range, a pivot beyond single precision, the damping value passing the
+//                         largest double after a long run of rejected steps).
+// The results are written only on Converged.
+class CNLLSqr {
+public:
+    enum class Outcome { Converged, QuietFailure, SetupOrLimitFailure, IterationFailure };
+
+    static constexpr std::int32_t kSetupOrLimitError = -2147220990;
+    static constexpr std::int32_t kIterationError = -2147220991;
+    // The reach of the old 16-bit iteration counter; the limit itself is kept.
+    static constexpr std::int32_t kIterationLimit = 32767;
+
+    // Points are the elements 1 to n of arrx and arry, n being the upper bound of arrx (its size - 1);
+    // element 0 is never read. dblconvergval is the tolerance on the chi-square, guess_c and
+    // guess_lambda the start values of the asymptote and the rate.
+    Outcome NonLinearLeastSquares(const std::vector<double>& arrx, const std::vector<double>& arry,
+                                  double dblconvergval, double guess_c, double guess_lambda);
+
+    // Fitted asymptote and rate of the last fit that ended normally (0 before any).
+    double c_naught() const { return m_cNaught; }
+    double lamda() const { return m_lamda; }
+
+    const std::vector<double>& x() const { return m_x; }
+    void setX(std::vector<double> values) { m_x = std::move(values); }
+    const std::vector<double>& y() const { return m_y; }
+    void setY(std::vector<double> values) { m_y = std::move(values); }
+
+    // Iterations counted by the last fit (1 after the first, one more for every step that did not stop).
+    std::int32_t iterations() const { return m_iterations; }
+
+    // The error number of an outcome: 0 for Converged and QuietFailure.
+    static std::int32_t errorNumber(Outcome outcome);
+
+private:
+    using Vector = std::array<double, 3>;                // elements 1 and 2
+    using Matrix = std::array<std::array<double, 3>, 3>; // rows and columns 1 and 2
+
+    // One Levenberg-Marquardt iteration; the first call of a fit also initialises.
+    void MarquardtStep();
+    // Chi-square, alpha and beta at a parameter vector. False when the iteration has to be abandoned
+    // (the weight 1/sigma^2 divides by zero); overflows throw.
+    bool EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta, double& chiSquare) const;
+    // Solves damped * delta = rhs in place (rhs becomes delta); stops quietly on a singular system.
+    static void GaussJordan(Matrix& damped, Vector& rhs);
+
+    std::vector<double> m_x;
+    std::vector<double> m_y;
+    std::int32_t m_n = 0;
+    std::vector<double> m_sigma;
+    std::int32_t m_parameterCount = 0;
+    std::int32_t m_fittedCount = 0;
+    Vector m_start{};
+    Vector m_current{};
+    Vector m_trial{};
+    double m_damping = 0.0;
+    double m_chiSquare = 0.0;
+    double m_previousChiSquare = 0.0;
+    double m_tolerance = 0.0;
+    bool m_stop = false; // the status: "stop" when true, "go" otherwise
+    std::int32_t m_iterations = 0;
+    // Alpha and beta at the current parameters. An iteration builds its system there; since they
+    // depend on nothing but the parameters, they are kept from the step that made the parameters
+    // current instead of being evaluated a second time (same figures, half the work).
+    Matrix m_alpha{};
+    Vector m_beta{};
+    bool m_haveCurrentSystem = false;
+    double m_cNaught = 0.0;
+    double m_lamda = 0.0;
+};
+
+} // namespace vostra::engine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CNLLSqr.h"
+#include "CpueSample.h"
+#include "RandomStreams.h"
+
+#include <cstdint>
+
+namespace vostra::engine {
+
+// How the Mean of Ratios sum was formed.
+enum class MRatiosPath {
+    // The fit was usable: each point added (1 + exp(-lamda * x / c)) * y / (2 * x).
+    Corrected,
+    // The fit ended (normally or quietly) but the plain ratios y / x were summed: c + lamda = 0,
+    // fewer than 8 points, or the fitted curve is flat over the observed hours (its values at the
+    // smallest and the largest hours agree to 4 decimals).
+    Plain,
+    // The fit raised its set-up or iteration-limit failure, or broke down 100 refits in a row: the
+    // plain ratios were summed without reading the fit.
+    PlainAfterFitFailure,
+    // No drawn interview had hours above 0, so there is nothing to average. CpueCalc turns this
+    // into its all-Null result (the stratum goes to review); no sum is formed.
+    NoUsablePoint,
+};
+
+struct MRatiosOutcome {
+    double sum = 0.0;
+    MRatiosPath path = MRatiosPath::NoUsablePoint;
+    std::int32_t points = 0; // P: points handed to the fitter
+    std::int32_t refits = 0; // fits restarted after an iteration failure
+    CNLLSqr::Outcome lastFit = CNLLSqr::Outcome::QuietFailure;
+    double c = 0.0;      // c_naught read after the fit (Corrected and Plain only)
+    double lambda = 0.0; // lamda read after the fit (Corrected and Plain only)
+};
+
+// The fit settings of every call.
+inline constexpr double kFitTolerance = 1E-06;
+inline constexpr double kFitStartAsymptote = 100.0;
+inline constexpr double kFitStartRate = 0.125;
+inline constexpr std::int32_t kMaxRefits = 100;
+inline constexpr std::int32_t kFewestPointsForCorrection = 8;
+
+// The Mean of Ratios step of the CPUE calculation over the type-1 sample: fits the saturation curve
+// y = c * (1 - exp(-lamda * x)) of catch per unit of gear y against trip hours x and returns the sum
+// S of the (corrected or plain) catch rates; the caller divides S by the sample's element count.
+//
+// Draws: replicate 0 takes every element once, in order; a later replicate draws u + 1 indexes from
+// the bootstrap stream (RandomStreams::drawIndex). A draw whose hours are 0 or below gives no point
+// but still counts in the caller's divisor.
+//
+// Refits: when a fit breaks down inside an iteration, the start values are multiplied by
+// (0.05 + 4u) and (0.5 + 5v), u and v the next two numbers of the refit stream, and the points are
+// fitted again by a new fitter, at most kMaxRefits times per call; the changes accumulate.
+//
+// Faults: an overflow or division fault in forming the points, the curve's extent or the sum throws
+// EngineFault (CpueCalc turns it into its all-Null result). A fault in the plain sum formed after the
+// fit gave up (path PlainAfterFitFailure) throws CpueStepFault, which leaves CpueCalc.
+MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStreams& streams);
+
+} // namespace vostra::engine

@@ -1,0 +1,180 @@
+#include "OfficeLauncher.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+#include <csignal>
+
+namespace sheet {
+
+namespace {
+
+const char* const kSeedItems[] = {
+    // Without this the office takes every start for a first start and runs its graphics tests.
+    R"(<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.4</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>)",
+    R"(<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>)",
+    // Document recovery would offer our half-written workbooks back after a crash.
+    R"(<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>)",
+};
+
+const char* const kSeedKeys[] = {"ooSetupLastVersion", "\"FirstRun\"", "ShowTipOfTheDay", "RecoveryInfo"};
+
+QByteArray commandLine(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<qint64> processesWithArgument(const QByteArray& needle) {
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok) continue;
+        if (commandLine(pid).contains(needle)) pids << pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+OfficeLauncher::OfficeLauncher(OfficeOptions options) {
+    m_programDir = options.programDir.isEmpty() ? defaultProgramDir() : options.programDir;
+    m_profileDir = options.profileDir;
+    if (m_profileDir.isEmpty())
+        m_profileDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                       QStringLiteral("/vostra/office-profile");
+    m_profileDir = QFileInfo(m_profileDir).absoluteFilePath();
+    m_pipeName = options.pipeName;
+    if (m_pipeName.isEmpty())
+        m_pipeName =
+            QStringLiteral("vostra_office_") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(m_profileDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    switch (options.mode) {
+    case OfficeOptions::Mode::Headless:
+        m_visible = false;
+        break;
+    case OfficeOptions::Mode::Visible:
+        m_visible = true;
+        break;
+    case OfficeOptions::Mode::Automatic:
+        m_visible = guiAvailable(m_programDir, qgetenv("DISPLAY"));
+        break;
+    }
+    m_startTimeoutMs = options.startTimeoutMs;
+}
+
+QString OfficeLauncher::defaultProgramDir() {
+    return QStringLiteral("/usr/lib/libreoffice/program");
+}
+
+QString OfficeLauncher::connectString() const {
+    return QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(m_pipeName);
+}
+
+bool OfficeLauncher::guiAvailable(const QString& programDir, const QByteArray& display) {
+    if (display.trimmed().isEmpty()) return false;
+    return !QDir(programDir).entryList({QStringLiteral("libvclplug_*.so")}, QDir::Files).isEmpty();
+}
+
+void OfficeLauncher::seedProfile() const {
+    QDir().mkpath(m_profileDir + QStringLiteral("/user"));
+    QFile file(m_profileDir + QStringLiteral("/user/registrymodifications.xcu"));
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+    file.close();
+    if (!text.contains("</oor:items>"))
+        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+               "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n</oor:items>\n";
+    QByteArray missing;
+    for (size_t i = 0; i < std::size(kSeedItems); ++i)
+        if (!text.contains(kSeedKeys[i])) missing += QByteArray(kSeedItems[i]) + '\n';
+    if (missing.isEmpty()) return;
+    text.insert(text.lastIndexOf("</oor:items>"), missing);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text);
+}
+
+qint64 OfficeLauncher::launch() const {
+    seedProfile();
+    QStringList args{QStringLiteral("-env:UserInstallation=") +
+                         QString::fromLatin1(QUrl::fromLocalFile(m_profileDir).toEncoded()),
+                     QStringLiteral("--invisible"),
+                     QStringLiteral("--nologo"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--nodefault"),
+                     QStringLiteral("--nolockcheck"),
+                     QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName)};
+    if (!m_visible) args.prepend(QStringLiteral("--headless"));
+    // The wrapper, not soffice.bin: on a new profile the office exits once with code 81 and
+    // only the wrapper starts it again. Detached, because the user keeps working in it after
+    // we are gone; its chatter (the missing-Java warning) is not ours to show.
+    QProcess process;
+    process.setProgram(m_programDir + QStringLiteral("/soffice"));
+    process.setArguments(args);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) return 0;
+    return pid;
+}
+
+QList<qint64> OfficeLauncher::officeProcesses() const {
+    return processesWithArgument(QStringLiteral("pipe,name=%1;").arg(m_pipeName).toUtf8());
+}
+
+bool OfficeLauncher::runningHeadless() const {
+    for (qint64 pid : officeProcesses())
+        if (commandLine(pid).split('\0').contains("--headless")) return true;
+    return false;
+}
+
+bool OfficeLauncher::waitUntilGone(int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!officeProcesses().isEmpty()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+void OfficeLauncher::kill() const {
+    for (qint64 pid : officeProcesses())
+        ::kill(pid_t(pid), SIGKILL);
+    waitUntilGone(5000);
+}
+
+bool OfficeLauncher::killWhenProcessEnds(qint64 pid) const {
+    // The pipe name reaches the watcher through its environment, so that its own command line
+    // never matches what it looks for.
+    static const char* const script = R"sh(
+while kill -0 "$WATCHED_PID" 2>/dev/null; do sleep 0.5; done
+for p in /proc/[0-9]*; do
+  case "$(tr '\0' ' ' < "$p/cmdline" 2>/dev/null)" in
+    *"pipe,name=$OFFICE_PIPE;"*) kill -9 "${p#/proc/}" 2>/dev/null ;;
+  esac
+done
+)sh";
+    QProcess watcher;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("WATCHED_PID"), QString::number(pid));
+    env.insert(QStringLiteral("OFFICE_PIPE"), m_pipeName);
+    watcher.setProcessEnvironment(env);
+    watcher.setProgram(QStringLiteral("/bin/sh"));
+    watcher.setArguments({QStringLiteral("-c"), QString::fromLatin1(script)});
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    return watcher.startDetached();
+}
+
+} // namespace sheet

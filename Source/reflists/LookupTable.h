@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+// The writes the list editors make to one lookup table: an ID column, a name column that the
+// editors keep unique (the database compares names without regard to case) and a description
+// column that holds Null when no description was given. Every value is bound; the table and
+// column names come from the program. Errors travel up unchanged.
+class LookupTable {
+public:
+    using Columns = QList<QPair<QString, QVariant>>; // further columns written with the row
+
+    LookupTable(QString table, QString idColumn, QString nameColumn, QString descrColumn);
+
+    bool nameExists(const QString& name) const;
+    // The highest ID plus 1; 1 for an empty table. A table holding only the system row -9999
+    // thus gives -9998.
+    qint32 nextId() const;
+    // True when the database hands out the IDs itself.
+    bool idIsAutoIncrement() const;
+
+    // Adds a row and answers its ID. When another user took the ID between reading and writing
+    // (a duplicate key), the next ID is tried once.
+    qint32 insert(const QString& name, const QString& description, const Columns& more = {}) const;
+    // Rewrites name and description (an empty description stores Null) and the further columns.
+    void update(qint32 id, const QString& name, const QString& description, const Columns& more = {}) const;
+    void remove(qint32 id) const;
+
+    // An empty text is stored as Null.
+    static QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+    // An identifier written into SQL text, quoted.
+    static QString quoted(const QString& identifier);
+
+private:
+    QString m_table, m_id, m_name, m_descr;
+};

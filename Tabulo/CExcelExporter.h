@@ -1,0 +1,86 @@
+#pragma once
+
+#include "SpreadsheetApp.h"
+#include "dao/Recordset.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+// Tabulo's only contact with the spreadsheet program: makes the output workbook from a template,
+// writes a query's rows into a worksheet, runs the workbook's macros, adds the "Information"
+// sheet that describes a report run, shows the workbook and, after a failed run, saves and
+// closes it.
+//
+// The object itself holds nothing: the office and the run's workbook are shared by every
+// exporter object, so the export run can make a fresh exporter for each query and still write
+// into one workbook. Rows, columns and sheet indexes count from 1.
+class CExcelExporter {
+public:
+    // Numbers raised to the caller, above the object-error base.
+    static constexpr long ObjectErrorBase = -2147221504L;
+    static constexpr long ErrNoFileName = ObjectErrorBase + 513; // empty output file name
+    static constexpr long ErrCannotCreate =
+        ObjectErrorBase + 514; // the office refused the template, the file or the sheet
+    static constexpr long ErrMacroFailed = ObjectErrorBase + 515; // a macro could not be run
+    static constexpr long ErrNoSuchSheet = ObjectErrorBase + 516; // the target sheet is not in the workbook
+    static constexpr long ErrTooManyRows = ObjectErrorBase + 517; // the rows would pass the sheet's last row
+
+    // Makes the run's workbook: asks before replacing an existing file (No: returns false), starts
+    // the office when the flag says so or when the office held no longer answers, makes the
+    // workbook from the template (only a path ending in ".xls"; else a blank one) and saves it
+    // under the file name. 514 when the office refuses; false for any other failure.
+    bool CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance);
+    // Writes the recordset's field names (or the captions given, where not empty) at the target
+    // cell and all rows from its current row below them, then fits the columns when the AutoFit
+    // option is on. An empty sheet name means the first sheet. 516 for a missing sheet, 514 when
+    // the office refuses the sheet or the header, 517 (before anything is written) when the rows
+    // would pass the sheet's last row; a failure while writing the rows is raised as it came.
+    void DoExport(dao::Recordset& recordset, int targetColumn, int targetRow, const QString& sheetName,
+                  const QStringList& captions = {});
+    // Shows the workbook with the sheet of that index active and leaves it to the user. An office
+    // without a display cannot show it: there the workbook is closed (the run has saved it).
+    // Never fails.
+    void ExcelVisible(long sheetIndex);
+    // Inserts the protected "Information" sheet before the first sheet. A failure while adding
+    // the sheet or its first cells is raised again with a hint added to its description.
+    void PasteReportInformation(const QString& author, const QDateTime& outputDate,
+                                const QString& sourceDatabase, const QString& reportName,
+                                const QString& description, const QStringList& queryNames,
+                                const QStringList& parameterNames, const QStringList& parameterValues);
+    // Runs a macro of the run's workbook; 515 when it cannot be run.
+    void RunExcelMacro(const QString& macroName);
+    // After a failed run: saves and closes the run's workbook and ends the office unless the user
+    // has other documents open in it. Never fails. The next CreateExcelFile starts afresh.
+    void TerminateExcelProcess();
+    // Filters a range of the named sheet; false after any failure.
+    bool ApplyAutoFilter(const QString& sheetName, const QVariant& range, long field,
+                         const QVariant& criteria);
+    // Starts the office and makes a workbook from the template without saving it.
+    bool CreateExcelInstance(const QString& templatePath);
+
+    // Records that fit below a header at the target row in the run's output format (.xls: up to
+    // row 65,536), and the message the run shows when a query has more.
+    static long MaxRecords(int targetRow, const QString& outputFile);
+    static QString RowLimitMessage(long recordCount, const QString& outputFile);
+
+    // --- the shared state ---
+    // True while no office is held; the main window sets it when it loads.
+    static bool NewExcelInstance();
+    static void setNewExcelInstance(bool value);
+    static sheet::SpreadsheetApp* ExcelApplication();
+    static sheet::WorkbookId ExcelWorkbook();
+    // The file the run's workbook was saved to.
+    static QString OutputFile();
+
+    // --- seams ---
+    // Makes the office application when one is started; by default LibreOffice over UNO.
+    using ApplicationFactory = std::function<std::shared_ptr<sheet::SpreadsheetApp>()>;
+    static void setApplicationFactory(ApplicationFactory factory);
+    // Answers the Export Assistant's "AutoFit Excel Columns" option; by default on.
+    static void setAutoFitOption(std::function<bool()> isChecked);
+    // Lets go of the office and workbook without touching them, and sets the new-instance flag.
+    static void releaseSharedState();
+};

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Takes a picture of Vostra's main window on a virtual X server: <build>/screenshot-main.png.
+#   scripts/screenshot.sh [build-dir]
+# Vostra runs against the demo survey database with settings, log and data in a temporary
+# folder, and with a system password already stored so that no first-run dialog waits. Every
+# wait is bounded; the X server and Vostra are stopped by their process ids at the end.
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+out="$build/screenshot-main.png"
+for tool in Xvfb import; do
+  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/install-deps.sh test)" >&2; exit 1; }
+done
+[ -x "$build/bin/Vostra" ] || { echo "screenshot: $build/bin/Vostra is not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+vostra_pid=""
+cleanup() {
+  [ -n "$vostra_pid" ] && kill "$vostra_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export VOSTRA_CONFIG_DIR="$work/config"
+export VOSTRA_EVENT_LOG="$work/events.log"
+export XDG_DATA_HOME="$work/data"
+export XDG_STATE_HOME="$work/state"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# The demo database, recorded as the first recent database.
+timeout 60 "$build/bin/vostra-demo" >/dev/null
+# A stored system password (any stored form will do: it is only looked for, not asked).
+settings="$VOSTRA_CONFIG_DIR/Halvard Technologies"
+mkdir -p "$settings"
+printf '\n[Settings]\nPWD=VSscreenshot\n' >>"$settings/Vostra3.ini"
+# A window large enough to show every menu, button and panel.
+printf '[Vostra]\nSettings\\MainLeft=900\nSettings\\MainTop=900\nSettings\\MainWidth=12000\nSettings\\MainHeight=8400\n' \
+  >"$settings/Program Settings.ini"
+
+# A virtual screen on the first free display; Xvfb writes the number it took.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "screenshot: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+QT_QPA_PLATFORM=xcb timeout 120 "$build/bin/Vostra" >"$work/vostra.log" 2>&1 &
+vostra_pid=$!
+
+# The main window comes after the splash wait (about 4.3 s); its caption names the database.
+shown=""
+for _ in $(seq 60); do
+  kill -0 "$vostra_pid" 2>/dev/null || break
+  if command -v xwininfo >/dev/null; then
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Vostra: '; then shown=yes; break; fi
+  elif [ "$SECONDS" -ge 8 ]; then
+    shown=yes; break
+  fi
+  sleep 0.5
+done
+if [ -z "$shown" ]; then
+  echo "screenshot: the main window did not appear" >&2
+  cat "$work/vostra.log" >&2
+  exit 1
+fi
+sleep 1.5 # let it paint
+timeout 30 import -display "$DISPLAY" -window root "$out"
+echo "screenshot: $out"

@@ -1,0 +1,478 @@
+// The report exporter against the in-memory office: creating the output workbook, writing a
+// query's rows, the row limit, macros, the Information sheet and what a failed run leaves.
+
+#include "AppError.h"
+#include "CExcelExporter.h"
+#include "FakeSpreadsheetApp.h"
+#include "SpreadsheetErrors.h"
+#include "TestSupport.h"
+#include "forms/MessageService.h"
+
+#include <QFile>
+#include <QtTest>
+
+using sheet::FakeSpreadsheetApp;
+
+namespace {
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+dao::Recordset catchRows(long count = 3) {
+    std::vector<std::vector<QVariant>> rows;
+    for (long i = 0; i < count; ++i)
+        rows.push_back(
+            {QVariant(qlonglong(i + 1)), i == 1 ? QVariant() : QVariant(QStringLiteral("Lower River")),
+             QVariant(QDateTime(QDate(2009, 3, 5 + int(i % 20)), QTime(14, 30))), QVariant(2.5 * double(i))});
+    return dao::Recordset(
+        {QStringLiteral("Week"), QStringLiteral("Unit"), QStringLiteral("Seen"), QStringLiteral("Catch")},
+        {QStringLiteral("INTEGER"), QStringLiteral("TEXT"), QStringLiteral("DATETIME"),
+         QStringLiteral("REAL")},
+        std::move(rows));
+}
+
+} // namespace
+
+class TestExcelExporter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createAsksBeforeReplacing_data();
+    void createAsksBeforeReplacing();
+    void emptyFileNameIsRefused();
+    void onlyLowerCaseXlsTemplatesCount_data();
+    void onlyLowerCaseXlsTemplatesCount();
+    void nameWithoutExtensionIsSavedAsXls();
+    void creationFailures_data();
+    void creationFailures();
+    void closedOfficeIsReplaced();
+
+    void exportWritesHeaderAndRemainingRows();
+    void exportToFirstSheetWhenNoneNamed();
+    void exportFailuresBeforeTheRows_data();
+    void exportFailuresBeforeTheRows();
+    void failureWhileCopyingRowsIsReported();
+    void rowLimitCountsTheTargetRow_data();
+    void rowLimitCountsTheTargetRow();
+    void autoFitFollowsTheOption();
+
+    void informationSheetLayout();
+    void informationSheetThatExistsFails();
+    void macrosRunByName();
+    void terminateClosesOnlyTheRunsWorkbook();
+    void terminateEndsAnOfficeWithNothingElseOpen();
+    void visibleAndAutoFilterAndInstance();
+
+private:
+    bool create(const QString& name = QStringLiteral("out.xls"),
+                const QString& templ = QStringLiteral("/t/catch.xls")) {
+        return CExcelExporter().CreateExcelFile(m_box->path(name), templ, CExcelExporter::NewExcelInstance());
+    }
+    FakeSpreadsheetApp& fake() { return *m_fake; }
+    sheet::WorkbookId book() const { return CExcelExporter::ExcelWorkbook(); }
+
+    std::unique_ptr<testsupport::Sandbox> m_box;
+    std::shared_ptr<FakeSpreadsheetApp> m_fake;
+    int m_factoryCalls = 0;
+    bool m_autoFit = true;
+};
+
+void TestExcelExporter::init() {
+    m_box = std::make_unique<testsupport::Sandbox>();
+    m_fake = std::make_shared<FakeSpreadsheetApp>();
+    m_fake->addTemplate(QStringLiteral("/t/catch.xls"), {QStringLiteral("Notes"), QStringLiteral("Data")},
+                        {{QStringLiteral("MarkDone"), [](FakeSpreadsheetApp& app, sheet::WorkbookId b) {
+                              app.setCellText(b, 2, 1, 8, QStringLiteral("macro ran"));
+                          }}});
+    m_factoryCalls = 0;
+    m_autoFit = true;
+    CExcelExporter::releaseSharedState();
+    CExcelExporter::setApplicationFactory([this] {
+        ++m_factoryCalls;
+        return m_fake;
+    });
+    CExcelExporter::setAutoFitOption([this] { return m_autoFit; });
+}
+
+void TestExcelExporter::cleanup() {
+    CExcelExporter::releaseSharedState();
+    m_box.reset();
+}
+
+void TestExcelExporter::createAsksBeforeReplacing_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("new file") << false << 0 << true;
+    QTest::newRow("replace: yes") << true << int(vb::Yes) << true;
+    QTest::newRow("replace: no") << true << int(vb::No) << false;
+}
+
+void TestExcelExporter::createAsksBeforeReplacing() {
+    QFETCH(bool, exists);
+    QFETCH(int, answer);
+    QFETCH(bool, created);
+    const QString file = m_box->path(QStringLiteral("out.xls"));
+    if (exists) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        MessageService::queueAnswer(answer);
+    }
+    QCOMPARE(create(), created);
+    const auto shown = MessageService::shown();
+    if (!exists) {
+        QVERIFY(shown.isEmpty());
+    } else {
+        QCOMPARE(shown.first().prompt,
+                 QStringLiteral("A file named '") + file +
+                     QStringLiteral("' already exists for the given path. Do you want to replace it?"));
+        QCOMPARE(shown.first().style, int(vb::YesNo | vb::Exclamation));
+    }
+    if (created) {
+        QVERIFY(fake().savedFile(file));
+        QCOMPARE(CExcelExporter::OutputFile(), file);
+        QVERIFY(!CExcelExporter::NewExcelInstance());
+    } else {
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last().prompt,
+                 QStringLiteral("Output request cancelled.  Try again using a different name."));
+        QCOMPARE(shown.last().style, int(vb::Information));
+        QVERIFY(fake().log().isEmpty()); // no office started, nothing made
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+    }
+}
+
+void TestExcelExporter::emptyFileNameIsRefused() {
+    try {
+        CExcelExporter().CreateExcelFile(QString(), QStringLiteral("/t/catch.xls"), true);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), -2147220991L);
+        QCOMPARE(e.source(), QStringLiteral("CExcelExporter::CreateExcelFile"));
+        QCOMPARE(e.description(), QStringLiteral("Zero lengthed file name passed."));
+    }
+}
+
+void TestExcelExporter::onlyLowerCaseXlsTemplatesCount_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<int>("sheets");
+    QTest::newRow("xls") << "/t/catch.xls" << 2;
+    QTest::newRow("XLS") << "/t/catch.XLS" << 1;
+    QTest::newRow("xlsx") << "/t/catch.xlsx" << 1;
+    QTest::newRow("none") << "" << 1;
+}
+
+void TestExcelExporter::onlyLowerCaseXlsTemplatesCount() {
+    QFETCH(QString, templ);
+    QFETCH(int, sheets);
+    for (const char* other : {"/t/catch.XLS", "/t/catch.xlsx"})
+        fake().addTemplate(QLatin1String(other), {QStringLiteral("A"), QStringLiteral("B")});
+    QVERIFY(create(QStringLiteral("out.xls"), templ));
+    QCOMPARE(fake().sheetCount(book()), sheets);
+}
+
+void TestExcelExporter::nameWithoutExtensionIsSavedAsXls() {
+    QFile f(m_box->path(QStringLiteral("Weekly.xls")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    MessageService::queueAnswer(vb::Yes);
+    QVERIFY(create(QStringLiteral("Weekly")));
+    // The question names the file that is really replaced.
+    QVERIFY(MessageService::lastShown().prompt.contains(m_box->path(QStringLiteral("Weekly.xls"))));
+    QCOMPARE(CExcelExporter::OutputFile(), m_box->path(QStringLiteral("Weekly.xls")));
+    QVERIFY(!QFile::exists(m_box->path(QStringLiteral("Weekly"))));
+}
+
+void TestExcelExporter::creationFailures_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<long>("number");
+    QTest::addColumn<long>("raised"); // 0: returns false
+    QTest::newRow("template refused") << "createWorkbook" << 1004L << -2147220990L;
+    QTest::newRow("target refused") << "saveAs" << 1004L << -2147220990L;
+    QTest::newRow("office cannot start") << "start" << 462L << 0L;
+    QTest::newRow("office gone") << "createWorkbook" << 462L << 0L;
+}
+
+void TestExcelExporter::creationFailures() {
+    QFETCH(QString, operation);
+    QFETCH(long, number);
+    QFETCH(long, raised);
+    fake().failNext(operation, number);
+    bool result = true;
+    QCOMPARE(errorOf([&] { result = create(); }), raised);
+    if (raised == 0) QVERIFY(!result);
+    if (fake().isRunning()) QVERIFY(fake().workbooks().isEmpty()); // the half-made workbook is closed
+    QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
+}
+
+void TestExcelExporter::closedOfficeIsReplaced() {
+    QVERIFY(create(QStringLiteral("a.xls")));
+    QVERIFY(create(QStringLiteral("b.xls")));
+    QCOMPARE(fake().startCount(), 1); // a running office is used again
+    fake().closeByUser();
+    QVERIFY(!CExcelExporter::NewExcelInstance());
+    QVERIFY(create(QStringLiteral("c.xls")));
+    QCOMPARE(fake().startCount(), 2);
+    QVERIFY(fake().savedFile(m_box->path(QStringLiteral("c.xls"))));
+}
+
+void TestExcelExporter::exportWritesHeaderAndRemainingRows() {
+    QVERIFY(create());
+    dao::Recordset rs = catchRows(3);
+    rs.MoveNext(); // a bulk copy starts at the current row
+    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"),
+                              {QString(), QStringLiteral("Management unit")});
+    QVERIFY(rs.isEOF());
+    auto cell = [&](int r, int c) { return fake().cellValue(book(), 2, r, c); };
+    QCOMPARE(cell(4, 2), QVariant(QStringLiteral("Week")));
+    QCOMPARE(cell(4, 3), QVariant(QStringLiteral("Management unit"))); // the caption stands for the name
+    QCOMPARE(cell(4, 4), QVariant(QStringLiteral("Seen")));
+    QCOMPARE(cell(4, 5), QVariant(QStringLiteral("Catch")));
+    QCOMPARE(cell(5, 2), QVariant(2.0));
+    QVERIFY(!cell(5, 3).isValid()); // Null
+    QCOMPARE(cell(5, 4), QVariant(QDateTime(QDate(2009, 3, 6), QTime(14, 30))));
+    QCOMPARE(cell(6, 3), QVariant(QStringLiteral("Lower River")));
+    QCOMPARE(cell(6, 5), QVariant(5.0));
+    QVERIFY(!cell(7, 2).isValid());
+    QVERIFY(!cell(3, 2).isValid());
+    QCOMPARE(fake().activeSheet(book()), 2);
+}
+
+void TestExcelExporter::exportToFirstSheetWhenNoneNamed() {
+    QVERIFY(create());
+    dao::Recordset rs = catchRows(1);
+    CExcelExporter().DoExport(rs, 1, 1, QString());
+    QCOMPARE(fake().cellValue(book(), 1, 1, 1), QVariant(QStringLiteral("Week")));
+    QCOMPARE(fake().cellValue(book(), 1, 2, 1), QVariant(1.0));
+}
+
+void TestExcelExporter::exportFailuresBeforeTheRows_data() {
+    QTest::addColumn<QString>("sheetName");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<long>("number");
+    QTest::addColumn<long>("raised");
+    QTest::newRow("missing sheet") << "Summary"
+                                   << "" << 0L << -2147220988L;
+    QTest::newRow("header refused") << "Data"
+                                    << "setCellText" << 1004L << -2147220990L;
+    QTest::newRow("office gone") << "Data"
+                                 << "activateSheet" << 462L << 0L;
+}
+
+void TestExcelExporter::exportFailuresBeforeTheRows() {
+    QFETCH(QString, sheetName);
+    QFETCH(QString, operation);
+    QFETCH(long, number);
+    QFETCH(long, raised);
+    QVERIFY(create());
+    if (!operation.isEmpty()) fake().failNext(operation, number);
+    fake().clearLog();
+    dao::Recordset rs = catchRows(3);
+    QCOMPARE(errorOf([&] { CExcelExporter().DoExport(rs, 1, 1, sheetName); }), raised);
+    QVERIFY(!fake().log().contains(QStringLiteral("writeBlock")));
+}
+
+void TestExcelExporter::failureWhileCopyingRowsIsReported() {
+    QVERIFY(create());
+    fake().failNext(QStringLiteral("writeBlock"), 1004);
+    dao::Recordset rs = catchRows(3);
+    try {
+        CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+        QFAIL("the failed copy passed as a success");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), long(sheet::err::OfficeError));
+        QCOMPARE(e.source(), QStringLiteral("CExcelExporter::DoExport"));
+    }
+}
+
+void TestExcelExporter::rowLimitCountsTheTargetRow_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("targetRow");
+    QTest::addColumn<long>("records");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("65,535 below row 1") << "out.xls" << 1 << 65535L << true;
+    QTest::newRow("65,536 below row 1") << "out.xls" << 1 << 65536L << false;
+    QTest::newRow("65,526 below row 10") << "out.xls" << 10 << 65526L << true;
+    QTest::newRow("65,527 below row 10") << "out.xls" << 10 << 65527L << false;
+    QTest::newRow("xlsx holds more") << "out.xlsx" << 1 << 65536L << true;
+}
+
+void TestExcelExporter::rowLimitCountsTheTargetRow() {
+    QFETCH(QString, file);
+    QFETCH(int, targetRow);
+    QFETCH(long, records);
+    QFETCH(bool, fits);
+    QVERIFY(create(file));
+    QCOMPARE(records <= CExcelExporter::MaxRecords(targetRow, CExcelExporter::OutputFile()), fits);
+    std::vector<std::vector<QVariant>> rows(size_t(records), std::vector<QVariant>{QVariant(1)});
+    dao::Recordset rs({QStringLiteral("N")}, {QStringLiteral("INTEGER")}, std::move(rows));
+    fake().clearLog();
+    try {
+        CExcelExporter().DoExport(rs, 1, targetRow, QStringLiteral("Data"));
+        QVERIFY(fits);
+        QCOMPARE(fake().cellValue(book(), 2, targetRow + int(records), 1), QVariant(1.0));
+    } catch (const AppError& e) {
+        QVERIFY(!fits);
+        QCOMPARE(e.number(), CExcelExporter::ErrTooManyRows);
+        QCOMPARE(e.description(), CExcelExporter::RowLimitMessage(records, CExcelExporter::OutputFile()));
+        QVERIFY(fake().log().isEmpty()); // refused before anything was written
+    }
+}
+
+void TestExcelExporter::autoFitFollowsTheOption() {
+    QVERIFY(create());
+    dao::Recordset rs = catchRows(3);
+    m_autoFit = false;
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    QCOMPARE(fake().columnWidth(book(), 2, 2), FakeSpreadsheetApp::kDefaultWidth);
+    m_autoFit = true;
+    rs.MoveFirst();
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    QVERIFY(fake().columnWidth(book(), 2, 2) > FakeSpreadsheetApp::kDefaultWidth);
+    QVERIFY(fake().columnWidth(book(), 2, 1) != FakeSpreadsheetApp::kDefaultWidth);
+}
+
+void TestExcelExporter::informationSheetLayout() {
+    QVERIFY(create());
+    const QDateTime when(QDate(2024, 7, 27), QTime(9, 5));
+    CExcelExporter().PasteReportInformation(
+        QStringLiteral("jdoe"), when, QStringLiteral("/data/surveys/creel 2024.db"), QStringLiteral("Weekly"),
+        QStringLiteral("Catch by week"), {QStringLiteral("qryCatch"), QStringLiteral("qryEffort")},
+        {QStringLiteral("Unit/Week"), QString()}, {QStringLiteral("3/12"), QString()});
+    QCOMPARE(fake().sheetName(book(), 1), QStringLiteral("Information"));
+    QCOMPARE(fake().sheetName(book(), 2), QStringLiteral("Notes"));
+    QVERIFY(fake().isSheetProtected(book(), 1));
+    QCOMPARE(fake().activeSheet(book()), 1);
+    QCOMPARE(fake().book(book()).sheets[0].zoom, 85);
+    const QList<std::tuple<int, int, QVariant>> expected{
+        {2, 2, QStringLiteral("User:")},
+        {2, 3, QStringLiteral("jdoe")},
+        {3, 2, QStringLiteral("Output Date:")},
+        {3, 3, when},
+        {4, 2, QStringLiteral("Source Database:")},
+        {4, 3, QStringLiteral("/data/surveys/creel 2024.db")},
+        {6, 2, QStringLiteral("Report Name:")},
+        {6, 3, QStringLiteral("Weekly")},
+        {7, 2, QStringLiteral("Description:")},
+        {7, 3, QStringLiteral("Catch by week")},
+        {9, 2, QStringLiteral("Queries:")},
+        {10, 3, QStringLiteral("Names:")},
+        {10, 7, QStringLiteral("Parameters:")},
+        {11, 3, QStringLiteral("- qryCatch")},
+        {11, 7, QStringLiteral("- Unit/Week")},
+        {12, 7, QStringLiteral("- 3/12")},
+        {13, 3, QStringLiteral("- qryEffort")},
+        {13, 7, QStringLiteral("- ")},
+        {14, 7, QStringLiteral("- ")},
+        {16, 2, QStringLiteral("*Use Excel Export Assistant to review further details")},
+    };
+    for (const auto& [row, column, value] : expected)
+        QVERIFY2(fake().cellValue(book(), 1, row, column) == value,
+                 qPrintable(QStringLiteral("cell %1,%2").arg(row).arg(column)));
+    QVERIFY(!fake().cellValue(book(), 1, 15, 3).isValid());
+    QCOMPARE(fake().cellFontColor(book(), 1, 16, 2), 0xFF0000u);
+    // Column C is as wide as the date, not as the database path below it.
+    const int fitted = fake().columnWidth(book(), 1, 3);
+    fake().autoFitColumns(book(), 1, 3, 3);
+    QVERIFY(fitted < fake().columnWidth(book(), 1, 3));
+}
+
+void TestExcelExporter::informationSheetThatExistsFails() {
+    fake().addTemplate(QStringLiteral("/t/info.xls"), {QStringLiteral("information")});
+    QVERIFY(create(QStringLiteral("out.xls"), QStringLiteral("/t/info.xls")));
+    try {
+        CExcelExporter().PasteReportInformation({}, QDateTime::currentDateTime(), {}, {}, {}, {}, {}, {});
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), long(sheet::err::OfficeError));
+        QVERIFY(e.description().endsWith(
+            QStringLiteral("\n\nUnable to paste information about the output report.  A worksheet named "
+                           "''Information'' or ''Sheet1'' may already exist in your template.")));
+    }
+}
+
+void TestExcelExporter::macrosRunByName() {
+    QVERIFY(create());
+    CExcelExporter().RunExcelMacro(QStringLiteral("MarkDone"));
+    QCOMPARE(fake().cellValue(book(), 2, 1, 8), QVariant(QStringLiteral("macro ran")));
+    QCOMPARE(errorOf([] { CExcelExporter().RunExcelMacro(QStringLiteral("Nope")); }), -2147220989L);
+    CExcelExporter::releaseSharedState();
+    QCOMPARE(errorOf([] { CExcelExporter().RunExcelMacro(QStringLiteral("MarkDone")); }), -2147220989L);
+}
+
+void TestExcelExporter::terminateClosesOnlyTheRunsWorkbook() {
+    QVERIFY(create());
+    const sheet::WorkbookId ours = book();
+    const sheet::WorkbookId theirs = fake().openUserWorkbook(QStringLiteral("/home/u/budget.xls"));
+    fake().activateSheet(theirs, 1); // the user's workbook is the active one
+    dao::Recordset rs = catchRows(2);
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    fake().clearLog();
+    CExcelExporter().TerminateExcelProcess();
+    QVERIFY(!fake().hasBook(ours));
+    QVERIFY(fake().hasBook(theirs));
+    QCOMPARE(fake().book(theirs).saves, 0);
+    QCOMPARE(fake().quitCount(), 0);
+    QVERIFY(fake().isRunning());
+    QCOMPARE(fake().savedFile(m_box->path(QStringLiteral("out.xls")))->saves, 2); // saved as far as it got
+    QVERIFY(CExcelExporter::NewExcelInstance());
+    QCOMPARE(CExcelExporter::ExcelApplication(), nullptr);
+}
+
+void TestExcelExporter::terminateEndsAnOfficeWithNothingElseOpen() {
+    QVERIFY(create(QStringLiteral("a.xls")));
+    CExcelExporter().TerminateExcelProcess();
+    QCOMPARE(fake().quitCount(), 1);
+    QVERIFY(!fake().isRunning());
+    QCOMPARE(m_factoryCalls, 1);
+    QVERIFY(create(QStringLiteral("b.xls")));
+    QCOMPARE(m_factoryCalls, 2); // the next run starts a new office
+    QCOMPARE(fake().startCount(), 2);
+    // Nothing held: terminating again is harmless.
+    CExcelExporter::releaseSharedState();
+    CExcelExporter().TerminateExcelProcess();
+}
+
+void TestExcelExporter::visibleAndAutoFilterAndInstance() {
+    CExcelExporter().ExcelVisible(1); // nothing held: nothing happens
+    QVERIFY(create());
+    fake().activateSheet(book(), 2);
+    CExcelExporter().ExcelVisible(1);
+    QVERIFY(fake().book(book()).visible);
+    QCOMPARE(fake().activeSheet(book()), 1);
+    // Without windows there is nobody to hand the workbook to: it is closed, the office kept.
+    const sheet::WorkbookId shown = book();
+    fake().setVisibleMode(false);
+    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!fake().hasBook(shown));
+    QCOMPARE(book(), 0);
+    QVERIFY(CExcelExporter::ExcelApplication());
+    QVERIFY(create(QStringLiteral("again.xls")));
+
+    QVERIFY(CExcelExporter().ApplyAutoFilter(QStringLiteral("Data"), QStringLiteral("A1:C9"), 2,
+                                             QStringLiteral(">5")));
+    QCOMPARE(fake().book(book()).sheets[1].autoFilter, QStringLiteral("A1:C9|2|>5"));
+    QVERIFY(!CExcelExporter().ApplyAutoFilter(QStringLiteral("Nope"), QStringLiteral("A1:C9"), 2,
+                                              QStringLiteral(">5")));
+
+    QVERIFY(CExcelExporter().CreateExcelInstance(QStringLiteral("/t/catch.xls")));
+    QCOMPARE(fake().sheetName(book(), 2), QStringLiteral("Data"));
+    QVERIFY(fake().workbookPath(book()).isEmpty()); // not saved
+    QCOMPARE(errorOf([] { CExcelExporter().CreateExcelInstance(QStringLiteral("/t/gone.xls")); }),
+             -2147220990L);
+}
+
+QTEST_GUILESS_MAIN(TestExcelExporter)
+#include "tst_excel_exporter.moc"

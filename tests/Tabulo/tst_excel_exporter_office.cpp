@@ -1,0 +1,306 @@
+// The report exporter against a real, headless LibreOffice: a VBA template made in the test,
+// query results from a survey database written into it, its macro run, the Information sheet
+// added, and the saved workbook read back. One office serves the whole program.
+
+#include "AppError.h"
+#include "CExcelExporter.h"
+#include "TestSupport.h"
+#include "UnoSpreadsheetApp.h"
+#include "dao/DBEngine.h"
+#include "forms/MessageService.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+using sheet::UnoSpreadsheetApp;
+using sheet::WorkbookId;
+
+namespace {
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+const char* kSurvey = R"(
+CREATE TABLE tblCatch (Week INTEGER, Unit TEXT, Seen DATETIME, Catch REAL, Note TEXT);
+INSERT INTO tblCatch VALUES (10, 'Lower River between the two bridges', '2009-03-05 14:30:00', 4.5, NULL),
+                            (11, NULL, '2009-03-12 08:00:00', 0, 'no fish'),
+                            (12, 'Upper River', NULL, 12, '000123');
+CREATE TABLE tblBig (A INTEGER, B TEXT, C REAL, D DATETIME, E TEXT, F INTEGER, G REAL, H TEXT, I INTEGER, J TEXT);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+INSERT INTO tblBig SELECT i, 'unit ' || (i % 37), i * 0.25, date('2009-01-01', '+' || (i % 365) || ' days'),
+                          CASE WHEN i % 10 = 0 THEN NULL ELSE 'gear ' || (i % 7) END, i % 52, i / 3.0,
+                          'observer ' || (i % 11), i * 2, 'note ' || i FROM n;
+)";
+
+const char* kMacro =
+    "Sub MarkDone()\n"
+    "    Worksheets(\"Data\").Range(\"H1\").Value = \"macro ran\"\n"
+    "    Worksheets(\"Data\").Range(\"H2\").Value = Worksheets(\"Data\").Cells(5, 2).Value + 1\n"
+    "End Sub\n";
+
+} // namespace
+
+class TestExcelExporterOffice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void smallReportIntoTemplate();
+    void autoFitWidensColumnsWhenOn();
+    void tenThousandRows();
+    void errorsOfTheExport();
+    void existingFileKeptWhenUserSaysNo();
+
+private:
+    QString path(const QString& name) const { return m_box->path(name); }
+    // Reads the saved workbook from a copy, so that what is checked is the file on disk and not
+    // the document the run left open.
+    WorkbookId readBack(const QString& file);
+    bool createOutput(const QString& name) {
+        return CExcelExporter().CreateExcelFile(path(name), m_template, CExcelExporter::NewExcelInstance());
+    }
+    void saveRun() { CExcelExporter::ExcelApplication()->save(CExcelExporter::ExcelWorkbook()); }
+
+    std::unique_ptr<testsupport::Sandbox> m_box;
+    std::shared_ptr<UnoSpreadsheetApp> m_office; // for building the template and reading back
+    dao::Database m_db;
+    QString m_template;
+    bool m_autoFit = true;
+    int m_readBacks = 0;
+};
+
+void TestExcelExporterOffice::initTestCase() {
+    m_box = std::make_unique<testsupport::Sandbox>();
+    sheet::OfficeOptions options;
+    options.profileDir = path(QStringLiteral("profile"));
+    options.pipeName = QStringLiteral("vostra_test_exporter_%1").arg(QCoreApplication::applicationPid());
+    options.mode = sheet::OfficeOptions::Mode::Headless;
+    options.startTimeoutMs = 60000;
+    // The exporter's office objects all attach to the one office started here.
+    CExcelExporter::setApplicationFactory([options] { return std::make_shared<UnoSpreadsheetApp>(options); });
+    CExcelExporter::setAutoFitOption([this] { return m_autoFit; });
+    m_office = std::make_shared<UnoSpreadsheetApp>(options);
+    QVERIFY(m_office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
+    m_office->start();
+    qInfo("office started in %lld ms", m_office->lastStartMs());
+
+    // The template: a note sheet, then the data sheet with a title above where rows go, and a macro.
+    m_template = path(QStringLiteral("catch-template.xls"));
+    const WorkbookId book = m_office->createWorkbook(QString());
+    m_office->renameSheet(book, 1, QStringLiteral("Notes"));
+    m_office->insertSheet(book, 2, QStringLiteral("Data"));
+    m_office->setCellText(book, 2, 1, 1, QStringLiteral("Catch by week"));
+    m_office->addMacroModule(book, QStringLiteral("Module1"), QString::fromLatin1(kMacro));
+    m_office->saveAs(book, m_template);
+    m_office->close(book);
+
+    testsupport::createBareDatabase(path(QStringLiteral("creel.db")), QString::fromLatin1(kSurvey));
+    m_db = dao::DBEngine::Workspaces0().OpenDatabase(path(QStringLiteral("creel.db")));
+}
+
+void TestExcelExporterOffice::cleanupTestCase() {
+    CExcelExporter::releaseSharedState();
+    m_db.Close();
+    if (m_office) {
+        m_office->quit();
+        QVERIFY(m_office->launcher().officeProcesses().isEmpty());
+    }
+}
+
+void TestExcelExporterOffice::init() {
+    MessageService::clear();
+    m_autoFit = true;
+}
+
+void TestExcelExporterOffice::cleanup() {
+    // The run leaves its workbook open for the user; here nobody looks at it.
+    if (auto* app = CExcelExporter::ExcelApplication(); app && CExcelExporter::ExcelWorkbook() != 0) {
+        try {
+            app->close(CExcelExporter::ExcelWorkbook());
+        } catch (const AppError&) {
+        }
+    }
+}
+
+WorkbookId TestExcelExporterOffice::readBack(const QString& file) {
+    const QString copy =
+        path(QStringLiteral("read-back-%1.%2").arg(++m_readBacks).arg(QFileInfo(file).suffix()));
+    if (!QFile::copy(file, copy)) return 0;
+    return m_office->openWorkbook(copy);
+}
+
+void TestExcelExporterOffice::smallReportIntoTemplate() {
+    QVERIFY(createOutput(QStringLiteral("weekly.xls")));
+    dao::Recordset rs = m_db.OpenRecordset(
+        QStringLiteral("SELECT Week, Unit, Seen, Catch, Note FROM tblCatch ORDER BY Week"));
+    CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"),
+                              {QString(), QStringLiteral("Management unit")});
+    CExcelExporter().RunExcelMacro(QStringLiteral("MarkDone"));
+    const QDateTime when(QDate(2024, 7, 27), QTime(9, 5));
+    CExcelExporter().PasteReportInformation(
+        QStringLiteral("jdoe"), when, path(QStringLiteral("creel.db")), QStringLiteral("Weekly"),
+        QStringLiteral("Catch by week"), {QStringLiteral("qryCatch"), QStringLiteral("qryBig")},
+        {QStringLiteral("Unit/Week"), QString()}, {QStringLiteral("3/12"), QString()});
+    saveRun();
+    // A headless office has no window to hand over: the saved workbook is closed instead of
+    // being left open where nobody can see it.
+    CExcelExporter().ExcelVisible(1);
+    QVERIFY(m_office->isRunning());
+    QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
+
+    const WorkbookId back = readBack(path(QStringLiteral("weekly.xls")));
+    QVERIFY(back != 0);
+    QCOMPARE(m_office->sheetCount(back), 3);
+    QCOMPARE(m_office->sheetName(back, 1), QStringLiteral("Information"));
+    QCOMPARE(m_office->sheetName(back, 2), QStringLiteral("Notes"));
+    QCOMPARE(m_office->sheetName(back, 3), QStringLiteral("Data"));
+    QVERIFY(m_office->isSheetProtected(back, 1));
+    QVERIFY(!m_office->isSheetProtected(back, 3));
+
+    auto data = [&](int r, int c) { return m_office->cellValue(back, 3, r, c); };
+    QCOMPARE(data(1, 1), QVariant(QStringLiteral("Catch by week"))); // the template's own cell
+    const QVariantList header{QStringLiteral("Week"), QStringLiteral("Management unit"),
+                              QStringLiteral("Seen"), QStringLiteral("Catch"), QStringLiteral("Note")};
+    for (int k = 0; k < header.size(); ++k)
+        QCOMPARE(data(4, 2 + k), header[k]);
+    QCOMPARE(data(5, 2), QVariant(10.0));
+    QCOMPARE(data(5, 3), QVariant(QStringLiteral("Lower River between the two bridges")));
+    QCOMPARE(m_office->cellText(back, 3, 5, 4), QStringLiteral("05-03-2009 14:30"));
+    QCOMPARE(data(5, 5), QVariant(4.5));
+    QVERIFY(!data(5, 6).isValid()); // Null
+    QVERIFY(!data(6, 3).isValid()); // Null
+    QCOMPARE(data(6, 5), QVariant(0.0));
+    QCOMPARE(data(7, 6), QVariant(QStringLiteral("000123")));
+    QVERIFY(!data(7, 4).isValid());
+    QVERIFY(!data(8, 2).isValid());
+    // The macro ran after the rows were in place.
+    QCOMPARE(data(1, 8), QVariant(QStringLiteral("macro ran")));
+    QCOMPARE(data(2, 8), QVariant(11.0));
+
+    auto info = [&](int r, int c) { return m_office->cellValue(back, 1, r, c); };
+    const QList<std::tuple<int, int, QString>> expected{
+        {2, 2, "User:"},
+        {2, 3, "jdoe"},
+        {3, 2, "Output Date:"},
+        {4, 2, "Source Database:"},
+        {4, 3, path("creel.db")},
+        {6, 2, "Report Name:"},
+        {6, 3, "Weekly"},
+        {7, 2, "Description:"},
+        {7, 3, "Catch by week"},
+        {9, 2, "Queries:"},
+        {10, 3, "Names:"},
+        {10, 7, "Parameters:"},
+        {11, 3, "- qryCatch"},
+        {11, 7, "- Unit/Week"},
+        {12, 7, "- 3/12"},
+        {13, 3, "- qryBig"},
+        {13, 7, "- "},
+        {14, 7, "- "},
+        {16, 2, "*Use Excel Export Assistant to review further details"},
+    };
+    for (const auto& [r, c, text] : expected)
+        QVERIFY2(
+            info(r, c) == QVariant(text),
+            qPrintable(QStringLiteral("Information %1,%2: %3").arg(r).arg(c).arg(info(r, c).toString())));
+    QCOMPARE(info(3, 3).typeId(), int(QMetaType::Double)); // a date value, not text
+    QCOMPARE(m_office->cellText(back, 1, 3, 3), QStringLiteral("27-07-2024 09:05"));
+    QCOMPARE(m_office->cellFontColor(back, 1, 16, 2), 0xFF0000u);
+    QVERIFY(!info(15, 3).isValid());
+    m_office->close(back);
+}
+
+void TestExcelExporterOffice::autoFitWidensColumnsWhenOn() {
+    QList<int> widths[2];
+    for (bool fit : {false, true}) {
+        m_autoFit = fit;
+        const QString name = fit ? QStringLiteral("fit.xls") : QStringLiteral("nofit.xls");
+        QVERIFY(createOutput(name));
+        dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT Week, Unit, Seen FROM tblCatch"));
+        CExcelExporter().DoExport(rs, 2, 4, QStringLiteral("Data"));
+        saveRun();
+        cleanup();
+        const WorkbookId back = readBack(path(name));
+        for (int c = 2; c <= 4; ++c)
+            widths[fit] << m_office->columnWidth(back, 2, c);
+        m_office->close(back);
+    }
+    QCOMPARE(widths[0][0], widths[0][1]); // untouched: the template's default widths
+    QVERIFY2(widths[1][1] > widths[0][1], "the long unit names widen their column");
+    QVERIFY2(widths[1][2] > widths[0][2], "dates with times widen theirs");
+    QVERIFY(widths[1][0] != widths[0][0]);
+}
+
+void TestExcelExporterOffice::tenThousandRows() {
+    QVERIFY(createOutput(QStringLiteral("big.xlsx")));
+    dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM tblBig ORDER BY A"));
+    QCOMPARE(rs.RecordCount(), 10000L);
+    QElapsedTimer clock;
+    clock.start();
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    const qint64 exported = clock.elapsed();
+    saveRun();
+    qInfo("10,000 x 10: written in %lld ms, with saving %lld ms", exported, clock.elapsed());
+
+    const WorkbookId back = readBack(path(QStringLiteral("big.xlsx")));
+    auto data = [&](int r, int c) { return m_office->cellValue(back, 2, r, c); };
+    QCOMPARE(data(1, 1), QVariant(QStringLiteral("A")));
+    QCOMPARE(data(1, 10), QVariant(QStringLiteral("J")));
+    QCOMPARE(data(2, 1), QVariant(1.0));
+    QCOMPARE(data(10001, 1), QVariant(10000.0));
+    QCOMPARE(data(10001, 10), QVariant(QStringLiteral("note 10000")));
+    QCOMPARE(m_office->cellText(back, 2, 2, 4), QStringLiteral("02-01-2009"));
+    QVERIFY(!data(11, 5).isValid()); // row 10 has a Null gear
+    QVERIFY(!data(10002, 1).isValid());
+    m_office->close(back);
+}
+
+void TestExcelExporterOffice::errorsOfTheExport() {
+    QVERIFY(createOutput(QStringLiteral("errors.xls")));
+    dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT Week FROM tblCatch"));
+    QCOMPARE(errorOf([&] { CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Summary")); }), -2147220988L);
+    QCOMPARE(errorOf([] { CExcelExporter().RunExcelMacro(QStringLiteral("NoSuchMacro")); }), -2147220989L);
+    cleanup();
+
+    QFile junk(path(QStringLiteral("junk.xls")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("this is no workbook\n");
+    junk.close();
+    const int open = int(CExcelExporter::ExcelApplication()->workbooks().size());
+    for (const QString& templ : {junk.fileName(), path(QStringLiteral("missing.xls"))}) {
+        QCOMPARE(errorOf([&] {
+                     CExcelExporter().CreateExcelFile(path(QStringLiteral("from-junk.xls")), templ,
+                                                      CExcelExporter::NewExcelInstance());
+                 }),
+                 -2147220990L);
+    }
+    QCOMPARE(int(CExcelExporter::ExcelApplication()->workbooks().size()), open);
+    QVERIFY(!QFile::exists(path(QStringLiteral("from-junk.xls"))));
+}
+
+void TestExcelExporterOffice::existingFileKeptWhenUserSaysNo() {
+    QFile existing(path(QStringLiteral("keep.xls")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("the user's own file");
+    existing.close();
+    MessageService::queueAnswer(vb::No);
+    QVERIFY(!createOutput(QStringLiteral("keep.xls")));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("the user's own file"));
+    QCOMPARE(MessageService::lastShown().prompt,
+             QStringLiteral("Output request cancelled.  Try again using a different name."));
+}
+
+QTEST_GUILESS_MAIN(TestExcelExporterOffice)
+#include "tst_excel_exporter_office.moc"

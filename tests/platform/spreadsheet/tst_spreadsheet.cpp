@@ -1,0 +1,140 @@
+// The parts of the spreadsheet layer that need no office: which format a file name gets, and
+// how the office's private profile and start are prepared.
+
+#include "OfficeLauncher.h"
+#include "OutputFormat.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace sheet;
+
+class TestSpreadsheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formatFollowsExtension_data();
+    void formatFollowsExtension();
+    void profileSeedKeepsWhatIsThere();
+    void windowedOfficeNeedsDisplayAndPlugin_data();
+    void windowedOfficeNeedsDisplayAndPlugin();
+    void pipeBelongsToProfile();
+};
+
+void TestSpreadsheet::formatFollowsExtension_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<long>("rows");
+    QTest::newRow("xls") << "/out/r.xls"
+                         << "/out/r.xls"
+                         << "MS Excel 97" << 65536L;
+    QTest::newRow("XLS in capitals") << "/out/r.XLS"
+                                     << "/out/r.XLS"
+                                     << "MS Excel 97" << 65536L;
+    QTest::newRow("xlsx") << "/out/r.xlsx"
+                          << "/out/r.xlsx"
+                          << "Calc MS Excel 2007 XML" << 1048576L;
+    QTest::newRow("xlsm") << "/out/r.xlsm"
+                          << "/out/r.xlsm"
+                          << "Calc MS Excel 2007 VBA XML" << 1048576L;
+    QTest::newRow("ods") << "/out/r.ods"
+                         << "/out/r.ods"
+                         << "calc8" << 1048576L;
+    QTest::newRow("no extension") << "/out/Weekly catch"
+                                  << "/out/Weekly catch.xls"
+                                  << "MS Excel 97" << 65536L;
+    QTest::newRow("trailing dot") << "/out/r."
+                                  << "/out/r.xls"
+                                  << "MS Excel 97" << 65536L;
+    QTest::newRow("dot in folder only") << "/out.d/r"
+                                        << "/out.d/r.xls"
+                                        << "MS Excel 97" << 65536L;
+    QTest::newRow("other extension") << "/out/r.txt"
+                                     << "/out/r.txt"
+                                     << "MS Excel 97" << 65536L;
+}
+
+void TestSpreadsheet::formatFollowsExtension() {
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(QString, filter);
+    QFETCH(long, rows);
+    QCOMPARE(OutputFormat::normalisedPath(name), written);
+    QCOMPARE(OutputFormat::filterName(written), filter);
+    QCOMPARE(OutputFormat::maxRows(written), rows);
+}
+
+void TestSpreadsheet::profileSeedKeepsWhatIsThere() {
+    QTemporaryDir dir;
+    OfficeOptions options;
+    options.profileDir = dir.filePath(QStringLiteral("profile"));
+    const OfficeLauncher launcher(options);
+    const QString xcu = options.profileDir + QStringLiteral("/user/registrymodifications.xcu");
+
+    launcher.seedProfile();
+    QFile file(xcu);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray fresh = file.readAll();
+    file.close();
+    QVERIFY(fresh.contains("ooSetupLastVersion"));
+    QVERIFY(fresh.trimmed().endsWith("</oor:items>"));
+
+    // The office rewrites the file with its own items; a later seed adds only what is missing.
+    const QByteArray own =
+        "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"UseSystemFileDialog\" "
+        "oor:op=\"fuse\"><value>false</value></prop></item>\n";
+    QByteArray edited = fresh;
+    edited.insert(edited.lastIndexOf("</oor:items>"), own);
+    edited.replace("<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+                   "oor:op=\"fuse\"><value>false</value></prop></item>\n",
+                   "");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edited);
+    file.close();
+    launcher.seedProfile();
+    launcher.seedProfile();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray again = file.readAll();
+    QVERIFY(again.contains(own));
+    QCOMPARE(again.count("ooSetupLastVersion"), 1);
+    QCOMPARE(again.count("ShowTipOfTheDay"), 1);
+}
+
+void TestSpreadsheet::windowedOfficeNeedsDisplayAndPlugin_data() {
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<bool>("plugin");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("no display") << QByteArray() << true << false;
+    QTest::newRow("blank display") << QByteArray(" ") << true << false;
+    QTest::newRow("headless office") << QByteArray(":0") << false << false;
+    QTest::newRow("desktop") << QByteArray(":0") << true << true;
+}
+
+void TestSpreadsheet::windowedOfficeNeedsDisplayAndPlugin() {
+    QFETCH(QByteArray, display);
+    QFETCH(bool, plugin);
+    QFETCH(bool, visible);
+    QTemporaryDir program;
+    QFile(program.filePath(QStringLiteral("libmergedlo.so"))).open(QIODevice::WriteOnly);
+    if (plugin) QFile(program.filePath(QStringLiteral("libvclplug_genlo.so"))).open(QIODevice::WriteOnly);
+    QCOMPARE(OfficeLauncher::guiAvailable(program.path(), display), visible);
+}
+
+void TestSpreadsheet::pipeBelongsToProfile() {
+    // A later start of the program must find the office it left open for the user.
+    OfficeOptions a;
+    a.profileDir = QStringLiteral("/tmp/one/profile");
+    OfficeOptions b;
+    b.profileDir = QStringLiteral("/tmp/two/profile");
+    QCOMPARE(OfficeLauncher(a).pipeName(), OfficeLauncher(a).pipeName());
+    QVERIFY(OfficeLauncher(a).pipeName() != OfficeLauncher(b).pipeName());
+    a.mode = OfficeOptions::Mode::Headless;
+    QVERIFY(!OfficeLauncher(a).visible());
+    a.mode = OfficeOptions::Mode::Visible;
+    QVERIFY(OfficeLauncher(a).visible());
+}
+
+QTEST_GUILESS_MAIN(TestSpreadsheet)
+#include "tst_spreadsheet.moc"
