@@ -9,8 +9,12 @@ Opener& opener() {
 }
 } // namespace
 
-void setOpener(Opener o) { opener() = std::move(o); }
-bool hasOpener() { return bool(opener()); }
+void setOpener(Opener o) {
+    opener() = std::move(o);
+}
+bool hasOpener() {
+    return bool(opener());
+}
 
 void OpenExplorer(QWidget* parent, const QString& topic) {
     if (opener()) opener()(parent, topic);
