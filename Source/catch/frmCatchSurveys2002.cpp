@@ -428,7 +428,11 @@ void frmCatchSurveys2002::cmdAdd_Click() {}
 void frmCatchSurveys2002::cmdOK_Click() {}
 void frmCatchSurveys2002::cmdUpdate_Click() {}
 void frmCatchSurveys2002::cmdDetele_Click() {}
-void frmCatchSurveys2002::FindAndDisplay() {}
+// Shows the stored interview of RecordKey; until stored interviews can be shown here, the window
+// opens empty.
+void frmCatchSurveys2002::FindAndDisplay() {
+    ClearAll();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buttons

@@ -589,6 +589,17 @@ private slots:
         QVERIFY(!form->findChild<QMenu*>(QStringLiteral("mnuView"))->isEnabled());
     }
 
+    void tabFollowsThePaperForm() {
+        QVERIFY(child<QLineEdit>("txtPaperSheetID")->hasFocus());
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, QStringList({"txtInterviewDate", "txtEpisodeStartDate", "txtEpisodeEndDate",
+                                       "cboManagementLocation"}));
+    }
+
     void tabButtonsSwitchPages() {
         child<QToolButton>("cmdAdvanceTab_0")->click();
         QCOMPARE(child<QTabWidget>("sstTab")->currentIndex(), 1);
