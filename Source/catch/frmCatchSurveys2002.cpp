@@ -654,8 +654,7 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
             list->clear();
             break;
         case 2:
-            while (ui->vsDef->Rows() > ui->vsDef->FixedRows())
-                ui->vsDef->RemoveItem(ui->vsDef->Rows() - 1);
+            ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadSpecies();
             break;
         default:
