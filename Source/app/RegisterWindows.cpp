@@ -1,15 +1,20 @@
 #include "RegisterWindows.h"
 
+#include "ShowCatchInterviews.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+
+#include <QApplication>
 
 // Each part of the program that has a window the main window opens adds its assignments here and
 // links its library in this folder's CMakeLists.txt. A window not registered here tells the user
 // that it is not available in this version.
 void registerWindows() {
     WindowHooks& hooks = windowHooks();
+
+    hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
         basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
