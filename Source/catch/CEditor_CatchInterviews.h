@@ -1,0 +1,75 @@
+#pragma once
+
+#include "CDAODT.h"
+#include "dao/Recordset.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The record editor of catch interviews: all SQL of the four tables of an interview
+// (tblCatchSurveys_Episode and, keyed by the same six columns, tblCatchSurveys,
+// tblObserver_CatchSurveys and tblHarvesters_CatchSurveys).
+//
+// The window hands it a record key and record strings (see RecordString for the encoding) and owns
+// the transaction; the editor never begins, commits or rolls back one. Every value is bound. Every
+// error reaches the caller with its number and description unchanged and the program's name as
+// its source; AddRecord writes an error entry to the event log first.
+//
+// Record key: management unit, gear type, interview date-time, fishing start, fishing end, lead
+// observer, joined with "|"; date-times as "25-Jun-2008 14:30" with English month names whatever
+// the desktop's language.
+class CEditor_CatchInterviews {
+public:
+    // Table parts: what AddRecord writes and GetRecords answers.
+    enum EditorTablePart {
+        tpEpisode = 1,         // the episode row
+        tpInterviewValues = 2, // week, observation mode and units of gear per species row (read only)
+        tpSpecies = 3,         // the species rows
+        tpOtherObservers = 4,  // the other observers, with their names
+        tpOtherHarvesters = 5  // the other harvesters, with their names
+    };
+
+    // A named lookup list, field 0 the ID and field 1 the name, ordered by name: "ManagementUnits",
+    // "GearTypes", "ObserverNames", "Species", "GearOperators", "ObservationModes",
+    // "ObservationMethods", "Band", "PermitNumbers". sIDList is not used by any of these lists.
+    dao::Recordset GetDataList(const QString& sListName, const QString& sIDList);
+
+    // Inserts one row of table part iTable for the current key. The record string's values:
+    //   part 1: paper sheet ID, completed (True/False), observation method ID, primary harvester ID,
+    //           permit ID, band ID (-9999 for none), marked for possible errors (True/False), notes;
+    //   part 3: species ID, catch, released, number marked, units of gear, week, observation mode ID;
+    //   parts 4 and 5: the observer or harvester ID alone.
+    void AddRecord(const QString& sRecord, int iTable);
+    // The same with the values already apart.
+    void AddRecord(const QStringList& values, int iTable);
+
+    dao::Recordset GetRecords(int iPart);
+    // Deletes the episode row of the current key; its species, observer and harvester rows go with
+    // it by the database's cascading deletes.
+    void DeleteRecords();
+
+    QString RecKey() const;
+    // Splits the key into its parts; a key of fewer than six parts fails (error 9) and leaves the
+    // current key as it was. Parts beyond the sixth are kept but not used.
+    void setRecKey(const QString& sKey);
+
+    QString listSQL() const { return m_sListSQL; }
+
+    // The date-time form of record keys, and reading it back (invalid when the text is no date).
+    static QString FormatKeyDate(const QDateTime& value);
+    static QDateTime ParseKeyDate(const QString& text);
+    static QString MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID, const QDateTime& interview,
+                                 const QDateTime& fishingStart, const QDateTime& fishingEnd, qint32 primaryObserverID);
+
+private:
+    void PrepWhereClause();
+    void run(const QString& sql, const QVariantList& params);
+
+    QString m_sListSQL;
+    CDAODT m_oDataTools;
+    QStringList m_vKeyParts;
+    QString m_sWhereClause;
+    QVariantList m_whereParams;
+};

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "AppError.h"
+#include "CEditor_CatchInterviews.h"
+#include "CError.h"
+#include "dao/Recordset.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+
+namespace Ui {
+class frmCatchSurveys2002;
+}
+
+// "Data Entry - Catch Interviews": one catch interview from its paper form: when and where the
+// fishing episode took place, who interviewed whom, the gear, and the catch per species in the
+// grid vsDef. All SQL of the interview lives in the record editor m_oEditor; the window fills its
+// lists from it and hands it the record key and record strings.
+//
+// Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the window;
+// the window reads them once, when it loads at its first showing.
+class frmCatchSurveys2002 : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool IsFindAndEdit READ IsFindAndEdit WRITE setIsFindAndEdit)
+    Q_PROPERTY(QString RecordKey READ RecordKey WRITE setRecordKey)
+
+public:
+    explicit frmCatchSurveys2002(QWidget* parent = nullptr);
+    ~frmCatchSurveys2002() override;
+
+    bool IsFindAndEdit() const { return m_bIsFindAndEdit; }
+    void setIsFindAndEdit(bool value) { m_bIsFindAndEdit = value; }
+    QString RecordKey() const { return m_sRecordKey; }
+    void setRecordKey(const QString& value) { m_sRecordKey = value; }
+
+    // The reset at load and by Clear All, and the display that prepares the next interview.
+    void ClearAll();
+    void DisplayDefault();
+    // The lists and the species grid.
+    void LoadLists();
+    void LoadSpecies();
+    void GridSettings();
+    void AddNewRow(qint32 lSpeciesID);
+    void AddSpeciesToGrid(int iButton);   // 0 the selected species, 1 all species, 2 remove all rows
+    void RemoveSpeciesFromGrid(int iRow);
+    // The grid's field descriptions.
+    void PrepDescrArray();
+    void ShowFieldsDescr(int lCol);
+
+    // Shows the stored interview of RecordKey.
+    void FindAndDisplay();
+
+    // The interview on screen, for the save and its checks: the other observers and harvesters, each
+    // pair of arrays ending with one spare element (ID 0, empty name).
+    const QVector<qint32>& otherObserverIDs() const { return m_alOtherObserverIDs; }
+    const QStringList& otherObserverNames() const { return m_asOtherObserverNames; }
+    const QVector<qint32>& otherHarvesterIDs() const { return m_alOtherHarvesterIDs; }
+    const QStringList& otherHarvesterNames() const { return m_asOtherHarvesterNames; }
+    CEditor_CatchInterviews& editor() { return *m_oEditor; }
+    QString fieldDescription(int col) const { return m_avFieldDescr.value(col); }
+
+    // Colours of the validation: red (255) with the reason in the tooltip, and back to normal (the
+    // system's window background).
+    static QColor invalidColor() { return QColor(255, 0, 0); }
+    static void PaintNormal(QWidget* control);
+    static void PaintInvalid(QWidget* control, const QString& reason);
+    static bool isPaintedInvalid(const QWidget* control);
+
+    // Grid columns.
+    enum GridColumn { colSpecies = 0, colRecord = 1, colCatch = 2, colRelease = 3, colMarked = 4 };
+
+public slots:
+    // The commands that write to the database.
+    void cmdAdd_Click();
+    void cmdOK_Click();
+    void cmdUpdate_Click();
+    void cmdDetele_Click();
+
+private slots:
+    void cmdClearAll_Click();
+    void cmdCancel_Click();
+    void cmdAdvanceTab_Click(int index);
+    void cmdAddSpeciesToGrid_Click(int index);
+
+    void cmdEditManagementUnit_Click();
+    void cmdEditObservationMode_Click();
+    void cmdEditHarvester_Click();
+    void cmdEditNativeBand_Click();
+    void cmdEditObserver_Click();
+    void cmdEditObservationMethod_Click();
+    void cmdEditPermitNumber_Click();
+    void cmdEditGearType_Click();
+    void cmdEditSpecies_Click();
+    void cmdEditOtherObservers_Click();
+    void cmdEditOtherHarvesters_Click();
+    void mnuViewExplore_Click();
+
+    void txtInterviewDate_Change();
+    void txtEpisodeStartDate_Change();
+    void txtEpisodeEndDate_Change();
+    void txtEpisodeDate_LostFocus();
+    void updGearUnits_Change(int step);
+
+    void vsDef_Click();
+    void vsDef_EnterCell();
+    void vsDef_GotFocus();
+    void vsDef_KeyDown(int* keyCode, Qt::KeyboardModifiers shift);
+    void vsDef_KeyPressEdit(int row, int col, int* keyAscii);
+    void vsDef_LeaveCell();
+    void vsDef_LostFocus();
+    void vsDef_SelChange();
+    void vsDef_AfterEdit(int row, int col);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void LoadManagementUnits();
+    void LoadPrimaryObserver();
+    void LoadGearType();
+    void LoadPrimaryGearOperator();
+    void LoadObservMode();
+    void LoadObservMethod();
+    void LoadNativeBand();
+    void LoadPermitNumbers();
+    void loadList(QComboBox* list, const QString& listName, const QString& procedure);
+    void paintOtherDatesNormal(const QObject* changed);
+    void resetOtherPeople();
+    void emptyCountToZero(int row, int col);
+    void connectControls();
+    void buildMenu();
+    void buildSpinner();
+    void guardPastes();
+
+    // The window's error trap: releases the episode recordset (unless told not to), logs the text
+    // as an error entry and shows it.
+    void trap(const QString& text, const AppError& error, bool releaseEpisode = true);
+
+    std::unique_ptr<Ui::frmCatchSurveys2002> ui;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewExplore = nullptr;
+
+    bool m_bIsFindAndEdit = false;
+    QString m_sRecordKey;
+    std::unique_ptr<CError> m_oError;
+    std::unique_ptr<CEditor_CatchInterviews> m_oEditor;
+    bool m_bInvalid = false;
+    std::optional<dao::Recordset> m_rsEpisode;
+    QVector<qint32> m_alOtherObserverIDs{0};
+    QStringList m_asOtherObserverNames{QString()};
+    QVector<qint32> m_alOtherHarvesterIDs{0};
+    QStringList m_asOtherHarvesterNames{QString()};
+    QStringList m_avFieldDescr;
+
+    bool m_bLoaded = false;
+    QString m_sLastPaperSheetID; // the last text the key filter let through
+    QString m_sLastGearUnits;
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QTableWidget>
+#include <QVariant>
+
+class DataGridDelegate;
+
+// The grid of the data-entry windows: a table widget with the habits those windows are written
+// for. Rows and columns are counted as the windows count them: the fixed header row, when there
+// is one, is row 0, and the first species (or time block, or gear) row is row FixedRows().
+//
+//  - Fixed rows and columns: the header row (at most one, shown as the table's header, so it
+//    stays in view when the rows scroll) and any number of leading fixed columns; the user can
+//    neither select nor edit them.
+//  - Column kinds: text, check box (clicking anywhere in the cell or Space toggles it), digits
+//    only (typed and pasted text alike; a refused key beeps twice).
+//  - A column may carry a list of ID and name pairs ("#1;Chinook|#2;Coho"): its cells hold the
+//    ID and show the name.
+//  - Tab either moves from cell to cell or leaves the grid for the window's next control.
+//  - Events in the order the windows expect: LeaveCell (Row()/Col() still the cell being left),
+//    EnterCell, SelChange; Click after a mouse click (after a check box has toggled); KeyDown
+//    outside editing; KeyPressEdit for every key typed into a cell editor, before the editor sees
+//    it (set the key to 0 to refuse it); AfterEdit once an edit is stored; GotFocus and LostFocus
+//    when the focus enters or leaves the grid and its editors.
+class DataGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum TabBehavior { TabControls, TabCells };
+    enum ColumnKind { TextColumn, CheckBoxColumn, DigitsColumn };
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    // Size, fixed rows and columns included.
+    int Rows() const { return rowCount() + m_fixedRows; }
+    void setRows(int rows);
+    int Cols() const { return columnCount(); }
+    void setCols(int cols);
+    int FixedRows() const { return m_fixedRows; }
+    void setFixedRows(int rows); // 0 or 1
+    int FixedCols() const { return m_fixedCols; }
+    void setFixedCols(int cols);
+
+    ColumnKind columnKind(int col) const { return m_kinds.value(col, TextColumn); }
+    void setColumnKind(int col, ColumnKind kind);
+    QString ColComboList(int col) const { return m_comboLists.value(col); }
+    void setColComboList(int col, const QString& list);
+    // The name shown for an ID of a column's list (the ID itself when the list lacks it).
+    QString shownText(int row, int col) const;
+    QVariant ColData(int col) const { return m_colData.value(col); }
+    void setColData(int col, const QVariant& value) { m_colData[col] = value; }
+    int ColWidth(int col) const { return columnWidth(col); }
+    void setColWidth(int col, int width) { setColumnWidth(col, width); }
+
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    bool isChecked(int row, int col) const;
+    void setChecked(int row, int col, bool checked);
+    QColor CellBackColor(int row, int col) const; // invalid when the cell has its normal colour
+    void setCellBackColor(int row, int col, const QColor& color); // invalid: back to normal
+
+    // The current cell. Setting it to a fixed cell or outside the grid changes nothing.
+    int Row() const { return m_row; }
+    int Col() const { return m_col; }
+    void setCurrentCell(int row, int col);
+    // The cell under the mouse at the last click (-1 outside the cells).
+    int MouseRow() const { return m_mouseRow; }
+    int MouseCol() const { return m_mouseCol; }
+
+    // Appends a row (check boxes cleared, texts empty) and answers its number.
+    int AddItem();
+    void RemoveItem(int row);
+    // Opens the editor of the current cell when it can be edited.
+    void EditCell();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    TabBehavior tabBehavior() const { return m_tabBehavior; }
+    void setTabBehavior(TabBehavior behavior) { m_tabBehavior = behavior; }
+
+    // The first row from startRow whose cell in col reads as the number value; -1 when none.
+    int findRow(qint64 value, int startRow, int col) const;
+    // The first column whose ColData equals value; -1 when none.
+    int findColumn(const QVariant& value) const;
+
+    // Used by the cell editors.
+    bool isFixedCell(int row, int col) const { return row < m_fixedRows || col < m_fixedCols; }
+    void emitKeyPressEdit(int row, int col, int* keyAscii) { emit KeyPressEdit(row, col, keyAscii); }
+
+signals:
+    void Click();
+    void EnterCell();
+    void LeaveCell();
+    void SelChange();
+    void KeyDown(int* keyCode, Qt::KeyboardModifiers shift);
+    void KeyPressEdit(int row, int col, int* keyAscii);
+    void AfterEdit(int row, int col);
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+protected slots:
+    void commitData(QWidget* editor) override;
+
+private:
+    QTableWidgetItem* cell(int row, int col) const;
+    QTableWidgetItem* makeItem(int col) const;
+    void initRow(int tableRow);
+    void refreshColumn(int col);
+    bool tabToNextCell(bool next);
+    bool nextCell(int& row, int& col, bool next) const;
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void syncCurrent();
+
+    DataGridDelegate* m_delegate;
+    int m_fixedRows = 1;
+    int m_fixedCols = 0;
+    QHash<int, ColumnKind> m_kinds;
+    QHash<int, QString> m_comboLists;
+    QHash<int, QVariant> m_colData;
+    TabBehavior m_tabBehavior = TabControls;
+    int m_row = -1;
+    int m_col = -1;
+    int m_mouseRow = -1;
+    int m_mouseCol = -1;
+    bool m_building = false;
+    int m_pressRow = -1; // the cell a left button went down on, for the check-box toggle
+    int m_pressCol = -1;
+};

@@ -1,0 +1,299 @@
+// The catch-interview record editor, its record strings and keys, and the hours fished.
+
+#include "AppGlobals.h"
+#include "CEditor_CatchInterviews.h"
+#include "HoursFished.h"
+#include "RecordString.h"
+#include "SurveySchema.h"
+#include "TestSupport.h"
+#include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
+#include "system/EventLog.h"
+
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const char* const kFixture = R"sql(
+INSERT INTO tblManagementUnitDescriptions VALUES (1, 'A1a:   Mouth', NULL), (2, 'A2b:   Canyon', NULL);
+INSERT INTO tblGearTypeDescriptions VALUES (1, 'Set net', NULL), (2, 'Drift net', NULL);
+INSERT INTO tblSpecies VALUES (1, 'Sockeye', NULL), (2, 'Chinook', NULL), (3, 'coho', NULL);
+INSERT INTO tblObserverNames VALUES (1, 'Ada', NULL), (2, 'Tom', NULL), (3, 'Rosa', NULL);
+INSERT INTO tblHarvesters VALUES (1, 'Jonas', NULL), (2, 'Lena', NULL);
+INSERT INTO tblNativeBands VALUES (1, 'River Band', NULL);
+INSERT INTO tblPermitDescriptions VALUES (1, 'CF-1', NULL);
+INSERT INTO tblObservationModeDescriptions VALUES (1, 'Landing', NULL);
+INSERT INTO tblObservationTechnique VALUES (1, 'Face to face', NULL);
+)sql";
+
+QDateTime at(int d, int mo, int h, int mi) { return QDateTime(QDate(2008, mo, d), QTime(h, mi)); }
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+qint64 count(const QString& table, const QString& where = QString()) {
+    return g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table + where).Fields(0).toLongLong();
+}
+
+} // namespace
+
+class TestCatchCore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+
+    const QString key = CEditor_CatchInterviews::MakeRecordKey(1, 2, at(25, 6, 14, 30), at(25, 6, 8, 0),
+                                                               at(25, 6, 13, 15), 1);
+
+    // One whole interview as the window writes it: the episode, two species, two other observers
+    // and one other harvester.
+    void addInterview(CEditor_CatchInterviews& ed, const QString& recordKey, const QString& sheet = "CI-1",
+                      const QString& notes = QString()) {
+        ed.setRecKey(recordKey);
+        ed.AddRecord(RecordString::join({sheet, "True", "1", "2", "1", "-9999", "False", notes}),
+                     CEditor_CatchInterviews::tpEpisode);
+        ed.AddRecord(RecordString::join({"1", "5", "2", "1", "3", "26", "1"}), CEditor_CatchInterviews::tpSpecies);
+        ed.AddRecord(RecordString::join({"2", "0", "0", "0", "3", "26", "1"}), CEditor_CatchInterviews::tpSpecies);
+        ed.AddRecord(QStringLiteral("2"), CEditor_CatchInterviews::tpOtherObservers);
+        ed.AddRecord(QStringLiteral("3"), CEditor_CatchInterviews::tpOtherObservers);
+        ed.AddRecord(QStringLiteral("1"), CEditor_CatchInterviews::tpOtherHarvesters);
+    }
+
+    QList<QVariantList> rowsOf(dao::Recordset rs) {
+        QList<QVariantList> out;
+        for (const auto& row : rs.rows()) out << QVariantList(row.begin(), row.end());
+        std::sort(out.begin(), out.end(), [](const QVariantList& a, const QVariantList& b) {
+            return a.first().toString() < b.first().toString();
+        });
+        return out;
+    }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        const QString path = box->path(QStringLiteral("catch.db3"));
+        SurveySchema::createSurveyDatabase(path, QString::fromUtf8(kFixture));
+        g_oWorkspace = dao::DBEngine::Workspaces0();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    }
+    void cleanup() {
+        QLocale::setDefault(QLocale::c());
+        g_oDatabase.Close();
+        box.reset();
+    }
+
+    void writesAndReadsBackEveryPart() {
+        // Texts are stored as typed: bars, apostrophes, quotes and backslashes included.
+        const QString sheet = QStringLiteral("CI|08'7");
+        const QString notes = QStringLiteral("said \"no\" | it's in C:\\temp\\ ; DROP TABLE x;--");
+        CEditor_CatchInterviews ed;
+        addInterview(ed, key, sheet, notes);
+
+        dao::Recordset episode = ed.GetRecords(CEditor_CatchInterviews::tpEpisode);
+        QCOMPARE(episode.RecordCount(), 1);
+        QCOMPARE(episode.Fields("PaperSheetID").toString(), sheet);
+        QCOMPARE(episode.Fields("CompletedEpisode").toInt(), 1);
+        QCOMPARE(episode.Fields("ObservationMethodID").toInt(), 1);
+        QCOMPARE(episode.Fields("PrimaryHarvesterID").toInt(), 2);
+        QCOMPARE(episode.Fields("PermitID").toInt(), 1);
+        QCOMPARE(episode.Fields("BandID").toInt(), -9999);
+        QCOMPARE(episode.Fields("MarkedForPossibleErrors").toInt(), 0);
+        QCOMPARE(episode.Fields("Notes").toString(), notes);
+
+        QCOMPARE(rowsOf(ed.GetRecords(CEditor_CatchInterviews::tpInterviewValues)),
+                 QList<QVariantList>({{26, 1, 3}, {26, 1, 3}}));
+        QCOMPARE(rowsOf(ed.GetRecords(CEditor_CatchInterviews::tpSpecies)),
+                 QList<QVariantList>({{1, 5, 2, 1}, {2, 0, 0, 0}}));
+        QCOMPARE(rowsOf(ed.GetRecords(CEditor_CatchInterviews::tpOtherObservers)),
+                 QList<QVariantList>({{2, "Tom"}, {3, "Rosa"}}));
+        QCOMPARE(rowsOf(ed.GetRecords(CEditor_CatchInterviews::tpOtherHarvesters)),
+                 QList<QVariantList>({{1, "Jonas"}}));
+
+        // Dates are stored as ISO text, whatever form the key has.
+        QCOMPARE(g_oDatabase.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1").Fields(0),
+                 QVariant(QStringLiteral("2008-06-25 14:30:00")));
+    }
+
+    void deleteTakesTheChildRowsWithIt() {
+        CEditor_CatchInterviews ed;
+        const QString other = CEditor_CatchInterviews::MakeRecordKey(1, 2, at(26, 6, 14, 30), at(26, 6, 8, 0),
+                                                                     at(26, 6, 13, 15), 1);
+        addInterview(ed, other);
+        addInterview(ed, key);
+        ed.DeleteRecords();
+        for (const char* table : {"tblCatchSurveys_Episode", "tblCatchSurveys", "tblObserver_CatchSurveys",
+                                  "tblHarvesters_CatchSurveys"}) {
+            QCOMPARE(count(table, " WHERE InterviewDate = '2008-06-25 14:30:00'"), 0);
+            QVERIFY2(count(table) > 0, table); // the other interview stays whole
+        }
+        QCOMPARE(ed.GetRecords(CEditor_CatchInterviews::tpEpisode).RecordCount(), 0);
+        QCOMPARE(ed.GetRecords(CEditor_CatchInterviews::tpOtherObservers).RecordCount(), 0);
+    }
+
+    void deleteWithoutAKeyDeletesNothing() {
+        CEditor_CatchInterviews writer;
+        addInterview(writer, key);
+        CEditor_CatchInterviews ed;
+        QVERIFY(errorOf([&] { ed.DeleteRecords(); }) != 0);
+        QCOMPARE(count("tblCatchSurveys_Episode"), 1);
+    }
+
+    void duplicateKey_data() {
+        QTest::addColumn<int>("changedPart");
+        QTest::addColumn<long>("error");
+        QTest::newRow("all six equal") << -1 << dao::err::DuplicateKey;
+        const char* const names[] = {"management unit", "gear type", "interview", "fishing start", "fishing end",
+                                     "lead observer"};
+        for (int i = 0; i < 6; ++i) QTest::newRow(names[i]) << i << 0L;
+    }
+    void duplicateKey() {
+        QFETCH(int, changedPart);
+        QFETCH(long, error);
+        CEditor_CatchInterviews ed;
+        addInterview(ed, key);
+        QStringList parts = RecordString::split(key);
+        if (changedPart >= 0) {
+            const QStringList other = {"2", "1", "25-Jun-2008 14:31", "25-Jun-2008 08:01", "25-Jun-2008 13:16", "2"};
+            parts[changedPart] = other[changedPart];
+        }
+        ed.setRecKey(RecordString::join(parts));
+        QCOMPARE(errorOf([&] {
+                     ed.AddRecord(RecordString::join({"CI-2", "False", "1", "1", "1", "1", "True", ""}),
+                                  CEditor_CatchInterviews::tpEpisode);
+                 }),
+                 error);
+        QCOMPARE(count("tblCatchSurveys_Episode"), error ? 1 : 2);
+        if (error) {
+            const EventLog::Entry last = EventLog::readAll().last();
+            QCOMPARE(last.type, int(EventLog::Error));
+            QVERIFY(last.text.contains("CEditor_CatchInterviews.AddRecord(), SQL=INSERT INTO tblCatchSurveys_Episode"));
+        }
+    }
+
+    void recordKeyRoundTrip_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("datePart");
+        for (const QLocale& l : {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::French), QLocale(QLocale::Russian)}) {
+            QTest::newRow(qPrintable(l.name() + " March")) << l << QDateTime(QDate(2009, 3, 5), QTime(7, 5)) << "05-Mar-2009 07:05";
+            QTest::newRow(qPrintable(l.name() + " May")) << l << QDateTime(QDate(2009, 5, 31), QTime(0, 0)) << "31-May-2009 00:00";
+            QTest::newRow(qPrintable(l.name() + " October")) << l << QDateTime(QDate(2008, 10, 1), QTime(23, 59)) << "01-Oct-2008 23:59";
+            QTest::newRow(qPrintable(l.name() + " December")) << l << QDateTime(QDate(2008, 12, 24), QTime(12, 0)) << "24-Dec-2008 12:00";
+        }
+    }
+    void recordKeyRoundTrip() {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, when);
+        QFETCH(QString, datePart);
+        QLocale::setDefault(locale);
+        const QString k = CEditor_CatchInterviews::MakeRecordKey(2, 1, when, when.addSecs(-7200), when.addSecs(-600), 3);
+        QCOMPARE(RecordString::split(k).at(2), datePart);
+        QCOMPARE(CEditor_CatchInterviews::ParseKeyDate(datePart), when);
+
+        CEditor_CatchInterviews ed;
+        ed.setRecKey(k);
+        QCOMPARE(ed.RecKey(), k);
+        ed.AddRecord(RecordString::join({"", "False", "1", "1", "1", "1", "False", ""}), CEditor_CatchInterviews::tpEpisode);
+
+        // Another editor finds it by the same key, also with a seventh part after it.
+        CEditor_CatchInterviews finder;
+        finder.setRecKey(k + QStringLiteral("|extra"));
+        QCOMPARE(finder.RecKey(), k + QStringLiteral("|extra"));
+        QCOMPARE(finder.GetRecords(CEditor_CatchInterviews::tpEpisode).RecordCount(), 1);
+    }
+
+    void shortKeyFailsAndKeepsTheCurrentKey() {
+        CEditor_CatchInterviews ed;
+        addInterview(ed, key);
+        QCOMPARE(errorOf([&] { ed.setRecKey(QStringLiteral("1|2|25-Jun-2008 14:30")); }), 9L);
+        QCOMPARE(ed.RecKey(), key);
+        QCOMPARE(ed.GetRecords(CEditor_CatchInterviews::tpEpisode).RecordCount(), 1);
+    }
+
+    void addRecordFailuresAreLoggedAndPassedOn_data() {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<long>("error");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no such part") << 2 << "1" << dao::err::SqlError << "SQL=, Err.Description=";
+        QTest::newRow("part 6") << 6 << "1" << dao::err::SqlError << "SQL=, Err.Description=";
+        QTest::newRow("too few values") << 1 << "CI-1|True|1" << 9L << "SQL=, Err.Description=Subscript out of range";
+        QTest::newRow("observer not a number") << 4 << "Tom" << 13L << "SQL=, Err.Description=Type mismatch";
+        QTest::newRow("empty count") << 3 << "1||0|0|1|26|1" << 13L << "SQL=, Err.Description=Type mismatch";
+        QTest::newRow("unknown species") << 3 << "99|0|0|0|1|26|1" << dao::err::RelatedRecordRequired
+                                         << "SQL=INSERT INTO tblCatchSurveys (";
+    }
+    void addRecordFailuresAreLoggedAndPassedOn() {
+        QFETCH(int, part);
+        QFETCH(QString, record);
+        QFETCH(long, error);
+        QFETCH(QString, logged);
+        CEditor_CatchInterviews ed;
+        ed.setRecKey(key);
+        if (part == CEditor_CatchInterviews::tpSpecies)
+            ed.AddRecord(QStringLiteral("|True|1|1|1|1|False|"), CEditor_CatchInterviews::tpEpisode);
+        try {
+            ed.AddRecord(record, part);
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), error);
+            QCOMPARE(e.source(), QStringLiteral("Vostra"));
+        }
+        const EventLog::Entry last = EventLog::readAll().last();
+        QVERIFY2(last.text.contains(QStringLiteral("CEditor_CatchInterviews.AddRecord(), ") + logged), qPrintable(last.text));
+        QCOMPARE(count("tblCatchSurveys"), 0);
+    }
+
+    void dataListsComeOrderedByName() {
+        CEditor_CatchInterviews ed;
+        dao::Recordset rs = ed.GetDataList(QStringLiteral("Species"), QString());
+        QStringList names;
+        for (; !rs.isEOF(); rs.MoveNext()) names << rs.Fields(1).toString();
+        QCOMPARE(names, QStringList({"Chinook", "coho", "Not Provided", "Sockeye"}));
+        QCOMPARE(ed.listSQL(), QStringLiteral("SELECT SpeciesID, Name From tblSpecies ORDER BY Name;"));
+        for (const char* list : {"ManagementUnits", "GearTypes", "ObserverNames", "GearOperators", "ObservationModes",
+                                 "ObservationMethods", "Band", "PermitNumbers"})
+            QVERIFY2(ed.GetDataList(QLatin1String(list), QString()).RecordCount() >= 2, list);
+        QCOMPARE(errorOf([&] { ed.GetDataList(QStringLiteral("species"), QString()); }), 5L);
+    }
+
+    void recordStringsKeepAnyText_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("plain") << QStringList({"1", "CI-08", "note"});
+        QTest::newRow("bars") << QStringList({"|", "a|b", "||"});
+        QTest::newRow("backslashes") << QStringList({"C:\\temp\\", "\\|", "\\\\"});
+        QTest::newRow("empty values") << QStringList({"", "", ""});
+        QTest::newRow("quotes") << QStringList({"it's", "\"x\"", "'; DROP TABLE t;--"});
+    }
+    void recordStringsKeepAnyText() {
+        QFETCH(QStringList, values);
+        QCOMPARE(RecordString::split(RecordString::join(values)), values);
+    }
+
+    void hoursFished_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("two and a half") << qint64(9000) << "2.5";
+        QTest::newRow("end before start") << qint64(-3600) << "-1";
+        QTest::newRow("twenty minutes") << qint64(1200) << "0.333";
+        QTest::newRow("none") << qint64(0) << "0";
+        QTest::newRow("half, even below") << qint64(9) << "0.002";
+        QTest::newRow("half, even above") << qint64(27) << "0.008";
+        QTest::newRow("half, negative") << qint64(-9) << "-0.002";
+        QTest::newRow("a day") << qint64(86400) << "24";
+    }
+    void hoursFished() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, hours);
+        QCOMPARE(HoursFished::fromSeconds(seconds), hours);
+    }
+};
+
+QTEST_MAIN(TestCatchCore)
+#include "tst_catch_core.moc"
