@@ -15,11 +15,17 @@ const QString kKeyDateFormat = QStringLiteral("dd-MMM-yyyy HH:mm");
 const QString kKeyColumns = QStringLiteral(
     "ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime, PrimaryObserverID");
 
-AppError subscriptError() { return AppError(9, QString(), QStringLiteral("Subscript out of range")); }
-AppError typeMismatch() { return AppError(13, QString(), QStringLiteral("Type mismatch")); }
+AppError subscriptError() {
+    return AppError(9, QString(), QStringLiteral("Subscript out of range"));
+}
+AppError typeMismatch() {
+    return AppError(13, QString(), QStringLiteral("Type mismatch"));
+}
 
 // Errors leave the editor with the program's name as their source.
-[[noreturn]] void passOn(const AppError& e) { throw AppError(e.number(), g_oApp.Title(), e.description()); }
+[[noreturn]] void passOn(const AppError& e) {
+    throw AppError(e.number(), g_oApp.Title(), e.description());
+}
 
 qint64 toWhole(const QString& text) {
     bool ok = false;
@@ -58,12 +64,12 @@ QDateTime CEditor_CatchInterviews::ParseKeyDate(const QString& text) {
     return ProgramDateFormat::parse(text); // keys written by hand or by older copies
 }
 
-QString CEditor_CatchInterviews::MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID, const QDateTime& interview,
-                                               const QDateTime& fishingStart, const QDateTime& fishingEnd,
-                                               qint32 primaryObserverID) {
-    return RecordString::join({QString::number(managementUnitID), QString::number(gearTypeID), FormatKeyDate(interview),
-                               FormatKeyDate(fishingStart), FormatKeyDate(fishingEnd),
-                               QString::number(primaryObserverID)});
+QString CEditor_CatchInterviews::MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID,
+                                               const QDateTime& interview, const QDateTime& fishingStart,
+                                               const QDateTime& fishingEnd, qint32 primaryObserverID) {
+    return RecordString::join({QString::number(managementUnitID), QString::number(gearTypeID),
+                               FormatKeyDate(interview), FormatKeyDate(fishingStart),
+                               FormatKeyDate(fishingEnd), QString::number(primaryObserverID)});
 }
 
 dao::Recordset CEditor_CatchInterviews::GetDataList(const QString& sListName, const QString& /*sIDList*/) {
@@ -71,15 +77,19 @@ dao::Recordset CEditor_CatchInterviews::GetDataList(const QString& sListName, co
         const char* name;
         const char* sql;
     } kLists[] = {
-        {"ManagementUnits", "SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;"},
+        {"ManagementUnits",
+         "SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;"},
         {"GearTypes", "SELECT GearTypeID, Name FROM tblGearTypeDescriptions ORDER BY Name;"},
         {"ObserverNames", "SELECT ObserverID, Name  From tblObserverNames ORDER BY Name;"},
         {"Species", "SELECT SpeciesID, Name From tblSpecies ORDER BY Name;"},
         {"GearOperators", "SELECT HarvesterID, Name From tblHarvesters ORDER BY Name;"},
-        {"ObservationModes", "SELECT ObservationModeID, Name FROM tblObservationModeDescriptions ORDER BY Name;"},
-        {"ObservationMethods", "SELECT ObservationMethodID, Name From tblObservationTechnique ORDER BY Name;"},
+        {"ObservationModes",
+         "SELECT ObservationModeID, Name FROM tblObservationModeDescriptions ORDER BY Name;"},
+        {"ObservationMethods",
+         "SELECT ObservationMethodID, Name From tblObservationTechnique ORDER BY Name;"},
         {"Band", "SELECT BandAffiliationID, Name From tblNativeBands ORDER BY Name;"},
-        {"PermitNumbers", "SELECT PermitID, Name From tblPermitDescriptions ORDER BY tblPermitDescriptions.Name;"},
+        {"PermitNumbers",
+         "SELECT PermitID, Name From tblPermitDescriptions ORDER BY tblPermitDescriptions.Name;"},
     };
     for (const auto& list : kLists) {
         if (sListName == QLatin1String(list.name)) {
@@ -102,7 +112,7 @@ void CEditor_CatchInterviews::AddRecord(const QStringList& values, int iTable) {
     QString sql;
     try {
         // The key: identifiers and the three date-times.
-        const QVariantList key = {toWhole(valueAt(m_vKeyParts, 1)),  toWhole(valueAt(m_vKeyParts, 2)),
+        const QVariantList key = {toWhole(valueAt(m_vKeyParts, 1)),   toWhole(valueAt(m_vKeyParts, 2)),
                                   toKeyDate(valueAt(m_vKeyParts, 3)), toKeyDate(valueAt(m_vKeyParts, 4)),
                                   toKeyDate(valueAt(m_vKeyParts, 5)), toWhole(valueAt(m_vKeyParts, 6))};
         QVariantList params = key;
@@ -110,19 +120,22 @@ void CEditor_CatchInterviews::AddRecord(const QStringList& values, int iTable) {
         switch (iTable) {
         case tpEpisode:
             params << valueAt(values, 1) << toYesNo(valueAt(values, 2)) << toWhole(valueAt(values, 3))
-                   << toWhole(valueAt(values, 4)) << toWhole(valueAt(values, 5)) << toWhole(valueAt(values, 6))
-                   << toYesNo(valueAt(values, 7)) << valueAt(values, 8);
-            statement = QStringLiteral("INSERT INTO tblCatchSurveys_Episode (") + kKeyColumns +
-                        QStringLiteral(", PaperSheetID, CompletedEpisode, ObservationMethodID, PrimaryHarvesterID, "
-                                       "PermitID, BandID, MarkedForPossibleErrors, Notes) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+                   << toWhole(valueAt(values, 4)) << toWhole(valueAt(values, 5))
+                   << toWhole(valueAt(values, 6)) << toYesNo(valueAt(values, 7)) << valueAt(values, 8);
+            statement =
+                QStringLiteral("INSERT INTO tblCatchSurveys_Episode (") + kKeyColumns +
+                QStringLiteral(", PaperSheetID, CompletedEpisode, ObservationMethodID, PrimaryHarvesterID, "
+                               "PermitID, BandID, MarkedForPossibleErrors, Notes) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
             break;
         case tpSpecies:
             // Species, week, observation mode, catch, released, units of gear, marked.
-            for (int position : {1, 6, 7, 2, 3, 5, 4}) params << toWhole(valueAt(values, position));
-            statement = QStringLiteral("INSERT INTO tblCatchSurveys (") + kKeyColumns +
-                        QStringLiteral(", SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, "
-                                       "NumberWithClips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+            for (int position : {1, 6, 7, 2, 3, 5, 4})
+                params << toWhole(valueAt(values, position));
+            statement =
+                QStringLiteral("INSERT INTO tblCatchSurveys (") + kKeyColumns +
+                QStringLiteral(", SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, "
+                               "NumberWithClips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
             break;
         case tpOtherObservers:
             params << toWhole(valueAt(values, 1));
@@ -152,26 +165,31 @@ dao::Recordset CEditor_CatchInterviews::GetRecords(int iPart) {
     QString select;
     switch (iPart) {
     case tpEpisode:
-        select = QStringLiteral("SELECT PaperSheetID, CompletedEpisode,  ObservationMethodID, PrimaryHarvesterID, "
-                                "PermitID, BandID,  MarkedForPossibleErrors, Notes FROM tblCatchSurveys_Episode");
+        select =
+            QStringLiteral("SELECT PaperSheetID, CompletedEpisode,  ObservationMethodID, PrimaryHarvesterID, "
+                           "PermitID, BandID,  MarkedForPossibleErrors, Notes FROM tblCatchSurveys_Episode");
         break;
     case tpInterviewValues:
         select = QStringLiteral("SELECT  Week,   ObservationModeID, UnitsOfGear FROM tblCatchSurveys");
         break;
     case tpSpecies:
-        select = QStringLiteral("SELECT SpeciesID, Catch, FishReleased, NumberWithClips FROM tblCatchSurveys");
+        select =
+            QStringLiteral("SELECT SpeciesID, Catch, FishReleased, NumberWithClips FROM tblCatchSurveys");
         break;
     case tpOtherObservers:
-        select = QStringLiteral(
-            "SELECT tblObserver_CatchSurveys.ObserverID, tblObserverNames.Name FROM tblObserverNames INNER JOIN "
-            "tblObserver_CatchSurveys ON  (tblObserverNames.ObserverID = tblObserver_CatchSurveys.ObserverID)");
+        select = QStringLiteral("SELECT tblObserver_CatchSurveys.ObserverID, tblObserverNames.Name FROM "
+                                "tblObserverNames INNER JOIN "
+                                "tblObserver_CatchSurveys ON  (tblObserverNames.ObserverID = "
+                                "tblObserver_CatchSurveys.ObserverID)");
         break;
     case tpOtherHarvesters:
         select = QStringLiteral(
             "SELECT tblHarvesters_CatchSurveys.HarvesterID, tblHarvesters.Name FROM tblHarvesters INNER JOIN "
-            "tblHarvesters_CatchSurveys ON  (tblHarvesters.HarvesterID = tblHarvesters_CatchSurveys.HarvesterID)");
+            "tblHarvesters_CatchSurveys ON  (tblHarvesters.HarvesterID = "
+            "tblHarvesters_CatchSurveys.HarvesterID)");
         break;
-    default: break; // only the WHERE clause, which the database refuses
+    default:
+        break; // only the WHERE clause, which the database refuses
     }
     try {
         return m_oDataTools.DoReturnRS(select + m_sWhereClause, m_whereParams);
@@ -182,15 +200,19 @@ dao::Recordset CEditor_CatchInterviews::GetRecords(int iPart) {
 
 void CEditor_CatchInterviews::DeleteRecords() {
     // Without a key the statement would empty the whole table.
-    if (m_sWhereClause.isEmpty()) throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
+    if (m_sWhereClause.isEmpty())
+        throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
     try {
-        m_oDataTools.DoExecute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode ") + m_sWhereClause, m_whereParams);
+        m_oDataTools.DoExecute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode ") + m_sWhereClause,
+                               m_whereParams);
     } catch (const AppError& e) {
         passOn(e);
     }
 }
 
-QString CEditor_CatchInterviews::RecKey() const { return RecordString::join(m_vKeyParts); }
+QString CEditor_CatchInterviews::RecKey() const {
+    return RecordString::join(m_vKeyParts);
+}
 
 void CEditor_CatchInterviews::setRecKey(const QString& sKey) {
     const QStringList parts = RecordString::split(sKey);

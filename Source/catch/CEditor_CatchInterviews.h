@@ -37,10 +37,10 @@ public:
     dao::Recordset GetDataList(const QString& sListName, const QString& sIDList);
 
     // Inserts one row of table part iTable for the current key. The record string's values:
-    //   part 1: paper sheet ID, completed (True/False), observation method ID, primary harvester ID,
+    //   tpEpisode: paper sheet ID, completed (True/False), observation method ID, primary harvester ID,
     //           permit ID, band ID (-9999 for none), marked for possible errors (True/False), notes;
-    //   part 3: species ID, catch, released, number marked, units of gear, week, observation mode ID;
-    //   parts 4 and 5: the observer or harvester ID alone.
+    //   tpSpecies: species ID, catch, released, number marked, units of gear, week, observation mode ID;
+    //   tpOtherObservers, tpOtherHarvesters: the observer or harvester ID alone.
     void AddRecord(const QString& sRecord, int iTable);
     // The same with the values already apart.
     void AddRecord(const QStringList& values, int iTable);
@@ -61,7 +61,8 @@ public:
     static QString FormatKeyDate(const QDateTime& value);
     static QDateTime ParseKeyDate(const QString& text);
     static QString MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID, const QDateTime& interview,
-                                 const QDateTime& fishingStart, const QDateTime& fishingEnd, qint32 primaryObserverID);
+                                 const QDateTime& fishingStart, const QDateTime& fishingEnd,
+                                 qint32 primaryObserverID);
 
 private:
     void PrepWhereClause();

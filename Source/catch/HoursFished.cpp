@@ -21,7 +21,8 @@ QString fromSeconds(qint64 seconds) {
     const qint64 a = negative ? -q : q;
     QString out = QString::number(a / 1000);
     QString frac = QStringLiteral("%1").arg(a % 1000, 3, 10, QLatin1Char('0'));
-    while (frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
     if (!frac.isEmpty()) out += QLatin1Char('.') + frac;
     return negative ? QLatin1Char('-') + out : out;
 }

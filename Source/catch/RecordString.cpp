@@ -13,7 +13,8 @@ QString RecordString::escape(const QString& value) {
 QString RecordString::join(const QStringList& values) {
     QStringList escaped;
     escaped.reserve(values.size());
-    for (const QString& v : values) escaped << escape(v);
+    for (const QString& v : values)
+        escaped << escape(v);
     return escaped.join(QLatin1Char('|'));
 }
 

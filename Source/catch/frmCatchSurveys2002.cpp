@@ -2,10 +2,15 @@
 #include "ui_frmCatchSurveys2002.h"
 
 #include "AppGlobals.h"
-#include "CatchListLinks.h"
+#include "ExplorerLink.h"
 #include "HoursFished.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "MInterfaceSystem.h"
+#include "basEditHarvesters.h"
+#include "basEditItem.h"
+#include "basEditManagementUnit.h"
+#include "basEditObservers.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
@@ -40,13 +45,17 @@ void beepTwice() {
 int typedKey(const QKeyEvent* key) {
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     switch (key->key()) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
+    case Qt::Key_Enter:
+        return 13;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-    case Qt::Key_Escape: return 0;
-    default: break;
+    case Qt::Key_Escape:
+        return 0;
+    default:
+        break;
     }
     return key->text().size() == 1 && key->text().at(0).unicode() >= 32 ? key->text().at(0).unicode() : 0;
 }
@@ -57,7 +66,9 @@ bool allDigits(const QString& text) {
     return true;
 }
 
-qint32 selectedID(QComboBox* list) { return MInterface::ItemData(list, list->currentIndex()); }
+qint32 selectedID(QComboBox* list) {
+    return MInterface::ItemData(list, list->currentIndex());
+}
 
 } // namespace
 
@@ -110,8 +121,8 @@ void frmCatchSurveys2002::buildSpinner() {
     auto* box = new QVBoxLayout(ui->updGearUnits);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    for (const auto& [name, arrow, step] : {std::tuple{"updGearUnitsUp", Qt::UpArrow, 1},
-                                            std::tuple{"updGearUnitsDown", Qt::DownArrow, -1}}) {
+    for (const auto& [name, arrow, step] :
+         {std::tuple{"updGearUnitsUp", Qt::UpArrow, 1}, std::tuple{"updGearUnitsDown", Qt::DownArrow, -1}}) {
         auto* button = new QToolButton(ui->updGearUnits);
         button->setObjectName(QLatin1String(name));
         button->setArrowType(arrow);
@@ -137,28 +148,38 @@ void frmCatchSurveys2002::connectControls() {
     connect(ui->cmdAddSpeciesToGrid_1, &QToolButton::clicked, this, [this] { cmdAddSpeciesToGrid_Click(1); });
     connect(ui->cmdAddSpeciesToGrid_2, &QToolButton::clicked, this, [this] { cmdAddSpeciesToGrid_Click(2); });
 
-    connect(ui->cmdEditManagementUnit, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditManagementUnit_Click);
-    connect(ui->cmdEditObservationMode, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditObservationMode_Click);
+    connect(ui->cmdEditManagementUnit, &QPushButton::clicked, this,
+            &frmCatchSurveys2002::cmdEditManagementUnit_Click);
+    connect(ui->cmdEditObservationMode, &QPushButton::clicked, this,
+            &frmCatchSurveys2002::cmdEditObservationMode_Click);
     connect(ui->cmdEditHarvester, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditHarvester_Click);
-    connect(ui->cmdEditNativeBand, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditNativeBand_Click);
+    connect(ui->cmdEditNativeBand, &QPushButton::clicked, this,
+            &frmCatchSurveys2002::cmdEditNativeBand_Click);
     connect(ui->cmdEditObserver, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditObserver_Click);
     connect(ui->cmdEditObservationMethod, &QPushButton::clicked, this,
             &frmCatchSurveys2002::cmdEditObservationMethod_Click);
-    connect(ui->cmdEditPermitNumber, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditPermitNumber_Click);
+    connect(ui->cmdEditPermitNumber, &QPushButton::clicked, this,
+            &frmCatchSurveys2002::cmdEditPermitNumber_Click);
     connect(ui->cmdEditGearType, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditGearType_Click);
     connect(ui->cmdEditSpecies, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditSpecies_Click);
-    connect(ui->cmdEditOtherObservers, &QPushButton::clicked, this, &frmCatchSurveys2002::cmdEditOtherObservers_Click);
+    connect(ui->cmdEditOtherObservers, &QPushButton::clicked, this,
+            &frmCatchSurveys2002::cmdEditOtherObservers_Click);
     connect(ui->cmdEditOtherHarvesters, &QPushButton::clicked, this,
             &frmCatchSurveys2002::cmdEditOtherHarvesters_Click);
     connect(mnuViewExplore, &QAction::triggered, this, &frmCatchSurveys2002::mnuViewExplore_Click);
 
     for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate})
         connect(box, &MaskedDateEdit::GotFocus, this, [box] { PaintNormal(box); });
-    connect(ui->txtInterviewDate, &MaskedDateEdit::Change, this, &frmCatchSurveys2002::txtInterviewDate_Change);
-    connect(ui->txtEpisodeStartDate, &MaskedDateEdit::Change, this, &frmCatchSurveys2002::txtEpisodeStartDate_Change);
-    connect(ui->txtEpisodeEndDate, &MaskedDateEdit::Change, this, &frmCatchSurveys2002::txtEpisodeEndDate_Change);
-    connect(ui->txtEpisodeStartDate, &MaskedDateEdit::LostFocus, this, &frmCatchSurveys2002::txtEpisodeDate_LostFocus);
-    connect(ui->txtEpisodeEndDate, &MaskedDateEdit::LostFocus, this, &frmCatchSurveys2002::txtEpisodeDate_LostFocus);
+    connect(ui->txtInterviewDate, &MaskedDateEdit::Change, this,
+            &frmCatchSurveys2002::txtInterviewDate_Change);
+    connect(ui->txtEpisodeStartDate, &MaskedDateEdit::Change, this,
+            &frmCatchSurveys2002::txtEpisodeStartDate_Change);
+    connect(ui->txtEpisodeEndDate, &MaskedDateEdit::Change, this,
+            &frmCatchSurveys2002::txtEpisodeEndDate_Change);
+    connect(ui->txtEpisodeStartDate, &MaskedDateEdit::LostFocus, this,
+            &frmCatchSurveys2002::txtEpisodeDate_LostFocus);
+    connect(ui->txtEpisodeEndDate, &MaskedDateEdit::LostFocus, this,
+            &frmCatchSurveys2002::txtEpisodeDate_LostFocus);
 
     DataGrid* grid = ui->vsDef;
     connect(grid, &DataGrid::Click, this, &frmCatchSurveys2002::vsDef_Click);
@@ -181,9 +202,10 @@ void frmCatchSurveys2002::guardPastes() {
         if (MInterface::NameTextAccepted(text)) return;
         ui->txtPaperSheetID->setText(m_sLastPaperSheetID);
         beepTwice();
-        MessageService::MsgBox(QStringLiteral("The text was not pasted: a Paper Sheet ID holds letters, digits, "
-                                              "blanks, '-' and '.' only."),
-                               vb::OKOnly | vb::Information, g_oApp.Title());
+        MessageService::MsgBox(
+            QStringLiteral("The text was not pasted: a Paper Sheet ID holds letters, digits, "
+                           "blanks, '-' and '.' only."),
+            vb::OKOnly | vb::Information, g_oApp.Title());
     });
     connect(ui->txtGearUnits, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (allDigits(text)) m_sLastGearUnits = text;
@@ -234,8 +256,10 @@ void frmCatchSurveys2002::Form_Load() {
     try {
         LoadLists();
         GridSettings();
-        if (m_bIsFindAndEdit) FindAndDisplay();
-        else ClearAll();
+        if (m_bIsFindAndEdit)
+            FindAndDisplay();
+        else
+            ClearAll();
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error during: \r\n frmCatchSurveys2002::Form::Load"), e, false);
     }
@@ -265,7 +289,8 @@ void frmCatchSurveys2002::loadList(QComboBox* list, const QString& listName, con
 }
 
 void frmCatchSurveys2002::LoadManagementUnits() {
-    loadList(ui->cboManagementLocation, QStringLiteral("ManagementUnits"), QStringLiteral("LoadManagementUnits"));
+    loadList(ui->cboManagementLocation, QStringLiteral("ManagementUnits"),
+             QStringLiteral("LoadManagementUnits"));
 }
 void frmCatchSurveys2002::LoadPrimaryObserver() {
     loadList(ui->cboPrimaryObserver, QStringLiteral("ObserverNames"), QStringLiteral("LoadPrimaryObserver"));
@@ -274,13 +299,15 @@ void frmCatchSurveys2002::LoadGearType() {
     loadList(ui->cboGearType, QStringLiteral("GearTypes"), QStringLiteral("LoadGearType"));
 }
 void frmCatchSurveys2002::LoadPrimaryGearOperator() {
-    loadList(ui->cboPrimaryGearOperator, QStringLiteral("GearOperators"), QStringLiteral("LoadPrimaryGearOperator"));
+    loadList(ui->cboPrimaryGearOperator, QStringLiteral("GearOperators"),
+             QStringLiteral("LoadPrimaryGearOperator"));
 }
 void frmCatchSurveys2002::LoadObservMode() {
     loadList(ui->cboObservationMode, QStringLiteral("ObservationModes"), QStringLiteral("LoadObservMode"));
 }
 void frmCatchSurveys2002::LoadObservMethod() {
-    loadList(ui->cboObservationMethod, QStringLiteral("ObservationMethods"), QStringLiteral("LoadObservMethod"));
+    loadList(ui->cboObservationMethod, QStringLiteral("ObservationMethods"),
+             QStringLiteral("LoadObservMethod"));
 }
 void frmCatchSurveys2002::LoadNativeBand() {
     loadList(ui->cboNativeBand, QStringLiteral("Band"), QStringLiteral("LoadNativeBand"));
@@ -369,7 +396,8 @@ void frmCatchSurveys2002::DisplayDefault() {
         ui->rchCatchNotes->clear();
         DataGrid* grid = ui->vsDef;
         for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-            for (int c : {colCatch, colRelease, colMarked}) grid->setTextMatrix(r, c, QStringLiteral("0"));
+            for (int c : {colCatch, colRelease, colMarked})
+                grid->setTextMatrix(r, c, QStringLiteral("0"));
             grid->setCellBackColor(r, colMarked, QColor());
         }
         LoadSpecies();
@@ -400,30 +428,61 @@ void frmCatchSurveys2002::cmdAdd_Click() {}
 void frmCatchSurveys2002::cmdOK_Click() {}
 void frmCatchSurveys2002::cmdUpdate_Click() {}
 void frmCatchSurveys2002::cmdDetele_Click() {}
-void frmCatchSurveys2002::FindAndDisplay() {}
+// Shows the stored interview of RecordKey; until stored interviews can be shown here, the window
+// opens empty.
+void frmCatchSurveys2002::FindAndDisplay() {
+    ClearAll();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
-void frmCatchSurveys2002::cmdClearAll_Click() { ClearAll(); }
-
-void frmCatchSurveys2002::cmdCancel_Click() { reject(); }
-
-void frmCatchSurveys2002::cmdAdvanceTab_Click(int index) { ui->sstTab->setCurrentIndex(index == 0 ? 1 : 0); }
-
-void frmCatchSurveys2002::cmdAddSpeciesToGrid_Click(int index) { AddSpeciesToGrid(index); }
-
-void frmCatchSurveys2002::cmdEditManagementUnit_Click() { CatchListLinks::EditManagementUnits(ui->cboManagementLocation); }
-void frmCatchSurveys2002::cmdEditObservationMode_Click() { CatchListLinks::EditObservationModes(ui->cboObservationMode); }
-void frmCatchSurveys2002::cmdEditHarvester_Click() { CatchListLinks::EditHarvesters(ui->cboPrimaryGearOperator); }
-void frmCatchSurveys2002::cmdEditNativeBand_Click() { CatchListLinks::EditNativeBands(ui->cboNativeBand); }
-void frmCatchSurveys2002::cmdEditObserver_Click() { CatchListLinks::EditObservers(ui->cboPrimaryObserver); }
-void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
-    CatchListLinks::EditObservationMethods(ui->cboObservationMethod);
+void frmCatchSurveys2002::cmdClearAll_Click() {
+    ClearAll();
 }
-void frmCatchSurveys2002::cmdEditPermitNumber_Click() { CatchListLinks::EditPermitNumbers(ui->cboPermitNumber); }
-void frmCatchSurveys2002::cmdEditGearType_Click() { CatchListLinks::EditGearTypes(ui->cboGearType); }
-void frmCatchSurveys2002::cmdEditSpecies_Click() { CatchListLinks::EditSpecies(ui->cboSpecies); }
+
+void frmCatchSurveys2002::cmdCancel_Click() {
+    reject();
+}
+
+void frmCatchSurveys2002::cmdAdvanceTab_Click(int index) {
+    ui->sstTab->setCurrentIndex(index == 0 ? 1 : 0);
+}
+
+void frmCatchSurveys2002::cmdAddSpeciesToGrid_Click(int index) {
+    AddSpeciesToGrid(index);
+}
+
+// The edit buttons beside the lists: the list's editor opens on the selected entry (every action,
+// behind the system password) or, with none selected, for adding; it refills the list afterwards
+// and selects the item it returns.
+void frmCatchSurveys2002::cmdEditManagementUnit_Click() {
+    basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->cboManagementLocation);
+}
+void frmCatchSurveys2002::cmdEditObservationMode_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMode, ui->cboObservationMode);
+}
+void frmCatchSurveys2002::cmdEditHarvester_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Harvester, ui->cboPrimaryGearOperator);
+}
+void frmCatchSurveys2002::cmdEditNativeBand_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::NativeBand, ui->cboNativeBand);
+}
+void frmCatchSurveys2002::cmdEditObserver_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->cboPrimaryObserver);
+}
+void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMethod, ui->cboObservationMethod);
+}
+void frmCatchSurveys2002::cmdEditPermitNumber_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::PermitNumber, ui->cboPermitNumber);
+}
+void frmCatchSurveys2002::cmdEditGearType_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->cboGearType);
+}
+void frmCatchSurveys2002::cmdEditSpecies_Click() {
+    basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->cboSpecies);
+}
 
 void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
     try {
@@ -432,9 +491,10 @@ void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
                                    vb::OKOnly | vb::Information, g_oApp.Title());
             return;
         }
-        const CatchListLinks::PersonPick pick = CatchListLinks::PickOtherObservers(
-            QStringLiteral("Select the Observers for this Catch Survey record, by choosing Observer Names from the "
-                           "list on the left and double-clicking them or pressing the 'Add' button."),
+        const ObserverPickResult pick = basEditObservers::frmEditObservers_Show(
+            QStringLiteral(
+                "Select the Observers for this Catch Survey record, by choosing Observer Names from the "
+                "list on the left and double-clicking them or pressing the 'Add' button."),
             QStringLiteral("Catch Survey"), selectedID(ui->cboPrimaryObserver), m_alOtherObserverIDs);
         if (!pick.OK) return;
         ui->lblOtherObserverNames->setText(MInterface::JoinStrings(pick.Names));
@@ -453,12 +513,13 @@ void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
 void frmCatchSurveys2002::cmdEditOtherHarvesters_Click() {
     try {
         if (ui->cboPrimaryGearOperator->currentIndex() < 0) {
-            MessageService::MsgBox(QStringLiteral("A primary gear operator must first be selected on the Primary Tab"),
-                                   vb::OKOnly | vb::Information, g_oApp.Title());
+            MessageService::MsgBox(
+                QStringLiteral("A primary gear operator must first be selected on the Primary Tab"),
+                vb::OKOnly | vb::Information, g_oApp.Title());
             return;
         }
-        const CatchListLinks::PersonPick pick =
-            CatchListLinks::PickOtherHarvesters(selectedID(ui->cboPrimaryGearOperator), m_alOtherHarvesterIDs);
+        const HarvesterPickResult pick = basEditHarvesters::frmEditHarvesters_Show(
+            selectedID(ui->cboPrimaryGearOperator), m_alOtherHarvesterIDs);
         if (!pick.OK) return;
         ui->lblOtherHarvesterNames->setText(MInterface::JoinStrings(pick.Names));
         if (pick.NoneSelected) {
@@ -477,9 +538,10 @@ void frmCatchSurveys2002::mnuViewExplore_Click() {
     try {
         if (MInterface::IsFormLoaded(QStringLiteral("frmExplorer"))) {
             MessageService::MsgBox(
-                QStringLiteral("Explorer is already open, or it is being used to open multiple instances of Vostra's "
-                               "data editing screens.\r\n\r\nPlease complete entries in the current screen and then "
-                               "close.\r\n\t(You will then be returned to previously opened editors)."),
+                QStringLiteral(
+                    "Explorer is already open, or it is being used to open multiple instances of Vostra's "
+                    "data editing screens.\r\n\r\nPlease complete entries in the current screen and then "
+                    "close.\r\n\t(You will then be returned to previously opened editors)."),
                 vb::OKOnly | vb::Information, g_oApp.Title());
             // One explorer at a time: a window opened from it cannot open another.
             mnuView->setEnabled(false);
@@ -493,7 +555,7 @@ void frmCatchSurveys2002::mnuViewExplore_Click() {
             }
             return;
         }
-        CatchListLinks::OpenExplorer(this, kWindow);
+        ExplorerLink::OpenExplorer(this, kWindow);
         QApplication::restoreOverrideCursor();
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error in frmCatchSurveys::mnuViewExplore::Click"), e, false);
@@ -510,9 +572,15 @@ void frmCatchSurveys2002::paintOtherDatesNormal(const QObject* changed) {
     }
 }
 
-void frmCatchSurveys2002::txtInterviewDate_Change() { paintOtherDatesNormal(ui->txtInterviewDate); }
-void frmCatchSurveys2002::txtEpisodeStartDate_Change() { paintOtherDatesNormal(ui->txtEpisodeStartDate); }
-void frmCatchSurveys2002::txtEpisodeEndDate_Change() { paintOtherDatesNormal(ui->txtEpisodeEndDate); }
+void frmCatchSurveys2002::txtInterviewDate_Change() {
+    paintOtherDatesNormal(ui->txtInterviewDate);
+}
+void frmCatchSurveys2002::txtEpisodeStartDate_Change() {
+    paintOtherDatesNormal(ui->txtEpisodeStartDate);
+}
+void frmCatchSurveys2002::txtEpisodeEndDate_Change() {
+    paintOtherDatesNormal(ui->txtEpisodeEndDate);
+}
 
 void frmCatchSurveys2002::txtEpisodeDate_LostFocus() {
     ui->lblHoursFished->setText(
@@ -536,12 +604,15 @@ void frmCatchSurveys2002::GridSettings() {
         grid->setFixedCols(1);
         grid->setRows(1);
         const int width = std::max(1, grid->viewport()->width()) / 5;
-        for (int c = 0; c <= 3; ++c) grid->setColWidth(c, width);
+        for (int c = 0; c <= 3; ++c)
+            grid->setColWidth(c, width);
         grid->horizontalHeader()->setStretchLastSection(true);
         const char* const headers[] = {"Species", "Record Statistics", "Catch", "Release", "Number Marked"};
-        for (int c = 0; c < 5; ++c) grid->setTextMatrix(0, c, QString::fromLatin1(headers[c]));
+        for (int c = 0; c < 5; ++c)
+            grid->setTextMatrix(0, c, QString::fromLatin1(headers[c]));
         grid->setColumnKind(colRecord, DataGrid::CheckBoxColumn);
-        for (int c : {colCatch, colRelease, colMarked}) grid->setColumnKind(c, DataGrid::DigitsColumn);
+        for (int c : {colCatch, colRelease, colMarked})
+            grid->setColumnKind(c, DataGrid::DigitsColumn);
         grid->setColComboList(colSpecies, MInterface::BuildGridComboList(rs));
         PrepDescrArray();
     } catch (const AppError& e) {
@@ -554,7 +625,8 @@ void frmCatchSurveys2002::AddNewRow(qint32 lSpeciesID) {
         DataGrid* grid = ui->vsDef;
         const int r = grid->AddItem();
         grid->setTextMatrix(r, colSpecies, QString::number(lSpeciesID));
-        for (int c : {colCatch, colRelease, colMarked}) grid->setTextMatrix(r, c, QStringLiteral("0"));
+        for (int c : {colCatch, colRelease, colMarked})
+            grid->setTextMatrix(r, c, QStringLiteral("0"));
         grid->setChecked(r, colRecord, true);
         grid->setTabBehavior(DataGrid::TabCells);
     } catch (const AppError& e) {
@@ -577,14 +649,16 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
         }
         case 1:
             if (list->count() == 0) break;
-            for (int i = 0; i < list->count(); ++i) AddNewRow(MInterface::ItemData(list, i));
+            for (int i = 0; i < list->count(); ++i)
+                AddNewRow(MInterface::ItemData(list, i));
             list->clear();
             break;
         case 2:
-            while (ui->vsDef->Rows() > ui->vsDef->FixedRows()) ui->vsDef->RemoveItem(ui->vsDef->Rows() - 1);
+            ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadSpecies();
             break;
-        default: break;
+        default:
+            break;
         }
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("AddSpeciesToGrid")), e);
@@ -609,9 +683,11 @@ void frmCatchSurveys2002::LoadSpecies() {
         DataGrid* grid = ui->vsDef;
         if (grid->Rows() > grid->FixedRows()) {
             for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-                const int index = MInterface::FindItemDataIndex(grid->TextMatrix(r, colSpecies).toInt(), list);
+                const int index =
+                    MInterface::FindItemDataIndex(grid->TextMatrix(r, colSpecies).toInt(), list);
                 // A species another user has deleted since the row was added.
-                if (index < 0) throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
+                if (index < 0)
+                    throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
                 list->removeItem(index);
             }
             list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -626,9 +702,11 @@ void frmCatchSurveys2002::PrepDescrArray() {
         QStringLiteral("Species harvested"),
         QStringLiteral("These checked species are those for whom data will be recorded (including zeros)"),
         QStringLiteral("Number of fish that have or are likely to have experienced mortality due to harvest"),
-        QStringLiteral("Number of fish released in fair or better condition after capture (if fish released in poor "
-                       "condition, add to Catch field)"),
-        QStringLiteral("Number of fish with Kestova designated markings (e.g., usually clipped adipose fins)"),
+        QStringLiteral(
+            "Number of fish released in fair or better condition after capture (if fish released in poor "
+            "condition, add to Catch field)"),
+        QStringLiteral(
+            "Number of fish with Kestova designated markings (e.g., usually clipped adipose fins)"),
     };
 }
 
@@ -689,11 +767,15 @@ void frmCatchSurveys2002::emptyCountToZero(int row, int col) {
     if (grid->TextMatrix(row, col).isEmpty()) grid->setTextMatrix(row, col, QStringLiteral("0"));
 }
 
-void frmCatchSurveys2002::vsDef_LeaveCell() { emptyCountToZero(ui->vsDef->Row(), ui->vsDef->Col()); }
+void frmCatchSurveys2002::vsDef_LeaveCell() {
+    emptyCountToZero(ui->vsDef->Row(), ui->vsDef->Col());
+}
 
 // A count emptied and left by a click elsewhere in the window never leaves its cell; it becomes
 // "0" when the edit is stored, so the save never meets an empty count.
-void frmCatchSurveys2002::vsDef_AfterEdit(int row, int col) { emptyCountToZero(row, col); }
+void frmCatchSurveys2002::vsDef_AfterEdit(int row, int col) {
+    emptyCountToZero(row, col);
+}
 
 void frmCatchSurveys2002::vsDef_KeyDown(int* keyCode, Qt::KeyboardModifiers /*shift*/) {
     if (*keyCode != Qt::Key_Return && *keyCode != Qt::Key_Enter) return;
@@ -714,15 +796,19 @@ void frmCatchSurveys2002::vsDef_KeyPressEdit(int row, int col, int* keyAscii) {
     *keyAscii = 0;
 }
 
-void frmCatchSurveys2002::vsDef_LostFocus() { ui->lblFieldDescr->setText(kFieldDescription); }
+void frmCatchSurveys2002::vsDef_LostFocus() {
+    ui->lblFieldDescr->setText(kFieldDescription);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Focus painting and key filters
 
 bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (auto* list = qobject_cast<QComboBox*>(watched)) PaintNormal(list);
-        else if (watched == ui->txtGearUnits) PaintNormal(ui->txtGearUnits);
+        if (auto* list = qobject_cast<QComboBox*>(watched))
+            PaintNormal(list);
+        else if (watched == ui->txtGearUnits)
+            PaintNormal(ui->txtGearUnits);
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -754,7 +840,8 @@ bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
 void frmCatchSurveys2002::PaintNormal(QWidget* control) {
     control->setPalette(QPalette());
     control->setProperty("backColor", QVariant());
-    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit()) list->lineEdit()->setPalette(QPalette());
+    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
+        list->lineEdit()->setPalette(QPalette());
 }
 
 void frmCatchSurveys2002::PaintInvalid(QWidget* control, const QString& reason) {
@@ -763,7 +850,8 @@ void frmCatchSurveys2002::PaintInvalid(QWidget* control, const QString& reason) 
     p.setColor(QPalette::Button, invalidColor());
     control->setPalette(p);
     control->setProperty("backColor", invalidColor());
-    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit()) list->lineEdit()->setPalette(p);
+    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
+        list->lineEdit()->setPalette(p);
     control->setToolTip(reason);
 }
 

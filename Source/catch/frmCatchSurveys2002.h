@@ -50,7 +50,7 @@ public:
     void LoadSpecies();
     void GridSettings();
     void AddNewRow(qint32 lSpeciesID);
-    void AddSpeciesToGrid(int iButton);   // 0 the selected species, 1 all species, 2 remove all rows
+    void AddSpeciesToGrid(int iButton); // 0 the selected species, 1 all species, 2 remove all rows
     void RemoveSpeciesFromGrid(int iRow);
     // The grid's field descriptions.
     void PrepDescrArray();

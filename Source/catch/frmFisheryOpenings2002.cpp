@@ -4,13 +4,13 @@
 #include "AppGlobals.h"
 #include "CError.h"
 #include "EditItemResult.h"
+#include "ExplorerLink.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
 #include "ModalDriver.h"
 #include "OpeningPeriod.h"
 #include "ScreenPointer.h"
-#include "WindowHooks.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
 #include "dao/DaoErrors.h"
@@ -667,7 +667,8 @@ void frmFisheryOpenings2002::mnuViewExploreFind_Click() {
             }
             return;
         }
-        WindowHooksSupport::call(windowHooks().frmExplorer_Show, true);
+        // A new explorer on this window's topic, modal and with no owner; this window goes on when it closes.
+        ExplorerLink::OpenExplorer(nullptr, QStringLiteral("frmAreaOpenings2002"));
         ScreenPointer::normal();
     } catch (const AppError& e) {
         report(QStringLiteral("Unexpected error in frmFIsheryOpenings::mnuViewExplore::Click"), e);

@@ -11,4 +11,5 @@ add_library(openings_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frmFisheryOpenings2002.ui
   ${CMAKE_CURRENT_LIST_DIR}/basFisheryOpenings.h ${CMAKE_CURRENT_LIST_DIR}/basFisheryOpenings.cpp)
 target_include_directories(openings_gui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(openings_gui PUBLIC openings_core reflists shell_gui platform_forms)
+# catch_gui lends the explorer link that every data-entry window opens the explorer through.
+target_link_libraries(openings_gui PUBLIC openings_core catch_gui reflists shell_gui platform_forms)

@@ -27,7 +27,9 @@ INSERT INTO tblObservationModeDescriptions VALUES (1, 'Landing', NULL);
 INSERT INTO tblObservationTechnique VALUES (1, 'Face to face', NULL);
 )sql";
 
-QDateTime at(int d, int mo, int h, int mi) { return QDateTime(QDate(2008, mo, d), QTime(h, mi)); }
+QDateTime at(int d, int mo, int h, int mi) {
+    return QDateTime(QDate(2008, mo, d), QTime(h, mi));
+}
 
 long errorOf(const std::function<void()>& f) {
     try {
@@ -39,7 +41,9 @@ long errorOf(const std::function<void()>& f) {
 }
 
 qint64 count(const QString& table, const QString& where = QString()) {
-    return g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table + where).Fields(0).toLongLong();
+    return g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
+        .Fields(0)
+        .toLongLong();
 }
 
 } // namespace
@@ -58,8 +62,10 @@ class TestCatchCore : public QObject {
         ed.setRecKey(recordKey);
         ed.AddRecord(RecordString::join({sheet, "True", "1", "2", "1", "-9999", "False", notes}),
                      CEditor_CatchInterviews::tpEpisode);
-        ed.AddRecord(RecordString::join({"1", "5", "2", "1", "3", "26", "1"}), CEditor_CatchInterviews::tpSpecies);
-        ed.AddRecord(RecordString::join({"2", "0", "0", "0", "3", "26", "1"}), CEditor_CatchInterviews::tpSpecies);
+        ed.AddRecord(RecordString::join({"1", "5", "2", "1", "3", "26", "1"}),
+                     CEditor_CatchInterviews::tpSpecies);
+        ed.AddRecord(RecordString::join({"2", "0", "0", "0", "3", "26", "1"}),
+                     CEditor_CatchInterviews::tpSpecies);
         ed.AddRecord(QStringLiteral("2"), CEditor_CatchInterviews::tpOtherObservers);
         ed.AddRecord(QStringLiteral("3"), CEditor_CatchInterviews::tpOtherObservers);
         ed.AddRecord(QStringLiteral("1"), CEditor_CatchInterviews::tpOtherHarvesters);
@@ -67,7 +73,8 @@ class TestCatchCore : public QObject {
 
     QList<QVariantList> rowsOf(dao::Recordset rs) {
         QList<QVariantList> out;
-        for (const auto& row : rs.rows()) out << QVariantList(row.begin(), row.end());
+        for (const auto& row : rs.rows())
+            out << QVariantList(row.begin(), row.end());
         std::sort(out.begin(), out.end(), [](const QVariantList& a, const QVariantList& b) {
             return a.first().toString() < b.first().toString();
         });
@@ -116,8 +123,10 @@ private slots:
                  QList<QVariantList>({{1, "Jonas"}}));
 
         // Dates are stored as ISO text, whatever form the key has.
-        QCOMPARE(g_oDatabase.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1").Fields(0),
-                 QVariant(QStringLiteral("2008-06-25 14:30:00")));
+        QCOMPARE(
+            g_oDatabase.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1")
+                .Fields(0),
+            QVariant(QStringLiteral("2008-06-25 14:30:00")));
     }
 
     void deleteTakesTheChildRowsWithIt() {
@@ -148,9 +157,10 @@ private slots:
         QTest::addColumn<int>("changedPart");
         QTest::addColumn<long>("error");
         QTest::newRow("all six equal") << -1 << dao::err::DuplicateKey;
-        const char* const names[] = {"management unit", "gear type", "interview", "fishing start", "fishing end",
-                                     "lead observer"};
-        for (int i = 0; i < 6; ++i) QTest::newRow(names[i]) << i << 0L;
+        const char* const names[] = {"management unit", "gear type",   "interview",
+                                     "fishing start",   "fishing end", "lead observer"};
+        for (int i = 0; i < 6; ++i)
+            QTest::newRow(names[i]) << i << 0L;
     }
     void duplicateKey() {
         QFETCH(int, changedPart);
@@ -159,7 +169,8 @@ private slots:
         addInterview(ed, key);
         QStringList parts = RecordString::split(key);
         if (changedPart >= 0) {
-            const QStringList other = {"2", "1", "25-Jun-2008 14:31", "25-Jun-2008 08:01", "25-Jun-2008 13:16", "2"};
+            const QStringList other = {
+                "2", "1", "25-Jun-2008 14:31", "25-Jun-2008 08:01", "25-Jun-2008 13:16", "2"};
             parts[changedPart] = other[changedPart];
         }
         ed.setRecKey(RecordString::join(parts));
@@ -172,7 +183,8 @@ private slots:
         if (error) {
             const EventLog::Entry last = EventLog::readAll().last();
             QCOMPARE(last.type, int(EventLog::Error));
-            QVERIFY(last.text.contains("CEditor_CatchInterviews.AddRecord(), SQL=INSERT INTO tblCatchSurveys_Episode"));
+            QVERIFY(last.text.contains(
+                "CEditor_CatchInterviews.AddRecord(), SQL=INSERT INTO tblCatchSurveys_Episode"));
         }
     }
 
@@ -180,11 +192,16 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("datePart");
-        for (const QLocale& l : {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::French), QLocale(QLocale::Russian)}) {
-            QTest::newRow(qPrintable(l.name() + " March")) << l << QDateTime(QDate(2009, 3, 5), QTime(7, 5)) << "05-Mar-2009 07:05";
-            QTest::newRow(qPrintable(l.name() + " May")) << l << QDateTime(QDate(2009, 5, 31), QTime(0, 0)) << "31-May-2009 00:00";
-            QTest::newRow(qPrintable(l.name() + " October")) << l << QDateTime(QDate(2008, 10, 1), QTime(23, 59)) << "01-Oct-2008 23:59";
-            QTest::newRow(qPrintable(l.name() + " December")) << l << QDateTime(QDate(2008, 12, 24), QTime(12, 0)) << "24-Dec-2008 12:00";
+        for (const QLocale& l :
+             {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::French), QLocale(QLocale::Russian)}) {
+            QTest::newRow(qPrintable(l.name() + " March"))
+                << l << QDateTime(QDate(2009, 3, 5), QTime(7, 5)) << "05-Mar-2009 07:05";
+            QTest::newRow(qPrintable(l.name() + " May"))
+                << l << QDateTime(QDate(2009, 5, 31), QTime(0, 0)) << "31-May-2009 00:00";
+            QTest::newRow(qPrintable(l.name() + " October"))
+                << l << QDateTime(QDate(2008, 10, 1), QTime(23, 59)) << "01-Oct-2008 23:59";
+            QTest::newRow(qPrintable(l.name() + " December"))
+                << l << QDateTime(QDate(2008, 12, 24), QTime(12, 0)) << "24-Dec-2008 12:00";
         }
     }
     void recordKeyRoundTrip() {
@@ -192,14 +209,16 @@ private slots:
         QFETCH(QDateTime, when);
         QFETCH(QString, datePart);
         QLocale::setDefault(locale);
-        const QString k = CEditor_CatchInterviews::MakeRecordKey(2, 1, when, when.addSecs(-7200), when.addSecs(-600), 3);
+        const QString k =
+            CEditor_CatchInterviews::MakeRecordKey(2, 1, when, when.addSecs(-7200), when.addSecs(-600), 3);
         QCOMPARE(RecordString::split(k).at(2), datePart);
         QCOMPARE(CEditor_CatchInterviews::ParseKeyDate(datePart), when);
 
         CEditor_CatchInterviews ed;
         ed.setRecKey(k);
         QCOMPARE(ed.RecKey(), k);
-        ed.AddRecord(RecordString::join({"", "False", "1", "1", "1", "1", "False", ""}), CEditor_CatchInterviews::tpEpisode);
+        ed.AddRecord(RecordString::join({"", "False", "1", "1", "1", "1", "False", ""}),
+                     CEditor_CatchInterviews::tpEpisode);
 
         // Another editor finds it by the same key, also with a seventh part after it.
         CEditor_CatchInterviews finder;
@@ -222,8 +241,9 @@ private slots:
         QTest::addColumn<long>("error");
         QTest::addColumn<QString>("logged");
         QTest::newRow("no such part") << 2 << "1" << dao::err::SqlError << "SQL=, Err.Description=";
-        QTest::newRow("part 6") << 6 << "1" << dao::err::SqlError << "SQL=, Err.Description=";
-        QTest::newRow("too few values") << 1 << "CI-1|True|1" << 9L << "SQL=, Err.Description=Subscript out of range";
+        QTest::newRow("table 6") << 6 << "1" << dao::err::SqlError << "SQL=, Err.Description=";
+        QTest::newRow("too few values")
+            << 1 << "CI-1|True|1" << 9L << "SQL=, Err.Description=Subscript out of range";
         QTest::newRow("observer not a number") << 4 << "Tom" << 13L << "SQL=, Err.Description=Type mismatch";
         QTest::newRow("empty count") << 3 << "1||0|0|1|26|1" << 13L << "SQL=, Err.Description=Type mismatch";
         QTest::newRow("unknown species") << 3 << "99|0|0|0|1|26|1" << dao::err::RelatedRecordRequired
@@ -246,7 +266,8 @@ private slots:
             QCOMPARE(e.source(), QStringLiteral("Vostra"));
         }
         const EventLog::Entry last = EventLog::readAll().last();
-        QVERIFY2(last.text.contains(QStringLiteral("CEditor_CatchInterviews.AddRecord(), ") + logged), qPrintable(last.text));
+        QVERIFY2(last.text.contains(QStringLiteral("CEditor_CatchInterviews.AddRecord(), ") + logged),
+                 qPrintable(last.text));
         QCOMPARE(count("tblCatchSurveys"), 0);
     }
 
@@ -254,11 +275,12 @@ private slots:
         CEditor_CatchInterviews ed;
         dao::Recordset rs = ed.GetDataList(QStringLiteral("Species"), QString());
         QStringList names;
-        for (; !rs.isEOF(); rs.MoveNext()) names << rs.Fields(1).toString();
+        for (; !rs.isEOF(); rs.MoveNext())
+            names << rs.Fields(1).toString();
         QCOMPARE(names, QStringList({"Chinook", "coho", "Not Provided", "Sockeye"}));
         QCOMPARE(ed.listSQL(), QStringLiteral("SELECT SpeciesID, Name From tblSpecies ORDER BY Name;"));
-        for (const char* list : {"ManagementUnits", "GearTypes", "ObserverNames", "GearOperators", "ObservationModes",
-                                 "ObservationMethods", "Band", "PermitNumbers"})
+        for (const char* list : {"ManagementUnits", "GearTypes", "ObserverNames", "GearOperators",
+                                 "ObservationModes", "ObservationMethods", "Band", "PermitNumbers"})
             QVERIFY2(ed.GetDataList(QLatin1String(list), QString()).RecordCount() >= 2, list);
         QCOMPARE(errorOf([&] { ed.GetDataList(QStringLiteral("species"), QString()); }), 5L);
     }

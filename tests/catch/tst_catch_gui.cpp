@@ -2,6 +2,8 @@
 // the buttons beside the lists.
 
 #include "AppGlobals.h"
+#include "MInterfaceLists.h"
+#include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
@@ -9,17 +11,22 @@
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "frmCatchSurveys2002.h"
+#include "frmEditHarvesters.h"
+#include "frmEditItem.h"
+#include "frmEditManagementUnit.h"
+#include "frmEditObservers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QAction>
 #include <QToolButton>
 #include <QtTest>
 
@@ -38,12 +45,14 @@ class TestCatchGui : public QObject {
 
     QStringList listTexts(QComboBox* list) {
         QStringList out;
-        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
         return out;
     }
     QStringList gridNames() {
         QStringList out;
-        for (int r = 1; r < grid()->Rows(); ++r) out << grid()->shownText(r, 0);
+        for (int r = 1; r < grid()->Rows(); ++r)
+            out << grid()->shownText(r, 0);
         return out;
     }
 
@@ -81,6 +90,10 @@ private slots:
         openDemo();
     }
     void cleanup() {
+        ModalDriver<frmEditItem>::reset();
+        ModalDriver<frmEditManagementUnit>::reset();
+        ModalDriver<frmEditObservers>::reset();
+        ModalDriver<frmEditHarvesters>::reset();
         form.reset();
         g_oDatabase.Close();
         box.reset();
@@ -104,8 +117,8 @@ private slots:
         QCOMPARE(child<QComboBox>("cboObservationMethod")->currentText(), QStringLiteral("Catch card"));
         QCOMPARE(child<QComboBox>("cboNativeBand")->currentText(), QStringLiteral("Canyon Band"));
         QCOMPARE(child<QComboBox>("cboPermitNumber")->currentText(), QStringLiteral("CF-2008-0112"));
-        for (const char* name : {"cboManagementLocation", "cboPrimaryObserver", "cboPrimaryGearOperator", "cboGearType",
-                                 "cboObservationMode", "cboSpecies"}) {
+        for (const char* name : {"cboManagementLocation", "cboPrimaryObserver", "cboPrimaryGearOperator",
+                                 "cboGearType", "cboObservationMode", "cboSpecies"}) {
             QCOMPARE(child<QComboBox>(name)->currentIndex(), -1);
             QVERIFY(child<QComboBox>(name)->currentText().isEmpty());
         }
@@ -121,7 +134,8 @@ private slots:
         // The grid: header row alone, five columns.
         QCOMPARE(grid()->Rows(), 1);
         QStringList headers;
-        for (int c = 0; c < grid()->Cols(); ++c) headers << grid()->TextMatrix(0, c);
+        for (int c = 0; c < grid()->Cols(); ++c)
+            headers << grid()->TextMatrix(0, c);
         QCOMPARE(headers, QStringList({"Species", "Record Statistics", "Catch", "Release", "Number Marked"}));
         QCOMPARE(child<QLabel>("lblFieldDescr")->text(), QStringLiteral("Field Description"));
 
@@ -140,12 +154,24 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("hours");
-        QTest::newRow("two and a half hours") << "010720080600" << "010720080830" << "2.5";
-        QTest::newRow("end an hour before start") << "010720080600" << "010720080500" << "-1";
-        QTest::newRow("twenty minutes") << "010720080600" << "010720080620" << "0.333";
-        QTest::newRow("overnight") << "300620082200" << "010720080400" << "6";
-        QTest::newRow("empty start") << "" << "010720080830" << "";
-        QTest::newRow("half-typed end") << "010720080600" << "0107" << "";
+        QTest::newRow("two and a half hours") << "010720080600"
+                                              << "010720080830"
+                                              << "2.5";
+        QTest::newRow("end an hour before start") << "010720080600"
+                                                  << "010720080500"
+                                                  << "-1";
+        QTest::newRow("twenty minutes") << "010720080600"
+                                        << "010720080620"
+                                        << "0.333";
+        QTest::newRow("overnight") << "300620082200"
+                                   << "010720080400"
+                                   << "6";
+        QTest::newRow("empty start") << ""
+                                     << "010720080830"
+                                     << "";
+        QTest::newRow("half-typed end") << "010720080600"
+                                        << "0107"
+                                        << "";
     }
     void hoursFishedOnLeavingAFishingDate() {
         QFETCH(QString, start);
@@ -185,7 +211,7 @@ private slots:
         QTest::keyClicks(interview, QStringLiteral("010720081000"));
         QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(start));
         QVERIFY(frmCatchSurveys2002::isPaintedInvalid(end)); // still "__-__-____   __:__"
-        end->setFocus(); // taking the focus clears its own mark
+        end->setFocus();                                     // taking the focus clears its own mark
         QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(end));
     }
 
@@ -201,12 +227,14 @@ private slots:
         QCOMPARE(species()->currentIndex(), 0);
 
         child<QToolButton>("cmdAddSpeciesToGrid_1")->click(); // all the others, in list order
-        QCOMPARE(gridNames(), QStringList({"Coho salmon", "Chinook salmon", "Not Provided", "Sockeye salmon"}));
+        QCOMPARE(gridNames(),
+                 QStringList({"Coho salmon", "Chinook salmon", "Not Provided", "Sockeye salmon"}));
         QCOMPARE(species()->count(), 0);
         QCOMPARE(species()->currentIndex(), -1);
         for (int r = 1; r < grid()->Rows(); ++r) {
             QVERIFY(grid()->isChecked(r, 1));
-            for (int c : {2, 3, 4}) QCOMPARE(grid()->TextMatrix(r, c), QStringLiteral("0"));
+            for (int c : {2, 3, 4})
+                QCOMPARE(grid()->TextMatrix(r, c), QStringLiteral("0"));
         }
         QCOMPARE(grid()->TextMatrix(1, 0), QStringLiteral("3")); // the cell holds the ID
 
@@ -429,11 +457,120 @@ private slots:
         QCOMPARE(species()->count(), 4);
     }
 
+    void editButtonsRefillTheirLists_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("management units") << "cmdEditManagementUnit"
+                                          << "cboManagementLocation"
+                                          << "C4d:   Upper lake";
+        QTest::newRow("observation modes") << "cmdEditObservationMode"
+                                           << "cboObservationMode"
+                                           << "Shore walk";
+        QTest::newRow("harvesters") << "cmdEditHarvester"
+                                    << "cboPrimaryGearOperator"
+                                    << "Kim Ode";
+        QTest::newRow("native bands") << "cmdEditNativeBand"
+                                      << "cboNativeBand"
+                                      << "Lake Band";
+        QTest::newRow("observers") << "cmdEditObserver"
+                                   << "cboPrimaryObserver"
+                                   << "Ivy Holm";
+        QTest::newRow("observation methods") << "cmdEditObservationMethod"
+                                             << "cboObservationMethod"
+                                             << "Radio";
+        QTest::newRow("permit numbers") << "cmdEditPermitNumber"
+                                        << "cboPermitNumber"
+                                        << "CF-2009-0001";
+        QTest::newRow("gear types") << "cmdEditGearType"
+                                    << "cboGearType"
+                                    << "Beach seine";
+        QTest::newRow("species") << "cmdEditSpecies"
+                                 << "cboSpecies"
+                                 << "Pink salmon";
+    }
+    void editButtonsRefillTheirLists() {
+        QFETCH(QString, button);
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        auto* combo = child<QComboBox>(qPrintable(list));
+        combo->setCurrentIndex(-1); // nothing selected: the editor offers Add alone, without a password
+        const int before = combo->count();
+        bool opened = false;
+        const auto add = [&](QDialog& f) {
+            opened = true;
+            f.findChild<QLineEdit*>(QStringLiteral("txtAddName"))->setText(name);
+            f.findChild<QPushButton*>(QStringLiteral("cmdAdd"))->click();
+        };
+        ModalDriver<frmEditItem>::set(add);
+        ModalDriver<frmEditManagementUnit>::set(add);
+        child<QTabWidget>("sstTab")->setCurrentIndex(
+            list == "cboObservationMethod" || list == "cboNativeBand" || list == "cboPermitNumber" ? 1 : 0);
+        child<QPushButton>(qPrintable(button))->click();
+        QVERIFY(opened);
+        QCOMPARE(combo->count(), before + 1);
+        QCOMPARE(combo->currentText(), name);
+        QVERIFY(MInterface::ItemData(combo, combo->currentIndex()) > 0);
+    }
+
+    void otherObserversComeFromThePicker() {
+        auto* lead = child<QComboBox>("cboPrimaryObserver");
+        lead->setCurrentIndex(0); // Ada Fenwick
+        QString caption;
+        ModalDriver<frmEditObservers>::set([&](frmEditObservers& f) {
+            caption = f.windowTitle();
+            auto* all = f.findChild<QListWidget*>(QStringLiteral("lstAllObservers"));
+            for (const char* person : {"Tom Birch", "Marcus Tell"}) {
+                all->setCurrentItem(all->findItems(QLatin1String(person), Qt::MatchExactly).value(0));
+                f.findChild<QPushButton*>(QStringLiteral("cmdSelect"))->click();
+            }
+            f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        child<QPushButton>("cmdEditOtherObservers")->click();
+        QCOMPARE(caption, QStringLiteral("Edit Observers for the current Catch Survey"));
+        QCOMPARE(child<QLabel>("lblOtherObserverNames")->text(), QStringLiteral("Marcus Tell, Tom Birch"));
+        QCOMPARE(form->otherObserverIDs(), QVector<qint32>({2, 4, 0}));
+        QCOMPARE(form->otherObserverNames(), QStringList({"Marcus Tell", "Tom Birch", ""}));
+
+        // Cancel keeps the choice; OK with nobody chosen empties it.
+        ModalDriver<frmEditObservers>::set(
+            [](frmEditObservers& f) { f.findChild<QPushButton*>("cmdCancel")->click(); });
+        child<QPushButton>("cmdEditOtherObservers")->click();
+        QCOMPARE(form->otherObserverIDs(), QVector<qint32>({2, 4, 0}));
+        ModalDriver<frmEditObservers>::set([](frmEditObservers& f) {
+            auto* chosen = f.findChild<QListWidget*>(QStringLiteral("lstSelectedObservers"));
+            QCOMPARE(chosen->count(), 2); // the current choice comes back
+            while (chosen->count() > 0) {
+                chosen->setCurrentRow(0);
+                f.findChild<QPushButton*>(QStringLiteral("cmdDeselect"))->click();
+            }
+            f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        child<QPushButton>("cmdEditOtherObservers")->click();
+        QVERIFY(child<QLabel>("lblOtherObserverNames")->text().isEmpty());
+        QCOMPARE(form->otherObserverIDs(), QVector<qint32>({0}));
+    }
+
+    void otherHarvestersComeFromThePicker() {
+        child<QComboBox>("cboPrimaryGearOperator")->setCurrentIndex(0); // Jonas Reed, never offered
+        ModalDriver<frmEditHarvesters>::set([](frmEditHarvesters& f) {
+            auto* all = f.findChild<QListWidget*>(QStringLiteral("lstAllHarvesters"));
+            QVERIFY(all->findItems(QStringLiteral("Jonas Reed"), Qt::MatchExactly).isEmpty());
+            all->setCurrentItem(all->findItems(QStringLiteral("Sam Okada"), Qt::MatchExactly).value(0));
+            f.findChild<QPushButton*>(QStringLiteral("cmdSelect"))->click();
+            f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        child<QPushButton>("cmdEditOtherHarvesters")->click();
+        QCOMPARE(child<QLabel>("lblOtherHarvesterNames")->text(), QStringLiteral("Sam Okada"));
+        QCOMPARE(form->otherHarvesterIDs(), QVector<qint32>({5, 0}));
+    }
+
     void otherPeopleNeedTheirLeadPersonFirst() {
         child<QTabWidget>("sstTab")->setCurrentIndex(1);
         MessageService::clear();
         child<QPushButton>("cmdEditOtherObservers")->click();
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("A lead observer must first be selected"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("A lead observer must first be selected"));
         QCOMPARE(MessageService::lastShown().style, int(vb::Information));
         child<QPushButton>("cmdEditOtherHarvesters")->click();
         QCOMPARE(MessageService::lastShown().prompt,
@@ -450,6 +587,17 @@ private slots:
         explore->trigger();
         QVERIFY(MessageService::lastShown().prompt.startsWith(QStringLiteral("Explorer is already open")));
         QVERIFY(!form->findChild<QMenu*>(QStringLiteral("mnuView"))->isEnabled());
+    }
+
+    void tabFollowsThePaperForm() {
+        QVERIFY(child<QLineEdit>("txtPaperSheetID")->hasFocus());
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, QStringList({"txtInterviewDate", "txtEpisodeStartDate", "txtEpisodeEndDate",
+                                       "cboManagementLocation"}));
     }
 
     void tabButtonsSwitchPages() {
@@ -484,7 +632,8 @@ private slots:
         QVERIFY(form->grab().save(dir + QStringLiteral("/screenshot-catch.png")));
         child<QTabWidget>("sstTab")->setCurrentIndex(1);
         child<QLabel>("lblOtherObserverNames")->setText(QStringLiteral("Ada Fenwick, Tom Birch"));
-        child<QPlainTextEdit>("rchCatchNotes")->setPlainText(QStringLiteral("Net checked twice; 'small' fish released."));
+        child<QPlainTextEdit>("rchCatchNotes")
+            ->setPlainText(QStringLiteral("Net checked twice; 'small' fish released."));
         QVERIFY(form->grab().save(dir + QStringLiteral("/screenshot-catch-secondary.png")));
     }
 };

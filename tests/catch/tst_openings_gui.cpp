@@ -7,7 +7,7 @@
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
-#include "WindowHooks.h"
+#include "ExplorerLink.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/MaskedDateEdit.h"
@@ -164,7 +164,7 @@ private slots:
         form.reset();
         ModalDriver<frmCalendar2002>::reset();
         ModalDriver<frmEditItem>::reset();
-        windowHooks().frmExplorer_Show = nullptr;
+        ExplorerLink::setOpener(nullptr);
         MessageService::setPresenter(nullptr);
         MessageService::setScripted(true);
         QLocale::setDefault(QLocale::c());
@@ -628,7 +628,11 @@ private slots:
     void explorerOpensOnlyOnce() {
         openWindow();
         bool opened = false;
-        windowHooks().frmExplorer_Show = [&](bool modal) { opened = modal; };
+        ExplorerLink::setOpener([&](QWidget* parent, const QString& topic) {
+            opened = true;
+            QCOMPARE(parent, nullptr);
+            QCOMPARE(topic, QString("frmAreaOpenings2002"));
+        });
         form->mnuViewExploreFind_Click();
         QVERIFY(opened);
 

@@ -33,7 +33,8 @@ void DataGrid::setFixedRows(int rows) {
 
 void DataGrid::setFixedCols(int cols) {
     m_fixedCols = std::max(0, cols);
-    for (int c = 0; c < columnCount(); ++c) refreshColumn(c);
+    for (int c = 0; c < columnCount(); ++c)
+        refreshColumn(c);
 }
 
 void DataGrid::setRows(int rows) {
@@ -41,7 +42,8 @@ void DataGrid::setRows(int rows) {
     const int wanted = std::max(0, rows - m_fixedRows);
     m_building = true;
     setRowCount(wanted);
-    for (int r = before; r < wanted; ++r) initRow(r);
+    for (int r = before; r < wanted; ++r)
+        initRow(r);
     m_building = false;
     syncCurrent();
 }
@@ -52,7 +54,8 @@ void DataGrid::setCols(int cols) {
     setColumnCount(std::max(0, cols));
     for (int c = before; c < columnCount(); ++c) {
         if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem());
-        for (int r = 0; r < rowCount(); ++r) setItem(r, c, makeItem(c));
+        for (int r = 0; r < rowCount(); ++r)
+            setItem(r, c, makeItem(c));
     }
     m_building = false;
     syncCurrent();
@@ -93,7 +96,8 @@ QTableWidgetItem* DataGrid::makeItem(int col) const {
 }
 
 void DataGrid::initRow(int tableRow) {
-    for (int c = 0; c < columnCount(); ++c) setItem(tableRow, c, makeItem(c));
+    for (int c = 0; c < columnCount(); ++c)
+        setItem(tableRow, c, makeItem(c));
 }
 
 void DataGrid::refreshColumn(int col) {
@@ -105,7 +109,8 @@ void DataGrid::refreshColumn(int col) {
         const bool checked = old && old->data(Qt::CheckStateRole).toInt() == Qt::Checked;
         QTableWidgetItem* fresh = makeItem(col);
         fresh->setText(text);
-        if (columnKind(col) == CheckBoxColumn && col >= m_fixedCols) fresh->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        if (columnKind(col) == CheckBoxColumn && col >= m_fixedCols)
+            fresh->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         setItem(r, col, fresh);
     }
     m_building = false;
@@ -120,7 +125,8 @@ QTableWidgetItem* DataGrid::cell(int row, int col) const {
 
 QString DataGrid::TextMatrix(int row, int col) const {
     if (row >= 0 && row < m_fixedRows) {
-        const QTableWidgetItem* header = col >= 0 && col < columnCount() ? horizontalHeaderItem(col) : nullptr;
+        const QTableWidgetItem* header =
+            col >= 0 && col < columnCount() ? horizontalHeaderItem(col) : nullptr;
         return header ? header->text() : QString();
     }
     const QTableWidgetItem* it = cell(row, col);
@@ -156,9 +162,12 @@ QColor DataGrid::CellBackColor(int row, int col) const {
 void DataGrid::setCellBackColor(int row, int col, const QColor& color) {
     QTableWidgetItem* it = cell(row, col);
     if (!it) return;
-    if (color.isValid()) it->setBackground(color);
-    else if (col < m_fixedCols) it->setBackground(palette().button());
-    else it->setData(Qt::BackgroundRole, QVariant());
+    if (color.isValid())
+        it->setBackground(color);
+    else if (col < m_fixedCols)
+        it->setBackground(palette().button());
+    else
+        it->setData(Qt::BackgroundRole, QVariant());
 }
 
 // ---- rows ----
@@ -238,11 +247,19 @@ bool DataGrid::nextCell(int& row, int& col, bool next) const {
         return true;
     }
     if (next) {
-        if (c < last) ++c;
-        else { ++r; c = m_fixedCols; }
+        if (c < last)
+            ++c;
+        else {
+            ++r;
+            c = m_fixedCols;
+        }
     } else {
-        if (c > m_fixedCols) --c;
-        else { --r; c = last; }
+        if (c > m_fixedCols)
+            --c;
+        else {
+            --r;
+            c = last;
+        }
     }
     if (r < m_fixedRows || r >= Rows()) return false;
     row = r;
@@ -278,14 +295,19 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     const QModelIndex cur = currentIndex();
     const int lastCol = columnCount() - 1;
     auto at = [&](int tableRow, int col) {
-        return tableRow >= 0 && tableRow < rowCount() && col >= m_fixedCols && col <= lastCol ? model()->index(tableRow, col)
-                                                                                            : cur;
+        return tableRow >= 0 && tableRow < rowCount() && col >= m_fixedCols && col <= lastCol
+                   ? model()->index(tableRow, col)
+                   : cur;
     };
     switch (cursorAction) {
-    case MoveLeft: return cur.isValid() ? at(cur.row(), cur.column() - 1) : cur;
-    case MoveRight: return cur.isValid() ? at(cur.row(), cur.column() + 1) : at(0, m_fixedCols);
-    case MoveHome: return at(cur.isValid() ? cur.row() : 0, m_fixedCols);
-    case MoveEnd: return at(cur.isValid() ? cur.row() : 0, lastCol);
+    case MoveLeft:
+        return cur.isValid() ? at(cur.row(), cur.column() - 1) : cur;
+    case MoveRight:
+        return cur.isValid() ? at(cur.row(), cur.column() + 1) : at(0, m_fixedCols);
+    case MoveHome:
+        return at(cur.isValid() ? cur.row() : 0, m_fixedCols);
+    case MoveEnd:
+        return at(cur.isValid() ? cur.row() : 0, lastCol);
     case MoveNext:
     case MovePrevious: {
         int r = m_row, c = m_col;
@@ -334,7 +356,8 @@ void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
     const int col = at.isValid() ? at.column() : -1;
     const bool onFixed = at.isValid() && at.column() < m_fixedCols;
     if (!onFixed) QTableWidget::mouseReleaseEvent(event);
-    const bool click = event->button() == Qt::LeftButton && row >= 0 && row == m_pressRow && col == m_pressCol;
+    const bool click =
+        event->button() == Qt::LeftButton && row >= 0 && row == m_pressRow && col == m_pressCol;
     m_pressRow = m_pressCol = -1;
     if (click && !onFixed && columnKind(col) == CheckBoxColumn) setChecked(row, col, !isChecked(row, col));
     if (row >= 0) emit Click();
@@ -356,8 +379,10 @@ void DataGrid::onFocusChanged(QWidget* old, QWidget* now) {
     const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
     const bool had = inside(old);
     const bool has = inside(now);
-    if (!had && has) emit GotFocus();
-    else if (had && !has) emit LostFocus();
+    if (!had && has)
+        emit GotFocus();
+    else if (had && !has)
+        emit LostFocus();
 }
 
 // ---- searching ----

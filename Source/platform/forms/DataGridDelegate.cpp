@@ -27,13 +27,18 @@ bool allDigits(const QString& text) {
 // Tab, Enter and Escape; 0 for keys that type nothing (arrows, function keys).
 int keyAscii(const QKeyEvent* key) {
     switch (key->key()) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    default: break;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        break;
     }
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     return key->text().size() == 1 ? key->text().at(0).unicode() : 0;
@@ -43,7 +48,9 @@ int keyAscii(const QKeyEvent* key) {
 
 DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-int DataGridDelegate::gridRow(const QModelIndex& index) const { return index.row() + m_grid->FixedRows(); }
+int DataGridDelegate::gridRow(const QModelIndex& index) const {
+    return index.row() + m_grid->FixedRows();
+}
 
 QList<QPair<QString, QString>> DataGridDelegate::parseComboList(const QString& list) {
     QList<QPair<QString, QString>> pairs;
@@ -68,7 +75,8 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (m_grid->columnKind(col) == DataGrid::CheckBoxColumn) return nullptr;
     if (!m_grid->ColComboList(col).isEmpty()) {
         auto* combo = new QComboBox(parent);
-        for (const auto& [id, name] : parseComboList(m_grid->ColComboList(col))) combo->addItem(name, id);
+        for (const auto& [id, name] : parseComboList(m_grid->ColComboList(col)))
+            combo->addItem(name, id);
         return combo;
     }
     auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
@@ -76,7 +84,8 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (m_grid->columnKind(col) == DataGrid::DigitsColumn) {
         // The validator keeps out what arrives by other ways than the keyboard (drag and drop,
         // the editor's own context menu).
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     }
     return edit;
 }
@@ -89,7 +98,8 @@ void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         if (combo->currentIndex() >= 0) model->setData(index, combo->currentData().toString(), Qt::EditRole);
         return;
@@ -103,7 +113,8 @@ void DataGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
         option->text = m_grid->shownText(gridRow(index), index.column());
 }
 
-void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     if (m_grid->columnKind(index.column()) != DataGrid::CheckBoxColumn) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -124,8 +135,8 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
 }
 
-bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (m_grid->columnKind(index.column()) != DataGrid::CheckBoxColumn ||
         m_grid->isFixedCell(gridRow(index), index.column()))
         return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -56,7 +56,9 @@ QString MaskedDateEdit::emptyText() const {
     return out;
 }
 
-QString MaskedDateEdit::maskedText() const { return m_displayShown ? m_typedWhileShown : displayText(); }
+QString MaskedDateEdit::maskedText() const {
+    return m_displayShown ? m_typedWhileShown : displayText();
+}
 
 void MaskedDateEdit::setMaskedText(const QString& text) {
     const bool wasShown = m_displayShown;
@@ -65,7 +67,9 @@ void MaskedDateEdit::setMaskedText(const QString& text) {
     if (wasShown || !hasFocus()) refreshDisplay();
 }
 
-QDateTime MaskedDateEdit::dateTime() const { return ProgramDateFormat::parse(maskedText()); }
+QDateTime MaskedDateEdit::dateTime() const {
+    return ProgramDateFormat::parse(maskedText());
+}
 
 void MaskedDateEdit::setDateTime(const QDateTime& value) {
     if (!value.isValid()) {

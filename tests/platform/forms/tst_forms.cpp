@@ -36,7 +36,8 @@ class TestForms : public QObject {
         grid->setColumnKind(2, DataGrid::DigitsColumn);
         grid->setColumnKind(3, DataGrid::DigitsColumn);
         grid->setColComboList(0, QStringLiteral("#7;Chinook|#9;Coho|#11;Sockeye"));
-        for (int c = 0; c < 4; ++c) grid->setTextMatrix(0, c, QStringLiteral("H%1").arg(c));
+        for (int c = 0; c < 4; ++c)
+            grid->setTextMatrix(0, c, QStringLiteral("H%1").arg(c));
         const char* const ids[] = {"7", "9", "11"};
         for (int i = 0; i < rows; ++i) {
             const int r = grid->AddItem();
@@ -46,8 +47,10 @@ class TestForms : public QObject {
             grid->setTextMatrix(r, 3, QStringLiteral("0"));
         }
         events.clear();
-        connect(grid, &DataGrid::EnterCell, this, [this] { events << QStringLiteral("enter %1,%2").arg(grid->Row()).arg(grid->Col()); });
-        connect(grid, &DataGrid::LeaveCell, this, [this] { events << QStringLiteral("leave %1,%2").arg(grid->Row()).arg(grid->Col()); });
+        connect(grid, &DataGrid::EnterCell, this,
+                [this] { events << QStringLiteral("enter %1,%2").arg(grid->Row()).arg(grid->Col()); });
+        connect(grid, &DataGrid::LeaveCell, this,
+                [this] { events << QStringLiteral("leave %1,%2").arg(grid->Row()).arg(grid->Col()); });
         connect(grid, &DataGrid::Click, this, [this] { events << QStringLiteral("click"); });
         connect(grid, &DataGrid::GotFocus, this, [this] { events << QStringLiteral("got focus"); });
         connect(grid, &DataGrid::LostFocus, this, [this] { events << QStringLiteral("lost focus"); });
