@@ -9,8 +9,12 @@ namespace {
 
 const QString kSource = QStringLiteral("CEditor_Openings");
 
-AppError subscriptError() { return AppError(9, kSource, QStringLiteral("Subscript out of range")); }
-AppError typeMismatch() { return AppError(13, kSource, QStringLiteral("Type mismatch")); }
+AppError subscriptError() {
+    return AppError(9, kSource, QStringLiteral("Subscript out of range"));
+}
+AppError typeMismatch() {
+    return AppError(13, kSource, QStringLiteral("Type mismatch"));
+}
 
 qint64 toWhole(const QString& text) {
     bool ok = false;
@@ -36,7 +40,8 @@ QDateTime toKeyDate(const QString& text) {
 
 dao::Recordset CEditor_Openings::GetDataList(const QString& sListName, const QString& /*sIDList*/) {
     if (sListName == QLatin1String("ManagementUnits"))
-        m_sListSQL = QStringLiteral("SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;");
+        m_sListSQL =
+            QStringLiteral("SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;");
     else if (sListName == QLatin1String("GearTypes"))
         m_sListSQL = QStringLiteral("SELECT GearTypeID, Name FROM tblGearTypeDescriptions ORDER BY Name;");
     else if (sListName == QLatin1String("Species"))
@@ -56,10 +61,11 @@ void CEditor_Openings::AddRecord(const QString& sRecord, int iTable) {
                                  toWhole(values.at(0)),        toWhole(values.at(1)),
                                  toWhole(values.at(2)),        toWhole(values.at(3)),
                                  toWhole(values.at(4)),        toNumber(values.at(5))};
-    m_oDataTools.DoExecute(QStringLiteral("INSERT INTO tblAreaOpenings ( StartOpening, EndOpening, ManagementUnitID, "
-                                          "GearTypeID, SpeciesID, Year, Week, NumberDaysOpen) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           params);
+    m_oDataTools.DoExecute(
+        QStringLiteral("INSERT INTO tblAreaOpenings ( StartOpening, EndOpening, ManagementUnitID, "
+                       "GearTypeID, SpeciesID, Year, Week, NumberDaysOpen) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        params);
 }
 
 dao::Recordset CEditor_Openings::GetRecords(int iPart) {

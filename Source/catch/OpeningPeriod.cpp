@@ -46,9 +46,13 @@ double OpeningPeriod::storedDaysOpen(const QDateTime& start, const QDateTime& en
     return days < 1.0 ? 1.0 : days;
 }
 
-QString OpeningPeriod::daysText(double days) { return QString::number(days, 'g', 15); }
+QString OpeningPeriod::daysText(double days) {
+    return QString::number(days, 'g', 15);
+}
 
-int OpeningPeriod::week(const QDateTime& end) { return MInterface::StatisticalWeek(end.date()); }
+int OpeningPeriod::week(const QDateTime& end) {
+    return MInterface::StatisticalWeek(end.date());
+}
 
 bool OpeningPeriod::sameWeek(const QDateTime& start, const QDateTime& end) {
     return year(start) == year(end) && week(start) == week(end);

@@ -32,8 +32,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kFormName = QStringLiteral("frmFisheryOpenings2002");
 
 QString unexpectedDuring(const QString& button) {
-    return QStringLiteral("Unexpected error during: ") + kCrLf + QLatin1Char(' ') + kFormName + QStringLiteral("::") +
-           button + QStringLiteral("::Click");
+    return QStringLiteral("Unexpected error during: ") + kCrLf + QLatin1Char(' ') + kFormName +
+           QStringLiteral("::") + button + QStringLiteral("::Click");
 }
 
 // Runs a step whose failure the caller passes over (a rollback with nothing pending, a focus change
@@ -63,7 +63,8 @@ frmFisheryOpenings2002::frmFisheryOpenings2002(QWidget* parent)
         box->setMaskPattern(QStringLiteral("99-99-9999   99:99"));
         box->setDisplayFormat(QStringLiteral("dd-MMM-yyyy   HH:mm"));
     }
-    for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations}) list->setToolTip(QString());
+    for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
+        list->setToolTip(QString());
     // Enter has no window-wide meaning here: no button is the default one.
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
@@ -99,11 +100,16 @@ void frmFisheryOpenings2002::connectControls() {
             &frmFisheryOpenings2002::cmdEditManagementUnit_Click);
     connect(mnuViewExploreFind, &QAction::triggered, this, &frmFisheryOpenings2002::mnuViewExploreFind_Click);
 
-    connect(ui->txtOpeningStartDate, &MaskedDateEdit::Change, this, &frmFisheryOpenings2002::txtOpeningStartDate_Change);
-    connect(ui->txtOpeningEndDate, &MaskedDateEdit::Change, this, &frmFisheryOpenings2002::txtOpeningEndDate_Change);
-    connect(ui->txtOpeningEndDate, &MaskedDateEdit::GotFocus, this, &frmFisheryOpenings2002::txtOpeningEndDate_GotFocus);
-    connect(ui->txtOpeningStartDate, &MaskedDateEdit::LostFocus, this, &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
-    connect(ui->txtOpeningEndDate, &MaskedDateEdit::LostFocus, this, &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
+    connect(ui->txtOpeningStartDate, &MaskedDateEdit::Change, this,
+            &frmFisheryOpenings2002::txtOpeningStartDate_Change);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::Change, this,
+            &frmFisheryOpenings2002::txtOpeningEndDate_Change);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::GotFocus, this,
+            &frmFisheryOpenings2002::txtOpeningEndDate_GotFocus);
+    connect(ui->txtOpeningStartDate, &MaskedDateEdit::LostFocus, this,
+            &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::LostFocus, this,
+            &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
 
     for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
         connect(list, &QListWidget::itemChanged, this, [this, list] { list_ItemCheck(list); });
@@ -124,10 +130,13 @@ void frmFisheryOpenings2002::Form_Load() {
     ScreenPointer::hourglass();
     try {
         LoadLists();
-        if (m_bIsFindAndEdit) FindAndDisplay();
-        else ClearAll();
+        if (m_bIsFindAndEdit)
+            FindAndDisplay();
+        else
+            ClearAll();
     } catch (const AppError& e) {
-        report(QStringLiteral("Unexpected error during: ") + kCrLf + QStringLiteral(" frmFisheryOpenings2002::Form::Load"),
+        report(QStringLiteral("Unexpected error during: ") + kCrLf +
+                   QStringLiteral(" frmFisheryOpenings2002::Form::Load"),
                e);
     }
     ScreenPointer::normal();
@@ -139,7 +148,9 @@ void frmFisheryOpenings2002::LoadLists() {
     LoadManagementUnits();
 }
 
-void frmFisheryOpenings2002::LoadSpecies() { loadList(ui->lstSpecies, QStringLiteral("Species")); }
+void frmFisheryOpenings2002::LoadSpecies() {
+    loadList(ui->lstSpecies, QStringLiteral("Species"));
+}
 
 void frmFisheryOpenings2002::LoadGears() {
     try {
@@ -188,7 +199,8 @@ void frmFisheryOpenings2002::ClearAll() {
         ui->lblDaysOpen->setText(QString());
         ui->lblStatisticalWeek->setText(QString());
         for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
-            for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(Qt::Unchecked);
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(Qt::Unchecked);
         ui->cmdAdd->setEnabled(true);
         ui->cmdClearAll->setEnabled(true);
         ui->cmdDetele->setEnabled(false);
@@ -202,22 +214,29 @@ void frmFisheryOpenings2002::ClearAll() {
     }
 }
 
-int frmFisheryOpenings2002::tickedCount(const QListWidget* list) { return int(tickedIDs(list).size()); }
+int frmFisheryOpenings2002::tickedCount(const QListWidget* list) {
+    return int(tickedIDs(list).size());
+}
 
 QList<qint32> frmFisheryOpenings2002::tickedIDs(const QListWidget* list) {
     QList<qint32> ids;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked) ids << list->item(i)->data(MInterface::ItemDataRole).toInt();
+        if (list->item(i)->checkState() == Qt::Checked)
+            ids << list->item(i)->data(MInterface::ItemDataRole).toInt();
     return ids;
 }
 
 QString frmFisheryOpenings2002::multipleItemsText(bool managementUnits) {
     return managementUnits
-               ? QStringLiteral("Multiple items selected. The editor will not know which item to set context on")
-               : QStringLiteral("Multiple items selected.The editor will not know which item to set context on");
+               ? QStringLiteral(
+                     "Multiple items selected. The editor will not know which item to set context on")
+               : QStringLiteral(
+                     "Multiple items selected.The editor will not know which item to set context on");
 }
 
-void frmFisheryOpenings2002::list_ItemCheck(QListWidget* list) { updateEditButton(list); }
+void frmFisheryOpenings2002::list_ItemCheck(QListWidget* list) {
+    updateEditButton(list);
+}
 
 void frmFisheryOpenings2002::updateEditButton(QListWidget* list) {
     QPushButton* button = list == ui->lstSpecies     ? ui->cmdEditSpecies
@@ -237,8 +256,9 @@ void frmFisheryOpenings2002::editFromList(QListWidget* list, const std::function
 
 void frmFisheryOpenings2002::cmdEditSpecies_Click() {
     try {
-        editFromList(ui->lstSpecies,
-                     [this] { return basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->lstSpecies); });
+        editFromList(ui->lstSpecies, [this] {
+            return basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->lstSpecies);
+        });
     } catch (const AppError& e) {
         trap(QStringLiteral("cmdEditSpecies_Click"), e);
     }
@@ -246,8 +266,9 @@ void frmFisheryOpenings2002::cmdEditSpecies_Click() {
 
 void frmFisheryOpenings2002::cmdEditGearType_Click() {
     try {
-        editFromList(ui->lstGearTypes,
-                     [this] { return basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->lstGearTypes); });
+        editFromList(ui->lstGearTypes, [this] {
+            return basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->lstGearTypes);
+        });
     } catch (const AppError& e) {
         trap(QStringLiteral("cmdEditGearType_Click"), e);
     }
@@ -279,9 +300,13 @@ void frmFisheryOpenings2002::txtOpeningEndDate_Change() {
     if (holdsCompleteDate(ui->txtOpeningStartDate)) PaintNormal(ui->txtOpeningStartDate);
 }
 
-void frmFisheryOpenings2002::txtOpeningEndDate_GotFocus() { PaintNormal(ui->txtOpeningEndDate); }
+void frmFisheryOpenings2002::txtOpeningEndDate_GotFocus() {
+    PaintNormal(ui->txtOpeningEndDate);
+}
 
-void frmFisheryOpenings2002::txtOpeningDate_LostFocus() { UpdateOpeningLabels(); }
+void frmFisheryOpenings2002::txtOpeningDate_LostFocus() {
+    UpdateOpeningLabels();
+}
 
 void frmFisheryOpenings2002::UpdateOpeningLabels() {
     const QDateTime start = ui->txtOpeningStartDate->dateTime();
@@ -303,7 +328,8 @@ void frmFisheryOpenings2002::cmdFindDate_Click(int index) {
         ScreenPointer::normal();
         const QString keptTime = box->maskedText().right(5);
         const QDateTime chosen = OpeningPeriod::parseKeyDate(calendar.FullDate());
-        const QString day = chosen.isValid() ? OpeningPeriod::formatKeyDate(chosen).left(11) : calendar.FullDate();
+        const QString day =
+            chosen.isValid() ? OpeningPeriod::formatKeyDate(chosen).left(11) : calendar.FullDate();
         box->setMaskedText(MInterface::MakeDateLabel(day, keptTime, QStringLiteral("-"), false));
         // The labels follow the dates however they were entered, not only when a box is left.
         UpdateOpeningLabels();
@@ -370,15 +396,17 @@ bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
             const double days = OpeningPeriod::daysOpen(start, end);
             if (OpeningPeriod::secondsBetween(start, end) <= 0) {
                 m_bInvalid = true;
-                PaintInvalid(ui->txtOpeningEndDate,
-                             QStringLiteral("The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'"));
+                PaintInvalid(
+                    ui->txtOpeningEndDate,
+                    QStringLiteral(
+                        "The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'"));
             }
             // An opening may run into the next week as long as it lasts a week at most; it is
             // filed under its end's week. Weeks of different years are different weeks.
             if (!OpeningPeriod::sameWeek(start, end) && days > 7) {
                 m_bInvalid = true;
-                const QString sameWeekText =
-                    QStringLiteral("The 'Fishing Opening Start Date' and 'Fishing Opening End Date' must be in the same week");
+                const QString sameWeekText = QStringLiteral("The 'Fishing Opening Start Date' and 'Fishing "
+                                                            "Opening End Date' must be in the same week");
                 PaintInvalid(ui->txtOpeningStartDate, sameWeekText);
                 PaintInvalid(ui->txtOpeningEndDate, sameWeekText);
             }
@@ -399,10 +427,17 @@ bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
 void frmFisheryOpenings2002::showRefusal(int iReason) {
     QString text;
     switch (iReason) {
-    case rrNoSpecies: text = QStringLiteral("At least one 'Species' must be selected!"); break;
-    case rrNoGearType: text = QStringLiteral("At least one 'Gear Types' must be selected!"); break;
-    case rrNoManagementUnit: text = QStringLiteral("At least one 'Management Unit' must be selected!"); break;
-    default: break; // the standard summary that points to the red entries
+    case rrNoSpecies:
+        text = QStringLiteral("At least one 'Species' must be selected!");
+        break;
+    case rrNoGearType:
+        text = QStringLiteral("At least one 'Gear Types' must be selected!");
+        break;
+    case rrNoManagementUnit:
+        text = QStringLiteral("At least one 'Management Unit' must be selected!");
+        break;
+    default:
+        break; // the standard summary that points to the red entries
     }
     const auto error = std::make_unique<CError>();
     error->DataValidationError(text);
@@ -413,7 +448,8 @@ void frmFisheryOpenings2002::PrepRecordKey() {
     try {
         const QDateTime start = ui->txtOpeningStartDate->dateTime();
         const QDateTime end = ui->txtOpeningEndDate->dateTime();
-        if (!start.isValid() || !end.isValid()) throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
+        if (!start.isValid() || !end.isValid())
+            throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
         m_sRecordKey = OpeningPeriod::makeRecordKey(start, end);
     } catch (const AppError& e) {
         trap(QStringLiteral("PrepRecordKey"), e);
@@ -433,8 +469,8 @@ void frmFisheryOpenings2002::AddRegulations() {
     for (qint32 species : tickedIDs(ui->lstSpecies))
         for (qint32 gear : tickedIDs(ui->lstGearTypes))
             for (qint32 unit : tickedIDs(ui->lstManagementLocations))
-                m_oEditor->AddRecord(QStringList{QString::number(unit), QString::number(gear), QString::number(species),
-                                                 year, week, days, QString()}
+                m_oEditor->AddRecord(QStringList{QString::number(unit), QString::number(gear),
+                                                 QString::number(species), year, week, days, QString()}
                                          .join(QLatin1Char('|')),
                                      CEditor_Openings::tpOpenings);
 }
@@ -468,10 +504,11 @@ frmFisheryOpenings2002::WriteOutcome frmFisheryOpenings2002::runWrite(const Writ
             if (dao::err::isLock(number)) {
                 int answer = vb::Cancel;
                 MInterface::ReportRecordLockError(number, e.description(), command.action, answer, QString());
-                g_oError.ErrorLog(QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
-                                      command.button + QStringLiteral("::Click, answered ") +
-                                      (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
-                                  EventLog::Information, QString(), e);
+                g_oError.ErrorLog(
+                    QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
+                        command.button + QStringLiteral("::Click, answered ") +
+                        (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
+                    EventLog::Information, QString(), e);
                 if (answer == vb::Retry) continue;
                 return WriteOutcome::Cancelled;
             }
@@ -482,8 +519,9 @@ frmFisheryOpenings2002::WriteOutcome frmFisheryOpenings2002::runWrite(const Writ
 }
 
 void frmFisheryOpenings2002::offerDuplicate() {
-    const int answer = MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
-                                              vb::YesNo | vb::Exclamation, g_oApp.Title());
+    const int answer =
+        MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
+                               vb::YesNo | vb::Exclamation, g_oApp.Title());
     ClearAll();
     LoadLists();
     if (answer == vb::Yes) {
@@ -505,9 +543,11 @@ void frmFisheryOpenings2002::cmdAdd_Click() {
         showRefusal(reason);
         return;
     }
-    if (runWrite({QStringLiteral("cmdAdd"), dbAdd, true, false}, [this] { AddRegulations(); }) != WriteOutcome::Saved)
+    if (runWrite({QStringLiteral("cmdAdd"), dbAdd, true, false}, [this] { AddRegulations(); }) !=
+        WriteOutcome::Saved)
         return;
-    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully added"), vb::Information, g_oApp.Title());
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully added"), vb::Information,
+                           g_oApp.Title());
     DisplayDefault();
 }
 
@@ -522,24 +562,30 @@ void frmFisheryOpenings2002::cmdUpdate_Click() {
         AddRegulations();
     });
     if (outcome != WriteOutcome::Saved) return;
-    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() + QStringLiteral(" UPDATED fishery regulations."),
+    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
+                          QStringLiteral(" UPDATED fishery regulations."),
                       EventLog::Warning, QString());
-    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully updated"), vb::Information, g_oApp.Title());
-    if (m_bIsFindAndEdit) close();
-    else DisplayDefault();
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully updated"), vb::Information,
+                           g_oApp.Title());
+    if (m_bIsFindAndEdit)
+        close();
+    else
+        DisplayDefault();
 }
 
 void frmFisheryOpenings2002::cmdDetele_Click() {
-    const int answer = MessageService::MsgBox(QStringLiteral("This action is irreversible.") + kCrLf +
-                                                  QStringLiteral("Delete the record?"),
-                                              vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
+    const int answer = MessageService::MsgBox(
+        QStringLiteral("This action is irreversible.") + kCrLf + QStringLiteral("Delete the record?"),
+        vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
     if (answer != vb::Yes) return;
     const WriteOutcome outcome =
         runWrite({QStringLiteral("cmdDelete"), dbDelete, false, true}, [this] { deleteShownPeriod(); });
     if (outcome != WriteOutcome::Saved) return;
-    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() + QStringLiteral(" DELETED fishery regulations."),
+    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
+                          QStringLiteral(" DELETED fishery regulations."),
                       EventLog::Warning, QString());
-    MessageService::MsgBox(QStringLiteral("Fishery regulations successlfully deleted."), vb::Information, g_oApp.Title());
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successlfully deleted."), vb::Information,
+                           g_oApp.Title());
     close();
 }
 
@@ -569,9 +615,13 @@ void frmFisheryOpenings2002::cmdOK_Click() {
     close();
 }
 
-void frmFisheryOpenings2002::cmdCancel_Click() { close(); }
+void frmFisheryOpenings2002::cmdCancel_Click() {
+    close();
+}
 
-void frmFisheryOpenings2002::cmdClearAll_Click() { ClearAll(); }
+void frmFisheryOpenings2002::cmdClearAll_Click() {
+    ClearAll();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Find and display a stored period.
@@ -619,10 +669,12 @@ void frmFisheryOpenings2002::DisplayRecord() {
 
         dao::Recordset values = m_oEditor->GetRecords(CEditor_Openings::tpPeriodValues);
         if (!values.isEOF()) {
-            skipNull(values.Fields(QStringLiteral("NumberDaysOpen")),
-                     [&] { ui->lblDaysOpen->setText(nullableText(values.Fields(QStringLiteral("NumberDaysOpen")))); });
-            skipNull(values.Fields(QStringLiteral("Week")),
-                     [&] { ui->lblStatisticalWeek->setText(nullableText(values.Fields(QStringLiteral("Week")))); });
+            skipNull(values.Fields(QStringLiteral("NumberDaysOpen")), [&] {
+                ui->lblDaysOpen->setText(nullableText(values.Fields(QStringLiteral("NumberDaysOpen"))));
+            });
+            skipNull(values.Fields(QStringLiteral("Week")), [&] {
+                ui->lblStatisticalWeek->setText(nullableText(values.Fields(QStringLiteral("Week"))));
+            });
         }
 
         const auto tick = [](QListWidget* list, const QVariant& id) {
@@ -653,10 +705,12 @@ void frmFisheryOpenings2002::mnuViewExploreFind_Click() {
     try {
         if (MInterface::IsFormLoaded(QStringLiteral("frmExplorer"))) {
             MessageService::MsgBox(
-                QStringLiteral("Explorer is already open, or it is being used to open multiple instances of Vostra's "
-                               "data editing screens.") +
-                    kCrLf + kCrLf + QStringLiteral("Please complete entries in the current screen and then close.") +
-                    kCrLf + QStringLiteral("\t(You will then be returned to previously opened editors)."),
+                QStringLiteral(
+                    "Explorer is already open, or it is being used to open multiple instances of Vostra's "
+                    "data editing screens.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Please complete entries in the current screen and then close.") + kCrLf +
+                    QStringLiteral("\t(You will then be returned to previously opened editors)."),
                 vb::Information | vb::OKOnly, g_oApp.Title());
             mnuView->setEnabled(false);
             for (QWidget* w : QApplication::topLevelWidgets()) {

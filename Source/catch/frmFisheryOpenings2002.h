@@ -99,9 +99,9 @@ private:
     // How a write command ended.
     enum class WriteOutcome { Saved, Duplicate, Cancelled, Failed };
     struct WriteCommand {
-        QString button;            // "cmdAdd", ... for the error texts
-        int action = 0;            // DbActionCode of the lock question
-        bool duplicatePath = true; // 3022 offers the stored period (else it is unexpected)
+        QString button;                     // "cmdAdd", ... for the error texts
+        int action = 0;                     // DbActionCode of the lock question
+        bool duplicatePath = true;          // 3022 offers the stored period (else it is unexpected)
         bool passOverNoTransaction = false; // 3034 at the commit counts as done
     };
     WriteOutcome runWrite(const WriteCommand& command, const std::function<void()>& work);

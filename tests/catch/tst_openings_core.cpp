@@ -16,7 +16,9 @@ using testsupport::errorOf;
 
 namespace {
 
-QDateTime at(const QString& text) { return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm")); }
+QDateTime at(const QString& text) {
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+}
 
 // Two species, two gear types, three units, and one stored period (units 1 and 2, gear 1, species 1).
 const char* const kFixture = R"SQL(
@@ -65,20 +67,31 @@ private slots:
         QTest::addColumn<double>("days");
         QTest::addColumn<int>("week");
         QTest::addColumn<bool>("sameWeek");
-        QTest::newRow("two and a half days") << "2008-06-25 08:00" << "2008-06-27 20:00" << 2.5 << 26 << true;
-        QTest::newRow("six hours") << "2008-06-25 08:00" << "2008-06-25 14:00" << 0.25 << 26 << true;
-        QTest::newRow("Sunday into Tuesday") << "2008-06-22 18:00" << "2008-06-24 06:00" << 1.5 << 26 << false;
-        QTest::newRow("eight days") << "2008-06-20 08:00" << "2008-06-28 08:00" << 8.0 << 26 << false;
-        QTest::newRow("end before start") << "2008-06-25 14:00" << "2008-06-25 08:00" << -0.25 << 26 << true;
+        QTest::newRow("two and a half days") << "2008-06-25 08:00"
+                                             << "2008-06-27 20:00" << 2.5 << 26 << true;
+        QTest::newRow("six hours") << "2008-06-25 08:00"
+                                   << "2008-06-25 14:00" << 0.25 << 26 << true;
+        QTest::newRow("Sunday into Tuesday") << "2008-06-22 18:00"
+                                             << "2008-06-24 06:00" << 1.5 << 26 << false;
+        QTest::newRow("eight days") << "2008-06-20 08:00"
+                                    << "2008-06-28 08:00" << 8.0 << 26 << false;
+        QTest::newRow("end before start") << "2008-06-25 14:00"
+                                          << "2008-06-25 08:00" << -0.25 << 26 << true;
         // 18 minutes are 0.0125 days: the tie goes to the even digit; 54 minutes are 0.0375.
-        QTest::newRow("tie rounds down to even") << "2008-06-25 08:00" << "2008-06-25 08:18" << 0.012 << 26 << true;
-        QTest::newRow("tie rounds up to even") << "2008-06-25 08:00" << "2008-06-25 08:54" << 0.038 << 26 << true;
-        QTest::newRow("one minute") << "2008-06-25 08:00" << "2008-06-25 08:01" << 0.001 << 26 << true;
+        QTest::newRow("tie rounds down to even") << "2008-06-25 08:00"
+                                                 << "2008-06-25 08:18" << 0.012 << 26 << true;
+        QTest::newRow("tie rounds up to even") << "2008-06-25 08:00"
+                                               << "2008-06-25 08:54" << 0.038 << 26 << true;
+        QTest::newRow("one minute") << "2008-06-25 08:00"
+                                    << "2008-06-25 08:01" << 0.001 << 26 << true;
         // Week 53 of 2008 and week 1 of 2009 share a Monday-to-Sunday week but are different weeks.
-        QTest::newRow("New Year") << "2008-12-31 12:00" << "2009-01-01 12:00" << 1.0 << 1 << false;
+        QTest::newRow("New Year") << "2008-12-31 12:00"
+                                  << "2009-01-01 12:00" << 1.0 << 1 << false;
         // The same week number a year apart is not the same week.
-        QTest::newRow("a year apart") << "2007-06-25 08:00" << "2008-06-25 08:00" << 366.0 << 26 << false;
-        QTest::newRow("week 54") << "2012-12-31 08:00" << "2012-12-31 20:00" << 0.5 << 54 << true;
+        QTest::newRow("a year apart") << "2007-06-25 08:00"
+                                      << "2008-06-25 08:00" << 366.0 << 26 << false;
+        QTest::newRow("week 54") << "2012-12-31 08:00"
+                                 << "2012-12-31 20:00" << 0.5 << 54 << true;
     }
     void period() {
         QFETCH(QString, start);
@@ -126,12 +139,14 @@ private slots:
         editor.setRecKey("25-Jun-2008 08:00|27-Jun-2008 20:00");
         editor.AddRecord("3|2|5|2008|26|2.5|", CEditor_Openings::tpOpenings);
         const dao::Recordset rs = g_oDatabase.OpenRecordset(
-            "SELECT StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen, "
+            "SELECT StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week, "
+            "NumberDaysOpen, "
             "Notes, typeof(StartOpening), typeof(NumberDaysOpen) FROM tblAreaOpenings WHERE Week = 26");
         QCOMPARE(rs.RecordCount(), 1L);
         QCOMPARE(rs.Fields(0).toDateTime(), at("2008-06-25 08:00"));
         QCOMPARE(rs.Fields(1).toDateTime(), at("2008-06-27 20:00"));
-        QCOMPARE((QList<int>{rs.Fields(2).toInt(), rs.Fields(3).toInt(), rs.Fields(4).toInt(), rs.Fields(5).toInt()}),
+        QCOMPARE((QList<int>{rs.Fields(2).toInt(), rs.Fields(3).toInt(), rs.Fields(4).toInt(),
+                             rs.Fields(5).toInt()}),
                  (QList<int>{3, 2, 5, 2008}));
         QCOMPARE(rs.Fields(7).toDouble(), 2.5);
         QVERIFY(dao::isNull(rs.Fields(8)));
@@ -147,9 +162,11 @@ private slots:
         QVERIFY(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2.5|", 1); }) != 0);
         editor.setRecKey("25-Jun-2008 08:00|27-Jun-2008 20:00");
         QVERIFY(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2.5|", 2); }) != 0); // no such table part
-        QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|2008", 1); }), 9L);        // too few values
+        QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|2008", 1); }), 9L);         // too few values
         // Values are numbers; text that would change the statement is refused, not run.
-        QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5); DELETE FROM tblAreaOpenings; --|2008|26|2.5|", 1); }), 13L);
+        QCOMPARE(
+            errorOf([&] { editor.AddRecord("3|2|5); DELETE FROM tblAreaOpenings; --|2008|26|2.5|", 1); }),
+            13L);
         QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2,5|", 1); }), 13L);
         // A key whose dates do not read as dates writes nothing either.
         editor.setRecKey("25-Jun-2008 08:00' OR '1'='1|27-Jun-2008 20:00");
@@ -205,7 +222,8 @@ private slots:
         QCOMPARE(editor.GetDataList("ManagementUnits", "").Fields(1).toString(), QString("A1a:   Mouth"));
         // An unknown name (the case counts) runs the last list again.
         QCOMPARE(editor.GetDataList("species", "").Fields(0).toInt(), 1);
-        QCOMPARE(editor.listSQL(), QString("SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;"));
+        QCOMPARE(editor.listSQL(),
+                 QString("SELECT ManagementUnitID, Name FROM tblManagementUnitDescriptions ORDER BY Name;"));
     }
 };
 

@@ -4,10 +4,10 @@
 
 #include "AppGlobals.h"
 #include "EditModeFlags.h"
+#include "ExplorerLink.h"
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
-#include "ExplorerLink.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/MaskedDateEdit.h"
@@ -65,7 +65,8 @@ struct LockAnswering : MessageService::Presenter {
 
 QStringList prompts() {
     QStringList out;
-    for (const auto& s : MessageService::shown()) out << s.prompt;
+    for (const auto& s : MessageService::shown())
+        out << s.prompt;
     return out;
 }
 
@@ -135,14 +136,17 @@ class TestOpeningsGui : public QObject {
 
     // Rows of the table in the order they were written: start|end|unit|gear|species|year|week|days.
     QStringList rows(const QString& where = QStringLiteral("1=1")) {
-        const dao::Recordset rs = g_oDatabase.OpenRecordset(
-            "SELECT StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen "
-            "FROM tblAreaOpenings WHERE " + where + " ORDER BY rowid");
+        const dao::Recordset rs =
+            g_oDatabase.OpenRecordset("SELECT StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+                                      "SpeciesID, Year, Week, NumberDaysOpen "
+                                      "FROM tblAreaOpenings WHERE " +
+                                      where + " ORDER BY rowid");
         QStringList out;
         for (const auto& row : rs.rows()) {
             QStringList cells;
             for (const QVariant& v : row)
-                cells << (v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString("yyyy-MM-dd HH:mm") : v.toString());
+                cells << (v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString("yyyy-MM-dd HH:mm")
+                                                             : v.toString());
             out << cells.join('|');
         }
         return out;
@@ -168,7 +172,8 @@ private slots:
         MessageService::setPresenter(nullptr);
         MessageService::setScripted(true);
         QLocale::setDefault(QLocale::c());
-        while (g_oWorkspace.transactionLevel() > 0) g_oWorkspace.Rollback();
+        while (g_oWorkspace.transactionLevel() > 0)
+            g_oWorkspace.Rollback();
         g_oDatabase.Close();
         g_oDatabase = dao::Database();
         box.reset();
@@ -201,7 +206,10 @@ private slots:
         for (int species : {2, 1})
             for (int gear : {2, 1})
                 for (int unit : {1, 2, 3})
-                    expected << QString("2008-06-25 08:00|2008-06-27 20:00|%1|%2|%3|2008|26|2.5").arg(unit).arg(gear).arg(species);
+                    expected << QString("2008-06-25 08:00|2008-06-27 20:00|%1|%2|%3|2008|26|2.5")
+                                    .arg(unit)
+                                    .arg(gear)
+                                    .arg(species);
         QCOMPARE(period("2008-06-25 08:00"), expected);
         QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully added"));
         QCOMPARE(MessageService::lastShown().style, int(vb::Information));
@@ -241,7 +249,8 @@ private slots:
         const QStringList shown = prompts();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(0), frmFisheryOpenings2002::lessThanADayText());
-        QVERIFY(shown.at(0).startsWith("While the specified opening length was less than a full day, Vostra\r\nmust set"));
+        QVERIFY(shown.at(0).startsWith(
+            "While the specified opening length was less than a full day, Vostra\r\nmust set"));
         QCOMPARE(MessageService::shown().at(0).style, int(vb::Information));
         QCOMPARE(rows("Week = 26"), QStringList{"2008-06-25 08:00|2008-06-25 14:00|1|1|1|2008|26|1"});
     }
@@ -263,7 +272,8 @@ private slots:
         tick("lstGearTypes", {"Set net"});
         tick("lstManagementLocations", {"A1a:   Mouth"});
         form->cmdAdd_Click();
-        QCOMPARE(period("2008-06-25 08:00"), QStringList{"2008-06-25 08:00|2008-06-27 20:00|1|1|1|2008|26|2.5"});
+        QCOMPARE(period("2008-06-25 08:00"),
+                 QStringList{"2008-06-25 08:00|2008-06-27 20:00|1|1|1|2008|26|2.5"});
 
         // A later date picked over a stale label: the rows carry the length of the new dates.
         openWindow();
@@ -273,7 +283,8 @@ private slots:
         QCOMPARE(daysLabel(), QString("0.5"));
         form->cmdFindDate_Click(1);
         form->cmdAdd_Click();
-        QCOMPARE(period("2008-06-28 08:00"), QStringList{"2008-06-28 08:00|2008-06-29 20:00|1|1|1|2008|26|1.5"});
+        QCOMPARE(period("2008-06-28 08:00"),
+                 QStringList{"2008-06-28 08:00|2008-06-29 20:00|1|1|1|2008|26|1.5"});
     }
 
     void validation_data() {
@@ -283,37 +294,59 @@ private slots:
         QTest::addColumn<QString>("message");    // empty: the standard summary
         QTest::addColumn<QString>("startTip");   // empty: not red
         QTest::addColumn<QString>("endTip");
-        QTest::addColumn<QString>("stored");     // the row written, empty for none
+        QTest::addColumn<QString>("stored"); // the row written, empty for none
 
-        const QString later = "The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'";
-        const QString sameWeek = "The 'Fishing Opening Start Date' and 'Fishing Opening End Date' must be in the same week";
+        const QString later =
+            "The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'";
+        const QString sameWeek =
+            "The 'Fishing Opening Start Date' and 'Fishing Opening End Date' must be in the same week";
         const QString validDate = "Enter a valid date here";
-        QTest::newRow("into the next week, short") << "22-06-2008   18:00" << "24-06-2008   06:00" << QStringList()
-                                                   << "" << "" << ""
+        QTest::newRow("into the next week, short") << "22-06-2008   18:00"
+                                                   << "24-06-2008   06:00" << QStringList() << ""
+                                                   << ""
+                                                   << ""
                                                    << "2008-06-22 18:00|2008-06-24 06:00|1|1|1|2008|26|1.5";
-        QTest::newRow("eight days over two weeks") << "20-06-2008   08:00" << "28-06-2008   08:00" << QStringList()
-                                                   << "" << sameWeek << sameWeek << "";
-        QTest::newRow("same week number, next year") << "25-06-2007   08:00" << "25-06-2008   08:00" << QStringList()
-                                                     << "" << sameWeek << sameWeek << "";
-        QTest::newRow("seven days over two weeks") << "20-06-2008   08:00" << "27-06-2008   08:00" << QStringList()
-                                                   << "" << "" << ""
+        QTest::newRow("eight days over two weeks")
+            << "20-06-2008   08:00"
+            << "28-06-2008   08:00" << QStringList() << "" << sameWeek << sameWeek << "";
+        QTest::newRow("same week number, next year")
+            << "25-06-2007   08:00"
+            << "25-06-2008   08:00" << QStringList() << "" << sameWeek << sameWeek << "";
+        QTest::newRow("seven days over two weeks") << "20-06-2008   08:00"
+                                                   << "27-06-2008   08:00" << QStringList() << ""
+                                                   << ""
+                                                   << ""
                                                    << "2008-06-20 08:00|2008-06-27 08:00|1|1|1|2008|26|7";
-        QTest::newRow("end equal to start") << "25-06-2008   08:00" << "25-06-2008   08:00" << QStringList() << ""
+        QTest::newRow("end equal to start") << "25-06-2008   08:00"
+                                            << "25-06-2008   08:00" << QStringList() << ""
                                             << "" << later << "";
-        QTest::newRow("end before start") << "25-06-2008   08:00" << "24-06-2008   08:00" << QStringList() << ""
+        QTest::newRow("end before start") << "25-06-2008   08:00"
+                                          << "24-06-2008   08:00" << QStringList() << ""
                                           << "" << later << "";
-        QTest::newRow("no such day") << "31-06-2008   08:00" << "27-06-2008   20:00" << QStringList() << ""
-                                     << validDate << "" << "";
-        QTest::newRow("half a date") << "25-06-2008   08:00" << "27-06-2008   __:__" << QStringList() << ""
+        QTest::newRow("no such day") << "31-06-2008   08:00"
+                                     << "27-06-2008   20:00" << QStringList() << "" << validDate << ""
+                                     << "";
+        QTest::newRow("half a date") << "25-06-2008   08:00"
+                                     << "27-06-2008   __:__" << QStringList() << ""
                                      << "" << validDate << "";
-        QTest::newRow("no species, bad dates") << "__-__-____   __:__" << "99-99-9999   99:99"
-                                               << QStringList{"lstSpecies"}
-                                               << "At least one 'Species' must be selected!" << "" << "" << "";
-        QTest::newRow("no gear type") << "25-06-2008   08:00" << "27-06-2008   20:00" << QStringList{"lstGearTypes"}
-                                      << "At least one 'Gear Types' must be selected!" << "" << "" << "";
-        QTest::newRow("no unit") << "25-06-2008   08:00" << "27-06-2008   20:00"
-                                 << QStringList{"lstManagementLocations"}
-                                 << "At least one 'Management Unit' must be selected!" << "" << "" << "";
+        QTest::newRow("no species, bad dates")
+            << "__-__-____   __:__"
+            << "99-99-9999   99:99" << QStringList{"lstSpecies"} << "At least one 'Species' must be selected!"
+            << ""
+            << ""
+            << "";
+        QTest::newRow("no gear type") << "25-06-2008   08:00"
+                                      << "27-06-2008   20:00" << QStringList{"lstGearTypes"}
+                                      << "At least one 'Gear Types' must be selected!"
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("no unit") << "25-06-2008   08:00"
+                                 << "27-06-2008   20:00" << QStringList{"lstManagementLocations"}
+                                 << "At least one 'Management Unit' must be selected!"
+                                 << ""
+                                 << ""
+                                 << "";
     }
     void validation() {
         QFETCH(QString, start);
@@ -327,7 +360,8 @@ private slots:
         fillScreen(start, end);
         for (const QString& list : untick) {
             auto* l = child<QListWidget>(list.toLatin1().constData());
-            for (int i = 0; i < l->count(); ++i) l->item(i)->setCheckState(Qt::Unchecked);
+            for (int i = 0; i < l->count(); ++i)
+                l->item(i)->setCheckState(Qt::Unchecked);
         }
         const QStringList before = rows();
         form->cmdAdd_Click();
@@ -354,7 +388,8 @@ private slots:
         openWindow();
         fillScreen("25-06-2008   08:00", "25-06-2008   08:00");
         form->cmdAdd_Click();
-        QCOMPARE(prompts(), (QStringList{frmFisheryOpenings2002::lessThanADayText(), CError::defaultValidationText()}));
+        QCOMPARE(prompts(),
+                 (QStringList{frmFisheryOpenings2002::lessThanADayText(), CError::defaultValidationText()}));
         QCOMPARE(daysLabel(), QString("1"));
     }
 
@@ -380,7 +415,8 @@ private slots:
         QCOMPARE(rows().size(), before + added);
         QCOMPARE(form->isVisible(), !closes);
         if (noGearType) QVERIFY(MessageService::shown().isEmpty());
-        if (added) QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully added"));
+        if (added)
+            QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully added"));
         if (badDate) QCOMPARE(MessageService::lastShown().prompt, CError::defaultValidationText());
     }
 
@@ -415,16 +451,18 @@ private slots:
 
     void updateReplacesThePeriodAndLeavesAnAuditEntry() {
         // A row of the period that the screen does not show goes too.
-        g_oDatabase.Execute("INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
-                            "SpeciesID, Year, Week, NumberDaysOpen) VALUES (?, ?, 3, 2, 2, 2008, 27, 2.5)",
-                            {QDateTime(QDate(2008, 7, 1), QTime(8, 0)), QDateTime(QDate(2008, 7, 3), QTime(20, 0))});
+        g_oDatabase.Execute(
+            "INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+            "SpeciesID, Year, Week, NumberDaysOpen) VALUES (?, ?, 3, 2, 2, 2008, 27, 2.5)",
+            {QDateTime(QDate(2008, 7, 1), QTime(8, 0)), QDateTime(QDate(2008, 7, 3), QTime(20, 0))});
         openWindow(kStoredKey);
         tick("lstGearTypes", {"Drift net"}, false);
         tick("lstSpecies", {"Chinook"}, false);
         tick("lstManagementLocations", {"A2b:   Canyon", "B1c:   Forks"}, false);
         endBox()->setMaskedText("02-07-2008   20:00");
         form->cmdUpdate_Click();
-        QCOMPARE(period("2008-07-01 08:00"), QStringList{"2008-07-01 08:00|2008-07-02 20:00|1|1|1|2008|27|1.5"});
+        QCOMPARE(period("2008-07-01 08:00"),
+                 QStringList{"2008-07-01 08:00|2008-07-02 20:00|1|1|1|2008|27|1.5"});
         QCOMPARE(period("2008-07-08 08:00").size(), 1); // other periods stay
         QVERIFY(logTexts(EventLog::Warning).value(0).contains("User: tester UPDATED fishery regulations."));
         QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully updated"));
@@ -435,7 +473,8 @@ private slots:
         openWindow(kStoredKey);
         tick("lstManagementLocations", {"A2b:   Canyon"}, false);
         form->cmdOK_Click();
-        QCOMPARE(period("2008-07-01 08:00"), QStringList{"2008-07-01 08:00|2008-07-03 20:00|1|1|1|2008|27|2.5"});
+        QCOMPARE(period("2008-07-01 08:00"),
+                 QStringList{"2008-07-01 08:00|2008-07-03 20:00|1|1|1|2008|27|2.5"});
         QVERIFY(logTexts(EventLog::Warning).isEmpty());
         QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully updated"));
         QVERIFY(!form->isVisible());
@@ -446,7 +485,8 @@ private slots:
         MessageService::queueAnswer(vb::No);
         form->cmdDetele_Click();
         QCOMPARE(period("2008-07-01 08:00").size(), 2);
-        QCOMPARE(MessageService::lastShown().prompt, QString("This action is irreversible.\r\nDelete the record?"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QString("This action is irreversible.\r\nDelete the record?"));
         QCOMPARE(MessageService::lastShown().style, int(vb::YesNo | vb::Exclamation | vb::DefaultButton2));
         QVERIFY(form->isVisible());
 
@@ -476,7 +516,8 @@ private slots:
         MessageService::queueAnswer(answer);
         form->cmdAdd_Click();
         QCOMPARE(rows(), before);
-        QCOMPARE(MessageService::lastShown().prompt, QString("The record already exists. Would you like to edit it?"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QString("The record already exists. Would you like to edit it?"));
         QCOMPARE(MessageService::lastShown().style, int(vb::YesNo | vb::Exclamation));
         QCOMPARE(form->IsFindAndEdit(), answer == vb::Yes);
         QVERIFY(form->isVisible());
@@ -496,7 +537,7 @@ private slots:
     void lockIsRetriedOrCancelled_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("atCommit"); // the other program reads (the save's rows are written
-                                             // when its commit is refused) rather than writes
+                                            // when its commit is refused) rather than writes
         QTest::addColumn<int>("answer");
         QTest::newRow("add, write lock, Retry") << "add" << false << int(vb::Retry);
         QTest::newRow("add, commit lock, Retry") << "add" << true << int(vb::Retry);
@@ -528,8 +569,10 @@ private slots:
         dao::Workspace other = dao::DBEngine::CreateWorkspace();
         dao::Database otherDb = other.OpenDatabase(dbPath);
         other.BeginTrans();
-        if (atCommit) otherDb.OpenRecordset("SELECT COUNT(*) FROM tblSpecies");
-        else otherDb.Execute("UPDATE tblSpecies SET Description = 'busy' WHERE SpeciesID = 5");
+        if (atCommit)
+            otherDb.OpenRecordset("SELECT COUNT(*) FROM tblSpecies");
+        else
+            otherDb.Execute("UPDATE tblSpecies SET Description = 'busy' WHERE SpeciesID = 5");
 
         MessageService::setScripted(false);
         MessageService::setPresenter(&presenter);
@@ -539,10 +582,14 @@ private slots:
             QCOMPARE(g_oWorkspace.transactionLevel(), 0);
             if (answer == vb::Retry) other.Rollback();
         };
-        if (command == "add") form->cmdAdd_Click();
-        else if (command == "update") form->cmdUpdate_Click();
-        else if (command == "delete") form->cmdDetele_Click();
-        else form->cmdOK_Click();
+        if (command == "add")
+            form->cmdAdd_Click();
+        else if (command == "update")
+            form->cmdUpdate_Click();
+        else if (command == "delete")
+            form->cmdDetele_Click();
+        else
+            form->cmdOK_Click();
         if (other.transactionLevel() > 0) other.Rollback();
 
         QCOMPARE(presenter.locks, 1);
@@ -557,15 +604,18 @@ private slots:
         if (answer == vb::Cancel) {
             QCOMPARE(rows(), before);
             QCOMPARE(form->isVisible(), command != "ok");
-            if (command != "ok") QCOMPARE(startBox()->maskedText(), editing ? QString("01-07-2008   08:00")
-                                                                             : QString("25-06-2008   08:00"));
+            if (command != "ok")
+                QCOMPARE(startBox()->maskedText(),
+                         editing ? QString("01-07-2008   08:00") : QString("25-06-2008   08:00"));
             return;
         }
         if (command == "add") {
             QStringList expected;
             for (int species : {2, 1})
                 for (int unit : {1, 2})
-                    expected << QString("2008-06-25 08:00|2008-06-27 20:00|%1|1|%2|2008|26|2.5").arg(unit).arg(species);
+                    expected << QString("2008-06-25 08:00|2008-06-27 20:00|%1|1|%2|2008|26|2.5")
+                                    .arg(unit)
+                                    .arg(species);
             QCOMPARE(period("2008-06-25 08:00"), expected);
             QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully added"));
         } else if (command == "update") {
@@ -580,6 +630,34 @@ private slots:
             QCOMPARE(logTexts(EventLog::Warning).size(), 1);
         }
         QCOMPARE(period("2008-07-08 08:00").size(), 1);
+    }
+
+    // A refusal that is neither a duplicate nor a lock: the species was removed by someone else
+    // after the list was filled.
+    void otherDatabaseErrorsAreReported_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Add keeps the window") << false;
+        QTest::newRow("OK closes it") << true;
+    }
+    void otherDatabaseErrorsAreReported() {
+        QFETCH(bool, ok);
+        openWindow();
+        fillScreen("25-06-2008   08:00", "27-06-2008   20:00");
+        tick("lstSpecies", {"Chinook", "Coho"});
+        g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID = 5");
+        const QStringList before = rows();
+        if (ok)
+            form->cmdOK_Click();
+        else
+            form->cmdAdd_Click();
+        QCOMPARE(rows(), before); // the chinook row written first went with the rollback
+        const QString place = QString("Unexpected error during: \r\n frmFisheryOpenings2002::%1::Click")
+                                  .arg(ok ? "cmdOK" : "cmdAdd");
+        QVERIFY(MessageService::lastShown().prompt.startsWith(place));
+        QCOMPARE(MessageService::lastShown().style, int(vb::Critical));
+        QVERIFY(logTexts(EventLog::Error).value(0).contains(place));
+        QCOMPARE(form->isVisible(), !ok);
+        QCOMPARE(g_oWorkspace.transactionLevel(), 0);
     }
 
     void editButtonsNeedExactlyOneTickedEntry() {
@@ -643,7 +721,8 @@ private slots:
         form->mnuViewExploreFind_Click();
         QVERIFY(!opened);
         QVERIFY(MessageService::lastShown().prompt.startsWith(
-            "Explorer is already open, or it is being used to open multiple instances of Vostra's data editing "
+            "Explorer is already open, or it is being used to open multiple instances of Vostra's data "
+            "editing "
             "screens.\r\n\r\nPlease complete entries in the current screen and then close.\r\n\t(You will"));
         QVERIFY(!form->findChild<QMenu*>("mnuView")->isEnabled());
     }
