@@ -1,0 +1,741 @@
+#include "frmFisheryOpenings2002.h"
+#include "ui_frmFisheryOpenings2002.h"
+
+#include "AppGlobals.h"
+#include "CError.h"
+#include "EditItemResult.h"
+#include "ExplorerLink.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "MInterfaceSystem.h"
+#include "ModalDriver.h"
+#include "OpeningPeriod.h"
+#include "ScreenPointer.h"
+#include "basEditItem.h"
+#include "basEditManagementUnit.h"
+#include "dao/DaoErrors.h"
+#include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
+#include "frmCalendar2002.h"
+#include "system/EventLog.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kFormName = QStringLiteral("frmFisheryOpenings2002");
+
+QString unexpectedDuring(const QString& button) {
+    return QStringLiteral("Unexpected error during: ") + kCrLf + QLatin1Char(' ') + kFormName +
+           QStringLiteral("::") + button + QStringLiteral("::Click");
+}
+
+// Runs a step whose failure the caller passes over (a rollback with nothing pending, a focus change
+// on a window that is not shown yet).
+template <class F> void passOver(F&& step) {
+    try {
+        step();
+    } catch (const AppError&) {
+    }
+}
+
+QString nullableText(const QVariant& value) {
+    if (value.typeId() == QMetaType::Double) return OpeningPeriod::daysText(value.toDouble());
+    return value.toString();
+}
+
+} // namespace
+
+frmFisheryOpenings2002::frmFisheryOpenings2002(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmFisheryOpenings2002>()) {
+    ui->setupUi(this);
+    setObjectName(kFormName);
+    // The record editor lives as long as the window.
+    m_oEditor = std::make_unique<CEditor_Openings>();
+    buildMenu();
+    for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
+        box->setMaskPattern(QStringLiteral("99-99-9999   99:99"));
+        box->setDisplayFormat(QStringLiteral("dd-MMM-yyyy   HH:mm"));
+    }
+    for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
+        list->setToolTip(QString());
+    // Enter has no window-wide meaning here: no button is the default one.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connectControls();
+}
+
+frmFisheryOpenings2002::~frmFisheryOpenings2002() = default;
+
+void frmFisheryOpenings2002::buildMenu() {
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("mnuBar"));
+    mnuView = m_menuBar->addMenu(QStringLiteral("&View"));
+    mnuView->setObjectName(QStringLiteral("mnuView"));
+    mnuViewExploreFind = mnuView->addAction(QStringLiteral("Explore/Find..."));
+    mnuViewExploreFind->setObjectName(QStringLiteral("mnuViewExploreFind"));
+    layout()->setMenuBar(m_menuBar);
+}
+
+void frmFisheryOpenings2002::connectControls() {
+    connect(ui->cmdAdd, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdAdd_Click);
+    connect(ui->cmdOK, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdOK_Click);
+    connect(ui->cmdUpdate, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdUpdate_Click);
+    connect(ui->cmdDetele, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdDetele_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdCancel_Click);
+    connect(ui->cmdClearAll, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdClearAll_Click);
+    connect(ui->cmdFindDate_0, &QPushButton::clicked, this, [this] { cmdFindDate_Click(0); });
+    connect(ui->cmdFindDate_1, &QPushButton::clicked, this, [this] { cmdFindDate_Click(1); });
+    connect(ui->cmdEditSpecies, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdEditSpecies_Click);
+    connect(ui->cmdEditGearType, &QPushButton::clicked, this, &frmFisheryOpenings2002::cmdEditGearType_Click);
+    connect(ui->cmdEditManagementUnit, &QPushButton::clicked, this,
+            &frmFisheryOpenings2002::cmdEditManagementUnit_Click);
+    connect(mnuViewExploreFind, &QAction::triggered, this, &frmFisheryOpenings2002::mnuViewExploreFind_Click);
+
+    connect(ui->txtOpeningStartDate, &MaskedDateEdit::Change, this,
+            &frmFisheryOpenings2002::txtOpeningStartDate_Change);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::Change, this,
+            &frmFisheryOpenings2002::txtOpeningEndDate_Change);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::GotFocus, this,
+            &frmFisheryOpenings2002::txtOpeningEndDate_GotFocus);
+    connect(ui->txtOpeningStartDate, &MaskedDateEdit::LostFocus, this,
+            &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
+    connect(ui->txtOpeningEndDate, &MaskedDateEdit::LostFocus, this,
+            &frmFisheryOpenings2002::txtOpeningDate_LostFocus);
+
+    for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
+        connect(list, &QListWidget::itemChanged, this, [this, list] { list_ItemCheck(list); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading, clearing and the lists.
+
+void frmFisheryOpenings2002::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_bLoaded) {
+        m_bLoaded = true;
+        Form_Load();
+    }
+}
+
+void frmFisheryOpenings2002::Form_Load() {
+    ScreenPointer::hourglass();
+    try {
+        LoadLists();
+        if (m_bIsFindAndEdit)
+            FindAndDisplay();
+        else
+            ClearAll();
+    } catch (const AppError& e) {
+        report(QStringLiteral("Unexpected error during: ") + kCrLf +
+                   QStringLiteral(" frmFisheryOpenings2002::Form::Load"),
+               e);
+    }
+    ScreenPointer::normal();
+}
+
+void frmFisheryOpenings2002::LoadLists() {
+    LoadSpecies();
+    LoadGears();
+    LoadManagementUnits();
+}
+
+void frmFisheryOpenings2002::LoadSpecies() {
+    loadList(ui->lstSpecies, QStringLiteral("Species"));
+}
+
+void frmFisheryOpenings2002::LoadGears() {
+    try {
+        loadList(ui->lstGearTypes, QStringLiteral("GearTypes"));
+    } catch (const AppError& e) {
+        trap(QStringLiteral("LoadGears"), e);
+    }
+}
+
+void frmFisheryOpenings2002::LoadManagementUnits() {
+    try {
+        loadList(ui->lstManagementLocations, QStringLiteral("ManagementUnits"));
+    } catch (const AppError& e) {
+        trap(QStringLiteral("LoadManagementUnits"), e);
+    }
+}
+
+namespace {
+// Every entry gets its check box, unticked; the list's own signals stay quiet meanwhile.
+void makeCheckable(QListWidget* list) {
+    const QSignalBlocker quiet(list);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* entry = list->item(i);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Unchecked);
+    }
+}
+} // namespace
+
+void frmFisheryOpenings2002::loadList(QListWidget* list, const QString& listName) {
+    dao::Recordset rs = m_oEditor->GetDataList(listName, QString());
+    {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        MInterface::FillListWithRecordset(list, rs);
+    }
+    makeCheckable(list);
+}
+
+void frmFisheryOpenings2002::ClearAll() {
+    try {
+        for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
+            box->setMaskedText(box->emptyText());
+            PaintNormal(box);
+        }
+        ui->lblDaysOpen->setText(QString());
+        ui->lblStatisticalWeek->setText(QString());
+        for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(Qt::Unchecked);
+        ui->cmdAdd->setEnabled(true);
+        ui->cmdClearAll->setEnabled(true);
+        ui->cmdDetele->setEnabled(false);
+        ui->cmdUpdate->setEnabled(false);
+        for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations})
+            list->setToolTip(QString());
+        m_bIsFindAndEdit = false;
+        ui->txtOpeningStartDate->setFocus();
+    } catch (const AppError& e) {
+        trap(QStringLiteral("ClearAll"), e);
+    }
+}
+
+int frmFisheryOpenings2002::tickedCount(const QListWidget* list) {
+    return int(tickedIDs(list).size());
+}
+
+QList<qint32> frmFisheryOpenings2002::tickedIDs(const QListWidget* list) {
+    QList<qint32> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            ids << list->item(i)->data(MInterface::ItemDataRole).toInt();
+    return ids;
+}
+
+QString frmFisheryOpenings2002::multipleItemsText(bool managementUnits) {
+    return managementUnits
+               ? QStringLiteral(
+                     "Multiple items selected. The editor will not know which item to set context on")
+               : QStringLiteral(
+                     "Multiple items selected.The editor will not know which item to set context on");
+}
+
+void frmFisheryOpenings2002::list_ItemCheck(QListWidget* list) {
+    updateEditButton(list);
+}
+
+void frmFisheryOpenings2002::updateEditButton(QListWidget* list) {
+    QPushButton* button = list == ui->lstSpecies     ? ui->cmdEditSpecies
+                          : list == ui->lstGearTypes ? ui->cmdEditGearType
+                                                     : ui->cmdEditManagementUnit;
+    // The editor opens on one entry: with none or several ticked it would not know which.
+    const bool one = tickedCount(list) == 1;
+    button->setEnabled(one);
+    list->setToolTip(one ? QString() : multipleItemsText(list == ui->lstManagementLocations));
+}
+
+void frmFisheryOpenings2002::editFromList(QListWidget* list, const std::function<EditItemResult()>& edit) {
+    // The entry refills the list when the editor changed the table; the new entries come without
+    // their check boxes, and no entry is ticked any more.
+    if (edit().Changed) makeCheckable(list);
+}
+
+void frmFisheryOpenings2002::cmdEditSpecies_Click() {
+    try {
+        editFromList(ui->lstSpecies, [this] {
+            return basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->lstSpecies);
+        });
+    } catch (const AppError& e) {
+        trap(QStringLiteral("cmdEditSpecies_Click"), e);
+    }
+}
+
+void frmFisheryOpenings2002::cmdEditGearType_Click() {
+    try {
+        editFromList(ui->lstGearTypes, [this] {
+            return basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->lstGearTypes);
+        });
+    } catch (const AppError& e) {
+        trap(QStringLiteral("cmdEditGearType_Click"), e);
+    }
+}
+
+void frmFisheryOpenings2002::cmdEditManagementUnit_Click() {
+    try {
+        editFromList(ui->lstManagementLocations, [this] {
+            return basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->lstManagementLocations);
+        });
+    } catch (const AppError& e) {
+        trap(QStringLiteral("cmdEditManagementUnit_Click"), e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The date boxes and the two computed labels.
+
+bool frmFisheryOpenings2002::holdsCompleteDate(const MaskedDateEdit* box) {
+    return !box->isEmpty() && box->dateTime().isValid();
+}
+
+void frmFisheryOpenings2002::txtOpeningStartDate_Change() {
+    PaintNormal(ui->txtOpeningStartDate);
+    if (holdsCompleteDate(ui->txtOpeningEndDate)) PaintNormal(ui->txtOpeningEndDate);
+}
+
+void frmFisheryOpenings2002::txtOpeningEndDate_Change() {
+    if (holdsCompleteDate(ui->txtOpeningStartDate)) PaintNormal(ui->txtOpeningStartDate);
+}
+
+void frmFisheryOpenings2002::txtOpeningEndDate_GotFocus() {
+    PaintNormal(ui->txtOpeningEndDate);
+}
+
+void frmFisheryOpenings2002::txtOpeningDate_LostFocus() {
+    UpdateOpeningLabels();
+}
+
+void frmFisheryOpenings2002::UpdateOpeningLabels() {
+    const QDateTime start = ui->txtOpeningStartDate->dateTime();
+    const QDateTime end = ui->txtOpeningEndDate->dateTime();
+    if (!start.isValid() || !end.isValid()) {
+        ui->lblDaysOpen->setText(QString());
+        ui->lblStatisticalWeek->setText(QString());
+        return;
+    }
+    ui->lblDaysOpen->setText(OpeningPeriod::daysText(OpeningPeriod::daysOpen(start, end)));
+    ui->lblStatisticalWeek->setText(QString::number(OpeningPeriod::week(end)));
+}
+
+void frmFisheryOpenings2002::cmdFindDate_Click(int index) {
+    MaskedDateEdit* box = index == 0 ? ui->txtOpeningStartDate : ui->txtOpeningEndDate;
+    try {
+        frmCalendar2002 calendar(this);
+        ModalDriver<frmCalendar2002>::run(calendar);
+        ScreenPointer::normal();
+        const QString keptTime = box->maskedText().right(5);
+        const QDateTime chosen = OpeningPeriod::parseKeyDate(calendar.FullDate());
+        const QString day =
+            chosen.isValid() ? OpeningPeriod::formatKeyDate(chosen).left(11) : calendar.FullDate();
+        box->setMaskedText(MInterface::MakeDateLabel(day, keptTime, QStringLiteral("-"), false));
+        // The labels follow the dates however they were entered, not only when a box is left.
+        UpdateOpeningLabels();
+    } catch (const AppError& e) {
+        trap(QStringLiteral("cmdFindDate_Click"), e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Validation, the record key and the rows of the screen.
+
+void frmFisheryOpenings2002::PaintNormal(QWidget* control) {
+    control->setPalette(QPalette());
+    control->setProperty("backColor", QVariant());
+}
+
+void frmFisheryOpenings2002::PaintInvalid(QWidget* control, const QString& reason) {
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, invalidColor());
+    control->setPalette(p);
+    control->setProperty("backColor", invalidColor());
+    control->setToolTip(reason);
+}
+
+bool frmFisheryOpenings2002::isPaintedInvalid(const QWidget* control) {
+    return control->property("backColor").value<QColor>() == invalidColor();
+}
+
+QString frmFisheryOpenings2002::lessThanADayText() {
+    return QStringLiteral("While the specified opening length was less than a full day, Vostra") + kCrLf +
+           QStringLiteral("must set the opening length equal to 1-day.") + kCrLf + kCrLf +
+           QStringLiteral("The 24-hour effort surveys for this area and week will account") + kCrLf +
+           QStringLiteral("for the fact that the opening was less than 24 hours.") + kCrLf +
+           QStringLiteral("(In the form of 0 net counts for the closed hours).");
+}
+
+bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
+    try {
+        m_bInvalid = false;
+        if (tickedCount(ui->lstSpecies) == 0) {
+            iReason = rrNoSpecies;
+            return false;
+        }
+        if (tickedCount(ui->lstGearTypes) == 0) {
+            iReason = rrNoGearType;
+            return false;
+        }
+        if (tickedCount(ui->lstManagementLocations) == 0) {
+            iReason = rrNoManagementUnit;
+            return false;
+        }
+        const QDateTime start = ui->txtOpeningStartDate->dateTime();
+        const QDateTime end = ui->txtOpeningEndDate->dateTime();
+        for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
+            if (!box->dateTime().isValid()) {
+                m_bInvalid = true;
+                PaintInvalid(box, QStringLiteral("Enter a valid date here"));
+            }
+        }
+        if (start.isValid() && end.isValid()) {
+            // Days and week come from the dates as they stand now, whether they were typed or
+            // picked in the calendar.
+            UpdateOpeningLabels();
+            const double days = OpeningPeriod::daysOpen(start, end);
+            if (OpeningPeriod::secondsBetween(start, end) <= 0) {
+                m_bInvalid = true;
+                PaintInvalid(
+                    ui->txtOpeningEndDate,
+                    QStringLiteral(
+                        "The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'"));
+            }
+            // An opening may run into the next week as long as it lasts a week at most; it is
+            // filed under its end's week. Weeks of different years are different weeks.
+            if (!OpeningPeriod::sameWeek(start, end) && days > 7) {
+                m_bInvalid = true;
+                const QString sameWeekText = QStringLiteral("The 'Fishing Opening Start Date' and 'Fishing "
+                                                            "Opening End Date' must be in the same week");
+                PaintInvalid(ui->txtOpeningStartDate, sameWeekText);
+                PaintInvalid(ui->txtOpeningEndDate, sameWeekText);
+            }
+            if (days < 1) {
+                ui->lblDaysOpen->setText(QStringLiteral("1"));
+                MessageService::MsgBox(lessThanADayText(), vb::Information, g_oApp.Title());
+            }
+        }
+        if (!m_bInvalid) return true;
+        iReason = rrInvalidEntries;
+        return false;
+    } catch (const AppError& e) {
+        trap(QStringLiteral("IsValidSurvey"), e);
+        return false;
+    }
+}
+
+void frmFisheryOpenings2002::showRefusal(int iReason) {
+    QString text;
+    switch (iReason) {
+    case rrNoSpecies:
+        text = QStringLiteral("At least one 'Species' must be selected!");
+        break;
+    case rrNoGearType:
+        text = QStringLiteral("At least one 'Gear Types' must be selected!");
+        break;
+    case rrNoManagementUnit:
+        text = QStringLiteral("At least one 'Management Unit' must be selected!");
+        break;
+    default:
+        break; // the standard summary that points to the red entries
+    }
+    const auto error = std::make_unique<CError>();
+    error->DataValidationError(text);
+    ui->txtOpeningStartDate->setFocus();
+}
+
+void frmFisheryOpenings2002::PrepRecordKey() {
+    try {
+        const QDateTime start = ui->txtOpeningStartDate->dateTime();
+        const QDateTime end = ui->txtOpeningEndDate->dateTime();
+        if (!start.isValid() || !end.isValid())
+            throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
+        m_sRecordKey = OpeningPeriod::makeRecordKey(start, end);
+    } catch (const AppError& e) {
+        trap(QStringLiteral("PrepRecordKey"), e);
+    }
+}
+
+void frmFisheryOpenings2002::AddRegulations() {
+    PrepRecordKey();
+    m_oEditor->setRecKey(m_sRecordKey);
+    const QDateTime start = ui->txtOpeningStartDate->dateTime();
+    const QDateTime end = ui->txtOpeningEndDate->dateTime();
+    if (!start.isValid() || !end.isValid()) throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
+    // Worked out from the dates here, so the rows never carry a stale or empty label.
+    const QString days = OpeningPeriod::daysText(OpeningPeriod::storedDaysOpen(start, end));
+    const QString year = QString::number(OpeningPeriod::year(end));
+    const QString week = QString::number(OpeningPeriod::week(end));
+    for (qint32 species : tickedIDs(ui->lstSpecies))
+        for (qint32 gear : tickedIDs(ui->lstGearTypes))
+            for (qint32 unit : tickedIDs(ui->lstManagementLocations))
+                m_oEditor->AddRecord(QStringList{QString::number(unit), QString::number(gear),
+                                                 QString::number(species), year, week, days, QString()}
+                                         .join(QLatin1Char('|')),
+                                     CEditor_Openings::tpOpenings);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands that write.
+
+frmFisheryOpenings2002::WriteOutcome frmFisheryOpenings2002::runWrite(const WriteCommand& command,
+                                                                      const std::function<void()>& work) {
+    for (;;) {
+        bool transactionOpen = false;
+        bool committing = false;
+        try {
+            g_oWorkspace.BeginTrans();
+            transactionOpen = true;
+            work();
+            committing = true;
+            g_oWorkspace.CommitTrans();
+            return WriteOutcome::Saved;
+        } catch (const AppError& e) {
+            const long number = e.number();
+            if (number == dao::err::NoTransaction && command.passOverNoTransaction && committing)
+                return WriteOutcome::Saved; // the rows were written; nothing was pending to commit
+            // Whatever follows, the work of this attempt goes: a retry starts the whole save again
+            // on a fresh transaction, and nothing is held while the user answers.
+            if (transactionOpen) passOver([] { g_oWorkspace.Rollback(); });
+            if (number == dao::err::DuplicateKey && command.duplicatePath) {
+                offerDuplicate();
+                return WriteOutcome::Duplicate;
+            }
+            if (dao::err::isLock(number)) {
+                int answer = vb::Cancel;
+                MInterface::ReportRecordLockError(number, e.description(), command.action, answer, QString());
+                g_oError.ErrorLog(
+                    QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
+                        command.button + QStringLiteral("::Click, answered ") +
+                        (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
+                    EventLog::Information, QString(), e);
+                if (answer == vb::Retry) continue;
+                return WriteOutcome::Cancelled;
+            }
+            report(unexpectedDuring(command.button), e);
+            return WriteOutcome::Failed;
+        }
+    }
+}
+
+void frmFisheryOpenings2002::offerDuplicate() {
+    const int answer =
+        MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
+                               vb::YesNo | vb::Exclamation, g_oApp.Title());
+    ClearAll();
+    LoadLists();
+    if (answer == vb::Yes) {
+        FindAndDisplay(); // RecordKey still holds the period just tried
+        m_bIsFindAndEdit = true;
+    } else {
+        m_bIsFindAndEdit = false;
+    }
+}
+
+void frmFisheryOpenings2002::deleteShownPeriod() {
+    m_oEditor->setRecKey(m_sShownKey);
+    m_oEditor->DeleteRecords();
+}
+
+void frmFisheryOpenings2002::cmdAdd_Click() {
+    int reason = rrInvalidEntries;
+    if (!IsValidSurvey(reason)) {
+        showRefusal(reason);
+        return;
+    }
+    if (runWrite({QStringLiteral("cmdAdd"), dbAdd, true, false}, [this] { AddRegulations(); }) !=
+        WriteOutcome::Saved)
+        return;
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully added"), vb::Information,
+                           g_oApp.Title());
+    DisplayDefault();
+}
+
+void frmFisheryOpenings2002::cmdUpdate_Click() {
+    int reason = rrInvalidEntries;
+    if (!IsValidSurvey(reason)) {
+        showRefusal(reason);
+        return;
+    }
+    const WriteOutcome outcome = runWrite({QStringLiteral("cmdUpdate"), dbUpdate, true, true}, [this] {
+        deleteShownPeriod();
+        AddRegulations();
+    });
+    if (outcome != WriteOutcome::Saved) return;
+    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
+                          QStringLiteral(" UPDATED fishery regulations."),
+                      EventLog::Warning, QString());
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successfully updated"), vb::Information,
+                           g_oApp.Title());
+    if (m_bIsFindAndEdit)
+        close();
+    else
+        DisplayDefault();
+}
+
+void frmFisheryOpenings2002::cmdDetele_Click() {
+    const int answer = MessageService::MsgBox(
+        QStringLiteral("This action is irreversible.") + kCrLf + QStringLiteral("Delete the record?"),
+        vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
+    if (answer != vb::Yes) return;
+    const WriteOutcome outcome =
+        runWrite({QStringLiteral("cmdDelete"), dbDelete, false, true}, [this] { deleteShownPeriod(); });
+    if (outcome != WriteOutcome::Saved) return;
+    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
+                          QStringLiteral(" DELETED fishery regulations."),
+                      EventLog::Warning, QString());
+    MessageService::MsgBox(QStringLiteral("Fishery regulations successlfully deleted."), vb::Information,
+                           g_oApp.Title());
+    close();
+}
+
+void frmFisheryOpenings2002::cmdOK_Click() {
+    int reason = rrInvalidEntries;
+    if (!IsValidSurvey(reason)) {
+        if (reason == rrInvalidEntries) {
+            const auto error = std::make_unique<CError>();
+            error->DataValidationError(QString());
+            ui->txtOpeningStartDate->setFocus();
+            return;
+        }
+        close(); // nothing ticked in a list: nothing to save
+        return;
+    }
+    const bool editing = m_bIsFindAndEdit;
+    const WriteOutcome outcome =
+        runWrite({QStringLiteral("cmdOK"), editing ? dbUpdate : dbAdd, true, false}, [this, editing] {
+            if (editing) deleteShownPeriod();
+            AddRegulations();
+        });
+    if (outcome == WriteOutcome::Duplicate) return; // the window stays on the stored period or cleared
+    if (outcome == WriteOutcome::Saved)
+        MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
+                                       : QStringLiteral("Fishery regulations successfully added"),
+                               vb::Information, g_oApp.Title());
+    close();
+}
+
+void frmFisheryOpenings2002::cmdCancel_Click() {
+    close();
+}
+
+void frmFisheryOpenings2002::cmdClearAll_Click() {
+    ClearAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find and display a stored period.
+
+void frmFisheryOpenings2002::FindAndDisplay() {
+    try {
+        if (FindRecord()) {
+            DisplayRecord();
+        } else {
+            MessageService::MsgBox(QStringLiteral("Record Not Found") + kCrLf +
+                                       QStringLiteral("(Another user may have recently deleted this record)"),
+                                   vb::Critical, g_oApp.Title());
+            ClearAll();
+        }
+    } catch (const AppError& e) {
+        trap(QStringLiteral("FindAndDisplay"), e);
+    }
+}
+
+bool frmFisheryOpenings2002::FindRecord() {
+    try {
+        m_rsRows.reset();
+        m_oEditor->setRecKey(m_sRecordKey);
+        m_rsRows = m_oEditor->GetRecords(CEditor_Openings::tpOpenings);
+        if (m_rsRows->isEOF()) return false;
+        m_sShownKey = m_sRecordKey;
+        return true;
+    } catch (const AppError& e) {
+        trap(QStringLiteral("FindRecord"), e);
+        return false;
+    }
+}
+
+void frmFisheryOpenings2002::DisplayRecord() {
+    // A Null met by one statement skips that statement alone.
+    const auto skipNull = [](const QVariant& value, const std::function<void()>& use) {
+        if (dao::isNull(value)) return;
+        use();
+    };
+    try {
+        const QStringList parts = m_sRecordKey.split(QLatin1Char('|'));
+        if (parts.size() < 2) throw AppError(9, kFormName, QStringLiteral("Subscript out of range"));
+        ui->txtOpeningStartDate->setDateTime(OpeningPeriod::parseKeyDate(parts.at(0)));
+        ui->txtOpeningEndDate->setDateTime(OpeningPeriod::parseKeyDate(parts.at(1)));
+
+        dao::Recordset values = m_oEditor->GetRecords(CEditor_Openings::tpPeriodValues);
+        if (!values.isEOF()) {
+            skipNull(values.Fields(QStringLiteral("NumberDaysOpen")), [&] {
+                ui->lblDaysOpen->setText(nullableText(values.Fields(QStringLiteral("NumberDaysOpen"))));
+            });
+            skipNull(values.Fields(QStringLiteral("Week")), [&] {
+                ui->lblStatisticalWeek->setText(nullableText(values.Fields(QStringLiteral("Week"))));
+            });
+        }
+
+        const auto tick = [](QListWidget* list, const QVariant& id) {
+            if (dao::isNull(id)) return;
+            const int index = MInterface::FindItemDataIndex(qint32(id.toLongLong()), list);
+            if (index < 0) throw AppError(381, kFormName, QStringLiteral("Invalid property array index"));
+            list->item(index)->setCheckState(Qt::Checked);
+        };
+        for (m_rsRows->MoveFirst(); !m_rsRows->isEOF(); m_rsRows->MoveNext()) {
+            tick(ui->lstSpecies, m_rsRows->Fields(QStringLiteral("SpeciesID")));
+            tick(ui->lstGearTypes, m_rsRows->Fields(QStringLiteral("GearTypeID")));
+            tick(ui->lstManagementLocations, m_rsRows->Fields(QStringLiteral("ManagementUnitID")));
+        }
+        ui->cmdAdd->setEnabled(false);
+        ui->cmdClearAll->setEnabled(false);
+        ui->cmdDetele->setEnabled(true);
+        ui->cmdUpdate->setEnabled(true);
+    } catch (const AppError& e) {
+        m_rsRows.reset();
+        trap(QStringLiteral("DisplayRecord"), e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The explorer.
+
+void frmFisheryOpenings2002::mnuViewExploreFind_Click() {
+    try {
+        if (MInterface::IsFormLoaded(QStringLiteral("frmExplorer"))) {
+            MessageService::MsgBox(
+                QStringLiteral(
+                    "Explorer is already open, or it is being used to open multiple instances of Vostra's "
+                    "data editing screens.") +
+                    kCrLf + kCrLf +
+                    QStringLiteral("Please complete entries in the current screen and then close.") + kCrLf +
+                    QStringLiteral("\t(You will then be returned to previously opened editors)."),
+                vb::Information | vb::OKOnly, g_oApp.Title());
+            mnuView->setEnabled(false);
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frmExplorer")) {
+                    w->raise();
+                    w->activateWindow();
+                }
+            }
+            return;
+        }
+        // A new explorer on this window's topic, modal and with no owner; this window goes on when it closes.
+        ExplorerLink::OpenExplorer(nullptr, QStringLiteral("frmAreaOpenings2002"));
+        ScreenPointer::normal();
+    } catch (const AppError& e) {
+        report(QStringLiteral("Unexpected error in frmFIsheryOpenings::mnuViewExplore::Click"), e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void frmFisheryOpenings2002::trap(const QString& procedure, const AppError& error) {
+    report(QStringLiteral("Unexpected error in frmFisheryOpenings2002::") + procedure, error);
+}
+
+void frmFisheryOpenings2002::report(const QString& text, const AppError& error) {
+    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
+    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+}
