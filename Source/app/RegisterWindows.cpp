@@ -1,6 +1,7 @@
 #include "RegisterWindows.h"
 
 #include "ShowCatchInterviews.h"
+#include "basFisheryOpenings.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
@@ -15,6 +16,7 @@ void registerWindows() {
     WindowHooks& hooks = windowHooks();
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
+    hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
         basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
