@@ -41,7 +41,9 @@ frmCatchSurveys2002::WriteOutcome frmCatchSurveys2002::runWrite(const WriteComma
             return WriteOutcome::Committed;
         } catch (const AppError& e) {
             m_bHoldReports = false;
-            const bool passOver = command.passesOverNoTransaction && e.number() == dao::err::NoTransaction;
+            // 3034 means the transaction has already ended; never go on while one is still pending.
+            const bool passOver = command.passesOverNoTransaction && e.number() == dao::err::NoTransaction &&
+                                  g_oWorkspace.transactionLevel() == 0;
             if (bTransactionOpen && !passOver) {
                 try {
                     g_oWorkspace.Rollback();
