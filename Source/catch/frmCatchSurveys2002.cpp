@@ -359,6 +359,7 @@ void frmCatchSurveys2002::ClearAll() {
         ui->cmdUpdate->setEnabled(false);
         resetOtherPeople();
         m_bIsFindAndEdit = false;
+        m_sShownKey.clear();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
     } catch (const AppError& e) {
@@ -421,18 +422,9 @@ void frmCatchSurveys2002::resetOtherPeople() {
     m_asOtherHarvesterNames = {QString()};
 }
 
-// ---------------------------------------------------------------------------------------------
-// Commands that write to the database: validation, save and their error handling.
-
-void frmCatchSurveys2002::cmdAdd_Click() {}
-void frmCatchSurveys2002::cmdOK_Click() {}
-void frmCatchSurveys2002::cmdUpdate_Click() {}
-void frmCatchSurveys2002::cmdDetele_Click() {}
-// Shows the stored interview of RecordKey; until stored interviews can be shown here, the window
-// opens empty.
-void frmCatchSurveys2002::FindAndDisplay() {
-    ClearAll();
-}
+// The commands that write (Add, OK, Update, Delete) are in frmCatchSurveys2002_Commands.cpp, the
+// validation and the save in frmCatchSurveys2002_Save.cpp, finding and showing a stored interview
+// in frmCatchSurveys2002_Find.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Buttons
@@ -862,5 +854,18 @@ bool frmCatchSurveys2002::isPaintedInvalid(const QWidget* control) {
 void frmCatchSurveys2002::trap(const QString& text, const AppError& error, bool releaseEpisode) {
     if (releaseEpisode) m_rsEpisode.reset();
     g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+    showOrHold(text, error);
+}
+
+void frmCatchSurveys2002::showOrHold(const QString& text, const AppError& error) {
+    if (m_bHoldReports)
+        m_heldReports.append({text, error});
+    else
+        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+}
+
+void frmCatchSurveys2002::showHeldReports() {
+    const auto held = std::exchange(m_heldReports, {});
+    for (const auto& [text, error] : held)
+        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,8 +57,21 @@ public:
     void PrepDescrArray();
     void ShowFieldsDescr(int lCol);
 
-    // Shows the stored interview of RecordKey.
+    // Validation and save. IsValidSurvey paints what is wrong red with the reason in its tooltip,
+    // removes unticked species rows and completes the optional lists; lRecordCount comes back 0
+    // when the grid holds no species at all, 1 when the survey is invalid. AddCatchSurvey writes the
+    // interview of the window's controls inside the caller's transaction.
+    bool IsValidSurvey(long& lRecordCount);
+    void PrepRecordKey();
+    QString PrepEpisode();
+    QString PrepSpecies(int& iRow);
+    void AddCatchSurvey();
+
+    // Find and display: FindRecord looks up the episode row of RecordKey; FindAndDisplay shows the
+    // stored interview or reports that it is missing; DisplayRecord fills the window from it.
+    bool FindRecord();
     void FindAndDisplay();
+    void DisplayRecord();
 
     // The interview on screen, for the save and its checks: the other observers and harvesters, each
     // pair of arrays ending with one spare element (ID 0, empty name).
@@ -146,6 +160,28 @@ private:
     // The window's error trap: releases the episode recordset (unless told not to), logs the text
     // as an error entry and shows it.
     void trap(const QString& text, const AppError& error, bool releaseEpisode = true);
+    // Shows an error box at once, or, while a command's transaction is open, keeps it until the
+    // command has rolled back: no box waits on the user while this window holds the file.
+    void showOrHold(const QString& text, const AppError& error);
+    void showHeldReports();
+
+    // One write of a command, in a transaction of the global workspace, with the commands' handling
+    // of what the database refuses.
+    struct WriteCommand {
+        QString place;             // " frmCatchSurveys2002::cmdAdd::Click"
+        int action = 0;            // DbActionCode named in the lock box
+        bool offersDuplicate = true;          // a duplicate key offers the stored interview
+        bool passesOverNoTransaction = false; // 3034 goes on as if the commit had succeeded
+        QString stepReport;        // Update reports every error with its step first
+        int commitStep = 0;
+        std::function<void(int& nStep)> write;
+    };
+    enum class WriteOutcome { Committed, Duplicate, LockCancelled, Failed };
+    WriteOutcome runWrite(const WriteCommand& command);
+    void offerStoredInterview();
+    void deleteShownInterview();
+    void showValidationSummary(const QString& sOverrideMessage);
+    static void writeAudit(const QString& phrase);
 
     std::unique_ptr<Ui::frmCatchSurveys2002> ui;
     QMenuBar* m_menuBar = nullptr;
@@ -163,6 +199,12 @@ private:
     QVector<qint32> m_alOtherHarvesterIDs{0};
     QStringList m_asOtherHarvesterNames{QString()};
     QStringList m_avFieldDescr;
+
+    // The key of the stored interview on show, as it was found. Update, OK in find-and-edit mode and
+    // Delete remove this interview, whatever key a failed save left in the editor.
+    QString m_sShownKey;
+    bool m_bHoldReports = false;
+    QList<std::pair<QString, AppError>> m_heldReports;
 
     bool m_bLoaded = false;
     QString m_sLastPaperSheetID; // the last text the key filter let through
