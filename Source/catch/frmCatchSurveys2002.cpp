@@ -1,4 +1,6 @@
 #include "frmCatchSurveys2002.h"
+
+#include "ScreenPointer.h"
 #include "ui_frmCatchSurveys2002.h"
 
 #include "AppGlobals.h"
@@ -252,7 +254,7 @@ void frmCatchSurveys2002::showEvent(QShowEvent* event) {
 }
 
 void frmCatchSurveys2002::Form_Load() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor hourglass;
     try {
         LoadLists();
         GridSettings();
@@ -263,7 +265,6 @@ void frmCatchSurveys2002::Form_Load() {
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error during: \r\n frmCatchSurveys2002::Form::Load"), e, false);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void frmCatchSurveys2002::LoadLists() {
@@ -548,7 +549,7 @@ void frmCatchSurveys2002::mnuViewExplore_Click() {
             return;
         }
         ExplorerLink::OpenExplorer(this, kWindow);
-        QApplication::restoreOverrideCursor();
+        ScreenPointer::normal();
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error in frmCatchSurveys::mnuViewExplore::Click"), e, false);
     }

@@ -7,8 +7,8 @@
 #include "LookupTable.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
-#include "TransactionScope.h"
-#include "WaitCursor.h"
+#include "dao/TransactionScope.h"
+#include "ScreenPointer.h"
 #include "frmEditAccessSite.h"
 #include "ui_frmEditAccessSite.h"
 

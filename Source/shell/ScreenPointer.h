@@ -9,3 +9,18 @@ public:
     static void normal();
     static bool isHourglass();
 };
+
+// The hourglass for the life of the object; the pointer goes back to what it was however the
+// work ends (an hourglass already showing stays).
+class WaitCursor {
+public:
+    WaitCursor() : m_wasHourglass(ScreenPointer::isHourglass()) { ScreenPointer::hourglass(); }
+    ~WaitCursor() {
+        if (!m_wasHourglass) ScreenPointer::normal();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_wasHourglass;
+};

@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
 #include "MInterface.h"
+#include "ScreenPointer.h"
 #include "forms/MessageService.h"
 #include "frmChangePassword.h"
 #include "frmEditPassword.h"
@@ -12,7 +13,6 @@
 #include "system/SettingsStore.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -40,11 +40,6 @@ CRegistry settings() {
     CRegistry r;
     r.setRegMainKey(CRegistry::mainKey());
     return r;
-}
-
-void restoreNormalPointer() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
 }
 
 void show(const QString& prompt, int icon, const QString& title) {
@@ -152,7 +147,7 @@ bool frmSetInitialPassword_OnOK(const QString& password, const QString& confirmP
 }
 
 InitialPasswordResult frmSetInitialPassword_Show() {
-    restoreNormalPointer();
+    ScreenPointer::normal();
     InitialPasswordResult result;
     if (MessageService::isScripted()) {
         while (const auto values = MessageService::nextForm(QStringLiteral("frmSetInitialPassword"), QString())) {
@@ -181,7 +176,7 @@ bool frmEditPassword_OnOK(const QString& typed) {
 
 bool frmEditPassword_Show(const QString& sPrompt) {
     g_promptVerified = false;
-    restoreNormalPointer();
+    ScreenPointer::normal();
     if (MessageService::isScripted()) {
         while (const auto values = MessageService::nextForm(QStringLiteral("frmEditPassword"), sPrompt)) {
             if (frmEditPassword_OnOK(values->value(0))) break;

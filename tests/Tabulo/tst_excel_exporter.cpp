@@ -13,16 +13,9 @@
 
 using sheet::FakeSpreadsheetApp;
 
-namespace {
+using testsupport::errorOf;
 
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 dao::Recordset catchRows(long count = 3) {
     std::vector<std::vector<QVariant>> rows;

@@ -16,16 +16,9 @@
 using sheet::UnoSpreadsheetApp;
 using sheet::WorkbookId;
 
-namespace {
+using testsupport::errorOf;
 
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 const char* kSurvey = R"(
 CREATE TABLE tblCatch (Week INTEGER, Unit TEXT, Seen DATETIME, Catch REAL, Note TEXT);

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <functional>
 
+using testsupport::errorOf;
+
 namespace {
 
 const char* const kFixture = R"sql(
@@ -29,15 +31,6 @@ INSERT INTO tblObservationTechnique VALUES (1, 'Face to face', NULL);
 
 QDateTime at(int d, int mo, int h, int mi) {
     return QDateTime(QDate(2008, mo, d), QTime(h, mi));
-}
-
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 qint64 count(const QString& table, const QString& where = QString()) {

@@ -3,6 +3,7 @@
 // an office that goes away under us. One office serves the whole program.
 
 #include "AppError.h"
+#include "TestSupport.h"
 #include "SpreadsheetErrors.h"
 #include "UnoSpreadsheetApp.h"
 
@@ -13,16 +14,9 @@
 
 using namespace sheet;
 
-namespace {
+using testsupport::errorOf;
 
-long errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+namespace {
 
 } // namespace
 
