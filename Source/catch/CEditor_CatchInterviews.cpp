@@ -1,6 +1,7 @@
 #include "CEditor_CatchInterviews.h"
 
 #include "AppGlobals.h"
+#include "MInterface.h"
 #include "RecordString.h"
 #include "system/EventLog.h"
 #include "system/ProgramDateFormat.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-const QString kKeyDateFormat = QStringLiteral("dd-MMM-yyyy HH:mm");
 
 // The six key columns, in key order.
 const QString kKeyColumns = QStringLiteral(
@@ -54,15 +54,9 @@ const QString& valueAt(const QStringList& values, int position) {
 
 } // namespace
 
-QString CEditor_CatchInterviews::FormatKeyDate(const QDateTime& value) {
-    return ProgramDateFormat::formatFixed(value, kKeyDateFormat);
-}
+QString CEditor_CatchInterviews::FormatKeyDate(const QDateTime& value) { return MInterface::FormatKeyDate(value); }
 
-QDateTime CEditor_CatchInterviews::ParseKeyDate(const QString& text) {
-    const QDateTime fixed = QLocale::c().toDateTime(text.trimmed(), kKeyDateFormat);
-    if (fixed.isValid()) return fixed;
-    return ProgramDateFormat::parse(text); // keys written by hand or by older copies
-}
+QDateTime CEditor_CatchInterviews::ParseKeyDate(const QString& text) { return MInterface::ParseKeyDate(text); }
 
 QString CEditor_CatchInterviews::MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID,
                                                const QDateTime& interview, const QDateTime& fishingStart,

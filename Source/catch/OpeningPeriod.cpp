@@ -7,8 +7,6 @@
 
 namespace {
 
-const QString kKeyDateFormat = QStringLiteral("dd-MMM-yyyy HH:mm");
-
 // Seconds on a plain calendar scale: day number and time of day, no time zone.
 qint64 calendarSeconds(const QDateTime& value) {
     return value.date().toJulianDay() * 86400 + value.time().msecsSinceStartOfDay() / 1000;
@@ -58,15 +56,9 @@ bool OpeningPeriod::sameWeek(const QDateTime& start, const QDateTime& end) {
     return year(start) == year(end) && week(start) == week(end);
 }
 
-QString OpeningPeriod::formatKeyDate(const QDateTime& value) {
-    return ProgramDateFormat::formatFixed(value, kKeyDateFormat);
-}
+QString OpeningPeriod::formatKeyDate(const QDateTime& value) { return MInterface::FormatKeyDate(value); }
 
-QDateTime OpeningPeriod::parseKeyDate(const QString& text) {
-    const QDateTime fixed = QLocale::c().toDateTime(text.trimmed(), kKeyDateFormat);
-    if (fixed.isValid()) return fixed;
-    return ProgramDateFormat::parse(text); // keys typed by hand or written by older copies
-}
+QDateTime OpeningPeriod::parseKeyDate(const QString& text) { return MInterface::ParseKeyDate(text); }
 
 QString OpeningPeriod::makeRecordKey(const QDateTime& start, const QDateTime& end) {
     return formatKeyDate(start) + QLatin1Char('|') + formatKeyDate(end);

@@ -36,6 +36,12 @@ QString JoinAllStrings(const QStringList& aText); // every element
 QString RecordsetToCommaList(dao::Recordset& rs);
 QVariant NullableInteger(const QVariant& vValue);
 
+// Dates inside record keys: "25-Jun-2008 14:30", English month names whatever the desktop's
+// language, so that a key written on one desktop reads back on every other. Reading also takes
+// a date typed in the program's own format.
+QString FormatKeyDate(const QDateTime& value);
+QDateTime ParseKeyDate(const QString& text);
+
 // The statistical week: weeks begin on Monday and week 1 is the week holding 1 January; every
 // date is numbered within its own calendar year (1 to 54).
 int StatisticalWeek(const QDate& date);

@@ -2,6 +2,7 @@
 
 #include "system/ProgramDateFormat.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -44,6 +45,16 @@ QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString
     const QDateTime dt = ProgramDateFormat::parse(text);
     if (dt.isValid()) text = ProgramDateFormat::formatFixed(dt, QStringLiteral("dd-MM-yyyy"));
     return text + QStringLiteral("   ") + sLabel;
+}
+
+QString FormatKeyDate(const QDateTime& value) {
+    return ProgramDateFormat::formatFixed(value, QStringLiteral("dd-MMM-yyyy HH:mm"));
+}
+
+QDateTime ParseKeyDate(const QString& text) {
+    const QDateTime fixed = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("dd-MMM-yyyy HH:mm"));
+    if (fixed.isValid()) return fixed;
+    return ProgramDateFormat::parse(text); // keys typed by hand
 }
 
 int StatisticalWeek(const QDate& date) {
