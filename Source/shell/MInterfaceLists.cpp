@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTableWidget>
+#include "forms/DataGrid.h"
 
 namespace MInterface {
 
@@ -228,25 +228,11 @@ QString BuildGridComboList(dao::Recordset& rs) {
     return list;
 }
 
-int FindGridRow(qint32 lValue, QTableWidget* grd, int lStartRow, int lCol) {
-    for (int r = std::max(0, lStartRow); r < grd->rowCount(); ++r) {
-        const QTableWidgetItem* item = grd->item(r, lCol);
-        const QString text = item ? item->text().trimmed() : QString();
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok) throw AppError(13, QStringLiteral("MInterface.FindGridRow"), QStringLiteral("Type mismatch"));
-        if (value == double(lValue)) return r;
-    }
-    return -1;
+int FindGridRow(qint32 lValue, const DataGrid* grd, int lStartRow, int lCol) {
+    return grd->findRow(lValue, lStartRow, lCol);
 }
 
-int FindGridColumn(qint32 lValue, QTableWidget* grd) {
-    for (int c = 0; c < grd->columnCount(); ++c) {
-        const QTableWidgetItem* header = grd->horizontalHeaderItem(c);
-        if (header && header->data(ItemDataRole).isValid() && header->data(ItemDataRole).toLongLong() == lValue) return c;
-    }
-    return -1;
-}
+int FindGridColumn(qint32 lValue, const DataGrid* grd) { return grd->findColumn(QVariant(lValue)); }
 
 } // namespace MInterface
 

@@ -9,7 +9,7 @@
 
 class QComboBox;
 class QListWidget;
-class QTableWidget;
+class DataGrid;
 
 // The list, combo and grid procedures of the utility module. A list entry is its text and a
 // 32-bit item value (the ID of the row it came from), kept in Qt::UserRole.
@@ -55,8 +55,9 @@ bool NameTextAccepted(const QString& text);
 
 // Grids.
 QString BuildGridComboList(dao::Recordset& rs);
-int FindGridRow(qint32 lValue, QTableWidget* grd, int lStartRow, int lCol);
-int FindGridColumn(qint32 lValue, QTableWidget* grd); // column data: horizontal header item, ItemDataRole
+// The data-entry grids (rows counted with the fixed header row as row 0, as the grid does).
+int FindGridRow(qint32 lValue, const DataGrid* grd, int lStartRow, int lCol);
+int FindGridColumn(qint32 lValue, const DataGrid* grd);
 
 } // namespace MInterface
 
