@@ -310,8 +310,8 @@ long CExcelExporter::MaxRecords(int targetRow, const QString& outputFile) {
 
 QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputFile) {
     return QStringLiteral("The maximum number or rows allowed per worksheet is ") +
-           grouped(sheet::OutputFormat::maxRows(outputFile)) +
-           QStringLiteral(".  ") + QStringLiteral("Your query contains ") + QString::number(recordCount) +
+           grouped(sheet::OutputFormat::maxRows(outputFile)) + QStringLiteral(".  ") +
+           QStringLiteral("Your query contains ") + QString::number(recordCount) +
            QStringLiteral(" records.") + kCancelledBySystem;
 }
 
@@ -324,21 +324,23 @@ QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int 
         return text;
     };
     if (targetRow < 1 || targetColumn < 1 || targetRow > maxRows || targetColumn > maxColumns)
-        return problem(ErrOutsideSheet, QStringLiteral("The target cell (row %1, column %2) is not on the worksheet.  "
-                                                       "A worksheet has %3 rows and %4 columns.")
-                                                .arg(targetRow)
-                                                .arg(targetColumn)
-                                                .arg(grouped(maxRows), grouped(maxColumns)) +
-                                            kCancelledBySystem);
+        return problem(ErrOutsideSheet,
+                       QStringLiteral("The target cell (row %1, column %2) is not on the worksheet.  "
+                                      "A worksheet has %3 rows and %4 columns.")
+                               .arg(targetRow)
+                               .arg(targetColumn)
+                               .arg(grouped(maxRows), grouped(maxColumns)) +
+                           kCancelledBySystem);
     if (recordCount > MaxRecords(targetRow, outputFile))
         return problem(ErrTooManyRows, RowLimitMessage(recordCount, outputFile));
     if (long(targetColumn) + fieldCount - 1 > maxColumns)
-        return problem(ErrOutsideSheet, QStringLiteral("The maximum number of columns allowed per worksheet is %1.  "
-                                                       "Your query has %2 columns, starting in column %3.")
-                                                .arg(grouped(maxColumns))
-                                                .arg(fieldCount)
-                                                .arg(targetColumn) +
-                                            kCancelledBySystem);
+        return problem(ErrOutsideSheet,
+                       QStringLiteral("The maximum number of columns allowed per worksheet is %1.  "
+                                      "Your query has %2 columns, starting in column %3.")
+                               .arg(grouped(maxColumns))
+                               .arg(fieldCount)
+                               .arg(targetColumn) +
+                           kCancelledBySystem);
     if (number) *number = 0;
     return QString();
 }

@@ -18,7 +18,9 @@ ExportAssistantLink* s_window = nullptr;
 
 } // namespace
 
-ExportAssistantLink& ExportAssistantLink::instance() { return s_window ? *s_window : s_standIn; }
+ExportAssistantLink& ExportAssistantLink::instance() {
+    return s_window ? *s_window : s_standIn;
+}
 
 void ExportAssistantLink::setInstance(ExportAssistantLink* window) {
     s_window = window;

@@ -22,8 +22,12 @@ bool s_quitConnected = false;
 
 } // namespace
 
-frmTabulo* mainWindow() { return s_mainWindow.data(); }
-int exitCode() { return s_exitCode; }
+frmTabulo* mainWindow() {
+    return s_mainWindow.data();
+}
+int exitCode() {
+    return s_exitCode;
+}
 
 void EndProgram(int code) {
     s_exitCode = code;
@@ -35,7 +39,9 @@ void EndProgram(int code) {
     QCoreApplication::exit(code);
 }
 
-void setEndProgramHandler(std::function<void(int)> handler) { s_endHandler = std::move(handler); }
+void setEndProgramHandler(std::function<void(int)> handler) {
+    s_endHandler = std::move(handler);
+}
 
 void Release() {
     if (s_mainWindow) {
@@ -74,7 +80,8 @@ Outcome Main() {
     } catch (const std::exception& caught) {
         const auto* appError = dynamic_cast<const AppError*>(&caught);
         const AppError error =
-            appError ? *appError : AppError(0, QStringLiteral("MMain.Main"), QString::fromLocal8Bit(caught.what()));
+            appError ? *appError
+                     : AppError(0, QStringLiteral("MMain.Main"), QString::fromLocal8Bit(caught.what()));
         ScreenPointer::normal();
         g_oError.ErrorDisplay(LaunchErrorText(), vb::Critical, error);
         Release();

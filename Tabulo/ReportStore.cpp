@@ -2,8 +2,8 @@
 
 #include "AppError.h"
 #include "CWindows.h"
+#include "WriteRunner.h"
 #include "dao/DBEngine.h"
-#include "dao/TransactionScope.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ QString placeholders(const QList<qint32>& ids, QVariantList& params) {
     return marks.join(QLatin1Char(','));
 }
 
-QString logonName() { return CWindows().UserName().trimmed(); }
+QString logonName() {
+    return CWindows().UserName().trimmed();
+}
 
 } // namespace
 
@@ -48,13 +50,13 @@ ReportStore ReportStore::open(const QString& databasePath) {
 }
 
 void ReportStore::write(const std::function<void()>& statements) {
-    try {
-        TransactionScope transaction(m_workspace);
-        statements();
-        transaction.commit();
-    } catch (const AppError& e) {
-        throw handedOn(e);
-    }
+    // No Retry is offered here and no report rides on the error: the caller hears of the failure
+    // once, after the runner has undone the write.
+    WriteRequest request;
+    request.write = statements;
+    request.source = QStringLiteral("ReportStore");
+    const WriteResult result = WriteRunner(m_workspace).run(request);
+    if (!result.committed()) throw handedOn(result.error);
 }
 
 dao::Recordset ReportStore::read(const QString& sql, const QVariantList& params) const {
@@ -76,36 +78,41 @@ QList<ReportListEntry> ReportStore::entries(const QString& sql, const QVariantLi
 // --- reports ------------------------------------------------------------------------------------
 
 QString ReportStore::duplicateReportText(const QString& abbreviation) {
-    return QStringLiteral("A report named: '") + abbreviation + QStringLiteral("' already exists.  Report not added.") +
-           QStringLiteral("\r\n\r\n") + QStringLiteral("Please try again using a different name.");
+    return QStringLiteral("A report named: '") + abbreviation +
+           QStringLiteral("' already exists.  Report not added.") + QStringLiteral("\r\n\r\n") +
+           QStringLiteral("Please try again using a different name.");
 }
 
-qint32 ReportStore::AddNewReport(const QString& abbreviation, const QDateTime& dateCreated, const QString& author,
-                                 const QString& description) {
+qint32 ReportStore::AddNewReport(const QString& abbreviation, const QDateTime& dateCreated,
+                                 const QString& author, const QString& description) {
     qint32 added = DuplicateName;
     write([&] {
         // Asked inside the write, so that nobody can add the same name in between. The name
         // column compares without regard to letter case.
         const dao::Recordset same = m_database.OpenRecordset(
-            QStringLiteral("SELECT OutputID FROM tblExportableResults WHERE Abbreviation = ?"), {abbreviation});
+            QStringLiteral("SELECT OutputID FROM tblExportableResults WHERE Abbreviation = ?"),
+            {abbreviation});
         if (same.RecordCount() > 0) return;
-        m_database.Execute(QStringLiteral("INSERT INTO tblExportableResults (Abbreviation, DateCreated, Author, "
-                                          "Description) VALUES (?, ?, ?, ?)"),
-                           {abbreviation, dateCreated, author, description});
+        m_database.Execute(
+            QStringLiteral("INSERT INTO tblExportableResults (Abbreviation, DateCreated, Author, "
+                           "Description) VALUES (?, ?, ?, ?)"),
+            {abbreviation, dateCreated, author, description});
         added = qint32(m_database.lastInsertId());
     });
     return added;
 }
 
 dao::Recordset ReportStore::ChangeReport(qint32 outputID) const {
-    return read(QStringLiteral("SELECT DateCreated, Author, Description FROM tblExportableResults WHERE OutputID = ?"),
+    return read(QStringLiteral(
+                    "SELECT DateCreated, Author, Description FROM tblExportableResults WHERE OutputID = ?"),
                 {outputID});
 }
 
 void ReportStore::UpdateReportDescription(qint32 outputID, const QString& description) {
     write([&] {
-        m_database.Execute(QStringLiteral("UPDATE tblExportableResults SET Description = ? WHERE OutputID = ?"),
-                           {description, outputID});
+        m_database.Execute(
+            QStringLiteral("UPDATE tblExportableResults SET Description = ? WHERE OutputID = ?"),
+            {description, outputID});
     });
 }
 
@@ -116,14 +123,16 @@ void ReportStore::DeleteReport(qint32 outputID) {
 }
 
 QList<ReportListEntry> ReportStore::OutputReports() const {
-    return entries(QStringLiteral("SELECT OutputID, Abbreviation FROM tblExportableResults ORDER BY Abbreviation"));
+    return entries(
+        QStringLiteral("SELECT OutputID, Abbreviation FROM tblExportableResults ORDER BY Abbreviation"));
 }
 
 // --- registered queries -------------------------------------------------------------------------
 
 void ReportStore::AddUserQuery(const QString& queryName) {
     write([&] {
-        m_database.Execute(QStringLiteral("INSERT INTO tblUserQueries (QueryName) VALUES (?)"), {queryName.trimmed()});
+        m_database.Execute(QStringLiteral("INSERT INTO tblUserQueries (QueryName) VALUES (?)"),
+                           {queryName.trimmed()});
     });
 }
 
@@ -144,25 +153,29 @@ dao::Recordset ReportStore::InitQueryDestination(qint32 queryID) const {
 }
 
 dao::Recordset ReportStore::InitQueryParameters(qint32 queryID) const {
-    return read(QStringLiteral("SELECT QueryID, Author, DefaultQueryParameters FROM tblUserQueries WHERE QueryID = ?"),
+    return read(QStringLiteral(
+                    "SELECT QueryID, Author, DefaultQueryParameters FROM tblUserQueries WHERE QueryID = ?"),
                 {queryID});
 }
 
-void ReportStore::UpdateQueryDestination(qint32 queryID, const QString& templatePath, const QString& sheetName,
-                                         int targetRow, int targetColumn, const QString& macros) {
+void ReportStore::UpdateQueryDestination(qint32 queryID, const QString& templatePath,
+                                         const QString& sheetName, int targetRow, int targetColumn,
+                                         const QString& macros) {
     write([&] {
-        m_database.Execute(QStringLiteral("UPDATE tblUserQueries SET ExcelTemplate = ?, ExcelSheetName = ?, "
-                                          "ExcelTargetRow = ?, ExcelTargetColumn = ?, ExcelMacros = ?, Author = ? "
-                                          "WHERE QueryID = ?"),
-                           {templatePath.trimmed(), sheetName.trimmed(), targetRow, targetColumn, macros.trimmed(),
-                            logonName(), queryID});
+        m_database.Execute(
+            QStringLiteral("UPDATE tblUserQueries SET ExcelTemplate = ?, ExcelSheetName = ?, "
+                           "ExcelTargetRow = ?, ExcelTargetColumn = ?, ExcelMacros = ?, Author = ? "
+                           "WHERE QueryID = ?"),
+            {templatePath.trimmed(), sheetName.trimmed(), targetRow, targetColumn, macros.trimmed(),
+             logonName(), queryID});
     });
 }
 
 void ReportStore::UpdateQueryParameters(qint32 queryID, const QString& parameters) {
     write([&] {
         m_database.Execute(
-            QStringLiteral("UPDATE tblUserQueries SET DefaultQueryParameters = ?, Author = ? WHERE QueryID = ?"),
+            QStringLiteral(
+                "UPDATE tblUserQueries SET DefaultQueryParameters = ?, Author = ? WHERE QueryID = ?"),
             {parameters.trimmed(), logonName(), queryID});
     });
 }
@@ -181,7 +194,8 @@ void ReportStore::AddReportUserQueries(qint32 outputID, const QList<qint32>& que
         for (qint32 queryID : queryIDs) {
             if (queryID == NoID) continue;
             m_database.Execute(
-                QStringLiteral("INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (?, ?)"),
                 {outputID, queryID});
         }
     });
@@ -203,8 +217,7 @@ const QString kReportQueries = QStringLiteral(
 }
 
 dao::Recordset ReportStore::InitSelectedReportQueries(qint32 outputID) const {
-    return read(kReportQueries + QStringLiteral("ORDER BY Q.QueryName"),
-                {outputID});
+    return read(kReportQueries + QStringLiteral("ORDER BY Q.QueryName"), {outputID});
 }
 
 dao::Recordset ReportStore::AvailableReportQueries(const QList<qint32>& queryIDs) const {
@@ -235,15 +248,15 @@ QList<ReportListEntry> ReportStore::ShowSelectedReportQueries(const QList<qint32
                            .arg(in),
                        params);
     }
-    if (source == 0)
-        return entries(kReportQueries + QStringLiteral("ORDER BY Q.QueryID"),
-                       {outputID});
+    if (source == 0) return entries(kReportQueries + QStringLiteral("ORDER BY Q.QueryID"), {outputID});
     return {};
 }
 
 // --- the stored text forms ----------------------------------------------------------------------
 
-QString ReportStore::fnMakeString(const QStringList& items) { return items.join(QLatin1Char('/')); }
+QString ReportStore::fnMakeString(const QStringList& items) {
+    return items.join(QLatin1Char('/'));
+}
 
 QStringList ReportStore::splitSlashList(const QString& text) {
     if (text.isEmpty()) return {};
@@ -253,6 +266,7 @@ QStringList ReportStore::splitSlashList(const QString& text) {
 QString ReportStore::MakeIDList(const QList<qint32>& queryIDs) {
     if (queryIDs.isEmpty()) return QString::number(NoID);
     QStringList out;
-    for (qint32 id : queryIDs) out << QString::number(id);
+    for (qint32 id : queryIDs)
+        out << QString::number(id);
     return out.join(QLatin1Char(','));
 }

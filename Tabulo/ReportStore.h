@@ -93,7 +93,9 @@ public:
     // Every registered query whose ID is not in the list (QueryID, QueryName); an empty list
     // gives them all. The two names serve the two lists of the report query editor.
     dao::Recordset AvailableReportQueries(const QList<qint32>& queryIDs) const;
-    dao::Recordset SelectedReportQueries(const QList<qint32>& queryIDs) const { return AvailableReportQueries(queryIDs); }
+    dao::Recordset SelectedReportQueries(const QList<qint32>& queryIDs) const {
+        return AvailableReportQueries(queryIDs);
+    }
     // The registered queries whose ID is in the list, by name; none for an empty list.
     QList<ReportListEntry> ShowAvailableReportQueries(const QList<qint32>& queryIDs) const;
     // By QueryID: from the list (source 1) or the report's stored members (source 0); any other

@@ -10,9 +10,13 @@ extern CRegistry g_oRegistry;
 
 namespace Tabulo {
 
-inline QString Title() { return QStringLiteral("Tabulo"); }
+inline QString Title() {
+    return QStringLiteral("Tabulo");
+}
 // What the open dialogs offer: the survey databases Vostra keeps.
-inline QString SurveyDatabaseFilter() { return QStringLiteral("Survey Database (*.db3)|*.db3"); }
+inline QString SurveyDatabaseFilter() {
+    return QStringLiteral("Survey Database (*.db3)|*.db3");
+}
 // The registry object with its main key set, as every use of it starts.
 CRegistry& Registry();
 

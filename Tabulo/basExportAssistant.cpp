@@ -8,9 +8,13 @@ namespace {
 Entries s_entries;
 }
 
-void setEntries(Entries entries) { s_entries = std::move(entries); }
+void setEntries(Entries entries) {
+    s_entries = std::move(entries);
+}
 
-bool isAvailable() { return bool(s_entries.show); }
+bool isAvailable() {
+    return bool(s_entries.show);
+}
 
 bool ShowExportAssistant() {
     if (!s_entries.show) {
@@ -21,7 +25,9 @@ bool ShowExportAssistant() {
     return true;
 }
 
-bool IsLoaded() { return s_entries.isLoaded && s_entries.isLoaded(); }
+bool IsLoaded() {
+    return s_entries.isLoaded && s_entries.isLoaded();
+}
 
 void Unload() {
     if (s_entries.unload && IsLoaded()) s_entries.unload();

@@ -14,11 +14,13 @@ namespace basExportAssistantUtilities {
 // Empties the list and adds one entry per row of the table, text the trimmed name and item value
 // the ID, in name order. A failure is shown ("A database error occurred in 'FillListFromDB'...");
 // the entries added so far stay. Table and column names come from the program.
-void FillListFromDB(const ItemList& list, const QString& table, const QString& idColumn, const QString& nameColumn);
+void FillListFromDB(const ItemList& list, const QString& table, const QString& idColumn,
+                    const QString& nameColumn);
 
 // Empties the list, adds the entries and, when a value is given, chooses the entry that
 // FindListIndex finds for it, as a user's choice would (the list's signals follow).
-void FillList(const ItemList& list, const QList<ReportListEntry>& entries, const QVariant& select = QVariant());
+void FillList(const ItemList& list, const QList<ReportListEntry>& entries,
+              const QVariant& select = QVariant());
 
 // The first entry whose trimmed text equals the trimmed text given, letter case aside, or whose
 // item value equals the number given; -1 when there is none.

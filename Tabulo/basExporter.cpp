@@ -35,14 +35,16 @@ void setStatus(const QString& text) {
 // A field that must hold a value; Null is the old "Invalid use of Null".
 QVariant required(const dao::Recordset& rs, const QString& field) {
     const QVariant v = rs.Fields(field);
-    if (dao::isNull(v)) throw AppError(94, kSource, QStringLiteral("Invalid use of Null (") + field + QLatin1Char(')'));
+    if (dao::isNull(v))
+        throw AppError(94, kSource, QStringLiteral("Invalid use of Null (") + field + QLatin1Char(')'));
     return v;
 }
 
 int whole(const QVariant& v, const QString& field) {
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
-    if (!ok || n < INT_MIN || n > INT_MAX) throw AppError(13, kSource, QStringLiteral("Type mismatch (") + field + QLatin1Char(')'));
+    if (!ok || n < INT_MIN || n > INT_MAX)
+        throw AppError(13, kSource, QStringLiteral("Type mismatch (") + field + QLatin1Char(')'));
     return int(n);
 }
 
@@ -58,7 +60,8 @@ RunEnd endAtOnce(const QString& message, int icon) {
 RunEnd runReport(const QString& reportName, qint32 outputID) {
     s_info = ReportInfo();
     const dao::Recordset report = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT Author, Abbreviation, Description FROM tblExportableResults WHERE OutputID = ?"),
+        QStringLiteral(
+            "SELECT Author, Abbreviation, Description FROM tblExportableResults WHERE OutputID = ?"),
         {outputID});
     s_info.Author = required(report, QStringLiteral("Author")).toString();
     const QDateTime now = QDateTime::currentDateTime();
@@ -68,7 +71,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
     s_info.Description = required(report, QStringLiteral("Description")).toString();
 
     dao::Recordset queries = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT QueryID FROM tblExportableResults_UserQueries WHERE OutputID = ? ORDER BY QueryID"),
+        QStringLiteral(
+            "SELECT QueryID FROM tblExportableResults_UserQueries WHERE OutputID = ? ORDER BY QueryID"),
         {outputID});
     if (queries.RecordCount() == 0)
         throw AppError(dao::err::NoCurrentRecord, kSource, QStringLiteral("The report has no queries."));
@@ -84,8 +88,9 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
     QString sheetName;
     for (int i = 1; !queries.isEOF(); queries.MoveNext(), ++i) {
         const dao::Recordset query = g_oDatabase.OpenRecordset(
-            QStringLiteral("SELECT ExcelTemplate, ExcelSheetName, ExcelTargetRow, ExcelTargetColumn, QueryName, "
-                           "DefaultQueryParameters, ExcelMacros FROM tblUserQueries WHERE QueryID = ?"),
+            QStringLiteral(
+                "SELECT ExcelTemplate, ExcelSheetName, ExcelTargetRow, ExcelTargetColumn, QueryName, "
+                "DefaultQueryParameters, ExcelMacros FROM tblUserQueries WHERE QueryID = ?"),
             {queries.Fields(0)});
         if (!query.isNull(QStringLiteral("ExcelTemplate"))) {
             templatePath = query.Fields(QStringLiteral("ExcelTemplate")).toString().trimmed();
@@ -94,8 +99,10 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         int targetColumn = 1;
         int targetRow = 1;
         if (!query.isNull(QStringLiteral("ExcelTargetColumn"))) {
-            targetColumn = whole(query.Fields(QStringLiteral("ExcelTargetColumn")), QStringLiteral("ExcelTargetColumn"));
-            targetRow = whole(required(query, QStringLiteral("ExcelTargetRow")), QStringLiteral("ExcelTargetRow"));
+            targetColumn =
+                whole(query.Fields(QStringLiteral("ExcelTargetColumn")), QStringLiteral("ExcelTargetColumn"));
+            targetRow =
+                whole(required(query, QStringLiteral("ExcelTargetRow")), QStringLiteral("ExcelTargetRow"));
         }
         const QString queryName = required(query, QStringLiteral("QueryName")).toString().trimmed();
         s_info.QueryNames[i - 1] = queryName;
@@ -103,7 +110,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         dao::QueryDef saved = g_oDatabase.QueryDefs(queryName);
         if (saved.parameterCount() > 0) {
             QStringList names;
-            for (int k = 0; k < saved.parameterCount(); ++k) names << saved.Parameters(k).name;
+            for (int k = 0; k < saved.parameterCount(); ++k)
+                names << saved.Parameters(k).name;
             s_info.ParameterNames[i - 1] = names.join(QLatin1Char('/'));
             if (query.isNull(QStringLiteral("DefaultQueryParameters")))
                 return endAtOnce(MissingParametersText(saved.Name()), vb::Critical);
@@ -112,12 +120,14 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
             const QStringList pieces = ReportStore::splitSlashList(values);
             if (pieces.size() != saved.parameterCount())
                 return endAtOnce(WrongParameterCountText(saved.Name()), vb::Critical);
-            for (int k = 0; k < saved.parameterCount(); ++k) saved.setParameter(k, pieces[k]);
+            for (int k = 0; k < saved.parameterCount(); ++k)
+                saved.setParameter(k, pieces[k]);
         }
 
         if (i == 1) {
             ScreenPointer::hourglass();
-            const QString file = GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
+            const QString file =
+                GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
             if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
                 // Either the user kept the existing file, or the office could not make the workbook.
@@ -129,8 +139,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         ScreenPointer::hourglass();
         dao::Recordset rows = saved.OpenRecordset();
         if (i == 1 && rows.RecordCount() == 0) return endAtOnce(NoResultsText(), vb::Information);
-        const QString problem = CExcelExporter::DestinationProblem(targetRow, targetColumn, rows.fieldCount(),
-                                                                   rows.RecordCount(), CExcelExporter::OutputFile());
+        const QString problem = CExcelExporter::DestinationProblem(
+            targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(), CExcelExporter::OutputFile());
         if (!problem.isEmpty()) {
             ScreenPointer::normal();
             MessageService::MsgBox(problem, vb::Critical, MessageTitle());
@@ -140,13 +150,14 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
         ScreenPointer::hourglass();
         if (!query.isNull(QStringLiteral("ExcelMacros")))
-            for (const QString& macro : ReportStore::splitSlashList(query.Fields(QStringLiteral("ExcelMacros")).toString()))
+            for (const QString& macro :
+                 ReportStore::splitSlashList(query.Fields(QStringLiteral("ExcelMacros")).toString()))
                 CExcelExporter().RunExcelMacro(macro.trimmed());
     }
 
-    CExcelExporter().PasteReportInformation(s_info.Author, s_info.OutputDate, s_info.SourceDatabase, s_info.ReportName,
-                                            s_info.Description, s_info.QueryNames, s_info.ParameterNames,
-                                            s_info.ParameterValues);
+    CExcelExporter().PasteReportInformation(s_info.Author, s_info.OutputDate, s_info.SourceDatabase,
+                                            s_info.ReportName, s_info.Description, s_info.QueryNames,
+                                            s_info.ParameterNames, s_info.ParameterValues);
     sheet::SpreadsheetApp* office = CExcelExporter::ExcelApplication();
     if (!office || CExcelExporter::ExcelWorkbook() == 0)
         throw AppError(91, kSource, QStringLiteral("The workbook of the run is no longer open."));
@@ -186,17 +197,21 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     return end;
 }
 
-const ReportInfo& LastReportInfo() { return s_info; }
+const ReportInfo& LastReportInfo() {
+    return s_info;
+}
 
-QString GetNewOutputFileName(const QString& fileTypeName, const QString& extension, const QString& defaultFileName) {
+QString GetNewOutputFileName(const QString& fileTypeName, const QString& extension,
+                             const QString& defaultFileName) {
     ScreenPointer::hourglass();
     try {
         CRegistry& registry = Tabulo::Registry();
         FileDialogRequest request;
         request.pathMustExist = true;
-        request.initialDir = registry.ReadRegistry(QStringLiteral("Tabulo"), QStringLiteral("LatestReportTargetPath"),
-                                                   QStringLiteral(""));
-        request.title = QStringLiteral("Specify a New Name for the ") + fileTypeName + QStringLiteral(" Output File");
+        request.initialDir = registry.ReadRegistry(
+            QStringLiteral("Tabulo"), QStringLiteral("LatestReportTargetPath"), QStringLiteral(""));
+        request.title =
+            QStringLiteral("Specify a New Name for the ") + fileTypeName + QStringLiteral(" Output File");
         request.filter = QStringLiteral("All Files (*.*)|*.*|") + fileTypeName + QStringLiteral(" Files ") +
                          QStringLiteral("(*.") + extension + QStringLiteral(")|*.") + extension;
         request.filterIndex = 2;
@@ -211,14 +226,22 @@ QString GetNewOutputFileName(const QString& fileTypeName, const QString& extensi
     }
 }
 
-QString GetWindowsUserName() { return CWindows().UserName(); }
+QString GetWindowsUserName() {
+    return CWindows().UserName();
+}
 
 // --- texts ---------------------------------------------------------------------------------------
 
-QString MessageTitle() { return QStringLiteral("Excel Exporter"); }
+QString MessageTitle() {
+    return QStringLiteral("Excel Exporter");
+}
 
-QString StatusStarting() { return QStringLiteral("Status"); }
-QString StatusWorking() { return QStringLiteral("Status: Working.  Please wait..."); }
+QString StatusStarting() {
+    return QStringLiteral("Status");
+}
+QString StatusWorking() {
+    return QStringLiteral("Status: Working.  Please wait...");
+}
 
 QString StatusText(RunEnd end) {
     switch (end) {
@@ -243,28 +266,34 @@ QString WrongParameterCountText(const QString& queryName) {
 }
 
 QString NoResultsText() {
-    return QStringLiteral("Operation cancelled.  No results available for the specified parameter(s).  Use valid "
-                          "parameter value(s) and try again.");
+    return QStringLiteral(
+        "Operation cancelled.  No results available for the specified parameter(s).  Use valid "
+        "parameter value(s) and try again.");
 }
 
 ErrorMessage MessageFor(const AppError& error) {
     const QString twoBreaks = QStringLiteral("\r\n\r\n");
     switch (error.number()) {
     case CExcelExporter::ErrNoFileName:
-        return {QStringLiteral("A new file name must be specified to Export results.  Operation cancelled by user."),
+        return {QStringLiteral(
+                    "A new file name must be specified to Export results.  Operation cancelled by user."),
                 vb::Information};
     case CExcelExporter::ErrCannotCreate:
-        return {QStringLiteral("Cannot access the template or create the target Excel file.  An Excel file with the "
-                               "same name may be open, or the path and file name for the template may be out of "
-                               "date.  ") +
-                    QStringLiteral("This error may also occur when there is a problem with User Query settings "
-                                   "(e.g., an Excel Macro is referenced that does not exist in the template).  ") +
+        return {QStringLiteral(
+                    "Cannot access the template or create the target Excel file.  An Excel file with the "
+                    "same name may be open, or the path and file name for the template may be out of "
+                    "date.  ") +
+                    QStringLiteral(
+                        "This error may also occur when there is a problem with User Query settings "
+                        "(e.g., an Excel Macro is referenced that does not exist in the template).  ") +
                     twoBreaks +
-                    QStringLiteral("First try closing open Excel applications, ensure template path and file names "
-                                   "are correct, and then repeat the Export.  ") +
+                    QStringLiteral(
+                        "First try closing open Excel applications, ensure template path and file names "
+                        "are correct, and then repeat the Export.  ") +
                     twoBreaks +
-                    QStringLiteral("If this doesn't resolve the problem, you can also use the Excel Export Assistant "
-                                   "to verify other settings for the User Report."),
+                    QStringLiteral(
+                        "If this doesn't resolve the problem, you can also use the Excel Export Assistant "
+                        "to verify other settings for the User Report."),
                 vb::Exclamation};
     case CExcelExporter::ErrMacroFailed:
         return {QStringLiteral("Cannot execute a macro in the Excel file.  ") +
@@ -273,9 +302,10 @@ ErrorMessage MessageFor(const AppError& error) {
                                    "database may be incorrect."),
                 vb::Exclamation};
     case CExcelExporter::ErrNoSuchSheet:
-        return {QStringLiteral("Export incomplete.  Invalid instruction encountered during export.  Ensure template "
-                               "is in the expected directory, and that the worksheet name for the template was "
-                               "specified correctly (etc.)."),
+        return {QStringLiteral(
+                    "Export incomplete.  Invalid instruction encountered during export.  Ensure template "
+                    "is in the expected directory, and that the worksheet name for the template was "
+                    "specified correctly (etc.)."),
                 vb::Exclamation};
     case CExcelExporter::ErrTooManyRows:
     case CExcelExporter::ErrOutsideSheet:
@@ -284,8 +314,8 @@ ErrorMessage MessageFor(const AppError& error) {
     default:
         break;
     }
-    return {QStringLiteral("Unexpected Error: ") + error.description() + QStringLiteral(" in ") + error.source() +
-                QStringLiteral("  Operation cancelled."),
+    return {QStringLiteral("Unexpected Error: ") + error.description() + QStringLiteral(" in ") +
+                error.source() + QStringLiteral("  Operation cancelled."),
             vb::Critical};
 }
 

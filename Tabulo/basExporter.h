@@ -37,7 +37,8 @@ const ReportInfo& LastReportInfo();
 
 // Asks for the output file, starting in the folder of the last one; "" when cancelled. The
 // chosen folder is remembered for the next time.
-QString GetNewOutputFileName(const QString& fileTypeName, const QString& extension, const QString& defaultFileName);
+QString GetNewOutputFileName(const QString& fileTypeName, const QString& extension,
+                             const QString& defaultFileName);
 // The log-on name, which stamps what the editors save.
 QString GetWindowsUserName();
 

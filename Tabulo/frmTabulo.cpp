@@ -36,7 +36,8 @@ frmTabulo::frmTabulo(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
     xl->setObjectName(QStringLiteral("xl"));
     xl->setToolTip(QStringLiteral("Edit and build reports with Export Assistant..."));
     m_lblQueryList = new QLabel(
-        QStringLiteral("<<< Click to edit parameters, destination settings, execute/create new reports."), this);
+        QStringLiteral("<<< Click to edit parameters, destination settings, execute/create new reports."),
+        this);
     m_lblQueryList->setObjectName(QStringLiteral("lblQueryList"));
     ui->tbToolBar->addWidget(m_lblQueryList);
     ui->tbToolBar->setIconSize(QSize(24, 24));
@@ -53,7 +54,8 @@ frmTabulo::frmTabulo(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         m_panels.insert(QString::fromLatin1(key), panel);
     }
 
-    // Enter on a report does what a double-click does.
+    // The reports take the keys from the start; Enter on one does what a double-click does.
+    ui->lstAvailableQueries->setFocus();
     connect(ui->lstAvailableQueries, &QListWidget::activated, this, &frmTabulo::lstAvailableQueries_DblClick);
     connect(ui->mnuFileOpen, &QAction::triggered, this, &frmTabulo::mnuFileOpen_Click);
     connect(ui->mnuFileExit, &QAction::triggered, this, &frmTabulo::mnuFileExit_Click);
@@ -63,7 +65,9 @@ frmTabulo::frmTabulo(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
 
 frmTabulo::~frmTabulo() = default;
 
-QListWidget* frmTabulo::reportList() const { return ui->lstAvailableQueries; }
+QListWidget* frmTabulo::reportList() const {
+    return ui->lstAvailableQueries;
+}
 
 QString frmTabulo::panelText(const QString& key) const {
     const QLabel* panel = m_panels.value(key);
@@ -77,15 +81,18 @@ QAction* frmTabulo::toolbarButton(const QString& key) const {
 }
 
 QString frmTabulo::runQuestion() {
-    return QStringLiteral("The selected report will be run with the currently defined parameters (if needed) and "
-                          "destination settings.") +
-           kCrLf + kCrLf + QStringLiteral("*Use the Tabulo Export Assistant to find and change report parameters.") +
-           kCrLf + kCrLf + QStringLiteral("Run the report now?");
+    return QStringLiteral(
+               "The selected report will be run with the currently defined parameters (if needed) and "
+               "destination settings.") +
+           kCrLf + kCrLf +
+           QStringLiteral("*Use the Tabulo Export Assistant to find and change report parameters.") + kCrLf +
+           kCrLf + QStringLiteral("Run the report now?");
 }
 
 QString frmTabulo::openErrorText() {
-    return QStringLiteral("Unexpected error accessing the database.  Contact system provider if you are unable to "
-                          "resolve this problem.  Operation cancelled.");
+    return QStringLiteral(
+        "Unexpected error accessing the database.  Contact system provider if you are unable to "
+        "resolve this problem.  Operation cancelled.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,16 +102,16 @@ frmTabulo::LoadResult frmTabulo::Form_Load() {
     // No office has been started by this run of the program yet.
     CExcelExporter::setNewExcelInstance(true);
 
-    const QString stored = Tabulo::Registry().ReadRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"),
-                                                           QStringLiteral(""));
+    const QString stored = Tabulo::Registry().ReadRegistry(
+        QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), QStringLiteral(""));
     g_oFile.setCurrentFile(stored);
     g_oFile.setCurrentPath(CFile::FilePath(stored));
 
     QString path = stored;
     if (stored.size() <= 2) {
         // Nothing to open: ask until a file is chosen or the user leaves.
-        path = g_oFile.FileOpen(QStringLiteral("Location of database"), Tabulo::SurveyDatabaseFilter(), stored,
-                                exitQuestion(), QString());
+        path = g_oFile.FileOpen(QStringLiteral("Location of database"), Tabulo::SurveyDatabaseFilter(),
+                                stored, exitQuestion(), QString());
         if (path.isEmpty()) return LoadResult::Ended;
         if (path.size() < 3) {
             MessageService::MsgBox(QStringLiteral("Please locate a valid Access database"), vb::Exclamation,
@@ -125,13 +132,16 @@ frmTabulo::LoadResult frmTabulo::Form_Load() {
 }
 
 void frmTabulo::fillReportList() {
-    basExportAssistantUtilities::FillListFromDB(ui->lstAvailableQueries, QStringLiteral("tblExportableResults"),
+    basExportAssistantUtilities::FillListFromDB(ui->lstAvailableQueries,
+                                                QStringLiteral("tblExportableResults"),
                                                 QStringLiteral("OutputID"), QStringLiteral("Abbreviation"));
 }
 
 void frmTabulo::showStatusPanels() {
-    m_panels.value(QStringLiteral("Source"))->setText(QStringLiteral("Source: ") + g_oFile.CurrentFile().trimmed());
-    m_panels.value(QStringLiteral("User"))->setText(QStringLiteral("User: ") + CWindows().UserName().trimmed());
+    m_panels.value(QStringLiteral("Source"))
+        ->setText(QStringLiteral("Source: ") + g_oFile.CurrentFile().trimmed());
+    m_panels.value(QStringLiteral("User"))
+        ->setText(QStringLiteral("User: ") + CWindows().UserName().trimmed());
     ui->sbExcelExporter->repaint();
 }
 
@@ -139,9 +149,12 @@ void frmTabulo::Form_Unload() {
     if (isMinimized()) return;
     const QString title = Tabulo::Title();
     const QString section = QStringLiteral("Settings");
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainLeft"), QString::number(x() * kTwipsPerPixel));
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainTop"), QString::number(y() * kTwipsPerPixel));
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainWidth"), QString::number(width() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainLeft"),
+                               QString::number(x() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainTop"),
+                               QString::number(y() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainWidth"),
+                               QString::number(width() * kTwipsPerPixel));
     SettingsStore::saveSetting(title, section, QStringLiteral("MainHeight"),
                                QString::number(height() * kTwipsPerPixel));
 }
@@ -189,8 +202,8 @@ bool frmTabulo::showExportAssistant() {
                                    QStringLiteral("Source: ") + e.source(),
                                vb::Information, messageTitle());
     } catch (const std::exception& e) {
-        MessageService::MsgBox(QStringLiteral("Unexpected error: ") + QString::fromLocal8Bit(e.what()) + kCrLf +
-                                   kCrLf + QStringLiteral("Source: ") + Tabulo::Title(),
+        MessageService::MsgBox(QStringLiteral("Unexpected error: ") + QString::fromLocal8Bit(e.what()) +
+                                   kCrLf + kCrLf + QStringLiteral("Source: ") + Tabulo::Title(),
                                vb::Information, messageTitle());
     }
     return false;
@@ -216,8 +229,8 @@ void frmTabulo::mnuFileOpen_Click() {
         FileDialogRequest request;
         request.title = QStringLiteral("Location of Database");
         request.filter = Tabulo::SurveyDatabaseFilter();
-        request.initialDir = Tabulo::Registry().ReadRegistry(QStringLiteral("File"), QStringLiteral("LatestDatabasePath"),
-                                                             QStringLiteral(""));
+        request.initialDir = Tabulo::Registry().ReadRegistry(
+            QStringLiteral("File"), QStringLiteral("LatestDatabasePath"), QStringLiteral(""));
         const QString chosen = MessageService::GetOpenFileName(request);
         if (chosen.isEmpty()) {
             if (MessageService::MsgBox(closeQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2,
@@ -240,7 +253,9 @@ void frmTabulo::mnuFileOpen_Click() {
     }
 }
 
-void frmTabulo::mnuFileExit_Click() { MMain::EndProgram(0); }
+void frmTabulo::mnuFileExit_Click() {
+    MMain::EndProgram(0);
+}
 
 void frmTabulo::mnuHelpAbout_Click() {
     frmAboutEEA about(this);

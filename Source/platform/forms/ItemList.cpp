@@ -3,14 +3,20 @@
 #include <QComboBox>
 #include <QListWidget>
 
-int ItemList::count() const { return m_list ? m_list->count() : m_combo->count(); }
-
-void ItemList::clear() const {
-    if (m_list) m_list->clear();
-    else m_combo->clear();
+int ItemList::count() const {
+    return m_list ? m_list->count() : m_combo->count();
 }
 
-QString ItemList::text(int index) const { return m_list ? m_list->item(index)->text() : m_combo->itemText(index); }
+void ItemList::clear() const {
+    if (m_list)
+        m_list->clear();
+    else
+        m_combo->clear();
+}
+
+QString ItemList::text(int index) const {
+    return m_list ? m_list->item(index)->text() : m_combo->itemText(index);
+}
 
 QVariant ItemList::data(int index) const {
     return m_list ? m_list->item(index)->data(ItemDataRole) : m_combo->itemData(index, ItemDataRole);
@@ -28,11 +34,15 @@ void ItemList::add(const QString& text, const QVariant& value) const {
 }
 
 void ItemList::select(int index) const {
-    if (m_list) m_list->setCurrentRow(index);
-    else m_combo->setCurrentIndex(index);
+    if (m_list)
+        m_list->setCurrentRow(index);
+    else
+        m_combo->setCurrentIndex(index);
 }
 
-int ItemList::currentIndex() const { return m_list ? m_list->currentRow() : m_combo->currentIndex(); }
+int ItemList::currentIndex() const {
+    return m_list ? m_list->currentRow() : m_combo->currentIndex();
+}
 
 int ItemList::find(const QVariant& key) const {
     const bool isText = key.typeId() == QMetaType::QString;

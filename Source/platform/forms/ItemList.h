@@ -13,7 +13,7 @@ class ItemList {
 public:
     static constexpr int ItemDataRole = Qt::UserRole;
 
-    ItemList(QListWidget* list) : m_list(list) {} // NOLINT: either control converts
+    ItemList(QListWidget* list) : m_list(list) {}  // NOLINT: either control converts
     ItemList(QComboBox* combo) : m_combo(combo) {} // NOLINT
 
     int count() const;
