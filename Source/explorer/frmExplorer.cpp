@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -44,6 +45,26 @@ frmExplorer::PopupRunner& popupRunner() {
 QString placementApp() {
     return g_oApp.Title() + QStringLiteral("-Explorer");
 }
+
+// Tells whether a change of the current row comes from a key the user pressed (and not from the
+// view choosing a row of its own when it gets the focus).
+class KeyPressFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool keyDown() const { return m_down; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            m_down = true;
+            QTimer::singleShot(0, this, [this] { m_down = false; });
+        }
+        return false;
+    }
+
+private:
+    bool m_down = false;
+};
 
 // Records the button of every press in the list, before the list reacts to it.
 class MouseDownFilter : public QObject {
@@ -117,6 +138,7 @@ frmExplorer::frmExplorer(QWidget* parent)
     m_ui->picTitles_0->setMinimumWidth(1500 / kTwipsPerPixel);
     m_ui->picTitles_1->setMinimumWidth(1500 / kTwipsPerPixel);
     m_ui->imgSplitter->setStretchFactor(1, 1);
+    m_ui->layMain->setStretchFactor(m_ui->imgSplitter, 1);
 
     m_list = new ExplorerListModel(this);
     m_ui->lvListView->setModel(m_list);
@@ -190,21 +212,23 @@ void frmExplorer::connectControls() {
     QTreeWidget* tv = m_ui->tvTreeView;
     QTreeView* lv = m_ui->lvListView;
     // A click lists the node, even the node already selected; so does a move with the keyboard.
+    auto* treeKeys = new KeyPressFilter(this);
+    tv->installEventFilter(treeKeys);
     connect(tv, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { tvTreeView_NodeClick(item); });
-    connect(tv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_selectingInCode && current && QApplication::mouseButtons() == Qt::NoButton)
-            tvTreeView_NodeClick(current);
+    connect(tv, &QTreeWidget::currentItemChanged, this, [this, treeKeys](QTreeWidgetItem* current) {
+        if (current && treeKeys->keyDown()) tvTreeView_NodeClick(current);
     });
     connect(chkUseFilter, &QCheckBox::toggled, this, &frmExplorer::chkUseFilter_Click);
     connect(lv->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { lvListView_ColumnClick(section + 1); });
     connect(lv, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { lvListView_ItemClick(index.row()); });
+    auto* listKeys = new KeyPressFilter(this);
+    lv->installEventFilter(listKeys);
     connect(lv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && QApplication::mouseButtons() == Qt::NoButton)
-                    lvListView_ItemClick(current.row());
+            [this, listKeys](const QModelIndex& current) {
+                if (current.isValid() && listKeys->keyDown()) lvListView_ItemClick(current.row());
             });
     lv->viewport()->installEventFilter(
         new MouseDownFilter(this, [this](int button) { lvListView_MouseDown(button); }));
@@ -344,16 +368,13 @@ void frmExplorer::Form_Load() {
             QTreeWidgetItem* node = CExplorer::findNode(tv, m_sLoadTopicIs);
             if (!node)
                 throw AppError(35601, QStringLiteral("frmExplorer"), QStringLiteral("Element not found"));
-            m_selectingInCode = true;
             tv->setCurrentItem(node);
-            m_selectingInCode = false;
             tvTreeView_NodeClick(selectedNode());
             m_sLoadTopicIs.clear();
         }
         ScreenPointer::normal();
         update();
     } catch (const AppError& e) {
-        m_selectingInCode = false;
         // The hourglass stays until the next command.
         report(QStringLiteral("Unexpected error in frmExplorer::Load"), e);
     }

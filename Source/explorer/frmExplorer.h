@@ -114,7 +114,6 @@ private:
     QAction* mnuPopUp0 = nullptr;
 
     bool m_loaded = false;
-    bool m_selectingInCode = false;
     QString m_sFindEditModeKey;
     QString m_sLoadTopicIs;
     int m_iSortColumn = 0;
