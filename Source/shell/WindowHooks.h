@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListKind.h"
+
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -29,20 +31,7 @@ struct ListEditorCall {
     bool passwordRequired = false;
 };
 
-// Kinds of the generic list editor, as the Edit > General items pass them.
-namespace ListKind {
-enum : int {
-    ObservationModes = 0,
-    Harvesters = 1,
-    NativeBands = 2,
-    Observers = 3,
-    ObservationMethods = 4,
-    PermitNumbers = 5,
-    ObservationConditions = 6,
-    GearTypes = 7,
-    Species = 8,
-};
-} // namespace ListKind
+// Kinds of the generic list editor, as the Edit > General items pass them: ListKind 0 to 8.
 
 // Kinds of the scenario editor.
 namespace ScenarioKind {
