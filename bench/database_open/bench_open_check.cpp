@@ -78,6 +78,27 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
+const char* kBlock = R"(
+BEGIN;
+CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM k WHERE i < %2)
+  SELECT i, datetime('2010-01-01', '+' || (i * 7) || ' minutes') AS d FROM k;
+INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime,
+    FishingEndTime, PrimaryObserverID, PaperSheetID, CompletedEpisode, ObservationMethodID,
+    PrimaryHarvesterID, PermitID, BandID, MarkedForPossibleErrors, Notes)
+  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 'CI-' || i, 1, 1, 1 + i % 5, 1 + i % 4, 1 + i % 2, 0,
+    CASE WHEN i % 10 = 0 THEN 'Fished the back eddy; catch count checked with the crew' ELSE '' END
+  FROM n;
+INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+    PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, NumberWithClips)
+  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, s.SpeciesID, 27, 1, i % 40, i % 3, 1 + i % 2, 0
+  FROM n, (SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY SpeciesID LIMIT 3) s;
+INSERT INTO tblObserver_CatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime,
+    FishingEndTime, PrimaryObserverID, ObserverID)
+  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 1 FROM n;
+DROP TABLE n;
+COMMIT;
+)";
+
 // Catch interviews of a season, each with three species rows and one other observer, in blocks
 // of 2,000 until the file has the size asked for.
 void fill(const QString& path, qint64 bytes) {
@@ -85,29 +106,8 @@ void fill(const QString& path, qint64 bytes) {
     sqlite3_open(QFile::encodeName(path).constData(), &db);
     exec(db, "PRAGMA foreign_keys = ON");
     for (int block = 0; QFileInfo(path).size() < bytes; ++block) {
-        const QByteArray sql = QStringLiteral(
-            "BEGIN;"
-            "CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM k WHERE i < %2) "
-            "  SELECT i, datetime('2010-01-01', '+' || (i * 7) || ' minutes') AS d FROM k;"
-            "INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "  FishingEndTime, PrimaryObserverID, PaperSheetID, CompletedEpisode, ObservationMethodID, "
-            "  PrimaryHarvesterID, PermitID, BandID, MarkedForPossibleErrors, Notes) "
-            "  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 'CI-' || i, 1, 1, 1 + i % 5, 1 + i % 4, 1 + i % 2, 0, "
-            "  CASE WHEN i % 10 = 0 THEN 'Fished the back eddy; catch count checked with the crew' ELSE '' END "
-            "  FROM n;"
-            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "  FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
-            "  UnitsOfGear, NumberWithClips) "
-            "  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, s.SpeciesID, 27, 1, i % 40, i % 3, 1 + i % 2, 0 "
-            "  FROM n, (SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY SpeciesID LIMIT 3) s;"
-            "INSERT INTO tblObserver_CatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "  FishingEndTime, PrimaryObserverID, ObserverID) "
-            "  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 1 FROM n;"
-            "DROP TABLE n;"
-            "COMMIT;")
-                                   .arg(block * 2000 + 1000000)
-                                   .arg(block * 2000 + 1001999)
-                                   .toUtf8();
+        const QByteArray sql =
+            QString::fromLatin1(kBlock).arg(block * 2000 + 1000000).arg(block * 2000 + 1001999).toUtf8();
         exec(db, sql.constData());
     }
     sqlite3_close(db);
@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
     QTemporaryDir dir;
-    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
+    const QString path =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
 
     try {
         if (!QFileInfo::exists(path)) {
@@ -139,12 +140,16 @@ int main(int argc, char** argv) {
                   exec(db, "PRAGMA quick_check(1)");
                   sqlite3_close(db);
               }));
-        print("check of every page (quick_check), not cached", measure(3, [&] { evict(path); }, [&] {
-                  sqlite3* db = nullptr;
-                  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-                  exec(db, "PRAGMA quick_check(1)");
-                  sqlite3_close(db);
-              }));
+        print("check of every page (quick_check), not cached",
+              measure(
+                  3, [&] { evict(path); },
+                  [&] {
+                      sqlite3* db = nullptr;
+                      sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                      nullptr);
+                      exec(db, "PRAGMA quick_check(1)");
+                      sqlite3_close(db);
+                  }));
         print("open without the check (header only), cached", measure(runs, nullptr, [&] {
                   sqlite3* db = nullptr;
                   sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -153,10 +158,10 @@ int main(int argc, char** argv) {
               }));
         auto open = [&] { dao::DBEngine::CreateWorkspace().OpenDatabase(path).Close(); };
         print("open of the database layer, file cached", measure(runs, nullptr, open));
-        print("open of the database layer, file not cached", measure(3, [&] { evict(path); }, open));
-        print("compaction in place (VACUUM), file cached", measure(1, nullptr, [&] {
-                  dao::DBEngine::CompactDatabase(path);
-              }));
+        print("open of the database layer, file not cached", measure(
+                                                                 3, [&] { evict(path); }, open));
+        print("compaction in place (VACUUM), file cached",
+              measure(1, nullptr, [&] { dao::DBEngine::CompactDatabase(path); }));
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         return 1;
