@@ -404,7 +404,8 @@ private slots:
         }
         expected.sort();
         subCompactDatabase(true);
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
         QCOMPARE(filesBeside(path), expected);
         QCOMPARE(contents(QFileInfo(path).dir().filePath(expected[1])), QByteArray("half a copy"));
     }
@@ -431,7 +432,8 @@ private slots:
         QVERIFY(OpenAccessDatabase(path));
         MessageService::clear();
         subCompactDatabase(true);
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
         QCOMPARE(filesBeside(path), QStringList({"k.db3"}));
     }
 

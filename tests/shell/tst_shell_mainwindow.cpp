@@ -417,7 +417,8 @@ private slots:
         MessageService::clear();
         MessageService::queueAnswer(vb::Yes);
         item("mnuToolsCompactDatabase")->trigger();
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
         QCOMPARE(g_oDatabase.Name(), dbA);
     }
 
@@ -434,7 +435,8 @@ private slots:
         std::unique_ptr<testsupport::OtherProcessLock> lock;
         std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
         if (locked) {
-            lock = std::make_unique<testsupport::OtherProcessLock>(dbB, testsupport::OtherProcessLock::Kind::Exclusive);
+            lock = std::make_unique<testsupport::OtherProcessLock>(
+                dbB, testsupport::OtherProcessLock::Kind::Exclusive);
         } else {
             readOnly = std::make_unique<testsupport::ReadOnlyFile>(dbB);
             if (!readOnly->ok()) QSKIP("this file system cannot make a file read-only for this user");
@@ -446,7 +448,8 @@ private slots:
 
         QCOMPARE(MessageService::shown().size(), 2);
         const QString prompt = MessageService::lastShown().prompt;
-        QVERIFY2(prompt.contains(locked ? "locked by another user or program" : "read-only"), qPrintable(prompt));
+        QVERIFY2(prompt.contains(locked ? "locked by another user or program" : "read-only"),
+                 qPrintable(prompt));
         QCOMPARE(w->windowTitle(), "Vostra: " + dbA);
         QCOMPARE(g_oFile.CurrentFile(), dbA);
         QCOMPARE(g_oDatabase.Name(), dbA);

@@ -137,7 +137,9 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     }
 }
 
-QString SqliteConnection::openSource() { return QStringLiteral("DBEngine.OpenDatabase"); }
+QString SqliteConnection::openSource() {
+    return QStringLiteral("DBEngine.OpenDatabase");
+}
 
 void SqliteConnection::refuse(const AppError& e) {
     sqlite3_close_v2(m_db);
