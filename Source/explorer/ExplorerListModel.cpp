@@ -10,6 +10,26 @@ namespace {
 std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query, const QString& sortTerm,
                              const ExplorerListModel::Progress& progress) {
     std::vector<qint64> keys;
+    if (query.keysNeedSorting(sortTerm) && query.where.isEmpty()) {
+        // A whole table in the order of its keys: when no key is missing between the lowest and the
+        // highest, the keys are known without reading them (one statement, so the three agree).
+        qint64 n = 0, lowest = 0, highest = -1;
+        db.ForEachRow(QStringLiteral("SELECT COUNT(*), min(%1), max(%1) ").arg(query.rowKey) + query.from, {},
+                      [&](const dao::RowReader& r) {
+                          n = r.integer(0);
+                          lowest = r.integer(1);
+                          highest = r.integer(2);
+                          return false;
+                      });
+        if (n > 0 && highest - lowest + 1 == n) {
+            keys.resize(size_t(n));
+            for (qint64 i = 0; i < n; ++i) {
+                keys[size_t(i)] = lowest + i;
+                if (progress) progress(long(i + 1));
+            }
+            return keys;
+        }
+    }
     db.ForEachRow(query.keySql(sortTerm), query.params, [&](const dao::RowReader& r) {
         keys.push_back(r.integer(0));
         if (progress) progress(long(keys.size()));

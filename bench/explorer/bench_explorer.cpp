@@ -1,7 +1,8 @@
 // Times the data explorer on a survey database with 1,000,000 catch interviews (one species row
 // each): listing the episode table (the first screen shown), scrolling to its end, sorting it by
-// its interview date, and the same for the catch-interview topic with its joins; then the memory
-// the process took. The explorer's question before a long listing is answered OK.
+// its interview date, and the same for the catch-interview topic with its joins and for the table
+// with one row deleted (its keys then have to be read); then the memory the process took. The explorer's
+// question before a long listing is answered OK.
 //
 //   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
 //
@@ -176,6 +177,12 @@ int main(int argc, char** argv) {
     }
     measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
     measure(form, QStringLiteral("frmCatchSurveys2002"), 7, "topic catch interviews");
+    // A table with a key missing in the middle has its keys read one by one.
+    g_oWorkspace.BeginTrans();
+    g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
+                        {qlonglong(rows / 2)});
+    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "same table, one row deleted");
+    g_oWorkspace.Rollback();
     const long rss = procKb("VmRSS:");
     const long peak = procKb("VmHWM:");
     std::printf("memory: %.0f MB before the explorer, %.0f MB now, %.0f MB at the peak\n", rssBefore / 1024.0,
