@@ -6,6 +6,7 @@
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEstimateID.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
         basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
