@@ -129,6 +129,8 @@ frmEstimateID::frmEstimateID(QWidget* parent) : QDialog(parent), ui(std::make_un
         button->setDefault(false);
     }
     connectControls();
+    // Opens as small as its controls allow, so that it fits a laptop screen; it can be enlarged.
+    resize(sizeHint().width(), minimumSizeHint().height());
 }
 
 frmEstimateID::~frmEstimateID() = default;

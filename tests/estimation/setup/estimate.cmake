@@ -6,3 +6,5 @@ vostra_add_test(tst_estimate_core
 vostra_add_test(tst_estimate_gui
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_estimate_gui.cpp ${CMAKE_CURRENT_LIST_DIR}/EstimateTestKit.h
   LIBS estimate_gui test_support)
+# The window's pictures are written beside the build for people to look at.
+target_compile_definitions(tst_estimate_gui PRIVATE VOSTRA_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -725,6 +725,27 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(mainForm.panels.isEmpty());
     }
+
+    // Pictures of the window for people to look at: every tab of both tab controls, in the change
+    // state where every control is usable, and the bootstrap dialog.
+    void picturesOfEveryTab() {
+        openWindow();
+        click("cmdEdit");
+        auto* scope = child<QTabWidget>("sstAOIdefinition");
+        auto* survey = child<QTabWidget>("sstSurveyComponents");
+        for (int i = 0; i < scope->count(); ++i) {
+            scope->setCurrentIndex(i);
+            survey->setCurrentIndex(i % survey->count());
+            QCoreApplication::processEvents();
+            QVERIFY(form->grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-estimate-%1.png").arg(i)));
+        }
+        ModalDriver<frmBootOptions>::set([](frmBootOptions& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            d.grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-estimate-bootstrap.png"));
+        });
+        click("cmdViewBootDef");
+    }
 };
 
 QTEST_MAIN(TestEstimateGui)
