@@ -7,6 +7,7 @@
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
+#include "ReferenceListCatalogue.h"
 #include "ScreenPointer.h"
 #include "WriteRunner.h"
 #include "basBootOptions.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <utility>
 
 namespace basEstimateID {
 
@@ -93,38 +95,34 @@ void frmEstimateID_Show(frmEstimateID& f) {
         }
     };
     step([&] { f.refillDefinitions(EstimateDefinitionStore::listSql()); });
-    struct ListSource {
-        QListWidget* list;
+    // The scope lists are reference lists, described in their catalogue.
+    for (const auto& [list, kind] : {std::pair{ui.lstAreasInterest, ListKind::ManagementUnits},
+                                     std::pair{ui.lstGearInterest, ListKind::GearTypes},
+                                     std::pair{ui.lstSpeciesInterest, ListKind::Species}}) {
+        const ReferenceListDef& def = ReferenceListCatalogue::of(kind);
+        step([&] { MInterface::FillListFromDB(list, def.table, def.idColumn, def.nameColumn); });
+    }
+    struct ComboSource {
         QComboBox* combo;
         const char* table;
         const char* idColumn;
     };
-    const ListSource sources[] = {
-        {ui.lstAreasInterest, nullptr, "tblManagementUnitDescriptions", "ManagementUnitID"},
-        {ui.lstGearInterest, nullptr, "tblGearTypeDescriptions", "GearTypeID"},
-        {ui.lstSpeciesInterest, nullptr, "tblSpecies", "SpeciesID"},
-        {nullptr, ui.cboUserID, "tblUserIDs", "UserID"},
-        {nullptr, ui.cboEstimateTypeID, "tblEstimateType", "EstimateTypeID"},
-        {nullptr, ui.cboInstEff_ObservationModeScenID, "tblIbarScenarios",
-         "InstEff_ObservationModeScenarioID"},
-        {nullptr, ui.cbo24hr_AggregationScenarioID, "tblPbarScenarios", "24hr_AggregationScenarioID"},
-        {nullptr, ui.cboMultiCpueEstimatorApproachID, "tblCpueMultiEstimatorScenarios",
+    const ComboSource sources[] = {
+        {ui.cboUserID, "tblUserIDs", "UserID"},
+        {ui.cboEstimateTypeID, "tblEstimateType", "EstimateTypeID"},
+        {ui.cboInstEff_ObservationModeScenID, "tblIbarScenarios", "InstEff_ObservationModeScenarioID"},
+        {ui.cbo24hr_AggregationScenarioID, "tblPbarScenarios", "24hr_AggregationScenarioID"},
+        {ui.cboMultiCpueEstimatorApproachID, "tblCpueMultiEstimatorScenarios",
          "MultiCpueEstimatorApproachID"},
-        {nullptr, ui.cboCpueContactMethodEstimatorScenID, "tblCpueContactMethodEstimatorScenarios",
+        {ui.cboCpueContactMethodEstimatorScenID, "tblCpueContactMethodEstimatorScenarios",
          "Cpue_ContactMethodEstimatorScenarioID"},
-        {nullptr, ui.cboCpue_AggregationScenarioID, "tblCpueAggregationScenarios",
-         "Cpue_AggregationScenarioID"},
+        {ui.cboCpue_AggregationScenarioID, "tblCpueAggregationScenarios", "Cpue_AggregationScenarioID"},
     };
-    for (const ListSource& s : sources) {
+    for (const ComboSource& s : sources) {
         step([&] {
-            const QString table = QString::fromLatin1(s.table);
-            const QString id = QString::fromLatin1(s.idColumn);
-            if (s.list) {
-                MInterface::FillListFromDB(s.list, table, id, QStringLiteral("Name"));
-            } else {
-                MInterface::FillListFromDB(s.combo, table, id, QStringLiteral("Name"));
-                s.combo->setCurrentIndex(-1);
-            }
+            MInterface::FillListFromDB(s.combo, QString::fromLatin1(s.table), QString::fromLatin1(s.idColumn),
+                                       QStringLiteral("Name"));
+            s.combo->setCurrentIndex(-1);
         });
     }
     // From here on nothing is reported: selecting the first definition loads it, and the load
