@@ -3,8 +3,8 @@
 #include <QString>
 
 // What tells the three kinds of scenario apart: the captions of the editor and the nine names from
-// which every statement on the kind's tables is built. The names come from here only, never from
-// what a user types.
+// which every statement on the kind's tables is built. The names come from here (the reference
+// lists' tables from their catalogue), never from what a user types.
 //   kind 0: Pbar (24-hour access-site) aggregation scenarios, per management unit a set of sites
 //   kind 1: CPUE aggregation scenarios, per management unit a set of units whose interviews pool
 //   kind 2: contact method - CPUE estimator scenarios, per observation mode one estimator

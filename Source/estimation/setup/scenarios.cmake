@@ -9,7 +9,7 @@ add_library(scenarios_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CpueEstimatorValue.h ${CMAKE_CURRENT_LIST_DIR}/CpueEstimatorValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CpueEstimatorStore.h ${CMAKE_CURRENT_LIST_DIR}/CpueEstimatorStore.cpp)
 target_include_directories(scenarios_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(scenarios_core PUBLIC common)
+target_link_libraries(scenarios_core PUBLIC common reflists_core)
 
 add_library(scenarios_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SetupEditorSupport.h ${CMAKE_CURRENT_LIST_DIR}/SetupEditorSupport.cpp
