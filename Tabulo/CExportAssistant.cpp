@@ -8,6 +8,7 @@
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTreeView>
@@ -79,6 +80,17 @@ void setColumns(QTreeWidget* list, const QStringList& captions) {
 
 QString text(const QVariant& v) {
     return TableContentsModel::displayText(v);
+}
+
+// The few columns of a small list as wide as what they hold.
+void fitColumns(QTreeWidget* list) {
+    const QFontMetrics metrics = list->fontMetrics();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int width = list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(c)) + 24;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            width = std::max(width, metrics.horizontalAdvance(list->topLevelItem(i)->text(c)) + 16);
+        list->setColumnWidth(c, width);
+    }
 }
 
 } // namespace
@@ -297,6 +309,7 @@ void CExportAssistant::ListReportQueries(QTreeWidgetItem* node) {
         for (; !rs.isEOF(); rs.MoveNext())
             list->addTopLevelItem(new QTreeWidgetItem(QStringList{
                 text(rs.Fields(QStringLiteral("QueryName"))), text(rs.Fields(QStringLiteral("QueryID")))}));
+        fitColumns(list);
     });
 }
 
@@ -323,6 +336,7 @@ void CExportAssistant::ListQuerySettings(QTreeWidgetItem* node) {
                 for (int c = 1; c < fields.size() && !rs.isNull(fields[c]); ++c)
                     item->setText(c, text(rs.Fields(fields[c])));
             }
+            fitColumns(list);
         } else if (kindOf(node) == NodeKind::Parameters) {
             QTreeWidgetItem* root = node->parent() ? node->parent() : node;
             dao::QueryDef saved;
@@ -355,6 +369,7 @@ void CExportAssistant::ListQuerySettings(QTreeWidgetItem* node) {
                     item->setText(c, values[c]);
                 }
             }
+            fitColumns(list);
         }
     });
 }

@@ -48,6 +48,9 @@ constexpr int kMiddleTreeHeight = 972;
 constexpr int kBottomTitleTop = kMiddleTreeTop + kMiddleTreeHeight + 120;
 constexpr int kBottomTreeTop = kBottomTitleTop + kTitleHeight;
 constexpr int kSplitterWidth = 60;
+// The tables row takes what the two rows above leave; the window is never so low that it has
+// no room at all (the designed 6500 twips leave it almost none under this desktop's menus).
+constexpr int kMinimumBottomRow = 1500;
 constexpr int kMinimumWidth = 3000;
 
 QPointer<frmExportAssistant>& sharedInstance() {
@@ -167,6 +170,8 @@ frmExportAssistant::frmExportAssistant(QWidget* parent)
         list->header()->setDefaultSectionSize(110);
         list->setUniformRowHeights(true);
     }
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(m_ui->panes, 1);
+    m_ui->panes->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_ui->imgSplitter->installEventFilter(this);
     m_ui->imgSplitter->setAttribute(Qt::WA_NoSystemBackground);
 
@@ -193,6 +198,8 @@ frmExportAssistant::frmExportAssistant(QWidget* parent)
 
     buildMenusAndToolbar();
     connectControls();
+    setMinimumHeight(m_menuBar->sizeHint().height() + tbToolBar->sizeHint().height() +
+                     m_ui->sbStatusBar->sizeHint().height() + px(kBottomTreeTop + kMinimumBottomRow));
     ExportAssistantLink::setInstance(this);
     Form_Load();
 }
