@@ -3,12 +3,24 @@
 #include "AppError.h"
 
 #include <QString>
+#include <functional>
 
 // The error service: builds the standard log texts, writes them to the event log, shows the
 // standard error box and the validation summary of the data-entry windows. It keeps no state.
 // The error being reported is passed in; a call without one reports error 0.
 class CError {
 public:
+    // Where the service takes the program's title (its boxes' default title, the log's source) and
+    // the user of the run from. The program points it at its application object (AppGlobals does,
+    // for g_oApp), so the service itself knows no application object.
+    struct Context {
+        std::function<QString()> title;
+        std::function<QString()> userName;
+    };
+    static void setContext(Context context);
+    static QString programTitle();
+    static QString programUserName();
+
     void LogEvent(const QString& EvtString, long LogType) const;
     void ErrorDisplay(const QString& sWhat, long iMessageLevel, const QString& sTitle,
                       const AppError& error = AppError()) const;
@@ -17,7 +29,8 @@ public:
     void DataValidationError(const QString& sOverrideMessage) const;
 
     // The texts, for callers and tests that need them without writing or showing anything.
-    static QString logText(const QString& sMessage, long lErrLogType, const QString& sUserID, const AppError& error);
+    static QString logText(const QString& sMessage, long lErrLogType, const QString& sUserID,
+                           const AppError& error);
     static QString eventText(const QString& EvtString, long LogType);
     static QString displayText(const QString& sWhat, const AppError& error);
     static QString defaultValidationText();
