@@ -1,11 +1,11 @@
 #include "RegisterWindows.h"
 
 #include "ShowCatchInterviews.h"
-#include "basFisheryOpenings.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basFisheryOpenings.h"
 
 #include <QApplication>
 
@@ -19,11 +19,13 @@ void registerWindows() {
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
-        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
+        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem),
+                                       c.passwordRequired);
         basEditItem::frmEditItem_Show();
     };
     hooks.frmEditManagementUnit_Show = [](const ListEditorCall& c) {
-        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem), c.passwordRequired);
+        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem),
+                                                           c.passwordRequired);
         basEditManagementUnit::frmEditManagementUnit_Show();
     };
     hooks.frmEditAccessSite_Show = [](const ListEditorCall& c) {

@@ -20,7 +20,8 @@ bool OpenAccessDatabase(const QString& sPath) {
         result = true;
         CRegistry registry;
         registry.setRegMainKey(CRegistry::mainKey());
-        registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), g_oFile.CurrentFile());
+        registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"),
+                               g_oFile.CurrentFile());
         AddToMRU(g_oFile.CurrentFile());
     } catch (const AppError&) {
         // The caller tells the user; a failed open leaves the previous database open.
@@ -48,8 +49,8 @@ void OpenStartupDatabase() {
     }
     SetDatabaseOpenState(opened);
     if (!opened) {
-        const QString path = g_oFile.FileOpen(QStringLiteral("Location of Vostra database"), SurveyDatabaseFilter(),
-                                              QString(), QString(), QString());
+        const QString path = g_oFile.FileOpen(QStringLiteral("Location of Vostra database"),
+                                              SurveyDatabaseFilter(), QString(), QString(), QString());
         if (!path.isEmpty()) {
             openedPath = path;
             opened = OpenAccessDatabase(path);
@@ -112,14 +113,16 @@ void subCompactDatabase(bool bShowMessage) {
         }
         QFile::remove(temp);
         if (bShowMessage)
-            MessageService::MsgBox(QStringLiteral("Database compact completed successfully."), vb::Information,
-                                   g_oApp.Title());
+            MessageService::MsgBox(QStringLiteral("Database compact completed successfully."),
+                                   vb::Information, g_oApp.Title());
     } catch (const AppError& e) {
-        const QString text = QStringLiteral("Vostra Application Error::basUtilities::subCompactDatabase.  Error: ") +
-                             e.description() + QStringLiteral("  Error Source: ") + e.source() + QLatin1Char('.');
+        const QString text =
+            QStringLiteral("Vostra Application Error::basUtilities::subCompactDatabase.  Error: ") +
+            e.description() + QStringLiteral("  Error Source: ") + e.source() + QLatin1Char('.');
         g_oErrorOnDemand.ErrorLog(text, EventLog::Error, QString(), e);
-        QString shown = text + QStringLiteral("\r\n\r\n") +
-                        QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
+        QString shown =
+            text + QStringLiteral("\r\n\r\n") +
+            QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
         shown += QStringLiteral("\r\n\r\nThe database %1 was left as it was.").arg(current);
         if (keptCopy && QFileInfo::exists(temp))
             shown += QStringLiteral("  A compacted copy was kept at %1.").arg(temp);

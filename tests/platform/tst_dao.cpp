@@ -49,7 +49,6 @@ int holdLock(const char* path) {
     return 0;
 }
 
-
 } // namespace
 
 class TestDao : public QObject {
@@ -76,7 +75,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<long>("number");
         QTest::newRow("missing") << QByteArray() << err::FileNotFound;
-        QTest::newRow("text file") << QByteArray("just some text that is long enough to be a header, surely...")
+        QTest::newRow("text file") << QByteArray(
+                                          "just some text that is long enough to be a header, surely...")
                                    << err::NotADatabase;
         QTest::newRow("other sqlite file") << QByteArray("sqlite") << err::NotADatabase;
     }
@@ -106,19 +106,23 @@ private slots:
     void statementErrorsCarryEngineNumbers_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<long>("number");
-        QTest::newRow("duplicate primary key") << "INSERT INTO tblUnit VALUES (1, 'Third')" << err::DuplicateKey;
-        QTest::newRow("duplicate name in other case") << "INSERT INTO tblUnit VALUES (3, 'LOWER RIVER')" << err::DuplicateKey;
-        QTest::newRow("composite key") << "INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 1, NULL)"
-                                       << err::DuplicateKey;
-        QTest::newRow("missing parent") << "INSERT INTO tblCount VALUES (9, '2009-03-05 14:30:00', 'Net', 1, NULL)"
-                                        << err::RelatedRecordRequired;
-        QTest::newRow("null in required field") << "INSERT INTO tblUnit VALUES (3, NULL)" << err::FieldRequired;
+        QTest::newRow("duplicate primary key")
+            << "INSERT INTO tblUnit VALUES (1, 'Third')" << err::DuplicateKey;
+        QTest::newRow("duplicate name in other case")
+            << "INSERT INTO tblUnit VALUES (3, 'LOWER RIVER')" << err::DuplicateKey;
+        QTest::newRow("composite key")
+            << "INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 1, NULL)" << err::DuplicateKey;
+        QTest::newRow("missing parent")
+            << "INSERT INTO tblCount VALUES (9, '2009-03-05 14:30:00', 'Net', 1, NULL)"
+            << err::RelatedRecordRequired;
+        QTest::newRow("null in required field")
+            << "INSERT INTO tblUnit VALUES (3, NULL)" << err::FieldRequired;
         QTest::newRow("check") << "UPDATE tblCount SET N = -1" << err::ValidationRule;
         QTest::newRow("no such table") << "DELETE FROM tblNothing" << err::NoSuchTable;
         QTest::newRow("unknown column") << "UPDATE tblUnit SET Nope = 1" << err::TooFewParameters;
         QTest::newRow("syntax") << "INSERT INTO tblUnit VALUE (3, 'x')" << err::SqlError;
-        QTest::newRow("second statement") << "UPDATE tblUnit SET Name = 'x' WHERE UnitID = 1; DELETE FROM tblUnit"
-                                          << err::SqlError;
+        QTest::newRow("second statement")
+            << "UPDATE tblUnit SET Name = 'x' WHERE UnitID = 1; DELETE FROM tblUnit" << err::SqlError;
     }
     void statementErrorsCarryEngineNumbers() {
         QFETCH(QString, sql);
@@ -139,7 +143,8 @@ private slots:
     void failingStatementChangesNothing() {
         // The second row of the insert breaks the key: the first must not stay behind.
         QCOMPARE(errorOf([&] {
-                     db.Execute("INSERT INTO tblUnit (UnitID, Name) SELECT UnitID + 10, 'New' FROM tblUnit ORDER BY UnitID");
+                     db.Execute("INSERT INTO tblUnit (UnitID, Name) SELECT UnitID + 10, 'New' FROM tblUnit "
+                                "ORDER BY UnitID");
                  }),
                  err::DuplicateKey);
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
@@ -156,8 +161,10 @@ private slots:
         const QString name = QStringLiteral("O'Brien's \"pool\" | 1; DROP TABLE tblUnit");
         db.Execute("INSERT INTO tblUnit VALUES (?, ?)", {7, name});
         QCOMPARE(db.RecordsAffected(), 1L);
-        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = ?", {7}).Fields("name").toString(), name);
-        QCOMPARE(errorOf([&] { db.Execute("DELETE FROM tblUnit WHERE UnitID = ?", {}); }), err::TooFewParameters);
+        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = ?", {7}).Fields("name").toString(),
+                 name);
+        QCOMPARE(errorOf([&] { db.Execute("DELETE FROM tblUnit WHERE UnitID = ?", {}); }),
+                 err::TooFewParameters);
     }
 
     void recordsetKeepsNullApartFromEmpty() {
@@ -290,7 +297,8 @@ private slots:
     }
 
     void compactionMakesACheckedCopyAndNeverOverwrites() {
-        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
+                   "+ 1 FROM n "
                    "WHERE i < 5000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
         db.Execute("DELETE FROM tblUnit WHERE UnitID >= 100");
         const QString target = box.path("compacted.db3");
@@ -314,7 +322,8 @@ private slots:
         QFile::remove(path);
         SurveySchema::createDemoDatabase(path);
         Database demo = DBEngine::CreateWorkspace().OpenDatabase(path);
-        const Recordset rs = demo.OpenRecordset("SELECT InterviewDate, ManagementUnitID FROM tblCatchSurveys_Episode");
+        const Recordset rs =
+            demo.OpenRecordset("SELECT InterviewDate, ManagementUnitID FROM tblCatchSurveys_Episode");
         QVERIFY(rs.RecordCount() > 0);
         QCOMPARE(rs.Fields(0).typeId(), int(QMetaType::QDateTime));
         QVERIFY(rs.Fields(0).toDateTime().isValid());

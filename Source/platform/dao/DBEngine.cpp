@@ -23,10 +23,12 @@ void checkCopy(const QString& path, const QString& source) {
     detail::Statement guard(st);
     if (rc != SQLITE_OK) throw copy.error(rc, Activity::Read, source);
     rc = sqlite3_step(st);
-    const QString result = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                                            : QString();
+    const QString result = rc == SQLITE_ROW
+                               ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                               : QString();
     if (result != QLatin1String("ok"))
-        throw AppError(err::Corrupt, source, QStringLiteral("The copy '%1' failed its check (%2).").arg(path, result));
+        throw AppError(err::Corrupt, source,
+                       QStringLiteral("The copy '%1' failed its check (%2).").arg(path, result));
 }
 } // namespace
 
@@ -35,15 +37,22 @@ Workspace DBEngine::Workspaces0() {
     return ws;
 }
 
-Workspace DBEngine::CreateWorkspace() { return Workspace(); }
+Workspace DBEngine::CreateWorkspace() {
+    return Workspace();
+}
 
-int DBEngine::defaultLockTimeout() { return g_lockTimeout; }
-void DBEngine::setDefaultLockTimeout(int milliseconds) { g_lockTimeout = milliseconds; }
+int DBEngine::defaultLockTimeout() {
+    return g_lockTimeout;
+}
+void DBEngine::setDefaultLockTimeout(int milliseconds) {
+    g_lockTimeout = milliseconds;
+}
 
 void DBEngine::CompactDatabase(const QString& source, const QString& target) {
     const QString where = QStringLiteral("DBEngine.CompactDatabase");
     if (QFileInfo::exists(target))
-        throw AppError(err::CompactTargetExists, where, QStringLiteral("The file '%1' already exists.").arg(target));
+        throw AppError(err::CompactTargetExists, where,
+                       QStringLiteral("The file '%1' already exists.").arg(target));
     try {
         SqliteConnection src(source, true, g_lockTimeout);
         sqlite3_stmt* raw = nullptr;
