@@ -49,6 +49,17 @@ int holdLock(const char* path) {
     return 0;
 }
 
+// Child mode: one write of its own with a short wait for locks; prints SQLite's result code.
+int writeOnce(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path, &db);
+    sqlite3_busy_timeout(db, 200);
+    const int rc = sqlite3_exec(db, "INSERT INTO tblUnit VALUES (60, 'Other')", nullptr, nullptr, nullptr);
+    std::cout << rc << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
 } // namespace
 
 class TestDao : public QObject {
@@ -264,6 +275,34 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 4L); // theirs and mine
     }
 
+    void streamedRowsHoldNoLockAfterwards() {
+        auto otherProcessWrites = [this] {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-once"), file});
+            child.waitForFinished(5000);
+            return child.readAll().trimmed().toInt();
+        };
+        QStringList seen;
+        int busyWhileReading = -1;
+        db.ForEachRow("SELECT Seen, N, Note FROM tblCount WHERE UnitID = ? ORDER BY Seen", {1},
+                      [&](const RowReader& r) {
+                          seen << r.value(0).toDateTime().toString("yyyy-MM-dd HH:mm") +
+                                      QStringLiteral(" %1 %2")
+                                          .arg(r.integer(1))
+                                          .arg(r.isNull(2) ? QStringLiteral("null") : r.value(2).toString());
+                          busyWhileReading = otherProcessWrites(); // our statement is still reading
+                          return false;                            // stop after the first row
+                      });
+        QCOMPARE(seen, QStringList({"2009-03-05 14:30 4 null"}));
+        QCOMPARE(busyWhileReading, SQLITE_BUSY);
+        QCOMPARE(otherProcessWrites(), SQLITE_OK);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit WHERE UnitID = 60"), 1L);
+        QCOMPARE(errorOf([&] {
+                     db.ForEachRow("SELECT * FROM tblNothing", {}, [](const RowReader&) { return true; });
+                 }),
+                 err::NoSuchTable);
+    }
+
     void savedQueriesAreFoundAndBound() {
         QCOMPARE(db.QueryDefNames(), QStringList({"aFirst", "sqryCountsOf"}));
         QCOMPARE(errorOf([&] { db.QueryDefs("sqryNothing"); }), err::ItemNotFound);
@@ -355,6 +394,7 @@ private slots:
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
     QCoreApplication app(argc, argv);
     TestDao t;
     return QTest::qExec(&t, argc, argv);

@@ -88,6 +88,42 @@ Recordset Database::OpenRecordset(const QString& sql, const QVariantList& params
     return readAll(st.get(), c, source);
 }
 
+void Database::ForEachRow(const QString& sql, const QVariantList& params,
+                          const std::function<bool(const RowReader&)>& onRow) const {
+    const QString source = QStringLiteral("Database.ForEachRow");
+    const auto& c = conn("ForEachRow");
+    auto st = detail::prepare(c, sql, source);
+    bindPositional(st.get(), params, source);
+    QStringList types;
+    for (int i = 0, n = sqlite3_column_count(st.get()); i < n; ++i) {
+        const char* decl = sqlite3_column_decltype(st.get(), i);
+        types << (decl ? QString::fromUtf8(decl) : QString());
+    }
+    const RowReader row(st.get(), types);
+    for (;;) {
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw c.error(rc, Activity::Read, source);
+        if (!onRow(row)) break;
+    }
+}
+
+int RowReader::columnCount() const {
+    return sqlite3_column_count(m_st);
+}
+QString RowReader::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_st, column));
+}
+bool RowReader::isNull(int column) const {
+    return sqlite3_column_type(m_st, column) == SQLITE_NULL;
+}
+qint64 RowReader::integer(int column) const {
+    return sqlite3_column_int64(m_st, column);
+}
+QVariant RowReader::value(int column) const {
+    return detail::columnValue(m_st, column, column < m_declTypes.size() ? m_declTypes[column] : QString());
+}
+
 QStringList Database::QueryDefNames() const {
     const Recordset rs =
         OpenRecordset(QStringLiteral("SELECT Name FROM MSysQueries ORDER BY Name COLLATE NOCASE"));
