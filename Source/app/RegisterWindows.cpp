@@ -4,8 +4,11 @@
 #include "ShowCatchInterviews.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
+#include "basEditCpueEstimators.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEditScenarios.h"
+#include "basEstimateID.h"
 #include "basFisheryOpenings.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
@@ -21,6 +24,7 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
@@ -50,4 +54,9 @@ void registerWindows() {
                                                    c.passwordRequired);
         basEditAccessSite::frmEditAccessSite_Show();
     };
+
+    hooks.frmEditScenarios_Show = [](int kind, int index) {
+        return basEditScenarios::frmEditScenarios_Show(kind, index);
+    };
+    hooks.frmEditCpueEstimators_Show = [] { basEditCpueEstimators::frmEditCpueEstimators_Show(); };
 }
