@@ -1,11 +1,12 @@
 #include "RegisterWindows.h"
 
 #include "ShowCatchInterviews.h"
-#include "basFisheryOpenings.h"
+#include "ShowEffortWindows.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basFisheryOpenings.h"
 
 #include <QApplication>
 
@@ -17,13 +18,18 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmGearCounts2002_Show = [] {
+        ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
+    };
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
-        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
+        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem),
+                                       c.passwordRequired);
         basEditItem::frmEditItem_Show();
     };
     hooks.frmEditManagementUnit_Show = [](const ListEditorCall& c) {
-        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem), c.passwordRequired);
+        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem),
+                                                           c.passwordRequired);
         basEditManagementUnit::frmEditManagementUnit_Show();
     };
     hooks.frmEditAccessSite_Show = [](const ListEditorCall& c) {
