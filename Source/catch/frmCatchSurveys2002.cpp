@@ -78,7 +78,7 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmCatchSurveys2002>()) {
     ui->setupUi(this);
     setObjectName(kWindow);
-    m_oEditor = std::make_unique<CEditor_CatchInterviews>();
+    m_oEditor = std::make_unique<CEditor_CatchInterviews>(g_oDatabase);
     m_avFieldDescr = QStringList(5);
     buildMenu();
     buildSpinner();
@@ -360,7 +360,7 @@ void frmCatchSurveys2002::ClearAll() {
         ui->cmdUpdate->setEnabled(false);
         resetOtherPeople();
         m_bIsFindAndEdit = false;
-        m_sShownKey.clear();
+        m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
     } catch (const AppError& e) {
@@ -453,28 +453,28 @@ void frmCatchSurveys2002::cmdEditManagementUnit_Click() {
     basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->cboManagementLocation);
 }
 void frmCatchSurveys2002::cmdEditObservationMode_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMode, ui->cboObservationMode);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationModes, ui->cboObservationMode);
 }
 void frmCatchSurveys2002::cmdEditHarvester_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Harvester, ui->cboPrimaryGearOperator);
+    basEditItem::frmEditItem_EditFromList(ListKind::Harvesters, ui->cboPrimaryGearOperator);
 }
 void frmCatchSurveys2002::cmdEditNativeBand_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::NativeBand, ui->cboNativeBand);
+    basEditItem::frmEditItem_EditFromList(ListKind::NativeBands, ui->cboNativeBand);
 }
 void frmCatchSurveys2002::cmdEditObserver_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->cboPrimaryObserver);
+    basEditItem::frmEditItem_EditFromList(ListKind::Observers, ui->cboPrimaryObserver);
 }
 void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMethod, ui->cboObservationMethod);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationMethods, ui->cboObservationMethod);
 }
 void frmCatchSurveys2002::cmdEditPermitNumber_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::PermitNumber, ui->cboPermitNumber);
+    basEditItem::frmEditItem_EditFromList(ListKind::PermitNumbers, ui->cboPermitNumber);
 }
 void frmCatchSurveys2002::cmdEditGearType_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->cboGearType);
+    basEditItem::frmEditItem_EditFromList(ListKind::GearTypes, ui->cboGearType);
 }
 void frmCatchSurveys2002::cmdEditSpecies_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->cboSpecies);
+    basEditItem::frmEditItem_EditFromList(ListKind::Species, ui->cboSpecies);
 }
 
 void frmCatchSurveys2002::cmdEditOtherObservers_Click() {
@@ -855,18 +855,5 @@ bool frmCatchSurveys2002::isPaintedInvalid(const QWidget* control) {
 void frmCatchSurveys2002::trap(const QString& text, const AppError& error, bool releaseEpisode) {
     if (releaseEpisode) m_rsEpisode.reset();
     g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    showOrHold(text, error);
-}
-
-void frmCatchSurveys2002::showOrHold(const QString& text, const AppError& error) {
-    if (m_bHoldReports)
-        m_heldReports.append({text, error});
-    else
-        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
-}
-
-void frmCatchSurveys2002::showHeldReports() {
-    const auto held = std::exchange(m_heldReports, {});
-    for (const auto& [text, error] : held)
-        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
 }

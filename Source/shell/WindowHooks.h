@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListKind.h"
+
 #include <QString>
 #include <functional>
 #include <type_traits>
@@ -12,8 +14,8 @@
 //
 //   windowHooks().frmCatchSurveys2002_Show = [] { frmCatchSurveys2002 w; w.exec(); };
 //   windowHooks().frmEditItem_Show = [](int kind, const ListEditorCall& c) {
-//       basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, c.currentItem, c.passwordRequired);
-//       basEditItem::frmEditItem_Show();
+//       basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, c.currentItem,
+//       c.passwordRequired); basEditItem::frmEditItem_Show();
 //   };
 //
 // A window that is not registered shows "This window is not available in this version of
@@ -22,26 +24,13 @@
 // How the main window opens a reference-list editor: the Edit > General items open every editor
 // for adding only (edit mode 1) on no current item.
 struct ListEditorCall {
-    int editMode = 1;           // the editors' mode bits: 1 Add, 2 Update, 4 Delete, 8 Replace
-    QString currentItemName;    // none from the main window
-    long currentItem = 0;       // none from the main window
+    int editMode = 1;        // the editors' mode bits: 1 Add, 2 Update, 4 Delete, 8 Replace
+    QString currentItemName; // none from the main window
+    long currentItem = 0;    // none from the main window
     bool passwordRequired = false;
 };
 
-// Kinds of the generic list editor, as the Edit > General items pass them.
-namespace ListKind {
-enum : int {
-    ObservationModes = 0,
-    Harvesters = 1,
-    NativeBands = 2,
-    Observers = 3,
-    ObservationMethods = 4,
-    PermitNumbers = 5,
-    ObservationConditions = 6,
-    GearTypes = 7,
-    Species = 8,
-};
-} // namespace ListKind
+// Kinds of the generic list editor, as the Edit > General items pass them: ListKind 0 to 8.
 
 // Kinds of the scenario editor.
 namespace ScenarioKind {
@@ -86,8 +75,10 @@ template <class R, class... Params, class... Args>
 R call(const std::function<R(Params...)>& hook, Args&&... args) {
     if (!hook) {
         showNotAvailable();
-        if constexpr (!std::is_void_v<R>) return R{};
-        else return;
+        if constexpr (!std::is_void_v<R>)
+            return R{};
+        else
+            return;
     }
     return hook(std::forward<Args>(args)...);
 }
