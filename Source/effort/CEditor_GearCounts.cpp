@@ -160,7 +160,7 @@ void CEditor_GearCounts::AddRecord(const QString& sRecord, int iTable) {
         addCount(GearCountRow::fromRecord(values, source()));
         break;
     case tpOtherObservers:
-        addOtherObserver(RecordFields::longAt(values, 1, source()));
+        addOtherObserver(RecordFields::longAt(RecordValues(values, source()), 1, source()));
         break;
     default:
         throw invalidCall();

@@ -2,9 +2,8 @@
 
 #include "AppError.h"
 #include "RecordFields.h"
-#include "RecordString.h"
 
-using namespace RecordFields;
+using RecordFields::fromKeyDate;
 
 QString GearCountKey::toRecordKey() const {
     return RecordString::join(
@@ -12,11 +11,12 @@ QString GearCountKey::toRecordKey() const {
 }
 
 GearCountKey GearCountKey::fromRecordKey(const QString& recordKey, const QString& source) {
-    const QStringList parts = RecordString::split(recordKey);
+    const RecordValues v = RecordValues::fromRecord(recordKey, source);
+    if (v.size() < 3) v.text(v.size() + 1); // too few parts: 9
     GearCountKey key;
-    key.managementUnitID = longAt(parts, 1, source);
-    key.timeMUEntered = keyDateAt(parts, 2, source);
-    key.primaryObserverID = longAt(parts, 3, source);
+    key.managementUnitID = RecordFields::longAt(v, 1, source);
+    key.timeMUEntered = v.keyDate(2);
+    key.primaryObserverID = RecordFields::longAt(v, 3, source);
     return key;
 }
 
@@ -25,14 +25,15 @@ QVariantList GearCountKey::params() const {
 }
 
 GearCountFlightRow GearCountFlightRow::fromRecord(const QStringList& values, const QString& source) {
+    const RecordValues v(values, source);
     GearCountFlightRow row;
-    row.paperSheetID = text(values, 1, source);
+    row.paperSheetID = v.text(1);
     // The start alone decides whether both survey dates are stored.
-    row.surveyStart = optionalKeyDateAt(values, 2, source);
-    if (row.surveyStart.isValid()) row.surveyEnd = keyDateAt(values, 3, source);
-    row.observationConditionsID = optionalLongAt(values, 4, source);
-    row.possibleErrors = yesNoAt(values, 5, source);
-    row.notes = text(values, 6, source);
+    row.surveyStart = RecordFields::optionalKeyDateAt(v, 2);
+    if (row.surveyStart.isValid()) row.surveyEnd = v.keyDate(3);
+    row.observationConditionsID = RecordFields::optionalLongAt(v, 4, source);
+    row.possibleErrors = v.yesNo(5);
+    row.notes = v.text(6);
     return row;
 }
 
@@ -41,19 +42,20 @@ QStringList GearCountFlightRow::toRecord() const {
             fromKeyDate(surveyStart),
             surveyStart.isValid() ? fromKeyDate(surveyEnd) : QString(),
             observationConditionsID ? QString::number(*observationConditionsID) : QString(),
-            fromYesNo(possibleErrors),
+            RecordValues::fromYesNo(possibleErrors),
             notes};
 }
 
 GearCountRow GearCountRow::fromRecord(const QStringList& values, const QString& source) {
+    const RecordValues v(values, source);
     GearCountRow row;
-    row.gearTypeID = longAt(values, 1, source);
-    row.gearActivityID = longAt(values, 2, source);
-    const qint32 count = longAt(values, 3, source);
+    row.gearTypeID = RecordFields::longAt(v, 1, source);
+    row.gearActivityID = RecordFields::longAt(v, 2, source);
+    const qint64 count = v.whole(3);
     if (count < 0 || count > kLargestGearCount) throw AppError(6, source, QStringLiteral("Overflow"));
-    row.gearCount = count;
-    row.observationModeID = longAt(values, 4, source);
-    row.week = longAt(values, 5, source);
+    row.gearCount = qint32(count);
+    row.observationModeID = RecordFields::longAt(v, 4, source);
+    row.week = RecordFields::longAt(v, 5, source);
     return row;
 }
 

@@ -367,16 +367,22 @@ void frmGearCounts2002::cmdEditManagementUnit_Click() {
     basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->cboManagementLocation);
 }
 void frmGearCounts2002::cmdEditObserver_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->cboPrimaryObserver);
+    basEditItem::frmEditItem_EditFromList(ListKind::Observers, ui->cboPrimaryObserver);
 }
 void frmGearCounts2002::cmdEditObservationMode_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMode, ui->cboObservationMode);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationModes, ui->cboObservationMode);
 }
 void frmGearCounts2002::cmdEditGearType_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->cboGearType);
+    const EditItemResult result = basEditItem::frmEditItem_EditFromList(ListKind::GearTypes, ui->cboGearType);
+    if (!result.Changed) return;
+    // The editor refills the list with every gear type; those in the grid leave it again, or one
+    // could be added twice and the save would fail on it.
+    LoadGears();
+    const int index = MInterface::FindItemDataIndex(result.ItemID, ui->cboGearType);
+    if (index >= 0) ui->cboGearType->setCurrentIndex(index);
 }
 void frmGearCounts2002::cmdEditObservationConditions_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationConditions, ui->cboObservationConditions);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationConditions, ui->cboObservationConditions);
 }
 
 void frmGearCounts2002::cmdEditOtherObservers_Click() {

@@ -14,6 +14,9 @@
 #include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
+#include "frmEditItem.h"
+#include "frmEditManagementUnit.h"
+#include "frmEditObservers.h"
 #include "frmFisheryOpenings2002.h"
 #include "frmGearCounts2002.h"
 
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -123,6 +127,9 @@ private slots:
     }
     void cleanup() {
         ModalDriver<frmFisheryOpenings2002>::reset();
+        ModalDriver<frmEditItem>::reset();
+        ModalDriver<frmEditManagementUnit>::reset();
+        ModalDriver<frmEditObservers>::reset();
         form.reset();
         g_oDatabase.Close();
         box.reset();
@@ -274,6 +281,74 @@ private slots:
         activeOnly->setChecked(true);
         QVERIFY(grid()->isColumnHidden(3));
         QCOMPARE(grid()->TextMatrix(1, 3), QStringLiteral("5"));
+    }
+
+    void editButtonsRefillTheirLists_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("management units") << "cmdEditManagementUnit"
+                                          << "cboManagementLocation"
+                                          << "C4d:   Upper lake";
+        QTest::newRow("observers") << "cmdEditObserver"
+                                   << "cboPrimaryObserver"
+                                   << "Ivy Holm";
+        QTest::newRow("observation modes") << "cmdEditObservationMode"
+                                           << "cboObservationMode"
+                                           << "Overflight (chinook)";
+        QTest::newRow("gear types") << "cmdEditGearType"
+                                    << "cboGearType"
+                                    << "Beach seine";
+        QTest::newRow("conditions") << "cmdEditObservationConditions"
+                                    << "cboObservationConditions"
+                                    << "Fog";
+    }
+    void editButtonsRefillTheirLists() {
+        QFETCH(QString, button);
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        openWindow();
+        // A gear type in the grid stays out of the refilled list.
+        selectID("cboGearType", 1);
+        child<QToolButton>("cmdAddGearToGrid_0")->click();
+        auto* combo = child<QComboBox>(qPrintable(list));
+        combo->setCurrentIndex(-1); // nothing selected: the editor offers Add alone, without a password
+        const int before = combo->count();
+        const auto add = [&](QDialog& f) {
+            f.findChild<QLineEdit*>(QStringLiteral("txtAddName"))->setText(name);
+            f.findChild<QPushButton*>(QStringLiteral("cmdAdd"))->click();
+        };
+        ModalDriver<frmEditItem>::set(add);
+        ModalDriver<frmEditManagementUnit>::set(add);
+        child<QTabWidget>("sstTab")->setCurrentIndex(list == "cboObservationConditions" ? 1 : 0);
+        child<QPushButton>(qPrintable(button))->click();
+        QCOMPARE(combo->count(), before + 1);
+        QCOMPARE(combo->currentText(), name);
+        QVERIFY(MInterface::ItemData(combo, combo->currentIndex()) > 0);
+        QCOMPARE(MInterface::FindItemDataIndex(1, gears()), -1);
+    }
+
+    void otherObserversComeFromThePicker() {
+        openWindow();
+        MessageService::clear();
+        child<QPushButton>("cmdEditOtherObservers")->click();
+        QCOMPARE(prompts(), QStringList({"A lead observer must first be selected"}));
+        selectID("cboPrimaryObserver", 1);
+        QString prompt;
+        ModalDriver<frmEditObservers>::set([&](frmEditObservers& f) {
+            prompt = f.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
+            auto* all = f.findChild<QListWidget*>(QStringLiteral("lstAllObservers"));
+            for (const char* person : {"Tom Birch", "Marcus Tell"}) {
+                all->setCurrentItem(all->findItems(QLatin1String(person), Qt::MatchExactly).value(0));
+                f.findChild<QPushButton*>(QStringLiteral("cmdSelect"))->click();
+            }
+            f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        child<QPushButton>("cmdEditOtherObservers")->click();
+        QCOMPARE(child<QLabel>("lblOtherObserverNames")->text(), QStringLiteral("Marcus Tell, Tom Birch"));
+        QCOMPARE(form->otherObserverIDs(), QVector<qint32>({2, 4, 0}));
+        QVERIFY(prompt.startsWith(
+            QStringLiteral("Select the Observers for this instantaneous total effort survey")));
     }
 
     void entryTimeShowsItsWeekAndPaperSheetKeys() {
