@@ -1,5 +1,6 @@
 #include "RegisterWindows.h"
 
+#include "ExplorerLink.h"
 #include "ShowCatchInterviews.h"
 #include "ShowEffortWindows.h"
 #include "WindowHooks.h"
@@ -7,6 +8,10 @@
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
 #include "basFisheryOpenings.h"
+#include "frmCatchSurveys2002.h"
+#include "frmExplorer.h"
+#include "frmFisheryOpenings2002.h"
+#include "frmGearCounts2002.h"
 
 #include <QApplication>
 
@@ -21,6 +26,21 @@ void registerWindows() {
     hooks.frmGearCounts2002_Show = [] {
         ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
     };
+
+    // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
+    hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
+        return new frmCatchSurveys2002(parent);
+    });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmFisheryOpenings2002"), [](QWidget* parent) -> QDialog* {
+        return new frmFisheryOpenings2002(parent);
+    });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmGearCounts2002"),
+                                  [](QWidget* parent) -> QDialog* { return new frmGearCounts2002(parent); });
+
+    // The explorer: the main window's shared one, and a new one for each data-entry window.
+    hooks.frmExplorer_Show = [](bool modal) { frmExplorer::ShowShared(modal); };
+    ExplorerLink::setOpener(
+        [](QWidget* parent, const QString& topic) { frmExplorer::OpenOnTopic(parent, topic); });
 
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
         basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem),

@@ -2,6 +2,7 @@
 
 #include "ListKind.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <type_traits>
@@ -37,6 +38,13 @@ namespace ScenarioKind {
 enum : int { PbarAggregation = 0, CpueAggregation = 1, ContactMethodEstimators = 2 };
 } // namespace ScenarioKind
 
+class QDialog;
+class QWidget;
+
+// Makes a new data-entry window, not yet shown, that answers to the properties IsFindAndEdit
+// (bool) and RecordKey (QString); the caller owns it.
+using DataEntryWindowFactory = std::function<QDialog*(QWidget* parent)>;
+
 struct WindowHooks {
     // Data entry: each creates a new window and shows it modally; nothing passed or returned.
     std::function<void()> frmCatchSurveys2002_Show;
@@ -54,6 +62,11 @@ struct WindowHooks {
 
     // The explorer's one shared instance: modal from the toolbar, modeless from the View menu.
     std::function<void(bool modal)> frmExplorer_Show;
+
+    // The data-entry windows the explorer opens a listed record in, by window name:
+    // "frmCatchSurveys2002", "frmEffortProfile2002", "frmGearCounts2002", "frmFisheryOpenings2002".
+    // The explorer sets IsFindAndEdit and RecordKey by name before it shows the window modally.
+    QHash<QString, DataEntryWindowFactory> dataEntryWindows;
 
     // Reference lists: the generic editor by list kind, and the two editors of their own.
     std::function<void(int kind, const ListEditorCall& call)> frmEditItem_Show;
