@@ -7,6 +7,7 @@
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEstimateID.h"
 #include "basFisheryOpenings.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
@@ -26,6 +27,7 @@ void registerWindows() {
     hooks.frmGearCounts2002_Show = [] {
         ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
     };
+    hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
