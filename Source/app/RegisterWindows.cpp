@@ -5,8 +5,10 @@
 #include "ShowEffortWindows.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
+#include "basEditCpueEstimators.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEditScenarios.h"
 #include "basEstimateID.h"
 #include "basFisheryOpenings.h"
 #include "frmCatchSurveys2002.h"
@@ -59,4 +61,9 @@ void registerWindows() {
                                                    c.passwordRequired);
         basEditAccessSite::frmEditAccessSite_Show();
     };
+
+    hooks.frmEditScenarios_Show = [](int kind, int index) {
+        return basEditScenarios::frmEditScenarios_Show(kind, index);
+    };
+    hooks.frmEditCpueEstimators_Show = [] { basEditCpueEstimators::frmEditCpueEstimators_Show(); };
 }
