@@ -51,8 +51,10 @@ int StatisticalWeek(const QDate& date);
 void ShowMessage(const QString& sPrompt, int vButtons, int vButtonSet, const QString& sTitle);
 void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction,
                               const QString& sItemKind);
-void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
-                           const QString& sItemKind);
+// Shows the lock question (Retry/Cancel, the answer in iAnswer) or, for any other error, the
+// failure; answers the text it showed.
+QString ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
+                              const QString& sItemKind);
 
 // --- database connection ---
 // On failure the previous database stays open and, when failure is given, it receives why.

@@ -102,16 +102,18 @@ void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAct
     if (lock) g_oError.ErrorLog(g_sMsgPrompt, EventLog::Information, QString());
 }
 
-void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
-                           const QString& sItemKind) {
+QString ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
+                              const QString& sItemKind) {
     const Verb v = verbOf(iAction, false);
     if (dao::err::isLock(lErrNumber)) {
-        iAnswer = MessageService::MsgBox(lockText(sErrText, v.verb), vb::RetryCancel | vb::Information,
+        const QString text = lockText(sErrText, v.verb);
+        iAnswer = MessageService::MsgBox(text, vb::RetryCancel | vb::Information,
                                          QStringLiteral("Temporary edit lock"));
-    } else {
-        MessageService::MsgBox(writeFailureText(v, sItemKind, sErrText), vb::Exclamation,
-                               QStringLiteral("Unexpected Database Error"));
+        return text;
     }
+    const QString text = writeFailureText(v, sItemKind, sErrText);
+    MessageService::MsgBox(text, vb::Exclamation, QStringLiteral("Unexpected Database Error"));
+    return text;
 }
 
 } // namespace MInterface
