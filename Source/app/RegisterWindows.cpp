@@ -2,6 +2,7 @@
 
 #include "ExplorerLink.h"
 #include "ShowCatchInterviews.h"
+#include "ShowEffortWindows.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditCpueEstimators.h"
@@ -13,6 +14,7 @@
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
 #include "frmFisheryOpenings2002.h"
+#include "frmGearCounts2002.h"
 
 #include <QApplication>
 
@@ -24,6 +26,9 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmGearCounts2002_Show = [] {
+        ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
+    };
     hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
@@ -33,6 +38,8 @@ void registerWindows() {
     hooks.dataEntryWindows.insert(QStringLiteral("frmFisheryOpenings2002"), [](QWidget* parent) -> QDialog* {
         return new frmFisheryOpenings2002(parent);
     });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmGearCounts2002"),
+                                  [](QWidget* parent) -> QDialog* { return new frmGearCounts2002(parent); });
 
     // The explorer: the main window's shared one, and a new one for each data-entry window.
     hooks.frmExplorer_Show = [](bool modal) { frmExplorer::ShowShared(modal); };
