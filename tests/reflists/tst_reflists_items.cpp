@@ -718,6 +718,54 @@ private slots:
         QCOMPARE(passwordPrompts(), 0);
     }
 
+    // The caller's list is read again after the edit while another program holds the file: the
+    // lock is said with Retry or Cancel, and Cancel leaves the list as it was, not emptied.
+    void editFromListRefillMeetsALock_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void editFromListRefillMeetsALock() {
+        QFETCH(int, answer);
+        const QString path = g_oDatabase.Name();
+        g_oWorkspace.setLockTimeout(50);
+        QListWidget callerList;
+        MInterface::FillListFromDB(&callerList, "tblHarvesters", "HarvesterID", "Name");
+        std::optional<testsupport::OtherProcessLock> other;
+        ModalDriver<frmEditItem>::set([&](frmEditItem& f) {
+            child<QLineEdit>(&f, "txtAddName")->setText("Kim");
+            child<QPushButton>(&f, "cmdAdd")->click();
+            other.emplace(path, testsupport::OtherProcessLock::Kind::Exclusive); // before the refill
+        });
+        struct Answer : MessageService::Presenter {
+            std::function<void()> release;
+            int answer = vb::Cancel;
+            QStringList titles;
+            int messageBox(const QString&, int style, const QString& title) override {
+                titles << title;
+                if (title != QLatin1String("Temporary edit lock"))
+                    return MessageService::defaultAnswer(style);
+                release();
+                return answer;
+            }
+            std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+                return std::nullopt;
+            }
+            QString fileDialog(bool, const FileDialogRequest&) override { return {}; }
+        } presenter;
+        presenter.answer = answer;
+        presenter.release = [&] { other.reset(); };
+        MessageService::setPresenter(&presenter);
+        MessageService::setScripted(false);
+        const EditItemResult r = frmEditItem_EditFromList(ListKind::Harvesters, &callerList);
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QVERIFY(r.Changed);
+        QCOMPARE(presenter.titles, QStringList{"Temporary edit lock"});
+        QCOMPARE(callerList.count(), answer == vb::Retry ? 5 : 4); // read again, or as it was
+        QCOMPARE(count("SELECT COUNT(*) FROM tblHarvesters WHERE Name = 'Kim'"), 1);
+    }
+
     void editFromListAfterDeleteAndCancel() {
         QListWidget callerList;
         MInterface::FillListFromDB(&callerList, "tblPermitDescriptions", "PermitID", "Name");
