@@ -136,8 +136,9 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         }
         if (dropped.isEmpty()) return;
         label->setText(MInterface::JoinStrings(names));
-        PaintInvalid(label, dropped.join(QStringLiteral(", ")) +
-                                QStringLiteral(" no longer exist(s) and was taken out of this interview."));
+        PaintInvalid(label,
+                     QStringLiteral("Taken out of this interview because another user has deleted them: ") +
+                         dropped.join(QStringLiteral(", ")));
         label->setAutoFillBackground(true); // a label shows its background only when it fills it
         QPalette p = label->palette();
         p.setColor(QPalette::Window, invalidColor());

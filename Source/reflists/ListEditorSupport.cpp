@@ -37,10 +37,9 @@ QString replaceConfirmation(const QString& itemName, const QString& oldName, con
     if (twins.isEmpty()) {
         return MInterface::StringFormat(
             QStringLiteral(
-                "You are about to replace all occurrences of %s '%s' with '%s'.This may require a long "
-                "period "
-                "of time to complete, and is irreversible. Are you certain you wish to continue with the "
-                "replacement?"),
+                "You are about to replace all occurrences of %s '%s' with '%s'.This may require a "
+                "long period of time to complete, and is irreversible. Are you certain you wish to "
+                "continue with the replacement?"),
             {itemName, oldName, newName});
     }
     // Values are appended, not formatted: a name may hold "%s".
