@@ -8,9 +8,7 @@
 namespace vostra::engine {
 
 ProgramEstimationHost::ProgramEstimationHost(std::function<void()> hideEstimateWindow)
-    : m_hideEstimateWindow(std::move(hideEstimateWindow)) {
-    m_sinceRefresh.start();
-}
+    : m_hideEstimateWindow(std::move(hideEstimateWindow)) {}
 
 void ProgramEstimationHost::logError(const QString& message) {
     g_oErrorOnDemand.ErrorLog(message, EventLog::Error, QString());
@@ -49,7 +47,7 @@ void ProgramEstimationHost::hideEstimateWindow() {
 }
 
 bool ProgramEstimationHost::due() const {
-    return m_sinceRefresh.elapsed() >= kRefreshMilliseconds;
+    return !m_refreshed || m_sinceRefresh.elapsed() >= kRefreshMilliseconds;
 }
 
 void ProgramEstimationHost::flush() {
@@ -93,7 +91,8 @@ void ProgramEstimationHost::yieldToEvents() {
     if (!due()) return;
     flush();
     if (g_oMainForm) g_oMainForm->yieldToEvents();
-    m_sinceRefresh.restart();
+    m_sinceRefresh.start();
+    m_refreshed = true;
 }
 
 void ProgramEstimationHost::repaintMainWindow() {

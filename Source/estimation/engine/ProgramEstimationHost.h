@@ -43,6 +43,7 @@ private:
 
     std::function<void()> m_hideEstimateWindow;
     QElapsedTimer m_sinceRefresh;
+    bool m_refreshed = false;
     QString m_status;
     bool m_statusPending = false;
     int m_progress = 0;
