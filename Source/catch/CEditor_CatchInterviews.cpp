@@ -6,64 +6,56 @@
 #include "system/EventLog.h"
 #include "system/ProgramDateFormat.h"
 
-#include <QLocale>
+#include <functional>
 
 namespace {
-
 
 // The six key columns, in key order.
 const QString kKeyColumns = QStringLiteral(
     "ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime, PrimaryObserverID");
-
-AppError subscriptError() {
-    return AppError(9, QString(), QStringLiteral("Subscript out of range"));
-}
-AppError typeMismatch() {
-    return AppError(13, QString(), QStringLiteral("Type mismatch"));
-}
 
 // Errors leave the editor with the program's name as their source.
 [[noreturn]] void passOn(const AppError& e) {
     throw AppError(e.number(), g_oApp.Title(), e.description());
 }
 
-qint64 toWhole(const QString& text) {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok) throw typeMismatch();
-    return v;
+QString insertInto(const char* table, const char* columns, int values) {
+    return QStringLiteral("INSERT INTO ") + QLatin1String(table) + QStringLiteral(" (") + kKeyColumns +
+           QLatin1String(columns) + QStringLiteral(") VALUES (") +
+           QStringList(values, QStringLiteral("?")).join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
-bool toYesNo(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
-    return toWhole(t) != 0;
-}
-
-QDateTime toKeyDate(const QString& text) {
-    const QDateTime v = CEditor_CatchInterviews::ParseKeyDate(text);
-    if (!v.isValid()) throw typeMismatch();
-    return v;
-}
-
-const QString& valueAt(const QStringList& values, int position) {
-    if (position < 1 || position > values.size()) throw subscriptError();
-    return values.at(position - 1);
-}
+const QString kEpisodeSql = insertInto("tblCatchSurveys_Episode",
+                                       ", PaperSheetID, CompletedEpisode, ObservationMethodID, "
+                                       "PrimaryHarvesterID, PermitID, BandID, MarkedForPossibleErrors, Notes",
+                                       14);
+const QString kSpeciesSql =
+    insertInto("tblCatchSurveys",
+               ", SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, "
+               "NumberWithClips",
+               13);
+const QString kObserverSql = insertInto("tblObserver_CatchSurveys", ", ObserverID", 7);
+const QString kHarvesterSql = insertInto("tblHarvesters_CatchSurveys", ", HarvesterID", 7);
 
 } // namespace
 
-QString CEditor_CatchInterviews::FormatKeyDate(const QDateTime& value) { return MInterface::FormatKeyDate(value); }
+CEditor_CatchInterviews::CEditor_CatchInterviews(dao::Database database)
+    : m_oDataTools(std::move(database)) {}
 
-QDateTime CEditor_CatchInterviews::ParseKeyDate(const QString& text) { return MInterface::ParseKeyDate(text); }
+QString CEditor_CatchInterviews::FormatKeyDate(const QDateTime& value) {
+    return MInterface::FormatKeyDate(value);
+}
+
+QDateTime CEditor_CatchInterviews::ParseKeyDate(const QString& text) {
+    return MInterface::ParseKeyDate(text);
+}
 
 QString CEditor_CatchInterviews::MakeRecordKey(qint32 managementUnitID, qint32 gearTypeID,
                                                const QDateTime& interview, const QDateTime& fishingStart,
                                                const QDateTime& fishingEnd, qint32 primaryObserverID) {
-    return RecordString::join({QString::number(managementUnitID), QString::number(gearTypeID),
-                               FormatKeyDate(interview), FormatKeyDate(fishingStart),
-                               FormatKeyDate(fishingEnd), QString::number(primaryObserverID)});
+    return CatchInterviewKey{managementUnitID, gearTypeID, interview,
+                             fishingStart,     fishingEnd, primaryObserverID}
+        .toRecordKey();
 }
 
 dao::Recordset CEditor_CatchInterviews::GetDataList(const QString& sListName, const QString& /*sIDList*/) {
@@ -103,56 +95,86 @@ void CEditor_CatchInterviews::AddRecord(const QString& sRecord, int iTable) {
 }
 
 void CEditor_CatchInterviews::AddRecord(const QStringList& values, int iTable) {
-    QString sql;
+    // The text entry: the record string is read into its typed row, which is then written as the
+    // window's typed rows are. A key or value that does not read fails before any SQL.
+    std::function<void()> write;
     try {
-        // The key: identifiers and the three date-times.
-        const QVariantList key = {toWhole(valueAt(m_vKeyParts, 1)),   toWhole(valueAt(m_vKeyParts, 2)),
-                                  toKeyDate(valueAt(m_vKeyParts, 3)), toKeyDate(valueAt(m_vKeyParts, 4)),
-                                  toKeyDate(valueAt(m_vKeyParts, 5)), toWhole(valueAt(m_vKeyParts, 6))};
-        QVariantList params = key;
-        QString statement;
+        insertKey();
         switch (iTable) {
         case tpEpisode:
-            params << valueAt(values, 1) << toYesNo(valueAt(values, 2)) << toWhole(valueAt(values, 3))
-                   << toWhole(valueAt(values, 4)) << toWhole(valueAt(values, 5))
-                   << toWhole(valueAt(values, 6)) << toYesNo(valueAt(values, 7)) << valueAt(values, 8);
-            statement =
-                QStringLiteral("INSERT INTO tblCatchSurveys_Episode (") + kKeyColumns +
-                QStringLiteral(", PaperSheetID, CompletedEpisode, ObservationMethodID, PrimaryHarvesterID, "
-                               "PermitID, BandID, MarkedForPossibleErrors, Notes) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+            write = [this, row = CatchEpisode::fromRecord(values)] { addEpisode(row); };
             break;
         case tpSpecies:
-            // Species, week, observation mode, catch, released, units of gear, marked.
-            for (int position : {1, 6, 7, 2, 3, 5, 4})
-                params << toWhole(valueAt(values, position));
-            statement =
-                QStringLiteral("INSERT INTO tblCatchSurveys (") + kKeyColumns +
-                QStringLiteral(", SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, "
-                               "NumberWithClips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+            write = [this, row = CatchSpeciesCount::fromRecord(values)] { addSpecies(row); };
             break;
         case tpOtherObservers:
-            params << toWhole(valueAt(values, 1));
-            statement = QStringLiteral("INSERT INTO tblObserver_CatchSurveys (") + kKeyColumns +
-                        QStringLiteral(", ObserverID) VALUES (?, ?, ?, ?, ?, ?, ?);");
+            write = [this, id = qint32(RecordValues(values).whole(1))] { addOtherObserver(id); };
             break;
         case tpOtherHarvesters:
-            params << toWhole(valueAt(values, 1));
-            statement = QStringLiteral("INSERT INTO tblHarvesters_CatchSurveys (") + kKeyColumns +
-                        QStringLiteral(", HarvesterID) VALUES (?, ?, ?, ?, ?, ?, ?);");
+            write = [this, id = qint32(RecordValues(values).whole(1))] { addOtherHarvester(id); };
             break;
         default: // no table: the empty statement is refused by the database
-            params.clear();
-            break;
+            m_oDataTools.DoExecute(QString());
+            return;
         }
-        sql = statement;
+    } catch (const AppError& e) {
+        logAndPassOn(QString(), e);
+    }
+    write();
+}
+
+void CEditor_CatchInterviews::setKey(const CatchInterviewKey& key) {
+    m_key = key;
+    m_vKeyParts = RecordString::split(key.toRecordKey());
+    m_sWhereClause = QStringLiteral(" WHERE ManagementUnitID=? AND GearTypeID=? AND InterviewDate=? AND "
+                                    "FishingStartTime=? AND FishingEndTime=? AND PrimaryObserverID=?");
+    m_whereParams = key.params();
+}
+
+void CEditor_CatchInterviews::addEpisode(const CatchEpisode& e) {
+    insert(kEpisodeSql, {e.paperSheetID, e.completedTrip, e.observationMethodID, e.primaryHarvesterID,
+                         e.permitID, e.bandID, e.possibleErrors, e.notes});
+}
+
+void CEditor_CatchInterviews::addSpecies(const CatchSpeciesCount& s) {
+    insert(kSpeciesSql,
+           {s.speciesID, s.week, s.observationModeID, s.caught, s.released, s.unitsOfGear, s.marked});
+}
+
+void CEditor_CatchInterviews::addOtherObserver(qint32 observerID) {
+    insert(kObserverSql, {qint64(observerID)});
+}
+
+void CEditor_CatchInterviews::addOtherHarvester(qint32 harvesterID) {
+    insert(kHarvesterSql, {qint64(harvesterID)});
+}
+
+QVariantList CEditor_CatchInterviews::insertKey() const {
+    if (m_key) return m_key->params();
+    if (m_vKeyParts.isEmpty()) throw AppError(9, QString(), QStringLiteral("Subscript out of range"));
+    return CatchInterviewKey::fromRecordKey(RecordString::join(m_vKeyParts)).params(); // 13
+}
+
+void CEditor_CatchInterviews::insert(const QString& sql, const QVariantList& values) {
+    QVariantList params;
+    try {
+        params = insertKey();
+    } catch (const AppError& e) {
+        logAndPassOn(QString(), e);
+    }
+    params += values;
+    try {
         m_oDataTools.DoExecute(sql, params);
     } catch (const AppError& e) {
-        g_oError.ErrorLog(QStringLiteral("CEditor_CatchInterviews.AddRecord(), SQL=") + sql +
-                              QStringLiteral(", Err.Description=") + e.description(),
-                          EventLog::Error, QString(), e);
-        passOn(e);
+        logAndPassOn(sql, e);
     }
+}
+
+void CEditor_CatchInterviews::logAndPassOn(const QString& sql, const AppError& e) {
+    g_oError.ErrorLog(QStringLiteral("CEditor_CatchInterviews.AddRecord(), SQL=") + sql +
+                          QStringLiteral(", Err.Description=") + e.description(),
+                      EventLog::Error, QString(), e);
+    passOn(e);
 }
 
 dao::Recordset CEditor_CatchInterviews::GetRecords(int iPart) {
@@ -212,6 +234,11 @@ void CEditor_CatchInterviews::setRecKey(const QString& sKey) {
     const QStringList parts = RecordString::split(sKey);
     if (parts.size() < 6) throw AppError(9, g_oApp.Title(), QStringLiteral("Subscript out of range"));
     m_vKeyParts = parts;
+    try {
+        m_key = CatchInterviewKey::fromRecordKey(sKey);
+    } catch (const AppError&) {
+        m_key.reset(); // an insert under this key fails; a look-up finds nothing
+    }
     PrepWhereClause();
 }
 

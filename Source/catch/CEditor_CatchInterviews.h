@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AppError.h"
 #include "CDAODT.h"
+#include "CatchInterview.h"
+#include "dao/Database.h"
 #include "dao/Recordset.h"
 
 #include <QDateTime>
@@ -12,16 +15,20 @@
 // (tblCatchSurveys_Episode and, keyed by the same six columns, tblCatchSurveys,
 // tblObserver_CatchSurveys and tblHarvesters_CatchSurveys).
 //
-// The window hands it a record key and record strings (see RecordString for the encoding) and owns
-// the transaction; the editor never begins, commits or rolls back one. Every value is bound. Every
+// The window hands it a typed key and typed rows (CatchInterview.h); the text entries AddRecord and
+// setRecKey read record strings into those types through the one codec (RecordString) and go the
+// same way. The caller runs the editor's writes through the write runner, which owns the
+// transaction; the editor never begins, commits or rolls back one. Every value is bound. Every
 // error reaches the caller with its number and description unchanged and the program's name as
-// its source; AddRecord writes an error entry to the event log first.
+// its source; a failed insert writes an error entry to the event log first.
 //
 // Record key: management unit, gear type, interview date-time, fishing start, fishing end, lead
 // observer, joined with "|"; date-times as "25-Jun-2008 14:30" with English month names whatever
 // the desktop's language.
 class CEditor_CatchInterviews {
 public:
+    explicit CEditor_CatchInterviews(dao::Database database);
+
     // Table parts: what AddRecord writes and GetRecords answers.
     enum EditorTablePart {
         tpEpisode = 1,         // the episode row
@@ -45,6 +52,13 @@ public:
     // The same with the values already apart.
     void AddRecord(const QStringList& values, int iTable);
 
+    // The typed entries: the key of the interview, then its rows in the order they are written.
+    void setKey(const CatchInterviewKey& key);
+    void addEpisode(const CatchEpisode& episode);
+    void addSpecies(const CatchSpeciesCount& species);
+    void addOtherObserver(qint32 observerID);
+    void addOtherHarvester(qint32 harvesterID);
+
     dao::Recordset GetRecords(int iPart);
     // Deletes the episode row of the current key; its species, observer and harvester rows go with
     // it by the database's cascading deletes.
@@ -66,11 +80,16 @@ public:
 
 private:
     void PrepWhereClause();
-    void run(const QString& sql, const QVariantList& params);
+    // The key's six values for an insert: 9 when no key was set, 13 when the key set as text
+    // does not read as its types.
+    QVariantList insertKey() const;
+    void insert(const QString& sql, const QVariantList& values);
+    [[noreturn]] void logAndPassOn(const QString& sql, const AppError& error);
 
     QString m_sListSQL;
     CDAODT m_oDataTools;
     QStringList m_vKeyParts;
+    std::optional<CatchInterviewKey> m_key; // the current key, when it reads as its types
     QString m_sWhereClause;
     QVariantList m_whereParams;
 };

@@ -3,40 +3,19 @@
 #include "AppError.h"
 #include "OpeningPeriod.h"
 
-#include <QLocale>
+#include "RecordString.h"
 
 namespace {
 
 const QString kSource = QStringLiteral("CEditor_Openings");
 
-AppError subscriptError() {
-    return AppError(9, kSource, QStringLiteral("Subscript out of range"));
-}
-AppError typeMismatch() {
-    return AppError(13, kSource, QStringLiteral("Type mismatch"));
-}
-
-qint64 toWhole(const QString& text) {
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    if (!ok) throw typeMismatch();
-    return v;
-}
-
-double toNumber(const QString& text) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok) throw typeMismatch();
-    return v;
-}
-
-QDateTime toKeyDate(const QString& text) {
-    const QDateTime v = OpeningPeriod::parseKeyDate(text);
-    if (!v.isValid()) throw typeMismatch();
-    return v;
-}
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO tblAreaOpenings ( StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, "
+    "Week, NumberDaysOpen) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
 } // namespace
+
+CEditor_Openings::CEditor_Openings(dao::Database database) : m_oDataTools(std::move(database)) {}
 
 dao::Recordset CEditor_Openings::GetDataList(const QString& sListName, const QString& /*sIDList*/) {
     if (sListName == QLatin1String("ManagementUnits"))
@@ -55,17 +34,23 @@ void CEditor_Openings::AddRecord(const QString& sRecord, int iTable) {
         return;
     }
     requireKey();
-    const QStringList values = sRecord.split(QLatin1Char('|'));
-    if (values.size() < 6) throw subscriptError();
-    const QVariantList params = {toKeyDate(m_vKeyParts.at(0)), toKeyDate(m_vKeyParts.at(1)),
-                                 toWhole(values.at(0)),        toWhole(values.at(1)),
-                                 toWhole(values.at(2)),        toWhole(values.at(3)),
-                                 toWhole(values.at(4)),        toNumber(values.at(5))};
-    m_oDataTools.DoExecute(
-        QStringLiteral("INSERT INTO tblAreaOpenings ( StartOpening, EndOpening, ManagementUnitID, "
-                       "GearTypeID, SpeciesID, Year, Week, NumberDaysOpen) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        params);
+    addOpening(OpeningRow::fromRecord(RecordString::split(sRecord), kSource));
+}
+
+void CEditor_Openings::setKey(const OpeningKey& key) {
+    m_key = key;
+    m_vKeyParts = RecordString::split(key.toRecordKey());
+    m_sWhereClause = QStringLiteral(" WHERE StartOpening=? AND EndOpening=? ");
+    m_whereParams = key.params();
+}
+
+void CEditor_Openings::addOpening(const OpeningRow& row) {
+    requireKey();
+    // A key set as text that is no pair of dates fails here, before any SQL.
+    const OpeningKey key =
+        m_key ? *m_key : OpeningKey::fromRecordKey(RecordString::join(m_vKeyParts), kSource);
+    m_oDataTools.DoExecute(kInsertSql, {key.start, key.end, row.managementUnitID, row.gearTypeID,
+                                        row.speciesID, row.year, row.week, row.daysOpen});
 }
 
 dao::Recordset CEditor_Openings::GetRecords(int iPart) {
@@ -84,10 +69,19 @@ void CEditor_Openings::DeleteRecords() {
     m_oDataTools.DoExecute(QStringLiteral("DELETE FROM tblAreaOpenings ") + m_sWhereClause, m_whereParams);
 }
 
+QString CEditor_Openings::RecKey() const {
+    return RecordString::join(m_vKeyParts);
+}
+
 void CEditor_Openings::setRecKey(const QString& sKey) {
-    const QStringList parts = sKey.split(QLatin1Char('|'));
-    if (parts.size() < 2) throw subscriptError();
+    const QStringList parts = RecordString::split(sKey);
+    if (parts.size() < 2) throw AppError(9, kSource, QStringLiteral("Subscript out of range"));
     m_vKeyParts = parts;
+    try {
+        m_key = OpeningKey::fromRecordKey(sKey, kSource);
+    } catch (const AppError&) {
+        m_key.reset(); // an insert under this key fails; a look-up finds nothing
+    }
     PrepWhereClause();
 }
 

@@ -1,5 +1,7 @@
 #include "OpeningPeriod.h"
 
+#include "OpeningRegulation.h"
+
 #include "MInterface.h"
 #include "system/ProgramDateFormat.h"
 
@@ -56,10 +58,14 @@ bool OpeningPeriod::sameWeek(const QDateTime& start, const QDateTime& end) {
     return year(start) == year(end) && week(start) == week(end);
 }
 
-QString OpeningPeriod::formatKeyDate(const QDateTime& value) { return MInterface::FormatKeyDate(value); }
+QString OpeningPeriod::formatKeyDate(const QDateTime& value) {
+    return MInterface::FormatKeyDate(value);
+}
 
-QDateTime OpeningPeriod::parseKeyDate(const QString& text) { return MInterface::ParseKeyDate(text); }
+QDateTime OpeningPeriod::parseKeyDate(const QString& text) {
+    return MInterface::ParseKeyDate(text);
+}
 
 QString OpeningPeriod::makeRecordKey(const QDateTime& start, const QDateTime& end) {
-    return formatKeyDate(start) + QLatin1Char('|') + formatKeyDate(end);
+    return OpeningKey{start, end}.toRecordKey();
 }

@@ -78,7 +78,7 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmCatchSurveys2002>()) {
     ui->setupUi(this);
     setObjectName(kWindow);
-    m_oEditor = std::make_unique<CEditor_CatchInterviews>();
+    m_oEditor = std::make_unique<CEditor_CatchInterviews>(g_oDatabase);
     m_avFieldDescr = QStringList(5);
     buildMenu();
     buildSpinner();
@@ -360,7 +360,7 @@ void frmCatchSurveys2002::ClearAll() {
         ui->cmdUpdate->setEnabled(false);
         resetOtherPeople();
         m_bIsFindAndEdit = false;
-        m_sShownKey.clear();
+        m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
     } catch (const AppError& e) {
@@ -855,18 +855,5 @@ bool frmCatchSurveys2002::isPaintedInvalid(const QWidget* control) {
 void frmCatchSurveys2002::trap(const QString& text, const AppError& error, bool releaseEpisode) {
     if (releaseEpisode) m_rsEpisode.reset();
     g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    showOrHold(text, error);
-}
-
-void frmCatchSurveys2002::showOrHold(const QString& text, const AppError& error) {
-    if (m_bHoldReports)
-        m_heldReports.append({text, error});
-    else
-        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
-}
-
-void frmCatchSurveys2002::showHeldReports() {
-    const auto held = std::exchange(m_heldReports, {});
-    for (const auto& [text, error] : held)
-        g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
 }

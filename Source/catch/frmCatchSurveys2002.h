@@ -3,6 +3,8 @@
 #include "AppError.h"
 #include "CEditor_CatchInterviews.h"
 #include "CError.h"
+#include "CatchInterview.h"
+#include "WriteRunner.h"
 #include "dao/Recordset.h"
 
 #include <QColor>
@@ -25,7 +27,8 @@ class frmCatchSurveys2002;
 // "Data Entry - Catch Interviews": one catch interview from its paper form: when and where the
 // fishing episode took place, who interviewed whom, the gear, and the catch per species in the
 // grid vsDef. All SQL of the interview lives in the record editor m_oEditor; the window fills its
-// lists from it and hands it the record key and record strings.
+// lists from it and hands it the typed interview (key and rows) built once from the controls.
+// Every save goes through the write runner: the window never begins, commits or rolls back.
 //
 // Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the window;
 // the window reads them once, when it loads at its first showing.
@@ -57,15 +60,19 @@ public:
     void PrepDescrArray();
     void ShowFieldsDescr(int lCol);
 
-    // Validation and save. IsValidSurvey paints what is wrong red with the reason in its tooltip,
+    // Validation and save. IsValidSurvey runs the interview's checks on the entry read from the
+    // controls (CatchInterviewCheck), paints what is wrong red with the reason in its tooltip,
     // removes unticked species rows and completes the optional lists; lRecordCount comes back 0
-    // when the grid holds no species at all, 1 when the survey is invalid. AddCatchSurvey writes the
-    // interview of the window's controls inside the caller's transaction.
+    // when the grid holds no species at all, 1 when the survey is invalid. The Prep builders read
+    // the typed interview from the controls; AddCatchSurvey writes it inside the runner's
+    // transaction and adds its step report to any error on the way out.
     bool IsValidSurvey(long& lRecordCount);
-    void PrepRecordKey();
-    QString PrepEpisode();
-    QString PrepSpecies(int& iRow);
-    void AddCatchSurvey();
+    CatchInterviewEntry entryFromControls() const;
+    CatchInterviewKey PrepRecordKey();
+    CatchEpisode PrepEpisode();
+    CatchSpeciesCount PrepSpecies(int iRow);
+    CatchInterview PrepInterview();
+    void AddCatchSurvey(const CatchInterview& interview);
 
     // Find and display: FindRecord looks up the episode row of RecordKey; FindAndDisplay shows the
     // stored interview or reports that it is missing; DisplayRecord fills the window from it.
@@ -158,26 +165,25 @@ private:
     void guardPastes();
 
     // The window's error trap: releases the episode recordset (unless told not to), logs the text
-    // as an error entry and shows it.
+    // as an error entry and shows it. Never called inside a write: writes add reports to their
+    // errors instead, which the write runner shows after its rollback.
     void trap(const QString& text, const AppError& error, bool releaseEpisode = true);
-    // Shows an error box at once, or, while a command's transaction is open, keeps it until the
-    // command has rolled back: no box waits on the user while this window holds the file.
-    void showOrHold(const QString& text, const AppError& error);
-    void showHeldReports();
 
-    // One write of a command, in a transaction of the global workspace, with the commands' handling
-    // of what the database refuses.
-    struct WriteCommand {
-        QString place;             // " frmCatchSurveys2002::cmdAdd::Click"
-        int action = 0;            // DbActionCode named in the lock box
-        bool offersDuplicate = true;          // a duplicate key offers the stored interview
-        bool passesOverNoTransaction = false; // 3034 goes on as if the commit had succeeded
-        QString stepReport;        // Update reports every error with its step first
-        int commitStep = 0;
-        std::function<void(int& nStep)> write;
+    // One command's save through the write runner, with what this window offers for each outcome:
+    // a lock asks Retry or Cancel (Retry runs the whole write again), a duplicate key offers the
+    // stored interview, anything else is reported as unexpected at the command's place.
+    struct SaveCommand {
+        QString place;                            // " frmCatchSurveys2002::cmdAdd::Click"
+        int action = 0;                           // DbActionCode named in the lock box
+        bool offersDuplicate = true;              // a duplicate key offers the stored interview
+        bool passesOverNoTransaction = false;     // 3034 goes on as if the commit had succeeded
+        std::function<void(AppError&)> onFailure; // Update reports every error with its step first
+        std::function<void()> write;
     };
-    enum class WriteOutcome { Committed, Duplicate, LockCancelled, Failed };
-    WriteOutcome runWrite(const WriteCommand& command);
+    WriteOutcome save(const SaveCommand& command);
+    void reportUnexpected(const QString& place, const AppError& error);
+    // The interview of the controls, built once before a save; false (reported) when it cannot be.
+    bool buildInterview(const QString& place, CatchInterview& interview);
     void offerStoredInterview();
     void deleteShownInterview();
     void showValidationSummary(const QString& sOverrideMessage);
@@ -202,9 +208,7 @@ private:
 
     // The key of the stored interview on show, as it was found. Update, OK in find-and-edit mode and
     // Delete remove this interview, whatever key a failed save left in the editor.
-    QString m_sShownKey;
-    bool m_bHoldReports = false;
-    QList<std::pair<QString, AppError>> m_heldReports;
+    std::optional<CatchInterviewKey> m_shownKey;
 
     bool m_bLoaded = false;
     QString m_sLastPaperSheetID; // the last text the key filter let through

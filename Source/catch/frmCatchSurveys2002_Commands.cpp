@@ -1,5 +1,5 @@
 // The catch-interview window: the commands that write to the database (Add, OK, Update, Delete)
-// and their handling of what the database refuses.
+// and this window's answers to what the database refuses.
 
 #include "frmCatchSurveys2002.h"
 #include "ui_frmCatchSurveys2002.h"
@@ -18,67 +18,55 @@ QString answerText(int answer) {
 
 } // namespace
 
-// Runs the command's write in a transaction of the global workspace and commits it. When the
-// database refuses, the transaction is rolled back at once, before any box is shown, so that the
-// other users of the file are never kept waiting on a box of this window; then:
+// Hands the command's write to the write runner, which rolls back before anything is shown and
+// shows the reports that travelled with the error; then this window's answer to each outcome:
+//   - a lock asks Retry or Cancel; Retry runs the whole write again in a new transaction;
 //   - a duplicate key offers the stored interview (Add, OK, Update);
-//   - a lock asks Retry or Cancel; Retry runs the whole write again in a new transaction (rows of
-//     the failed attempt are gone with its rollback, so a second run starts from nothing);
 //   - anything else is reported.
-frmCatchSurveys2002::WriteOutcome frmCatchSurveys2002::runWrite(const WriteCommand& command) {
-    for (;;) {
-        int nStep = 1;
-        bool bTransactionOpen = false;
-        m_heldReports.clear();
-        m_bHoldReports = true;
-        try {
-            g_oWorkspace.BeginTrans();
-            bTransactionOpen = true;
-            command.write(nStep);
-            nStep = command.commitStep;
-            g_oWorkspace.CommitTrans();
-            m_bHoldReports = false;
-            return WriteOutcome::Committed;
-        } catch (const AppError& e) {
-            m_bHoldReports = false;
-            // 3034 means the transaction has already ended; never go on while one is still pending.
-            const bool passOver = command.passesOverNoTransaction && e.number() == dao::err::NoTransaction &&
-                                  g_oWorkspace.transactionLevel() == 0;
-            if (bTransactionOpen && !passOver) {
-                try {
-                    g_oWorkspace.Rollback();
-                } catch (const AppError&) {
-                    // Nothing is pending any more: the transaction ended with the failure.
-                }
-            }
-            showHeldReports();
-            if (!command.stepReport.isEmpty()) {
-                const QString text = command.stepReport + QStringLiteral(", nStep=") +
-                                     QString::number(nStep) + QStringLiteral(", Err.Description=") +
-                                     e.description();
-                g_oError.ErrorLog(text, EventLog::Error, QString(), e);
-                g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), e);
-            }
-            if (passOver) return WriteOutcome::Committed;
-            if (e.number() == dao::err::DuplicateKey && command.offersDuplicate) {
-                offerStoredInterview();
-                return WriteOutcome::Duplicate;
-            }
-            if (dao::err::isLock(e.number())) {
-                int answer = vb::Cancel;
-                MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer,
-                                                  QString());
-                g_oError.ErrorLog(command.place.trimmed() + QStringLiteral(", record lock: ") +
-                                      e.description() + QStringLiteral(", answer: ") + answerText(answer),
-                                  EventLog::Information, QString());
-                if (answer == vb::Retry) continue;
-                return WriteOutcome::LockCancelled;
-            }
-            const QString text = QStringLiteral("Unexpected error during: \r\n") + command.place;
-            g_oError.ErrorLog(text, EventLog::Error, QString(), e);
-            g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), e);
-            return WriteOutcome::Failed;
+WriteOutcome frmCatchSurveys2002::save(const SaveCommand& command) {
+    WriteRequest request;
+    request.write = command.write;
+    request.onFailure = command.onFailure;
+    request.passOverNoTransaction = command.passesOverNoTransaction;
+    request.retryOnLock = [&command](const AppError& e) {
+        int answer = vb::Cancel;
+        MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
+        g_oError.ErrorLog(command.place.trimmed() + QStringLiteral(", record lock: ") + e.description() +
+                              QStringLiteral(", answer: ") + answerText(answer),
+                          EventLog::Information, QString());
+        return answer == vb::Retry;
+    };
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    switch (result.outcome) {
+    case WriteOutcome::Committed:
+    case WriteOutcome::Lock:
+        return result.outcome;
+    case WriteOutcome::Duplicate:
+        if (command.offersDuplicate) {
+            offerStoredInterview();
+            return WriteOutcome::Duplicate;
         }
+        break;
+    case WriteOutcome::Failed:
+        break;
+    }
+    reportUnexpected(command.place, result.error);
+    return WriteOutcome::Failed;
+}
+
+void frmCatchSurveys2002::reportUnexpected(const QString& place, const AppError& error) {
+    const QString text = QStringLiteral("Unexpected error during: \r\n") + place;
+    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
+    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+}
+
+bool frmCatchSurveys2002::buildInterview(const QString& place, CatchInterview& interview) {
+    try {
+        interview = PrepInterview();
+        return true;
+    } catch (const AppError& e) {
+        reportUnexpected(place, e); // the builder that failed has shown its own report first
+        return false;
     }
 }
 
@@ -100,7 +88,7 @@ void frmCatchSurveys2002::offerStoredInterview() {
 }
 
 void frmCatchSurveys2002::deleteShownInterview() {
-    if (!m_sShownKey.isEmpty()) m_oEditor->setRecKey(m_sShownKey);
+    if (m_shownKey) m_oEditor->setKey(*m_shownKey);
     m_oEditor->DeleteRecords();
 }
 
@@ -121,11 +109,14 @@ void frmCatchSurveys2002::cmdAdd_Click() {
         ui->txtPaperSheetID->setFocus();
         return;
     }
-    WriteCommand command;
-    command.place = QStringLiteral(" frmCatchSurveys2002::cmdAdd::Click");
+    const QString place = QStringLiteral(" frmCatchSurveys2002::cmdAdd::Click");
+    CatchInterview interview;
+    if (!buildInterview(place, interview)) return;
+    SaveCommand command;
+    command.place = place;
     command.action = dbAdd;
-    command.write = [this](int&) { AddCatchSurvey(); };
-    if (runWrite(command) != WriteOutcome::Committed) return; // the window keeps what was typed
+    command.write = [&] { AddCatchSurvey(interview); };
+    if (save(command) != WriteOutcome::Committed) return; // the window keeps what was typed
     MessageService::MsgBox(QStringLiteral("Catch interview successfully added"), vb::Information,
                            g_oApp.Title());
     DisplayDefault();
@@ -143,14 +134,20 @@ void frmCatchSurveys2002::cmdOK_Click() {
     }
     // In find-and-edit mode OK replaces the stored interview.
     const bool replacing = m_bIsFindAndEdit;
-    WriteCommand command;
-    command.place = QStringLiteral(" frmCatchSurveys2002::cmdOK::Click");
+    const QString place = QStringLiteral(" frmCatchSurveys2002::cmdOK::Click");
+    CatchInterview interview;
+    if (!buildInterview(place, interview)) {
+        accept();
+        return;
+    }
+    SaveCommand command;
+    command.place = place;
     command.action = replacing ? dbUpdate : dbAdd;
-    command.write = [this, replacing](int&) {
+    command.write = [&] {
         if (replacing) deleteShownInterview();
-        AddCatchSurvey();
+        AddCatchSurvey(interview);
     };
-    switch (runWrite(command)) {
+    switch (save(command)) {
     case WriteOutcome::Committed:
         MessageService::MsgBox(replacing ? QStringLiteral("Catch interview successfully updated")
                                          : QStringLiteral("Catch interview successfully added"),
@@ -159,7 +156,7 @@ void frmCatchSurveys2002::cmdOK_Click() {
         break;
     case WriteOutcome::Duplicate:
         break; // the window shows the stored interview, or is cleared
-    case WriteOutcome::LockCancelled:
+    case WriteOutcome::Lock:
     case WriteOutcome::Failed:
         accept();
         break;
@@ -172,20 +169,30 @@ void frmCatchSurveys2002::cmdUpdate_Click() {
         showValidationSummary(lRecordCount == 0 ? QStringLiteral("There are no records to add!") : QString());
         return;
     }
-    // An update deletes the stored interview and adds the window's interview in its place.
-    WriteCommand command;
-    command.place = QStringLiteral(" frmCatchSurveys2002::cmdUpdate::Click");
+    const QString place = QStringLiteral(" frmCatchSurveys2002::cmdUpdate::Click");
+    CatchInterview interview;
+    if (!buildInterview(place, interview)) return;
+    // An update deletes the stored interview and adds the window's interview in its place. Every
+    // error is reported with the step it came at before the command answers it.
+    int nStep = 1;
+    SaveCommand command;
+    command.place = place;
     command.action = dbUpdate;
     command.passesOverNoTransaction = true;
-    command.stepReport = QStringLiteral("frmCatchSurveys2002::cmdUpdate::Click");
-    command.commitStep = 4;
-    command.write = [this](int& nStep) {
+    command.write = [&] {
         nStep = 2;
         deleteShownInterview();
         nStep = 3;
-        AddCatchSurvey();
+        AddCatchSurvey(interview);
+        nStep = 4; // the commit
     };
-    if (runWrite(command) != WriteOutcome::Committed) return;
+    command.onFailure = [&nStep](AppError& e) {
+        e.addReport({QStringLiteral("frmCatchSurveys2002::cmdUpdate::Click, nStep=") +
+                         QString::number(nStep) + QStringLiteral(", Err.Description=") + e.description(),
+                     EventLog::Error, vb::Critical});
+        nStep = 1; // a Retry starts afresh
+    };
+    if (save(command) != WriteOutcome::Committed) return;
     writeAudit(QStringLiteral(" UPDATED a catch interview record."));
     MessageService::MsgBox(QStringLiteral("Catch interview successfully updated"), vb::Information,
                            g_oApp.Title());
@@ -199,13 +206,13 @@ void frmCatchSurveys2002::cmdDetele_Click() {
     if (MessageService::MsgBox(QStringLiteral("This action is irreversible.\r\nDelete the record?"),
                                vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title()) != vb::Yes)
         return;
-    WriteCommand command;
+    SaveCommand command;
     command.place = QStringLiteral(" frmCatchSurveys2002::cmdDelete::Click");
     command.action = dbDelete;
     command.offersDuplicate = false;
     command.passesOverNoTransaction = true;
-    command.write = [this](int&) { deleteShownInterview(); };
-    if (runWrite(command) != WriteOutcome::Committed) return; // the window stays open
+    command.write = [this] { deleteShownInterview(); };
+    if (save(command) != WriteOutcome::Committed) return; // the window stays open
     writeAudit(QStringLiteral(" DELETED a catch interview record."));
     MessageService::MsgBox(QStringLiteral("Catch interview record successlfully deleted."), vb::Information,
                            g_oApp.Title());

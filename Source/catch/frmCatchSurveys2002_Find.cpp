@@ -61,11 +61,12 @@ QString countOf(const QVariant& value) {
 bool frmCatchSurveys2002::FindRecord() {
     try {
         m_rsEpisode.reset();
-        m_sShownKey.clear();
+        m_shownKey.reset();
+        // The RecordKey property is text (the explorer sets it); from here on the key is typed.
         m_oEditor->setRecKey(m_sRecordKey);
         m_rsEpisode = m_oEditor->GetRecords(CEditor_CatchInterviews::tpEpisode);
         if (m_rsEpisode->isEOF()) return false;
-        m_sShownKey = m_oEditor->RecKey();
+        m_shownKey = CatchInterviewKey::fromRecordKey(m_sRecordKey);
         return true;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("FindRecord")), e);

@@ -1,5 +1,7 @@
-// The catch-interview window: checking an interview before it is written, and writing it through
-// the record editor inside the transaction of the command that saves it.
+// The catch-interview window: checking an interview before it is written (the checks run on the
+// entry read from the controls; the window paints what they find), building the typed interview
+// once from the controls, and writing it through the record editor inside the write runner's
+// transaction.
 
 #include "frmCatchSurveys2002.h"
 #include "ui_frmCatchSurveys2002.h"
@@ -10,6 +12,7 @@
 #include "RecordString.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
 #include "system/EventLog.h"
 
 #include <limits>
@@ -19,9 +22,6 @@ namespace {
 QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmCatchSurveys2002::") + procedure;
 }
-
-const QString kEnterValidDate = QStringLiteral("Enter a valid date here");
-const QString kSelectFromList = QStringLiteral("Select an item from the list");
 
 // The number a count cell or box holds: its leading digits, 0 when there are none.
 double numberOf(const QString& text) {
@@ -59,90 +59,63 @@ void removePerson(QVector<qint32>& ids, QStringList& names, qint32 id) {
 
 } // namespace
 
+CatchInterviewEntry frmCatchSurveys2002::entryFromControls() const {
+    const auto optionalID = [](QComboBox* list) -> std::optional<qint32> {
+        if (list->currentIndex() < 0) return std::nullopt;
+        return selectedID(list);
+    };
+    CatchInterviewEntry entry;
+    entry.interview = ui->txtInterviewDate->dateTime();
+    entry.fishingStart = ui->txtEpisodeStartDate->dateTime();
+    entry.fishingEnd = ui->txtEpisodeEndDate->dateTime();
+    entry.managementUnit = optionalID(ui->cboManagementLocation);
+    entry.primaryObserver = optionalID(ui->cboPrimaryObserver);
+    entry.gearType = optionalID(ui->cboGearType);
+    entry.observationMode = optionalID(ui->cboObservationMode);
+    const DataGrid* grid = ui->vsDef;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        entry.species.append({grid->isChecked(r, colRecord), numberOf(grid->TextMatrix(r, colCatch)),
+                              numberOf(grid->TextMatrix(r, colRelease)),
+                              numberOf(grid->TextMatrix(r, colMarked))});
+    return entry;
+}
+
 bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
     try {
         m_bInvalid = false;
         DataGrid* grid = ui->vsDef;
-        if (grid->Rows() <= grid->FixedRows()) {
+        QStringList stillMarked;
+        for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate})
+            if (isPaintedInvalid(box)) stillMarked << box->objectName();
+        const CatchInterviewCheck check = CatchInterviewCheck::run(entryFromControls(), stillMarked);
+        if (check.noSpecies) {
             lRecordCount = 0;
             return false;
         }
+        m_bInvalid = check.invalid;
 
-        MaskedDateEdit* interview = ui->txtInterviewDate;
-        MaskedDateEdit* start = ui->txtEpisodeStartDate;
-        MaskedDateEdit* end = ui->txtEpisodeEndDate;
-        for (MaskedDateEdit* box : {interview, start}) {
-            if (!box->dateTime().isValid()) {
-                m_bInvalid = true;
-                PaintInvalid(box, kEnterValidDate);
+        // Paint what the check found; rows of the grid are counted below its fixed row.
+        const int first = grid->FixedRows();
+        for (const FieldProblem& problem : check.problems) {
+            if (problem.field == grid->objectName()) {
+                grid->setToolTip(problem.reason);
+                grid->setCellBackColor(first + problem.row, problem.column, invalidColor());
+            } else if (auto* control = findChild<QWidget*>(problem.field)) {
+                PaintInvalid(control, problem.reason.isEmpty() ? control->toolTip() : problem.reason);
             }
         }
-        // A comparison is made only between boxes that are not already marked; a marked box makes
-        // the survey invalid whatever marked it.
-        auto compare = [this](MaskedDateEdit* earlier, MaskedDateEdit* later, MaskedDateEdit* marked,
-                              const QString& reason) {
-            if (!isPaintedInvalid(earlier) && !isPaintedInvalid(later)) {
-                if (earlier->dateTime().secsTo(later->dateTime()) <= 0) {
-                    m_bInvalid = true;
-                    PaintInvalid(marked, reason);
-                }
-            } else {
-                m_bInvalid = true;
-            }
-        };
-        compare(start, interview, start,
-                QStringLiteral(
-                    "The 'Fishing Episode Start Date' cannot be later than 'Date/Time Interview' date "));
-        if (!end->dateTime().isValid()) {
-            m_bInvalid = true;
-            PaintInvalid(end, kEnterValidDate);
-        }
-        compare(end, interview, end,
-                QStringLiteral(
-                    "The 'Fishing Episode End Date' must be earlier than 'Date/Time Interview' date "));
-        compare(
-            start, end, end,
-            QStringLiteral("The 'Fishing EpisodeEnd Date' must be later than 'Fishing Episode Start Date'"));
+        for (int row : check.passedMarkedRows)
+            grid->setCellBackColor(first + row, colMarked, QColor());
+        for (int row : check.untickedRows) // last first, so the rows still to go keep their numbers
+            RemoveSpeciesFromGrid(first + row);
+        if (grid->Rows() > grid->FixedRows()) PaintNormal(ui->cboSpecies);
 
-        for (int r = grid->Rows() - 1; r >= grid->FixedRows(); --r) {
-            if (grid->isChecked(r, colRecord)) {
-                const double caught = numberOf(grid->TextMatrix(r, colCatch));
-                const double released = numberOf(grid->TextMatrix(r, colRelease));
-                const double marked = numberOf(grid->TextMatrix(r, colMarked));
-                if (marked > caught + released) {
-                    m_bInvalid = true;
-                    grid->setToolTip(QStringLiteral(
-                        "The 'Number Marked' Field cannot be greater than the sum of 'Catch' and 'Release'"));
-                    grid->setCellBackColor(r, colMarked, invalidColor());
-                } else {
-                    grid->setCellBackColor(r, colMarked, QColor());
-                }
-            } else {
-                RemoveSpeciesFromGrid(r);
-            }
-        }
-        if (grid->Rows() <= grid->FixedRows()) {
-            PaintInvalid(ui->cboSpecies, ui->cboSpecies->toolTip());
-            m_bInvalid = true;
-        } else {
-            PaintNormal(ui->cboSpecies);
-        }
-
-        for (QComboBox* list :
-             {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboGearType, ui->cboObservationMode}) {
-            if (list->currentIndex() < 0) {
-                PaintInvalid(list, kSelectFromList);
-                m_bInvalid = true;
-            }
-        }
-
+        // What the save completes without a mark.
         if (numberOf(ui->txtGearUnits->text()) < 1) ui->txtGearUnits->setText(QStringLiteral("1"));
-
         for (QComboBox* list :
              {ui->cboPrimaryGearOperator, ui->cboObservationMethod, ui->cboNativeBand, ui->cboPermitNumber}) {
             if (list->currentIndex() < 0 && list->count() > 0) list->setCurrentIndex(0);
         }
-
         // A lead person is saved once, as lead, even when also chosen among the others.
         if (ui->cboPrimaryObserver->currentIndex() >= 0 && m_alOtherObserverIDs.size() > 1)
             removePerson(m_alOtherObserverIDs, m_asOtherObserverNames, selectedID(ui->cboPrimaryObserver));
@@ -161,97 +134,112 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
     }
 }
 
-void frmCatchSurveys2002::PrepRecordKey() {
+// The builders of the typed interview: each reads its controls once. A failure is trapped as the
+// window traps its own (logged and shown; no transaction is open yet) and raised again, so the
+// command ends without writing.
+CatchInterviewKey frmCatchSurveys2002::PrepRecordKey() {
     try {
         const QDateTime interview = ui->txtInterviewDate->dateTime();
         const QDateTime start = ui->txtEpisodeStartDate->dateTime();
         const QDateTime end = ui->txtEpisodeEndDate->dateTime();
         if (!interview.isValid() || !start.isValid() || !end.isValid())
             throw AppError(13, QString(), QStringLiteral("Type mismatch"));
-        m_sRecordKey = CEditor_CatchInterviews::MakeRecordKey(selectedID(ui->cboManagementLocation),
-                                                              selectedID(ui->cboGearType), interview, start,
-                                                              end, selectedID(ui->cboPrimaryObserver));
+        const CatchInterviewKey key{
+            selectedID(ui->cboManagementLocation), selectedID(ui->cboGearType), interview, start, end,
+            selectedID(ui->cboPrimaryObserver)};
+        m_sRecordKey = key.toRecordKey(); // the RecordKey property: what a duplicate offers to show
+        return key;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("PrepRecordKey")), e);
+        throw;
     }
 }
 
-QString frmCatchSurveys2002::PrepEpisode() {
+CatchEpisode frmCatchSurveys2002::PrepEpisode() {
     try {
-        const auto yesNo = [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); };
         QComboBox* band = ui->cboNativeBand;
-        return RecordString::join({
-            ui->txtPaperSheetID->text(),
-            yesNo(ui->chkCompletedTrip->isChecked()),
-            QString::number(selectedID(ui->cboObservationMethod)),
-            QString::number(selectedID(ui->cboPrimaryGearOperator)),
-            QString::number(selectedID(ui->cboPermitNumber)),
-            band->currentIndex() >= 0 ? QString::number(selectedID(band)) : QStringLiteral("-9999"),
-            yesNo(ui->chkPossibleErrors->isChecked()),
-            ui->rchCatchNotes->toPlainText(),
-        });
+        CatchEpisode episode;
+        episode.paperSheetID = ui->txtPaperSheetID->text();
+        episode.completedTrip = ui->chkCompletedTrip->isChecked();
+        episode.observationMethodID = selectedID(ui->cboObservationMethod);
+        episode.primaryHarvesterID = selectedID(ui->cboPrimaryGearOperator);
+        episode.permitID = selectedID(ui->cboPermitNumber);
+        episode.bandID = band->currentIndex() >= 0 ? selectedID(band) : -9999;
+        episode.possibleErrors = ui->chkPossibleErrors->isChecked();
+        episode.notes = ui->rchCatchNotes->toPlainText();
+        return episode;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("PrepEpisode")), e);
-        return QString();
+        throw;
     }
 }
 
-QString frmCatchSurveys2002::PrepSpecies(int& iRow) {
+CatchSpeciesCount frmCatchSurveys2002::PrepSpecies(int iRow) {
     try {
         DataGrid* grid = ui->vsDef;
         const QDateTime end = ui->txtEpisodeEndDate->dateTime();
         if (!end.isValid()) throw AppError(13, QString(), QStringLiteral("Type mismatch"));
-        return RecordString::join({
-            grid->TextMatrix(iRow, colSpecies),
-            grid->TextMatrix(iRow, colCatch),
-            grid->TextMatrix(iRow, colRelease),
-            grid->TextMatrix(iRow, colMarked),
-            QString::number(toGearUnits(ui->txtGearUnits->text())),
-            QString::number(MInterface::StatisticalWeek(end.date())),
-            QString::number(selectedID(ui->cboObservationMode)),
-        });
+        CatchSpeciesCount species;
+        species.speciesID = RecordValues::toWhole(grid->TextMatrix(iRow, colSpecies));
+        species.caught = RecordValues::toWhole(grid->TextMatrix(iRow, colCatch));
+        species.released = RecordValues::toWhole(grid->TextMatrix(iRow, colRelease));
+        species.marked = RecordValues::toWhole(grid->TextMatrix(iRow, colMarked));
+        species.unitsOfGear = toGearUnits(ui->txtGearUnits->text());
+        species.week = MInterface::StatisticalWeek(end.date());
+        species.observationModeID = selectedID(ui->cboObservationMode);
+        return species;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("PrepSpecies")), e);
-        return QString();
+        throw;
     }
 }
 
-void frmCatchSurveys2002::AddCatchSurvey() {
+CatchInterview frmCatchSurveys2002::PrepInterview() {
+    CatchInterview interview;
+    interview.key = PrepRecordKey();
+    interview.episode = PrepEpisode();
+    DataGrid* grid = ui->vsDef;
+    for (int row = grid->FixedRows(); row < grid->Rows(); ++row)
+        interview.species.append(PrepSpecies(row));
+    // The arrays end with their spare element.
+    interview.otherObservers = QList<qint32>(m_alOtherObserverIDs.begin(), m_alOtherObserverIDs.end() - 1);
+    interview.otherHarvesters = QList<qint32>(m_alOtherHarvesterIDs.begin(), m_alOtherHarvesterIDs.end() - 1);
+    return interview;
+}
+
+void frmCatchSurveys2002::AddCatchSurvey(const CatchInterview& interview) {
     int nStep = 0;
     int i = 0;
     try {
-        nStep = 1;
-        PrepRecordKey();
+        nStep = 1; // the key came with the interview
         nStep = 2;
-        m_oEditor->setRecKey(m_sRecordKey);
+        m_oEditor->setKey(interview.key);
         // The episode row first: a duplicate key fails before any child row is written.
         nStep = 3;
-        m_oEditor->AddRecord(PrepEpisode(), CEditor_CatchInterviews::tpEpisode);
+        m_oEditor->addEpisode(interview.episode);
         nStep = 4;
-        DataGrid* grid = ui->vsDef;
-        for (int row = grid->FixedRows(); row < grid->Rows(); ++row) {
-            i = row;
-            m_oEditor->AddRecord(PrepSpecies(row), CEditor_CatchInterviews::tpSpecies);
+        const int firstRow = ui->vsDef->FixedRows(); // the counter names the grid row
+        for (qsizetype k = 0; k < interview.species.size(); ++k) {
+            i = firstRow + int(k);
+            m_oEditor->addSpecies(interview.species.at(k));
         }
         nStep = 5;
-        for (qsizetype k = 0; k + 1 < m_alOtherObserverIDs.size(); ++k) {
+        for (qsizetype k = 0; k < interview.otherObservers.size(); ++k) {
             i = int(k);
-            m_oEditor->AddRecord(QString::number(m_alOtherObserverIDs.at(k)),
-                                 CEditor_CatchInterviews::tpOtherObservers);
+            m_oEditor->addOtherObserver(interview.otherObservers.at(k));
         }
         nStep = 6;
-        for (qsizetype k = 0; k + 1 < m_alOtherHarvesterIDs.size(); ++k) {
+        for (qsizetype k = 0; k < interview.otherHarvesters.size(); ++k) {
             i = int(k);
-            m_oEditor->AddRecord(QString::number(m_alOtherHarvesterIDs.at(k)),
-                                 CEditor_CatchInterviews::tpOtherHarvesters);
+            m_oEditor->addOtherHarvester(interview.otherHarvesters.at(k));
         }
         nStep = 7;
-    } catch (const AppError& e) {
-        const QString text = QStringLiteral("frmCatchSurveys2002::AddCatchSurvey(), nStep=") +
-                             QString::number(nStep) + QStringLiteral(", i=") + QString::number(i) +
-                             QStringLiteral(", Err.Description=") + e.description();
-        g_oError.ErrorLog(text, EventLog::Error, QString(), e);
-        showOrHold(text, e);
+    } catch (AppError& e) {
+        // Shown by the write runner once the command's transaction is rolled back.
+        e.addReport({QStringLiteral("frmCatchSurveys2002::AddCatchSurvey(), nStep=") +
+                         QString::number(nStep) + QStringLiteral(", i=") + QString::number(i) +
+                         QStringLiteral(", Err.Description=") + e.description(),
+                     EventLog::Error, vb::Critical});
         throw;
     }
 }

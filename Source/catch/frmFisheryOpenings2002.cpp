@@ -10,6 +10,7 @@
 #include "MInterfaceSystem.h"
 #include "ModalDriver.h"
 #include "OpeningPeriod.h"
+#include "RecordString.h"
 #include "ScreenPointer.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
@@ -36,15 +37,6 @@ QString unexpectedDuring(const QString& button) {
            QStringLiteral("::") + button + QStringLiteral("::Click");
 }
 
-// Runs a step whose failure the caller passes over (a rollback with nothing pending, a focus change
-// on a window that is not shown yet).
-template <class F> void passOver(F&& step) {
-    try {
-        step();
-    } catch (const AppError&) {
-    }
-}
-
 QString nullableText(const QVariant& value) {
     if (value.typeId() == QMetaType::Double) return OpeningPeriod::daysText(value.toDouble());
     return value.toString();
@@ -57,7 +49,7 @@ frmFisheryOpenings2002::frmFisheryOpenings2002(QWidget* parent)
     ui->setupUi(this);
     setObjectName(kFormName);
     // The record editor lives as long as the window.
-    m_oEditor = std::make_unique<CEditor_Openings>();
+    m_oEditor = std::make_unique<CEditor_Openings>(g_oDatabase);
     buildMenu();
     for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
         box->setMaskPattern(QStringLiteral("99-99-9999   99:99"));
@@ -444,77 +436,87 @@ void frmFisheryOpenings2002::showRefusal(int iReason) {
     ui->txtOpeningStartDate->setFocus();
 }
 
-void frmFisheryOpenings2002::PrepRecordKey() {
+OpeningKey frmFisheryOpenings2002::PrepRecordKey() {
     try {
         const QDateTime start = ui->txtOpeningStartDate->dateTime();
         const QDateTime end = ui->txtOpeningEndDate->dateTime();
         if (!start.isValid() || !end.isValid())
             throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
-        m_sRecordKey = OpeningPeriod::makeRecordKey(start, end);
+        const OpeningKey key{start, end};
+        m_sRecordKey = key.toRecordKey(); // the RecordKey property: what a duplicate offers to show
+        return key;
     } catch (const AppError& e) {
         trap(QStringLiteral("PrepRecordKey"), e);
+        throw;
     }
 }
 
-void frmFisheryOpenings2002::AddRegulations() {
-    PrepRecordKey();
-    m_oEditor->setRecKey(m_sRecordKey);
-    const QDateTime start = ui->txtOpeningStartDate->dateTime();
-    const QDateTime end = ui->txtOpeningEndDate->dateTime();
-    if (!start.isValid() || !end.isValid()) throw AppError(13, kFormName, QStringLiteral("Type mismatch"));
+OpeningRegulation frmFisheryOpenings2002::PrepRegulation() {
+    OpeningRegulation regulation;
+    regulation.key = PrepRecordKey();
+    const QDateTime& start = regulation.key.start;
+    const QDateTime& end = regulation.key.end;
     // Worked out from the dates here, so the rows never carry a stale or empty label.
-    const QString days = OpeningPeriod::daysText(OpeningPeriod::storedDaysOpen(start, end));
-    const QString year = QString::number(OpeningPeriod::year(end));
-    const QString week = QString::number(OpeningPeriod::week(end));
+    const double days = OpeningPeriod::storedDaysOpen(start, end);
+    const qint64 year = OpeningPeriod::year(end);
+    const qint64 week = OpeningPeriod::week(end);
     for (qint32 species : tickedIDs(ui->lstSpecies))
         for (qint32 gear : tickedIDs(ui->lstGearTypes))
             for (qint32 unit : tickedIDs(ui->lstManagementLocations))
-                m_oEditor->AddRecord(QStringList{QString::number(unit), QString::number(gear),
-                                                 QString::number(species), year, week, days, QString()}
-                                         .join(QLatin1Char('|')),
-                                     CEditor_Openings::tpOpenings);
+                regulation.rows.append({unit, gear, species, year, week, days});
+    return regulation;
+}
+
+void frmFisheryOpenings2002::AddRegulations(const OpeningRegulation& regulation) {
+    m_oEditor->setKey(regulation.key);
+    for (const OpeningRow& row : regulation.rows)
+        m_oEditor->addOpening(row);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The commands that write.
 
-frmFisheryOpenings2002::WriteOutcome frmFisheryOpenings2002::runWrite(const WriteCommand& command,
-                                                                      const std::function<void()>& work) {
-    for (;;) {
-        bool transactionOpen = false;
-        bool committing = false;
-        try {
-            g_oWorkspace.BeginTrans();
-            transactionOpen = true;
-            work();
-            committing = true;
-            g_oWorkspace.CommitTrans();
-            return WriteOutcome::Saved;
-        } catch (const AppError& e) {
-            const long number = e.number();
-            if (number == dao::err::NoTransaction && command.passOverNoTransaction && committing)
-                return WriteOutcome::Saved; // the rows were written; nothing was pending to commit
-            // Whatever follows, the work of this attempt goes: a retry starts the whole save again
-            // on a fresh transaction, and nothing is held while the user answers.
-            if (transactionOpen) passOver([] { g_oWorkspace.Rollback(); });
-            if (number == dao::err::DuplicateKey && command.duplicatePath) {
-                offerDuplicate();
-                return WriteOutcome::Duplicate;
-            }
-            if (dao::err::isLock(number)) {
-                int answer = vb::Cancel;
-                MInterface::ReportRecordLockError(number, e.description(), command.action, answer, QString());
-                g_oError.ErrorLog(
-                    QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
-                        command.button + QStringLiteral("::Click, answered ") +
-                        (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
-                    EventLog::Information, QString(), e);
-                if (answer == vb::Retry) continue;
-                return WriteOutcome::Cancelled;
-            }
-            report(unexpectedDuring(command.button), e);
-            return WriteOutcome::Failed;
+// Hands the command's write to the write runner, which rolls back before anything is shown; then
+// this window's answer to each outcome: a lock asks Retry or Cancel (Retry runs the whole write
+// again), a duplicate key offers the stored period (except for Delete), anything else is reported.
+WriteOutcome frmFisheryOpenings2002::save(const SaveCommand& command, const std::function<void()>& write) {
+    WriteRequest request;
+    request.write = write;
+    request.passOverNoTransaction = command.passOverNoTransaction;
+    request.retryOnLock = [&command](const AppError& e) {
+        int answer = vb::Cancel;
+        MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
+        g_oError.ErrorLog(QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
+                              command.button + QStringLiteral("::Click, answered ") +
+                              (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
+                          EventLog::Information, QString(), e);
+        return answer == vb::Retry;
+    };
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    switch (result.outcome) {
+    case WriteOutcome::Committed:
+    case WriteOutcome::Lock:
+        return result.outcome;
+    case WriteOutcome::Duplicate:
+        if (command.duplicatePath) {
+            offerDuplicate();
+            return WriteOutcome::Duplicate;
         }
+        break;
+    case WriteOutcome::Failed:
+        break;
+    }
+    report(unexpectedDuring(command.button), result.error);
+    return WriteOutcome::Failed;
+}
+
+bool frmFisheryOpenings2002::buildRegulation(const QString& button, OpeningRegulation& regulation) {
+    try {
+        regulation = PrepRegulation();
+        return true;
+    } catch (const AppError& e) {
+        report(unexpectedDuring(button), e); // the builder has shown its own report first
+        return false;
     }
 }
 
@@ -533,7 +535,10 @@ void frmFisheryOpenings2002::offerDuplicate() {
 }
 
 void frmFisheryOpenings2002::deleteShownPeriod() {
-    m_oEditor->setRecKey(m_sShownKey);
+    if (m_shownKey)
+        m_oEditor->setKey(*m_shownKey);
+    else
+        m_oEditor->setRecKey(QString()); // no period on show: refused (9)
     m_oEditor->DeleteRecords();
 }
 
@@ -543,8 +548,10 @@ void frmFisheryOpenings2002::cmdAdd_Click() {
         showRefusal(reason);
         return;
     }
-    if (runWrite({QStringLiteral("cmdAdd"), dbAdd, true, false}, [this] { AddRegulations(); }) !=
-        WriteOutcome::Saved)
+    const QString button = QStringLiteral("cmdAdd");
+    OpeningRegulation regulation;
+    if (!buildRegulation(button, regulation)) return;
+    if (save({button, dbAdd, true, false}, [&] { AddRegulations(regulation); }) != WriteOutcome::Committed)
         return;
     MessageService::MsgBox(QStringLiteral("Fishery regulations successfully added"), vb::Information,
                            g_oApp.Title());
@@ -557,11 +564,14 @@ void frmFisheryOpenings2002::cmdUpdate_Click() {
         showRefusal(reason);
         return;
     }
-    const WriteOutcome outcome = runWrite({QStringLiteral("cmdUpdate"), dbUpdate, true, true}, [this] {
+    const QString button = QStringLiteral("cmdUpdate");
+    OpeningRegulation regulation;
+    if (!buildRegulation(button, regulation)) return;
+    const WriteOutcome outcome = save({button, dbUpdate, true, true}, [&] {
         deleteShownPeriod();
-        AddRegulations();
+        AddRegulations(regulation);
     });
-    if (outcome != WriteOutcome::Saved) return;
+    if (outcome != WriteOutcome::Committed) return;
     g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
                           QStringLiteral(" UPDATED fishery regulations."),
                       EventLog::Warning, QString());
@@ -579,8 +589,8 @@ void frmFisheryOpenings2002::cmdDetele_Click() {
         vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
     if (answer != vb::Yes) return;
     const WriteOutcome outcome =
-        runWrite({QStringLiteral("cmdDelete"), dbDelete, false, true}, [this] { deleteShownPeriod(); });
-    if (outcome != WriteOutcome::Saved) return;
+        save({QStringLiteral("cmdDelete"), dbDelete, false, true}, [this] { deleteShownPeriod(); });
+    if (outcome != WriteOutcome::Committed) return;
     g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
                           QStringLiteral(" DELETED fishery regulations."),
                       EventLog::Warning, QString());
@@ -602,19 +612,23 @@ void frmFisheryOpenings2002::cmdOK_Click() {
         return;
     }
     const bool editing = m_bIsFindAndEdit;
-    const WriteOutcome outcome =
-        runWrite({QStringLiteral("cmdOK"), editing ? dbUpdate : dbAdd, true, false}, [this, editing] {
-            if (editing) deleteShownPeriod();
-            AddRegulations();
-        });
+    const QString button = QStringLiteral("cmdOK");
+    OpeningRegulation regulation;
+    if (!buildRegulation(button, regulation)) {
+        close();
+        return;
+    }
+    const WriteOutcome outcome = save({button, editing ? dbUpdate : dbAdd, true, false}, [&] {
+        if (editing) deleteShownPeriod();
+        AddRegulations(regulation);
+    });
     if (outcome == WriteOutcome::Duplicate) return; // the window stays on the stored period or cleared
-    if (outcome == WriteOutcome::Saved)
+    if (outcome == WriteOutcome::Committed)
         MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
                                        : QStringLiteral("Fishery regulations successfully added"),
                                vb::Information, g_oApp.Title());
     close();
 }
-
 void frmFisheryOpenings2002::cmdCancel_Click() {
     close();
 }
@@ -644,10 +658,12 @@ void frmFisheryOpenings2002::FindAndDisplay() {
 bool frmFisheryOpenings2002::FindRecord() {
     try {
         m_rsRows.reset();
+        m_shownKey.reset();
+        // The RecordKey property is text (the explorer sets it); from here on the key is typed.
         m_oEditor->setRecKey(m_sRecordKey);
         m_rsRows = m_oEditor->GetRecords(CEditor_Openings::tpOpenings);
         if (m_rsRows->isEOF()) return false;
-        m_sShownKey = m_sRecordKey;
+        m_shownKey = OpeningKey::fromRecordKey(m_sRecordKey, kFormName);
         return true;
     } catch (const AppError& e) {
         trap(QStringLiteral("FindRecord"), e);
@@ -662,7 +678,7 @@ void frmFisheryOpenings2002::DisplayRecord() {
         use();
     };
     try {
-        const QStringList parts = m_sRecordKey.split(QLatin1Char('|'));
+        const QStringList parts = RecordString::split(m_sRecordKey);
         if (parts.size() < 2) throw AppError(9, kFormName, QStringLiteral("Subscript out of range"));
         ui->txtOpeningStartDate->setDateTime(OpeningPeriod::parseKeyDate(parts.at(0)));
         ui->txtOpeningEndDate->setDateTime(OpeningPeriod::parseKeyDate(parts.at(1)));

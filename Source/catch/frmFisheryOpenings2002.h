@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 #include "CEditor_Openings.h"
+#include "OpeningRegulation.h"
+#include "WriteRunner.h"
 #include "dao/Recordset.h"
 
 #include <QColor>
@@ -54,10 +56,12 @@ public:
     void FindAndDisplay();
     // True when the screen may be saved; otherwise iReason says why and the invalid entries are red.
     bool IsValidSurvey(int& iReason);
-    // RecordKey from the two date boxes.
-    void PrepRecordKey();
-    // Writes the rows of the screen under the screen's key (inside the caller's transaction).
-    void AddRegulations();
+    // The period of the two date boxes (also kept as RecordKey), and the whole regulation of the
+    // screen, built once before a save.
+    OpeningKey PrepRecordKey();
+    OpeningRegulation PrepRegulation();
+    // Writes a regulation's rows under its key (inside the write runner's transaction).
+    void AddRegulations(const OpeningRegulation& regulation);
 
     CEditor_Openings& editor() { return *m_oEditor; }
 
@@ -96,15 +100,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // How a write command ended.
-    enum class WriteOutcome { Saved, Duplicate, Cancelled, Failed };
-    struct WriteCommand {
+    // What a write command offers for each outcome of the write runner.
+    struct SaveCommand {
         QString button;                     // "cmdAdd", ... for the error texts
         int action = 0;                     // DbActionCode of the lock question
         bool duplicatePath = true;          // 3022 offers the stored period (else it is unexpected)
         bool passOverNoTransaction = false; // 3034 at the commit counts as done
     };
-    WriteOutcome runWrite(const WriteCommand& command, const std::function<void()>& work);
+    WriteOutcome save(const SaveCommand& command, const std::function<void()>& write);
+    bool buildRegulation(const QString& button, OpeningRegulation& regulation);
     void offerDuplicate();
     void showRefusal(int iReason);
     void deleteShownPeriod();
@@ -140,7 +144,7 @@ private:
     bool m_bIsFindAndEdit = false;
     QString m_sRecordKey;
     // The key of the period on display: what Update, OK (when editing) and Delete remove.
-    QString m_sShownKey;
+    std::optional<OpeningKey> m_shownKey;
     std::unique_ptr<CEditor_Openings> m_oEditor;
     bool m_bInvalid = false;
     std::optional<dao::Recordset> m_rsRows;

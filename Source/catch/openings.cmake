@@ -2,6 +2,7 @@
 # widgets) and the data-entry window with its entry (gui).
 add_library(openings_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OpeningPeriod.h ${CMAKE_CURRENT_LIST_DIR}/OpeningPeriod.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpeningRegulation.h ${CMAKE_CURRENT_LIST_DIR}/OpeningRegulation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CEditor_Openings.h ${CMAKE_CURRENT_LIST_DIR}/CEditor_Openings.cpp)
 target_include_directories(openings_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(openings_core PUBLIC shell_core)

@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "CEditor_CatchInterviews.h"
+#include "CatchInterview.h"
 #include "HoursFished.h"
 #include "RecordString.h"
 #include "SurveySchema.h"
@@ -33,17 +34,18 @@ QDateTime at(int d, int mo, int h, int mi) {
     return QDateTime(QDate(2008, mo, d), QTime(h, mi));
 }
 
-qint64 count(const QString& table, const QString& where = QString()) {
-    return g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
-        .Fields(0)
-        .toLongLong();
-}
-
 } // namespace
 
 class TestCatchCore : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::Sandbox> box;
+    dao::Database db;
+
+    qint64 count(const QString& table, const QString& where = QString()) {
+        return db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table + where)
+            .Fields(0)
+            .toLongLong();
+    }
 
     const QString key = CEditor_CatchInterviews::MakeRecordKey(1, 2, at(25, 6, 14, 30), at(25, 6, 8, 0),
                                                                at(25, 6, 13, 15), 1);
@@ -79,12 +81,11 @@ private slots:
         box = std::make_unique<testsupport::Sandbox>();
         const QString path = box->path(QStringLiteral("catch.db3"));
         SurveySchema::createSurveyDatabase(path, QString::fromUtf8(kFixture));
-        g_oWorkspace = dao::DBEngine::Workspaces0();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
     }
     void cleanup() {
         QLocale::setDefault(QLocale::c());
-        g_oDatabase.Close();
+        db.Close();
         box.reset();
     }
 
@@ -92,7 +93,7 @@ private slots:
         // Texts are stored as typed: bars, apostrophes, quotes and backslashes included.
         const QString sheet = QStringLiteral("CI|08'7");
         const QString notes = QStringLiteral("said \"no\" | it's in C:\\temp\\ ; DROP TABLE x;--");
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         addInterview(ed, key, sheet, notes);
 
         dao::Recordset episode = ed.GetRecords(CEditor_CatchInterviews::tpEpisode);
@@ -117,13 +118,12 @@ private slots:
 
         // Dates are stored as ISO text, whatever form the key has.
         QCOMPARE(
-            g_oDatabase.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1")
-                .Fields(0),
+            db.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1").Fields(0),
             QVariant(QStringLiteral("2008-06-25 14:30:00")));
     }
 
     void deleteTakesTheChildRowsWithIt() {
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         const QString other = CEditor_CatchInterviews::MakeRecordKey(1, 2, at(26, 6, 14, 30), at(26, 6, 8, 0),
                                                                      at(26, 6, 13, 15), 1);
         addInterview(ed, other);
@@ -139,9 +139,9 @@ private slots:
     }
 
     void deleteWithoutAKeyDeletesNothing() {
-        CEditor_CatchInterviews writer;
+        CEditor_CatchInterviews writer(db);
         addInterview(writer, key);
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         QVERIFY(errorOf([&] { ed.DeleteRecords(); }) != 0);
         QCOMPARE(count("tblCatchSurveys_Episode"), 1);
     }
@@ -158,7 +158,7 @@ private slots:
     void duplicateKey() {
         QFETCH(int, changedPart);
         QFETCH(long, error);
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         addInterview(ed, key);
         QStringList parts = RecordString::split(key);
         if (changedPart >= 0) {
@@ -207,21 +207,21 @@ private slots:
         QCOMPARE(RecordString::split(k).at(2), datePart);
         QCOMPARE(CEditor_CatchInterviews::ParseKeyDate(datePart), when);
 
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         ed.setRecKey(k);
         QCOMPARE(ed.RecKey(), k);
         ed.AddRecord(RecordString::join({"", "False", "1", "1", "1", "1", "False", ""}),
                      CEditor_CatchInterviews::tpEpisode);
 
         // Another editor finds it by the same key, also with a seventh part after it.
-        CEditor_CatchInterviews finder;
+        CEditor_CatchInterviews finder(db);
         finder.setRecKey(k + QStringLiteral("|extra"));
         QCOMPARE(finder.RecKey(), k + QStringLiteral("|extra"));
         QCOMPARE(finder.GetRecords(CEditor_CatchInterviews::tpEpisode).RecordCount(), 1);
     }
 
     void shortKeyFailsAndKeepsTheCurrentKey() {
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         addInterview(ed, key);
         QCOMPARE(errorOf([&] { ed.setRecKey(QStringLiteral("1|2|25-Jun-2008 14:30")); }), 9L);
         QCOMPARE(ed.RecKey(), key);
@@ -247,7 +247,7 @@ private slots:
         QFETCH(QString, record);
         QFETCH(long, error);
         QFETCH(QString, logged);
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         ed.setRecKey(key);
         if (part == CEditor_CatchInterviews::tpSpecies)
             ed.AddRecord(QStringLiteral("|True|1|1|1|1|False|"), CEditor_CatchInterviews::tpEpisode);
@@ -265,7 +265,7 @@ private slots:
     }
 
     void dataListsComeOrderedByName() {
-        CEditor_CatchInterviews ed;
+        CEditor_CatchInterviews ed(db);
         dao::Recordset rs = ed.GetDataList(QStringLiteral("Species"), QString());
         QStringList names;
         for (; !rs.isEOF(); rs.MoveNext())
@@ -276,6 +276,94 @@ private slots:
                                  "ObservationModes", "ObservationMethods", "Band", "PermitNumbers"})
             QVERIFY2(ed.GetDataList(QLatin1String(list), QString()).RecordCount() >= 2, list);
         QCOMPARE(errorOf([&] { ed.GetDataList(QStringLiteral("species"), QString()); }), 5L);
+    }
+
+    // The checks of an interview run on the entry alone; the window only paints what they find.
+    void interviewChecksRunOnTheEntry_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected"); // field:row:reason of each finding, in order
+        QTest::addColumn<bool>("invalid");
+        const QString validDate = QStringLiteral("Enter a valid date here");
+        QTest::newRow("valid") << "" << QStringList() << false;
+        QTest::newRow("no interview date: its comparisons are skipped")
+            << "interview=" << QStringList({"txtInterviewDate:-1:" + validDate}) << true;
+        QTest::newRow("start after the interview")
+            << "start=15:00"
+            << QStringList({"txtEpisodeStartDate:-1:The 'Fishing Episode Start Date' cannot be later than "
+                            "'Date/Time Interview' date "})
+            << true;
+        QTest::newRow("end at the start")
+            << "end=08:00"
+            << QStringList({"txtEpisodeEndDate:-1:The 'Fishing EpisodeEnd Date' must be later than 'Fishing "
+                            "Episode Start Date'"})
+            << true;
+        QTest::newRow("a box still red from before") << "stillMarked" << QStringList() << true;
+        QTest::newRow("more marked than caught and released")
+            << "marked=8"
+            << QStringList({"vsDef:0:The 'Number Marked' Field cannot be greater than the sum of 'Catch' and "
+                            "'Release'"})
+            << true;
+        QTest::newRow("no species ticked") << "untick" << QStringList({"cboSpecies:-1:"}) << true;
+        QTest::newRow("no lists") << "lists"
+                                  << QStringList({"cboManagementLocation:-1:Select an item from the list",
+                                                  "cboPrimaryObserver:-1:Select an item from the list",
+                                                  "cboGearType:-1:Select an item from the list",
+                                                  "cboObservationMode:-1:Select an item from the list"})
+                                  << true;
+    }
+    void interviewChecksRunOnTheEntry() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, invalid);
+        CatchInterviewEntry entry;
+        entry.interview = at(5, 8, 14, 0);
+        entry.fishingStart = at(5, 8, 8, 0);
+        entry.fishingEnd = at(5, 8, 13, 30);
+        entry.managementUnit = 1;
+        entry.primaryObserver = 3;
+        entry.gearType = 1;
+        entry.observationMode = 1;
+        entry.species = {{true, 5, 2, 7}, {false, 0, 0, 0}};
+        QStringList stillMarked;
+        const QString value = change.section(QLatin1Char('='), 1);
+        const QTime time = QTime::fromString(value, QStringLiteral("HH:mm"));
+        if (change.startsWith(QLatin1String("interview="))) entry.interview = QDateTime();
+        if (change.startsWith(QLatin1String("start=")))
+            entry.fishingStart = at(5, 8, time.hour(), time.minute());
+        if (change.startsWith(QLatin1String("end="))) entry.fishingEnd = at(5, 8, time.hour(), time.minute());
+        if (change == QLatin1String("stillMarked")) stillMarked << QStringLiteral("txtEpisodeEndDate");
+        if (change.startsWith(QLatin1String("marked="))) entry.species[0].marked = value.toDouble();
+        if (change == QLatin1String("untick")) entry.species[0].ticked = false;
+        if (change == QLatin1String("lists"))
+            entry.managementUnit = entry.primaryObserver = entry.gearType = entry.observationMode =
+                std::nullopt;
+
+        const CatchInterviewCheck check = CatchInterviewCheck::run(entry, stillMarked);
+        QStringList found;
+        for (const FieldProblem& p : check.problems)
+            found << p.field + ':' + QString::number(p.row) + ':' + p.reason;
+        QCOMPARE(found, expected);
+        QCOMPARE(check.invalid, invalid);
+        QVERIFY(!check.noSpecies);
+        QCOMPARE(check.untickedRows, change == "untick" ? QList<int>({1, 0}) : QList<int>({1}));
+
+        entry.species.clear();
+        QVERIFY(CatchInterviewCheck::run(entry).noSpecies);
+    }
+
+    void typedKeysAndRowsReadTheirRecordStrings() {
+        const CatchInterviewKey k = CatchInterviewKey::fromRecordKey(key + QStringLiteral("|extra"));
+        QCOMPARE(k, (CatchInterviewKey{1, 2, at(25, 6, 14, 30), at(25, 6, 8, 0), at(25, 6, 13, 15), 1}));
+        QCOMPARE(k.toRecordKey(), key);
+        QCOMPARE(errorOf([] { CatchInterviewKey::fromRecordKey(QStringLiteral("1|2|25-Jun-2008 14:30")); }),
+                 9L);
+        QCOMPARE(errorOf([&] { CatchInterviewKey::fromRecordKey(QStringLiteral("x") + key.mid(1)); }), 13L);
+        const CatchEpisode episode{QStringLiteral("a|b\\c"), true, 1, 2, 3, -9999, false,
+                                   QStringLiteral("it's")};
+        QCOMPARE(CatchEpisode::fromRecord(RecordString::split(RecordString::join(episode.toRecord()))),
+                 episode);
+        const CatchSpeciesCount species{1, 5, 2, 1, 3, 26, 1};
+        QCOMPARE(CatchSpeciesCount::fromRecord(species.toRecord()), species);
     }
 
     void recordStringsKeepAnyText_data() {

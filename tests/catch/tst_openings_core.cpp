@@ -32,29 +32,27 @@ VALUES ('2008-07-01 08:00:00', '2008-07-03 20:00:00', 1, 1, 1, 2008, 27, 2.5),
        ('2008-07-08 08:00:00', '2008-07-10 20:00:00', 1, 1, 1, 2008, 28, 2.5);
 )SQL";
 
-qlonglong count(const QString& sql, const QVariantList& params = {}) {
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(sql, params);
-    return rs.Fields(0).toLongLong();
-}
-
 } // namespace
 
 class TestOpeningsCore : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::Sandbox> box;
+    dao::Database db;
+
+    qlonglong count(const QString& sql, const QVariantList& params = {}) {
+        return db.OpenRecordset(sql, params).Fields(0).toLongLong();
+    }
 
 private slots:
     void init() {
         box = std::make_unique<testsupport::Sandbox>();
         const QString path = box->path(QStringLiteral("openings.db3"));
         SurveySchema::createSurveyDatabase(path, QString::fromUtf8(kFixture));
-        g_oWorkspace = dao::DBEngine::CreateWorkspace();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
     }
     void cleanup() {
-        g_oDatabase.Close();
-        g_oDatabase = dao::Database();
-        g_oWorkspace = dao::Workspace();
+        db.Close();
+        db = dao::Database();
         QLocale::setDefault(QLocale::c());
         box.reset();
     }
@@ -124,7 +122,7 @@ private slots:
     // --- the record editor ---
 
     void keyGivesTheWhereClauseOfItsTwoDates() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         editor.setRecKey("25-Jun-2008 08:00|27-Jun-2008 20:00");
         QCOMPARE(editor.whereClause(), QString(" WHERE StartOpening=? AND EndOpening=? "));
         QCOMPARE(editor.whereParams(), (QVariantList{at("2008-06-25 08:00"), at("2008-06-27 20:00")}));
@@ -135,10 +133,10 @@ private slots:
     }
 
     void addRecordWritesOneRowAndRefusesItTwice() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         editor.setRecKey("25-Jun-2008 08:00|27-Jun-2008 20:00");
         editor.AddRecord("3|2|5|2008|26|2.5|", CEditor_Openings::tpOpenings);
-        const dao::Recordset rs = g_oDatabase.OpenRecordset(
+        const dao::Recordset rs = db.OpenRecordset(
             "SELECT StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week, "
             "NumberDaysOpen, "
             "Notes, typeof(StartOpening), typeof(NumberDaysOpen) FROM tblAreaOpenings WHERE Week = 26");
@@ -157,7 +155,7 @@ private slots:
     }
 
     void addRecordRefusesWhatIsNoRow() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         // Before any key nothing can be written.
         QVERIFY(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2.5|", 1); }) != 0);
         editor.setRecKey("25-Jun-2008 08:00|27-Jun-2008 20:00");
@@ -175,7 +173,7 @@ private slots:
     }
 
     void deleteTakesEveryRowOfThePeriodAndNothingElse() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         // Without a key the delete would empty the table: it is refused.
         QCOMPARE(errorOf([&] { editor.DeleteRecords(); }), 5L);
         // A key of text that is no date is bound as it stands and matches nothing.
@@ -191,7 +189,7 @@ private slots:
     }
 
     void getRecordsReadsThePeriod() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         QCOMPARE(errorOf([&] { editor.GetRecords(1); }), 5L);
         editor.setRecKey("01-Jul-2008 08:00|03-Jul-2008 20:00");
         dao::Recordset rows = editor.GetRecords(CEditor_Openings::tpOpenings);
@@ -208,7 +206,7 @@ private slots:
     }
 
     void dataListsAreOrderedByName() {
-        CEditor_Openings editor;
+        CEditor_Openings editor(db);
         dao::Recordset gears = editor.GetDataList("GearTypes", "");
         QStringList names;
         QList<int> ids;
