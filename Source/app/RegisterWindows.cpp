@@ -1,11 +1,15 @@
 #include "RegisterWindows.h"
 
+#include "ExplorerLink.h"
 #include "ShowCatchInterviews.h"
-#include "basFisheryOpenings.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basFisheryOpenings.h"
+#include "frmCatchSurveys2002.h"
+#include "frmExplorer.h"
+#include "frmFisheryOpenings2002.h"
 
 #include <QApplication>
 
@@ -18,12 +22,27 @@ void registerWindows() {
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
 
+    // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
+    hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
+        return new frmCatchSurveys2002(parent);
+    });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmFisheryOpenings2002"), [](QWidget* parent) -> QDialog* {
+        return new frmFisheryOpenings2002(parent);
+    });
+
+    // The explorer: the main window's shared one, and a new one for each data-entry window.
+    hooks.frmExplorer_Show = [](bool modal) { frmExplorer::ShowShared(modal); };
+    ExplorerLink::setOpener(
+        [](QWidget* parent, const QString& topic) { frmExplorer::OpenOnTopic(parent, topic); });
+
     hooks.frmEditItem_Show = [](int kind, const ListEditorCall& c) {
-        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem), c.passwordRequired);
+        basEditItem::frmEditItem_Setup(kind, c.editMode, c.currentItemName, qint32(c.currentItem),
+                                       c.passwordRequired);
         basEditItem::frmEditItem_Show();
     };
     hooks.frmEditManagementUnit_Show = [](const ListEditorCall& c) {
-        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem), c.passwordRequired);
+        basEditManagementUnit::frmEditManagementUnit_Setup(c.editMode, qint32(c.currentItem),
+                                                           c.passwordRequired);
         basEditManagementUnit::frmEditManagementUnit_Show();
     };
     hooks.frmEditAccessSite_Show = [](const ListEditorCall& c) {

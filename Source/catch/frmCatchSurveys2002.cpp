@@ -453,28 +453,28 @@ void frmCatchSurveys2002::cmdEditManagementUnit_Click() {
     basEditManagementUnit::frmEditManagementUnit_EditFromList(ui->cboManagementLocation);
 }
 void frmCatchSurveys2002::cmdEditObservationMode_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMode, ui->cboObservationMode);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationModes, ui->cboObservationMode);
 }
 void frmCatchSurveys2002::cmdEditHarvester_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Harvester, ui->cboPrimaryGearOperator);
+    basEditItem::frmEditItem_EditFromList(ListKind::Harvesters, ui->cboPrimaryGearOperator);
 }
 void frmCatchSurveys2002::cmdEditNativeBand_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::NativeBand, ui->cboNativeBand);
+    basEditItem::frmEditItem_EditFromList(ListKind::NativeBands, ui->cboNativeBand);
 }
 void frmCatchSurveys2002::cmdEditObserver_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->cboPrimaryObserver);
+    basEditItem::frmEditItem_EditFromList(ListKind::Observers, ui->cboPrimaryObserver);
 }
 void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::ObservationMethod, ui->cboObservationMethod);
+    basEditItem::frmEditItem_EditFromList(ListKind::ObservationMethods, ui->cboObservationMethod);
 }
 void frmCatchSurveys2002::cmdEditPermitNumber_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::PermitNumber, ui->cboPermitNumber);
+    basEditItem::frmEditItem_EditFromList(ListKind::PermitNumbers, ui->cboPermitNumber);
 }
 void frmCatchSurveys2002::cmdEditGearType_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->cboGearType);
+    basEditItem::frmEditItem_EditFromList(ListKind::GearTypes, ui->cboGearType);
 }
 void frmCatchSurveys2002::cmdEditSpecies_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->cboSpecies);
+    basEditItem::frmEditItem_EditFromList(ListKind::Species, ui->cboSpecies);
 }
 
 void frmCatchSurveys2002::cmdEditOtherObservers_Click() {

@@ -16,7 +16,7 @@ frmEditHarvesters::frmEditHarvesters(QWidget* parent)
 frmEditHarvesters::~frmEditHarvesters() = default;
 
 void frmEditHarvesters::cmdEdit_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Harvester, ui->lstAllHarvesters);
+    basEditItem::frmEditItem_EditFromList(ListKind::Harvesters, ui->lstAllHarvesters);
     tidyAfterEdit();
 }
 

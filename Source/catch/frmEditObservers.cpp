@@ -24,7 +24,7 @@ void frmEditObservers::setEditItemName(const QString& recordKind) {
 }
 
 void frmEditObservers::cmdEdit_Click() {
-    basEditItem::frmEditItem_EditFromList(basEditItem::Observer, ui->lstAllObservers);
+    basEditItem::frmEditItem_EditFromList(ListKind::Observers, ui->lstAllObservers);
     tidyAfterEdit();
 }
 

@@ -249,7 +249,7 @@ void frmFisheryOpenings2002::editFromList(QListWidget* list, const std::function
 void frmFisheryOpenings2002::cmdEditSpecies_Click() {
     try {
         editFromList(ui->lstSpecies, [this] {
-            return basEditItem::frmEditItem_EditFromList(basEditItem::Species, ui->lstSpecies);
+            return basEditItem::frmEditItem_EditFromList(ListKind::Species, ui->lstSpecies);
         });
     } catch (const AppError& e) {
         trap(QStringLiteral("cmdEditSpecies_Click"), e);
@@ -259,7 +259,7 @@ void frmFisheryOpenings2002::cmdEditSpecies_Click() {
 void frmFisheryOpenings2002::cmdEditGearType_Click() {
     try {
         editFromList(ui->lstGearTypes, [this] {
-            return basEditItem::frmEditItem_EditFromList(basEditItem::GearTypes, ui->lstGearTypes);
+            return basEditItem::frmEditItem_EditFromList(ListKind::GearTypes, ui->lstGearTypes);
         });
     } catch (const AppError& e) {
         trap(QStringLiteral("cmdEditGearType_Click"), e);

@@ -63,3 +63,7 @@ void ListItemMerger::merge(dao::Database& db, const QString& table, const QStrin
                    .arg(LookupTable::quoted(table), LookupTable::quoted(idColumn)),
                {oldId});
 }
+
+void ListItemMerger::merge(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId) {
+    merge(db, list.table, list.idColumn, list.dependents, oldId, newId);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReferenceListCatalogue.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,11 +22,10 @@ class Database;
 // dependent column. The index is read from the table definitions at run time.
 class ListItemMerger {
 public:
-    struct DependentTable {
-        QString table;
-        QString column; // the column that holds the item's ID
-    };
+    using DependentTable = DependentColumn;
 
+    // The merge of a list of the catalogue, over its dependent tables.
+    static void merge(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId);
     static void merge(dao::Database& db, const QString& table, const QString& idColumn,
                       const QList<DependentTable>& dependents, qint32 oldId, qint32 newId);
 

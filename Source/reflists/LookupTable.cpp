@@ -1,13 +1,13 @@
 #include "LookupTable.h"
 
-#include "AppGlobals.h"
+#include "AppError.h"
 #include "dao/DaoErrors.h"
 
 #include <QStringList>
 
-LookupTable::LookupTable(QString table, QString idColumn, QString nameColumn, QString descrColumn)
-    : m_table(std::move(table)), m_id(std::move(idColumn)), m_name(std::move(nameColumn)),
-      m_descr(std::move(descrColumn)) {}
+LookupTable::LookupTable(dao::Database database, const ReferenceListDef& list)
+    : m_db(std::move(database)), m_table(list.table), m_id(list.idColumn), m_name(list.nameColumn),
+      m_descr(list.descrColumn) {}
 
 QString LookupTable::quoted(const QString& identifier) {
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
@@ -16,20 +16,20 @@ QString LookupTable::quoted(const QString& identifier) {
 
 bool LookupTable::nameExists(const QString& name) const {
     // The name column's own collation makes the comparison ignore case.
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(
+    const dao::Recordset rs = m_db.OpenRecordset(
         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(quoted(m_table), quoted(m_name)), {name});
     return !rs.isEOF();
 }
 
 qint32 LookupTable::nextId() const {
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(
-        QStringLiteral("SELECT MAX(%2) FROM %1").arg(quoted(m_table), quoted(m_id)));
+    const dao::Recordset rs =
+        m_db.OpenRecordset(QStringLiteral("SELECT MAX(%2) FROM %1").arg(quoted(m_table), quoted(m_id)));
     const QVariant highest = rs.Fields(0);
     return dao::isNull(highest) ? 1 : qint32(highest.toLongLong() + 1);
 }
 
 bool LookupTable::idIsAutoIncrement() const {
-    const dao::Recordset rs = g_oDatabase.OpenRecordset(
+    const dao::Recordset rs = m_db.OpenRecordset(
         QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"),
         {m_table});
     return !rs.isEOF() &&
@@ -54,13 +54,13 @@ qint32 LookupTable::insert(const QString& name, const QString& description, cons
                             .arg(quoted(m_table), columns.join(QStringLiteral(", ")),
                                  QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     try {
-        g_oDatabase.Execute(sql, values);
+        m_db.Execute(sql, values);
     } catch (const AppError& e) {
         if (e.number() != dao::err::DuplicateKey || autoIncrement) throw;
         values[0] = ++id;
-        g_oDatabase.Execute(sql, values);
+        m_db.Execute(sql, values);
     }
-    return autoIncrement ? qint32(g_oDatabase.lastInsertId()) : id;
+    return autoIncrement ? qint32(m_db.lastInsertId()) : id;
 }
 
 void LookupTable::update(qint32 id, const QString& name, const QString& description,
@@ -72,13 +72,12 @@ void LookupTable::update(qint32 id, const QString& name, const QString& descript
         values << value;
     }
     values << id;
-    g_oDatabase.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                            .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_id)),
-                        values);
+    m_db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                     .arg(quoted(m_table), sets.join(QStringLiteral(", ")), quoted(m_id)),
+                 values);
 }
 
 void LookupTable::remove(qint32 id) const {
     // Only the item's own row: the rows that refer to it go by the schema's cascading deletes.
-    g_oDatabase.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_id)),
-                        {id});
+    m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_id)), {id});
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ReferenceListCatalogue.h"
+#include "dao/Database.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -8,12 +11,12 @@
 // The writes the list editors make to one lookup table: an ID column, a name column that the
 // editors keep unique (the database compares names without regard to case) and a description
 // column that holds Null when no description was given. Every value is bound; the table and
-// column names come from the program. Errors travel up unchanged.
+// column names come from the reference-list catalogue. Errors travel up unchanged.
 class LookupTable {
 public:
     using Columns = QList<QPair<QString, QVariant>>; // further columns written with the row
 
-    LookupTable(QString table, QString idColumn, QString nameColumn, QString descrColumn);
+    LookupTable(dao::Database database, const ReferenceListDef& list);
 
     bool nameExists(const QString& name) const;
     // The highest ID plus 1; 1 for an empty table. A table holding only the system row -9999
@@ -35,5 +38,6 @@ public:
     static QString quoted(const QString& identifier);
 
 private:
+    mutable dao::Database m_db;
     QString m_table, m_id, m_name, m_descr;
 };

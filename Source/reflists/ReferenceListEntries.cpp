@@ -12,31 +12,31 @@ void EditGenericList(int kind) {
 }
 
 void EditSpecies() {
-    EditGenericList(basEditItem::Species);
+    EditGenericList(ListKind::Species);
 }
 void EditGearTypes() {
-    EditGenericList(basEditItem::GearTypes);
+    EditGenericList(ListKind::GearTypes);
 }
 void EditObservationModes() {
-    EditGenericList(basEditItem::ObservationMode);
+    EditGenericList(ListKind::ObservationModes);
 }
 void EditObservationMethods() {
-    EditGenericList(basEditItem::ObservationMethod);
+    EditGenericList(ListKind::ObservationMethods);
 }
 void EditHarvesters() {
-    EditGenericList(basEditItem::Harvester);
+    EditGenericList(ListKind::Harvesters);
 }
 void EditNativeBands() {
-    EditGenericList(basEditItem::NativeBand);
+    EditGenericList(ListKind::NativeBands);
 }
 void EditPermitNumbers() {
-    EditGenericList(basEditItem::PermitNumber);
+    EditGenericList(ListKind::PermitNumbers);
 }
 void EditObservers() {
-    EditGenericList(basEditItem::Observer);
+    EditGenericList(ListKind::Observers);
 }
 void EditObservationConditions() {
-    EditGenericList(basEditItem::ObservationConditions);
+    EditGenericList(ListKind::ObservationConditions);
 }
 
 void EditManagementUnits() {

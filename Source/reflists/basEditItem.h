@@ -2,6 +2,7 @@
 
 #include "EditItemResult.h"
 #include "EditModeFlags.h"
+#include "ListKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,24 +12,14 @@ class QListWidget;
 class frmEditItem;
 
 // The generic list editor: add, delete, update and replace (merge) the items of nine lookup
-// tables through the one window frmEditItem. A caller sets the window up and shows it:
+// tables (ListKind 0 to 8; the reference-list catalogue describes each) through the one window
+// frmEditItem, whose buttons run the four actions of ListItemActions. A caller sets the window up
+// and shows it:
 //   frmEditItem_Setup(kind, mode, current name, current ID, password required);
 //   EditItemResult r = frmEditItem_Show();
 // The main window opens it for adding only (mode 1, "", 0, no password); data-entry windows and
 // pickers go through frmEditItem_EditFromList with their own list.
 namespace basEditItem {
-
-enum EditItemKind {
-    ObservationMode = 0,
-    Harvester = 1,
-    NativeBand = 2,
-    Observer = 3,
-    ObservationMethod = 4,
-    PermitNumber = 5,
-    ObservationConditions = 6,
-    GearTypes = 7,
-    Species = 8
-};
 
 void frmEditItem_Setup(int kind, int mode, const QString& currentName, qint32 currentId,
                        bool passwordRequired);

@@ -32,6 +32,69 @@ void frmEditAccessSite::setEditMode(int v) {
     setTabsAvailable(v);
 }
 
+void frmEditAccessSite::setUp(int mode, const QString& currentName, qint32 currentId, bool passwordRequired) {
+    setEditMode(mode);
+    setCurrentItemName(currentName);
+    setCurrentItemID(currentId);
+    setPasswordRequired(passwordRequired);
+    ui->lblNameToUpdate->setText(currentName);
+    ui->lblNameToDelete->setText(currentName);
+    ui->lblNameToReplace->setText(currentName);
+    if (mode & emAdd) MInterface::FillListFromDB(ui->lstExisting, TableName(), IDColumn(), NameColumn());
+
+    const ReferenceListDef& units = ReferenceListCatalogue::of(ListKind::ManagementUnits);
+    MInterface::FillListFromDB(ui->cboManagementUnit, units.table, units.idColumn, units.nameColumn);
+    ui->cboManagementUnit->setCurrentIndex(ui->cboManagementUnit->count() > 0 ? 0 : -1);
+    MInterface::CopyListItems(ui->cboManagementUnit, ui->cboUpdManagementUnit);
+    ui->cboUpdManagementUnit->setCurrentIndex(ui->cboUpdManagementUnit->count() > 0 ? 0 : -1);
+}
+
+void frmEditAccessSite::showSiteUnit(bool siteFound, bool unitIsNull) {
+    if (!siteFound) return;
+    ui->cboUpdManagementUnit->setCurrentIndex(
+        unitIsNull ? -1 : MInterface::FindListIndex(ui->cboUpdManagementUnit, QVariant(CurrentMUID())));
+}
+
+namespace {
+
+std::optional<ListChoice> choiceOf(QComboBox* combo) {
+    const int chosen = ListEditorSupport::chosenIndex(combo);
+    if (chosen < 0) return std::nullopt;
+    return ListChoice{MInterface::ItemData(combo, chosen), combo->itemText(chosen)};
+}
+
+} // namespace
+
+QString frmEditAccessSite::addName() const {
+    return ui->txtAddName->text();
+}
+QString frmEditAccessSite::addDescription() const {
+    return ui->txtAddDescr->text();
+}
+void frmEditAccessSite::setAddTexts(const QString& name, const QString& description) {
+    ui->txtAddName->setText(name);
+    ui->txtAddDescr->setText(description);
+}
+QString frmEditAccessSite::updateName() const {
+    return ui->txtUpdatedName->text();
+}
+QString frmEditAccessSite::updateDescription() const {
+    return ui->txtUpdateDescr->text();
+}
+std::optional<ListChoice> frmEditAccessSite::addUnit() const {
+    return choiceOf(ui->cboManagementUnit);
+}
+std::optional<ListChoice> frmEditAccessSite::updateUnit() const {
+    return choiceOf(ui->cboUpdManagementUnit);
+}
+std::optional<ListChoice> frmEditAccessSite::replacement() const {
+    return choiceOf(ui->cboReplaceWith);
+}
+void frmEditAccessSite::refillAfterFailedAdd() {
+    MInterface::FillListFromDB(ui->lstExisting, TableName(), IDColumn(), NameColumn());
+    ui->cboReplaceWith->clear();
+}
+
 void frmEditAccessSite::cmdAdd_Click() {
     basEditAccessSite::frmEditAccessSite_OnAdd();
 }

@@ -37,6 +37,68 @@ void frmEditItem::setEditItemName(const QString& v) {
     setWindowTitle(QStringLiteral("Edit ") + v);
 }
 
+void frmEditItem::setUp(const ReferenceListDef& list, int mode, const QString& currentName, qint32 currentId,
+                        bool passwordRequired) {
+    const QString itemName = list.itemName;
+    setTableName(list.table);
+    setIDColumn(list.idColumn);
+    setNameColumn(list.nameColumn);
+    setDescrColumn(list.descrColumn);
+    setEditMode(mode);
+    setEditItemName(itemName);
+    setCurrentItemName(currentName);
+    setCurrentItemID(currentId);
+    setPasswordRequired(passwordRequired);
+
+    if (mode & emAdd) {
+        ui->lblAddName->setText(itemName + QStringLiteral(" Name:"));
+        ui->lblAddDescr->setText(QStringLiteral("Description:"));
+        ui->lblAddExistingList->setText(QStringLiteral("Existing ") + itemName + QStringLiteral(" Names:"));
+        MInterface::FillListFromDB(ui->lstExistingNames, TableName(), IDColumn(), NameColumn());
+    }
+    if (mode & emDelete) {
+        ui->lblDeleteName->setText(itemName + QStringLiteral(" Name To Delete:"));
+        ui->lblNameToDelete->setText(currentName);
+    }
+    if (mode & emUpdate) {
+        ui->lblUpdateFromName->setText(itemName + QStringLiteral(" Name To Update:"));
+        ui->lblNameToUpdate->setText(currentName);
+        ui->lblUpdateToName->setText(QStringLiteral("New ") + itemName + QStringLiteral(" Name:"));
+        ui->lblUpdateDescr->setText(QStringLiteral("Description:"));
+    }
+    if (mode & emReplace) {
+        ui->lblReplaceName->setText(QStringLiteral("Replace ") + itemName + QStringLiteral(" Name:"));
+        ui->lblNameToReplace->setText(currentName);
+        ui->lblReplaceWith->setText(QStringLiteral("With ") + itemName + QStringLiteral(" Name:"));
+    }
+}
+
+QString frmEditItem::addName() const {
+    return ui->txtAddName->text();
+}
+QString frmEditItem::addDescription() const {
+    return ui->txtAddDescr->text();
+}
+void frmEditItem::setAddTexts(const QString& name, const QString& description) {
+    ui->txtAddName->setText(name);
+    ui->txtAddDescr->setText(description);
+}
+QString frmEditItem::updateName() const {
+    return ui->txtUpdatedName->text();
+}
+QString frmEditItem::updateDescription() const {
+    return ui->txtUpdateDescr->text();
+}
+std::optional<ListChoice> frmEditItem::replacement() const {
+    const int chosen = ListEditorSupport::chosenIndex(ui->cboReplaceWith);
+    if (chosen < 0) return std::nullopt;
+    return ListChoice{MInterface::ItemData(ui->cboReplaceWith, chosen), ui->cboReplaceWith->itemText(chosen)};
+}
+void frmEditItem::refillAfterFailedAdd() {
+    MInterface::FillListFromDB(ui->lstExistingNames, TableName(), IDColumn(), NameColumn());
+    ui->cboReplaceWith->clear();
+}
+
 void frmEditItem::cmdAdd_Click() {
     basEditItem::frmEditItem_OnAdd();
 }

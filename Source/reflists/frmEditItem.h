@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ListEditorView.h"
 #include "ListEditorWindow.h"
+#include "ReferenceListCatalogue.h"
 
 #include <QString>
 #include <memory>
@@ -10,14 +12,31 @@ class frmEditItem;
 }
 
 // The generic list editor's window: one window for nine lookup tables. The module basEditItem
-// sets its properties before showing it; its buttons run the module's actions.
-class frmEditItem : public ListEditorWindow {
+// sets it up before showing it; its buttons run the module's actions, which see the window only
+// through ListEditorView.
+class frmEditItem : public ListEditorWindow, public ListEditorView {
     Q_OBJECT
 public:
     explicit frmEditItem(QWidget* parent = nullptr);
     ~frmEditItem() override;
 
-    Ui::frmEditItem& controls() { return *ui; }
+    // Takes the list's table and names, the mode and the current item, and labels and fills the
+    // tabs the mode makes available.
+    void setUp(const ReferenceListDef& list, int mode, const QString& currentName, qint32 currentId,
+               bool passwordRequired);
+
+    // ListEditorView
+    qint32 currentItemID() const override { return m_currentItemID; }
+    QString currentItemName() const override { return m_currentItemName; }
+    bool passwordRequired() const override { return m_passwordRequired; }
+    QString addName() const override;
+    QString addDescription() const override;
+    void setAddTexts(const QString& name, const QString& description) override;
+    QString updateName() const override;
+    QString updateDescription() const override;
+    std::optional<ListChoice> replacement() const override;
+    void refillAfterFailedAdd() override;
+    void closeEditor() override { unload(); }
 
     QString TableName() const { return m_tableName; }
     void setTableName(const QString& v) { m_tableName = v; }

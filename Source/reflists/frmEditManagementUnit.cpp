@@ -27,6 +27,45 @@ void frmEditManagementUnit::setEditMode(int v) {
     setTabsAvailable(v);
 }
 
+void frmEditManagementUnit::setUp(int mode, qint32 currentId, bool passwordRequired) {
+    MInterface::FillListFromDB(ui->lstExisting, TableName(), IDColumn(), NameColumn());
+    const int index = MInterface::FindListIndex(ui->lstExisting, QVariant(currentId));
+    const QString currentName = index >= 0 ? ui->lstExisting->item(index)->text() : QString();
+    setEditMode(mode);
+    setCurrentItemName(currentName);
+    setCurrentItemID(currentId);
+    setPasswordRequired(passwordRequired);
+    ui->lblNameToUpdate->setText(currentName);
+    ui->lblNameToDelete->setText(currentName);
+    ui->lblNameToReplace->setText(currentName);
+}
+
+QString frmEditManagementUnit::addName() const {
+    return ui->txtAddName->text();
+}
+QString frmEditManagementUnit::addDescription() const {
+    return ui->txtAddDescr->text();
+}
+void frmEditManagementUnit::setAddTexts(const QString& name, const QString& description) {
+    ui->txtAddName->setText(name);
+    ui->txtAddDescr->setText(description);
+}
+QString frmEditManagementUnit::updateName() const {
+    return ui->txtUpdatedName->text();
+}
+QString frmEditManagementUnit::updateDescription() const {
+    return ui->txtUpdateDescr->text();
+}
+std::optional<ListChoice> frmEditManagementUnit::replacement() const {
+    const int chosen = ListEditorSupport::chosenIndex(ui->cboReplaceWith);
+    if (chosen < 0) return std::nullopt;
+    return ListChoice{MInterface::ItemData(ui->cboReplaceWith, chosen), ui->cboReplaceWith->itemText(chosen)};
+}
+void frmEditManagementUnit::refillAfterFailedAdd() {
+    MInterface::FillListFromDB(ui->lstExisting, TableName(), IDColumn(), NameColumn());
+    ui->cboReplaceWith->clear();
+}
+
 void frmEditManagementUnit::cmdAdd_Click() {
     basEditManagementUnit::frmEditManagementUnit_OnAdd();
 }

@@ -49,6 +49,16 @@ int holdLock(const char* path) {
     return 0;
 }
 
+// Child mode: one write of its own with a short wait for locks; prints SQLite's result code.
+int writeOnce(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path, &db);
+    sqlite3_busy_timeout(db, 200);
+    const int rc = sqlite3_exec(db, "INSERT INTO tblUnit VALUES (60, 'Other')", nullptr, nullptr, nullptr);
+    std::cout << rc << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
 
 } // namespace
 
@@ -76,7 +86,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<long>("number");
         QTest::newRow("missing") << QByteArray() << err::FileNotFound;
-        QTest::newRow("text file") << QByteArray("just some text that is long enough to be a header, surely...")
+        QTest::newRow("text file") << QByteArray(
+                                          "just some text that is long enough to be a header, surely...")
                                    << err::NotADatabase;
         QTest::newRow("other sqlite file") << QByteArray("sqlite") << err::NotADatabase;
     }
@@ -106,19 +117,23 @@ private slots:
     void statementErrorsCarryEngineNumbers_data() {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<long>("number");
-        QTest::newRow("duplicate primary key") << "INSERT INTO tblUnit VALUES (1, 'Third')" << err::DuplicateKey;
-        QTest::newRow("duplicate name in other case") << "INSERT INTO tblUnit VALUES (3, 'LOWER RIVER')" << err::DuplicateKey;
-        QTest::newRow("composite key") << "INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 1, NULL)"
-                                       << err::DuplicateKey;
-        QTest::newRow("missing parent") << "INSERT INTO tblCount VALUES (9, '2009-03-05 14:30:00', 'Net', 1, NULL)"
-                                        << err::RelatedRecordRequired;
-        QTest::newRow("null in required field") << "INSERT INTO tblUnit VALUES (3, NULL)" << err::FieldRequired;
+        QTest::newRow("duplicate primary key")
+            << "INSERT INTO tblUnit VALUES (1, 'Third')" << err::DuplicateKey;
+        QTest::newRow("duplicate name in other case")
+            << "INSERT INTO tblUnit VALUES (3, 'LOWER RIVER')" << err::DuplicateKey;
+        QTest::newRow("composite key")
+            << "INSERT INTO tblCount VALUES (1, '2009-03-05 14:30:00', 'Net', 1, NULL)" << err::DuplicateKey;
+        QTest::newRow("missing parent")
+            << "INSERT INTO tblCount VALUES (9, '2009-03-05 14:30:00', 'Net', 1, NULL)"
+            << err::RelatedRecordRequired;
+        QTest::newRow("null in required field")
+            << "INSERT INTO tblUnit VALUES (3, NULL)" << err::FieldRequired;
         QTest::newRow("check") << "UPDATE tblCount SET N = -1" << err::ValidationRule;
         QTest::newRow("no such table") << "DELETE FROM tblNothing" << err::NoSuchTable;
         QTest::newRow("unknown column") << "UPDATE tblUnit SET Nope = 1" << err::TooFewParameters;
         QTest::newRow("syntax") << "INSERT INTO tblUnit VALUE (3, 'x')" << err::SqlError;
-        QTest::newRow("second statement") << "UPDATE tblUnit SET Name = 'x' WHERE UnitID = 1; DELETE FROM tblUnit"
-                                          << err::SqlError;
+        QTest::newRow("second statement")
+            << "UPDATE tblUnit SET Name = 'x' WHERE UnitID = 1; DELETE FROM tblUnit" << err::SqlError;
     }
     void statementErrorsCarryEngineNumbers() {
         QFETCH(QString, sql);
@@ -139,7 +154,8 @@ private slots:
     void failingStatementChangesNothing() {
         // The second row of the insert breaks the key: the first must not stay behind.
         QCOMPARE(errorOf([&] {
-                     db.Execute("INSERT INTO tblUnit (UnitID, Name) SELECT UnitID + 10, 'New' FROM tblUnit ORDER BY UnitID");
+                     db.Execute("INSERT INTO tblUnit (UnitID, Name) SELECT UnitID + 10, 'New' FROM tblUnit "
+                                "ORDER BY UnitID");
                  }),
                  err::DuplicateKey);
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L);
@@ -156,8 +172,10 @@ private slots:
         const QString name = QStringLiteral("O'Brien's \"pool\" | 1; DROP TABLE tblUnit");
         db.Execute("INSERT INTO tblUnit VALUES (?, ?)", {7, name});
         QCOMPARE(db.RecordsAffected(), 1L);
-        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = ?", {7}).Fields("name").toString(), name);
-        QCOMPARE(errorOf([&] { db.Execute("DELETE FROM tblUnit WHERE UnitID = ?", {}); }), err::TooFewParameters);
+        QCOMPARE(db.OpenRecordset("SELECT Name FROM tblUnit WHERE UnitID = ?", {7}).Fields("name").toString(),
+                 name);
+        QCOMPARE(errorOf([&] { db.Execute("DELETE FROM tblUnit WHERE UnitID = ?", {}); }),
+                 err::TooFewParameters);
     }
 
     void recordsetKeepsNullApartFromEmpty() {
@@ -257,6 +275,34 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 4L); // theirs and mine
     }
 
+    void streamedRowsHoldNoLockAfterwards() {
+        auto otherProcessWrites = [this] {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-once"), file});
+            child.waitForFinished(5000);
+            return child.readAll().trimmed().toInt();
+        };
+        QStringList seen;
+        int busyWhileReading = -1;
+        db.ForEachRow("SELECT Seen, N, Note FROM tblCount WHERE UnitID = ? ORDER BY Seen", {1},
+                      [&](const RowReader& r) {
+                          seen << r.value(0).toDateTime().toString("yyyy-MM-dd HH:mm") +
+                                      QStringLiteral(" %1 %2")
+                                          .arg(r.integer(1))
+                                          .arg(r.isNull(2) ? QStringLiteral("null") : r.value(2).toString());
+                          busyWhileReading = otherProcessWrites(); // our statement is still reading
+                          return false;                            // stop after the first row
+                      });
+        QCOMPARE(seen, QStringList({"2009-03-05 14:30 4 null"}));
+        QCOMPARE(busyWhileReading, SQLITE_BUSY);
+        QCOMPARE(otherProcessWrites(), SQLITE_OK);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit WHERE UnitID = 60"), 1L);
+        QCOMPARE(errorOf([&] {
+                     db.ForEachRow("SELECT * FROM tblNothing", {}, [](const RowReader&) { return true; });
+                 }),
+                 err::NoSuchTable);
+    }
+
     void savedQueriesAreFoundAndBound() {
         QCOMPARE(db.QueryDefNames(), QStringList({"aFirst", "sqryCountsOf"}));
         QCOMPARE(errorOf([&] { db.QueryDefs("sqryNothing"); }), err::ItemNotFound);
@@ -290,7 +336,8 @@ private slots:
     }
 
     void compactionMakesACheckedCopyAndNeverOverwrites() {
-        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
+                   "+ 1 FROM n "
                    "WHERE i < 5000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
         db.Execute("DELETE FROM tblUnit WHERE UnitID >= 100");
         const QString target = box.path("compacted.db3");
@@ -314,7 +361,8 @@ private slots:
         QFile::remove(path);
         SurveySchema::createDemoDatabase(path);
         Database demo = DBEngine::CreateWorkspace().OpenDatabase(path);
-        const Recordset rs = demo.OpenRecordset("SELECT InterviewDate, ManagementUnitID FROM tblCatchSurveys_Episode");
+        const Recordset rs =
+            demo.OpenRecordset("SELECT InterviewDate, ManagementUnitID FROM tblCatchSurveys_Episode");
         QVERIFY(rs.RecordCount() > 0);
         QCOMPARE(rs.Fields(0).typeId(), int(QMetaType::QDateTime));
         QVERIFY(rs.Fields(0).toDateTime().isValid());
@@ -346,6 +394,7 @@ private slots:
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
     QCoreApplication app(argc, argv);
     TestDao t;
     return QTest::qExec(&t, argc, argv);

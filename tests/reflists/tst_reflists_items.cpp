@@ -6,6 +6,7 @@
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "RefListsTestKit.h"
+#include "ReferenceListCatalogue.h"
 #include "ReferenceListEntries.h"
 #include "basEditItem.h"
 #include "frmEditItem.h"
@@ -82,7 +83,7 @@ private slots:
         QFETCH(QString, prepare);
         QFETCH(int, expectedId);
         if (!prepare.isEmpty()) g_oDatabase.Execute(prepare);
-        frmEditItem_Setup(NativeBand, emAdd, QString(), 0, false);
+        frmEditItem_Setup(ListKind::NativeBands, emAdd, QString(), 0, false);
         edit("txtAddName")->setText("  Band C ");
         edit("txtAddDescr")->setText("   ");
         frmEditItem_OnAdd();
@@ -118,7 +119,7 @@ private slots:
         QFETCH(QString, trimmed);
         QFETCH(QString, description);
         const QStringList before = tableRows("tblSpecies");
-        openOn(Species, "Coho", 2);
+        openOn(ListKind::Species, "Coho", 2);
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord); // fills the Replace combo
         QVERIFY(replaceCombo()->count() > 0);
         edit("txtAddName")->setText(typed);
@@ -143,7 +144,7 @@ private slots:
         // Another user added the next ID between reading and writing: the add takes the one after.
         g_oDatabase.Execute("CREATE TRIGGER other_user BEFORE INSERT ON tblSpecies WHEN NEW.SpeciesID = 4 "
                             "BEGIN INSERT INTO tblSpecies (SpeciesID, Name) VALUES (4, 'Pink'); END");
-        frmEditItem_Setup(Species, emAdd, QString(), 0, false);
+        frmEditItem_Setup(ListKind::Species, emAdd, QString(), 0, false);
         edit("txtAddName")->setText("Chum");
         frmEditItem_OnAdd();
         QCOMPARE(frmEditItem_Result().ItemID, 5);
@@ -156,9 +157,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("name");
-        QTest::newRow("-9999") << int(Species) << -9999 << "Renamed system row";
-        QTest::newRow("not provided anywhere, any case") << int(Species) << 3 << "Fish nOt PrOvIdEd yet";
-        QTest::newRow("24-hour effort mode") << int(ObservationMode) << 6 << "24-hour effort survey";
+        QTest::newRow("-9999") << int(ListKind::Species) << -9999 << "Renamed system row";
+        QTest::newRow("not provided anywhere, any case")
+            << int(ListKind::Species) << 3 << "Fish nOt PrOvIdEd yet";
+        QTest::newRow("24-hour effort mode")
+            << int(ListKind::ObservationModes) << 6 << "24-hour effort survey";
     }
     void deleteRefusesSystemRecordsWithoutAskingThePassword() {
         QFETCH(int, kind);
@@ -179,7 +182,7 @@ private slots:
 
     void deleteTakesTheRowsThatReferToTheItem() {
         answerPassword();
-        openOn(Species, "Coho", 2);
+        openOn(ListKind::Species, "Coho", 2);
         frmEditItem_OnDelete();
         const EditItemResult r = frmEditItem_Result();
         QVERIFY(r.Changed);
@@ -218,7 +221,7 @@ private slots:
         const QStringList before = surveySnapshot();
         answerPassword(passwordRight ? kPassword : QStringLiteral("guess"));
         MessageService::queueAnswer(vb::No);
-        openOn(Observer, "Ann", 1);
+        openOn(ListKind::Observers, "Ann", 1);
         edit("txtUpdatedName")->setText("Anne");
         chooseReplacement("Bob");
         if (action == "delete")
@@ -244,7 +247,7 @@ private slots:
     void updateRenamesAndRewritesTheDescription() {
         g_oDatabase.Execute("UPDATE tblGearTypeDescriptions SET Description = 'old' WHERE GearTypeID = 2");
         answerPassword();
-        openOn(GearTypes, "Set Net", 2);
+        openOn(ListKind::GearTypes, "Set Net", 2);
         edit("txtUpdatedName")->setText(" Set Net, anchored ");
         edit("txtUpdateDescr")->setText("  ");
         frmEditItem_OnUpdate();
@@ -284,7 +287,7 @@ private slots:
         QFETCH(QString, description);
         const QStringList before = tableRows("tblObserverNames");
         answerPassword();
-        openOn(Observer, "Ann", 1);
+        openOn(ListKind::Observers, "Ann", 1);
         edit("txtUpdatedName")->setText(typed);
         edit("txtUpdateDescr")->setText("only the description");
         frmEditItem_OnUpdate();
@@ -299,7 +302,7 @@ private slots:
     // --- Replace ---
 
     void replaceComboListsEveryItemButTheCurrent() {
-        openOn(Species, "coho", 2); // the caller's text in another case
+        openOn(ListKind::Species, "coho", 2); // the caller's text in another case
         QCOMPARE(replaceCombo()->count(), 0);
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord);
         QStringList texts;
@@ -313,7 +316,7 @@ private slots:
         g_oDatabase.Execute("DELETE FROM tblPermitDescriptions WHERE PermitID <> 1");
         const QStringList before = surveySnapshot();
         answerPassword();
-        openOn(PermitNumber, "P-100", 1);
+        openOn(ListKind::PermitNumbers, "P-100", 1);
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord);
         QCOMPARE(replaceCombo()->count(), 0);
         frmEditItem_OnReplace();
@@ -332,7 +335,7 @@ private slots:
         QTest::addColumn<QStringList>("checks"); // "<query> => <number>"
         const QString e1 = "InterviewDate = '2005-06-01 00:00:00'";
         QTest::newRow("observers, lead and other")
-            << int(Observer) << "Ann" << 1 << "Bob" << 2
+            << int(ListKind::Observers) << "Ann" << 1 << "Bob" << 2
             << QStringList{
                    // E1 is a twin of E2 and goes with its rows; E2 stays as it was
                    "SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE " + e1 + " => 1",
@@ -355,7 +358,7 @@ private slots:
                    "SELECT COUNT(*) FROM tblEffortProfiles => 4",
                    "SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE ObserverID = 2 => 1"};
         QTest::newRow("observers, other observer with a twin")
-            << int(Observer) << "Cid" << 3 << "Dee" << 4
+            << int(ListKind::Observers) << "Cid" << 3 << "Dee" << 4
             << QStringList{
                    "SELECT COUNT(*) FROM tblObserver_CatchSurveys => 1",
                    "SELECT ObserverID FROM tblObserver_CatchSurveys => 4",
@@ -364,20 +367,20 @@ private slots:
                    "SELECT COUNT(*) FROM tblEffortProfiles WHERE PrimaryObserverID = 4 => 1",
                    "SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE PrimaryObserverID = 4 => 1"};
         QTest::newRow("harvesters, other harvester with a twin")
-            << int(Harvester) << "Jon" << 3 << "Ida" << 2
+            << int(ListKind::Harvesters) << "Jon" << 3 << "Ida" << 2
             << QStringList{"SELECT COUNT(*) FROM tblHarvesters_CatchSurveys => 2",
                            "SELECT COUNT(*) FROM tblHarvesters_CatchSurveys WHERE HarvesterID = 2 => 2",
                            "SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE PrimaryHarvesterID = 2 => 1"};
         QTest::newRow("harvesters, lead harvester")
-            << int(Harvester) << "Ida" << 2 << "Hal" << 1
+            << int(ListKind::Harvesters) << "Ida" << 2 << "Hal" << 1
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE PrimaryHarvesterID = 1 => 3",
                            "SELECT COUNT(*) FROM tblHarvesters_CatchSurveys WHERE HarvesterID = 1 => 1",
                            "SELECT COUNT(*) FROM tblHarvesters_CatchSurveys => 3"};
         QTest::newRow("native bands")
-            << int(NativeBand) << "Band A" << 1 << "Band B" << 2
+            << int(ListKind::NativeBands) << "Band A" << 1 << "Band B" << 2
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE BandID = 2 => 3"};
         QTest::newRow("gear types")
-            << int(GearTypes) << "Drift Net" << 1 << "Set Net" << 2
+            << int(ListKind::GearTypes) << "Drift Net" << 1 << "Set Net" << 2
             << QStringList{"SELECT COUNT(*) FROM tblAreaOpenings => 2",
                            "SELECT COUNT(*) FROM tblAreaOpenings WHERE GearTypeID = 2 => 2",
                            "SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE GearTypeID = 2 => 3",
@@ -386,7 +389,7 @@ private slots:
                            "SELECT GearCount FROM tblGearCount => 2",
                            "SELECT COUNT(*) FROM tblEffortProfiles WHERE GearTypeID = 2 => 4",
                            "SELECT COUNT(*) FROM tblGearInterestDefinitions => 1"};
-        QTest::newRow("species") << int(Species) << "Chinook" << 1 << "Coho" << 2
+        QTest::newRow("species") << int(ListKind::Species) << "Chinook" << 1 << "Coho" << 2
                                  << QStringList{
                                         "SELECT COUNT(*) FROM tblCatchSurveys => 3",
                                         "SELECT Catch FROM tblCatchSurveys WHERE " + e1 +
@@ -395,28 +398,28 @@ private slots:
                                         "SELECT COUNT(*) FROM tblAreaOpenings WHERE SpeciesID = 2 => 3",
                                         "SELECT SpeciesID FROM tblSpeciesInterestDefinitions => 2"};
         QTest::newRow("observation modes")
-            << int(ObservationMode) << "Boat" << 1 << "Shore" << 2
+            << int(ListKind::ObservationModes) << "Boat" << 1 << "Shore" << 2
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys WHERE ObservationModeID = 2 => 4",
                            "SELECT COUNT(*) FROM tblGearCount WHERE ObservationModeID = 2 => 2",
                            "SELECT COUNT(*) FROM tblEffortProfiles WHERE ObservationModeID = 6 => 4"};
         QTest::newRow("observation methods")
-            << int(ObservationMethod) << "Observed" << 2 << "Interview" << 1
+            << int(ListKind::ObservationMethods) << "Observed" << 2 << "Interview" << 1
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE ObservationMethodID = 1 => 3"};
         QTest::newRow("permits")
-            << int(PermitNumber) << "P-200" << 2 << "P-100" << 1
+            << int(ListKind::PermitNumbers) << "P-200" << 2 << "P-100" << 1
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys_Episode WHERE PermitID = 1 => 3",
                            "SELECT COUNT(*) FROM tblCatchSurveys => 4"};
         QTest::newRow("observation conditions")
-            << int(ObservationConditions) << "Fog" << 2 << "Clear" << 1
+            << int(ListKind::ObservationConditions) << "Fog" << 2 << "Clear" << 1
             << QStringList{
                    "SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE ObservationConditionsID = 1 => 3",
                    "SELECT COUNT(*) FROM tblGearCount_Flight WHERE ObservationConditionsID = 1 => 1"};
         QTest::newRow("an item nothing refers to")
-            << int(Species) << "Sockeye" << 3 << "Coho" << 2
+            << int(ListKind::Species) << "Sockeye" << 3 << "Coho" << 2
             << QStringList{"SELECT COUNT(*) FROM tblCatchSurveys => 4",
                            "SELECT COUNT(*) FROM tblAreaOpenings => 3"};
-        QTest::newRow("the system row") << int(NativeBand) << "Not Provided" << -9999 << "Band A" << 1
-                                        << QStringList{"SELECT COUNT(*) FROM tblNativeBands => 2"};
+        QTest::newRow("the system row") << int(ListKind::NativeBands) << "Not Provided" << -9999 << "Band A"
+                                        << 1 << QStringList{"SELECT COUNT(*) FROM tblNativeBands => 2"};
     }
     void replaceMovesTheRowsOfTheOldItem() {
         QFETCH(int, kind);
@@ -454,7 +457,7 @@ private slots:
 
     void replaceConfirmationNamesBothItems() {
         answerPassword();
-        openOn(Observer, "Ann", 1);
+        openOn(ListKind::Observers, "Ann", 1);
         chooseReplacement("Bob");
         frmEditItem_OnReplace();
         QCOMPARE(shownOf("form").value(0).prompt,
@@ -477,7 +480,7 @@ private slots:
             "BEGIN SELECT RAISE(ABORT, 'Ann is still needed'); END");
         const QStringList before = surveySnapshot();
         answerPassword();
-        openOn(Observer, "Ann", 1);
+        openOn(ListKind::Observers, "Ann", 1);
         chooseReplacement("Bob");
         frmEditItem_OnReplace();
         QCOMPARE(surveySnapshot(), before);
@@ -496,7 +499,7 @@ private slots:
         other.BeginTrans();
         otherDb.Execute("UPDATE tblSpecies SET Description = 'busy' WHERE SpeciesID = 3");
         answerPassword();
-        openOn(Species, "Coho", 2);
+        openOn(ListKind::Species, "Coho", 2);
         frmEditItem_OnDelete();
         other.Rollback();
         QVERIFY(!frmEditItem_Result().Changed);
@@ -527,6 +530,38 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, ListItemMerger::keyFields(g_oDatabase, {"tblNoKey", "SpeciesID"}));
     }
 
+    // Every list of the catalogue names columns the survey database has, and every table a Replace
+    // re-points holds the dependent column and a primary index (without one a merge would delete
+    // every row of the old item).
+    void catalogueMatchesTheSchema() {
+        const auto columnsOf = [](const QString& table) {
+            QStringList names;
+            for (const auto& f : g_oDatabase.TableDefs(table).fields)
+                names << f.name.toLower();
+            return names;
+        };
+        QCOMPARE(ReferenceListCatalogue::all().size(), 11);
+        for (const ReferenceListDef& list : ReferenceListCatalogue::all()) {
+            QCOMPARE(ReferenceListCatalogue::find(list.kind), &list);
+            const QStringList own = columnsOf(list.table);
+            for (const QString& column : {list.idColumn, list.nameColumn, list.descrColumn})
+                QVERIFY2(own.contains(column.toLower()), qPrintable(list.table + "." + column));
+            if (!list.unitColumn.isEmpty()) QVERIFY(own.contains(list.unitColumn.toLower()));
+            QVERIFY(list.isSystemRow(-9999, "x"));
+            QVERIFY(!list.dependents.isEmpty());
+            for (const DependentColumn& d : list.dependents) {
+                QVERIFY2(columnsOf(d.table).contains(d.column.toLower()),
+                         qPrintable(d.table + "." + d.column));
+                QVERIFY2(!g_oDatabase.TableDefs(d.table).primaryKey.isEmpty(), qPrintable(d.table));
+            }
+        }
+        QVERIFY(
+            ReferenceListCatalogue::of(ListKind::ObservationModes).isSystemRow(6, "24-hour effort survey"));
+        QVERIFY(ReferenceListCatalogue::of(ListKind::Species).isSystemRow(3, "not provided (old)"));
+        QVERIFY(!ReferenceListCatalogue::of(ListKind::AccessSites).isSystemRow(3, "not provided (old)"));
+        QCOMPARE(ReferenceListCatalogue::find(11), nullptr);
+    }
+
     // --- opening and the caller's list ---
 
     void editFromListWithASelectedEntry() {
@@ -545,7 +580,7 @@ private slots:
             child<QLineEdit>(&f, "txtUpdatedName")->setText("Cyd");
             child<QPushButton>(&f, "cmdUpdate")->click();
         });
-        const EditItemResult r = frmEditItem_EditFromList(Observer, &callerList);
+        const EditItemResult r = frmEditItem_EditFromList(ListKind::Observers, &callerList);
         QVERIFY(seen);
         QVERIFY(r.Changed);
         QCOMPARE(callerList.currentText(), QString("Cyd"));
@@ -567,7 +602,7 @@ private slots:
             child<QLineEdit>(&f, "txtAddName")->setText("Kim");
             child<QPushButton>(&f, "cmdAdd")->click();
         });
-        const EditItemResult r = frmEditItem_EditFromList(Harvester, &callerList);
+        const EditItemResult r = frmEditItem_EditFromList(ListKind::Harvesters, &callerList);
         QCOMPARE(r.ItemID, 4);
         QCOMPARE(callerList.count(), 5);
         QCOMPARE(callerList.selectedItems().value(0)->text(), QString("Kim"));
@@ -580,7 +615,7 @@ private slots:
         callerList.setCurrentRow(MInterface::FindListIndex(&callerList, QVariant(2)));
         answerPassword();
         ModalDriver<frmEditItem>::set([](frmEditItem& f) { child<QPushButton>(&f, "cmdDelete")->click(); });
-        frmEditItem_EditFromList(PermitNumber, &callerList);
+        frmEditItem_EditFromList(ListKind::PermitNumbers, &callerList);
         QCOMPARE(callerList.count(), 2);
         QVERIFY(callerList.selectedItems().isEmpty());
 
@@ -588,13 +623,13 @@ private slots:
         callerList.addItem("not in the table");
         callerList.setCurrentRow(0);
         ModalDriver<frmEditItem>::set([](frmEditItem& f) { child<QPushButton>(&f, "cmdCancel_1")->click(); });
-        const EditItemResult r = frmEditItem_EditFromList(PermitNumber, &callerList);
+        const EditItemResult r = frmEditItem_EditFromList(ListKind::PermitNumbers, &callerList);
         QCOMPARE(r.Changed, false);
         QCOMPARE(r.ItemID, 0);
         QCOMPARE(callerList.count(), 3);
         // Closed by its frame: the result as set up.
         ModalDriver<frmEditItem>::set([](frmEditItem& f) { f.reject(); });
-        const EditItemResult closedByFrame = frmEditItem_EditFromList(PermitNumber, &callerList);
+        const EditItemResult closedByFrame = frmEditItem_EditFromList(ListKind::PermitNumbers, &callerList);
         QCOMPARE(closedByFrame.ItemID, -1);
         QCOMPARE(closedByFrame.AffectedOldID, -1);
         QVERIFY(!closedByFrame.Changed);
@@ -645,7 +680,7 @@ private slots:
 
     void keysOfTheWindow() {
         answerPassword();
-        openOn(Species, "Coho", 2);
+        openOn(ListKind::Species, "Coho", 2);
         win()->show();
         QVERIFY(QTest::qWaitForWindowExposed(win()));
         QTest::keyClicks(edit("txtAddName"), "Pink, Humpy");
@@ -654,7 +689,7 @@ private slots:
         QCOMPARE(frmEditItem_Result().ItemName, QString("Pink Humpy"));
 
         answerPassword();
-        openOn(Species, "Coho", 2);
+        openOn(ListKind::Species, "Coho", 2);
         win()->show();
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabUpdateRecord);
         QTest::keyClicks(edit("txtUpdatedName"), "Coho, silver");
@@ -663,7 +698,7 @@ private slots:
         QCOMPARE(frmEditItem_Result().ItemName, QString("Coho, silver"));
 
         answerPassword();
-        openOn(Species, "Coho, silver", 2);
+        openOn(ListKind::Species, "Coho, silver", 2);
         win()->show();
         child<QTabWidget>(win(), "tabDBAction")->setCurrentIndex(tabReplaceRecord);
         QLineEdit* typed = replaceCombo()->lineEdit();

@@ -27,7 +27,8 @@ Recordset readAll(sqlite3_stmt* st, const detail::SqliteConnection& conn, const 
         if (rc != SQLITE_ROW) throw conn.error(rc, Activity::Read, source);
         std::vector<QVariant> row;
         row.reserve(size_t(n));
-        for (int i = 0; i < n; ++i) row.push_back(detail::columnValue(st, i, types[i]));
+        for (int i = 0; i < n; ++i)
+            row.push_back(detail::columnValue(st, i, types[i]));
         rows.push_back(std::move(row));
     }
     return Recordset(names, types, std::move(rows));
@@ -36,9 +37,11 @@ Recordset readAll(sqlite3_stmt* st, const detail::SqliteConnection& conn, const 
 void bindPositional(sqlite3_stmt* st, const QVariantList& params, const QString& source) {
     const int expected = sqlite3_bind_parameter_count(st);
     if (params.size() != expected)
-        throw AppError(err::TooFewParameters, source,
-                       QStringLiteral("The statement expects %1 value(s), %2 given.").arg(expected).arg(params.size()));
-    for (int i = 0; i < expected; ++i) detail::bindValue(st, i + 1, params[i]);
+        throw AppError(
+            err::TooFewParameters, source,
+            QStringLiteral("The statement expects %1 value(s), %2 given.").arg(expected).arg(params.size()));
+    for (int i = 0; i < expected; ++i)
+        detail::bindValue(st, i + 1, params[i]);
 }
 
 } // namespace
@@ -57,7 +60,9 @@ const detail::SqliteConnection& Database::conn(const char* what) const {
     return *m_conn;
 }
 
-QString Database::Name() const { return m_conn ? m_conn->path() : QString(); }
+QString Database::Name() const {
+    return m_conn ? m_conn->path() : QString();
+}
 
 void Database::Execute(const QString& sql, const QVariantList& params) {
     const QString source = QStringLiteral("Database.Execute");
@@ -71,7 +76,9 @@ void Database::Execute(const QString& sql, const QVariantList& params) {
     *m_affected = sqlite3_changes(c.handle());
 }
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(conn("lastInsertId").handle()); }
+qint64 Database::lastInsertId() const {
+    return sqlite3_last_insert_rowid(conn("lastInsertId").handle());
+}
 
 Recordset Database::OpenRecordset(const QString& sql, const QVariantList& params) const {
     const QString source = QStringLiteral("Database.OpenRecordset");
@@ -81,23 +88,61 @@ Recordset Database::OpenRecordset(const QString& sql, const QVariantList& params
     return readAll(st.get(), c, source);
 }
 
+void Database::ForEachRow(const QString& sql, const QVariantList& params,
+                          const std::function<bool(const RowReader&)>& onRow) const {
+    const QString source = QStringLiteral("Database.ForEachRow");
+    const auto& c = conn("ForEachRow");
+    auto st = detail::prepare(c, sql, source);
+    bindPositional(st.get(), params, source);
+    QStringList types;
+    for (int i = 0, n = sqlite3_column_count(st.get()); i < n; ++i) {
+        const char* decl = sqlite3_column_decltype(st.get(), i);
+        types << (decl ? QString::fromUtf8(decl) : QString());
+    }
+    const RowReader row(st.get(), types);
+    for (;;) {
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw c.error(rc, Activity::Read, source);
+        if (!onRow(row)) break;
+    }
+}
+
+int RowReader::columnCount() const {
+    return sqlite3_column_count(m_st);
+}
+QString RowReader::columnName(int column) const {
+    return QString::fromUtf8(sqlite3_column_name(m_st, column));
+}
+bool RowReader::isNull(int column) const {
+    return sqlite3_column_type(m_st, column) == SQLITE_NULL;
+}
+qint64 RowReader::integer(int column) const {
+    return sqlite3_column_int64(m_st, column);
+}
+QVariant RowReader::value(int column) const {
+    return detail::columnValue(m_st, column, column < m_declTypes.size() ? m_declTypes[column] : QString());
+}
+
 QStringList Database::QueryDefNames() const {
-    const Recordset rs = OpenRecordset(QStringLiteral("SELECT Name FROM MSysQueries ORDER BY Name COLLATE NOCASE"));
+    const Recordset rs =
+        OpenRecordset(QStringLiteral("SELECT Name FROM MSysQueries ORDER BY Name COLLATE NOCASE"));
     QStringList names;
-    for (const auto& row : rs.rows()) names << row[0].toString();
+    for (const auto& row : rs.rows())
+        names << row[0].toString();
     return names;
 }
 
 QueryDef Database::QueryDefs(const QString& name) const {
     const QString source = QStringLiteral("Database.QueryDefs");
-    const Recordset q =
-        OpenRecordset(QStringLiteral("SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE"), {name});
+    const Recordset q = OpenRecordset(
+        QStringLiteral("SELECT Name, SQL FROM MSysQueries WHERE Name = ? COLLATE NOCASE"), {name});
     if (q.rows().empty())
         throw AppError(err::ItemNotFound, source,
                        QStringLiteral("Item not found in this collection (saved query '%1').").arg(name));
-    const Recordset p = OpenRecordset(
-        QStringLiteral("SELECT Name, Type FROM MSysQueryParameters WHERE QueryName = ? COLLATE NOCASE ORDER BY Position"),
-        {name});
+    const Recordset p = OpenRecordset(QStringLiteral("SELECT Name, Type FROM MSysQueryParameters WHERE "
+                                                     "QueryName = ? COLLATE NOCASE ORDER BY Position"),
+                                      {name});
     std::vector<Parameter> params;
     for (const auto& row : p.rows()) {
         Parameter prm;
@@ -111,7 +156,8 @@ QueryDef Database::QueryDefs(const QString& name) const {
 void Database::CreateQueryDef(const QString& name, const QString& sql, const std::vector<Parameter>& params) {
     Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES (?, ?)"), {name, sql});
     for (size_t i = 0; i < params.size(); ++i)
-        Execute(QStringLiteral("INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES (?, ?, ?, ?)"),
+        Execute(QStringLiteral(
+                    "INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES (?, ?, ?, ?)"),
                 {name, int(i), params[i].name, paramTypeName(params[i].type)});
 }
 
@@ -120,7 +166,8 @@ QStringList Database::TableDefNames() const {
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
         "AND name NOT LIKE 'MSys%' ORDER BY name COLLATE NOCASE"));
     QStringList names;
-    for (const auto& row : rs.rows()) names << row[0].toString();
+    for (const auto& row : rs.rows())
+        names << row[0].toString();
     return names;
 }
 
@@ -133,7 +180,8 @@ TableDef Database::TableDefs(const QString& name) const {
                        QStringLiteral("Item not found in this collection (table '%1').").arg(name));
     TableDef def;
     const Recordset t = OpenRecordset(
-        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"), {name});
+        QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        {name});
     def.name = t.rows().empty() ? name : t.rows()[0][0].toString();
     std::vector<std::pair<qlonglong, QString>> keys;
     for (const auto& row : rs.rows()) {
@@ -141,10 +189,13 @@ TableDef Database::TableDefs(const QString& name) const {
         if (row[3].toLongLong() > 0) keys.emplace_back(row[3].toLongLong(), row[0].toString());
     }
     std::sort(keys.begin(), keys.end());
-    for (const auto& k : keys) def.primaryKey << k.second;
+    for (const auto& k : keys)
+        def.primaryKey << k.second;
     return def;
 }
 
-void Database::Close() { m_conn.reset(); }
+void Database::Close() {
+    m_conn.reset();
+}
 
 } // namespace dao

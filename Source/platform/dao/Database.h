@@ -7,13 +7,33 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
+
+struct sqlite3_stmt;
 
 namespace dao {
 
 namespace detail {
 class SqliteConnection;
 }
+
+// One row of a query read by Database::ForEachRow; valid only inside the callback that is given it.
+class RowReader {
+public:
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    // The value as a recordset field gives it (dates of DATETIME columns as dates, Null invalid).
+    QVariant value(int column) const;
+
+private:
+    friend class Database;
+    RowReader(sqlite3_stmt* st, const QStringList& declTypes) : m_st(st), m_declTypes(declTypes) {}
+    sqlite3_stmt* m_st;
+    const QStringList& m_declTypes;
+};
 
 // An open survey database. Copies share the connection; the connection closes when the last
 // copy is closed or destroyed. Every statement runs on the connection of the workspace that
@@ -33,6 +53,12 @@ public:
     qint64 lastInsertId() const;
 
     Recordset OpenRecordset(const QString& sql, const QVariantList& params = {}) const;
+
+    // Reads the rows of a query one at a time without keeping them, for results too long to hold
+    // whole. The statement is finished before the call returns, so no read lock outlives it. The
+    // callback answers false to stop reading.
+    void ForEachRow(const QString& sql, const QVariantList& params,
+                    const std::function<bool(const RowReader&)>& onRow) const;
 
     // Saved queries, found by name without regard to case (3265 when missing); names come in
     // alphabetical order.

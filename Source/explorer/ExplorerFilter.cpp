@@ -1,0 +1,186 @@
+#include "ExplorerFilter.h"
+
+#include "ExplorerTopic.h"
+#include "MInterface.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+
+namespace {
+
+bool empty(const QString& s) {
+    return s.trimmed().isEmpty();
+}
+
+QDateTime date(const QString& s) {
+    return MInterface::ParseKeyDate(s);
+}
+
+// The columns a topic's filter tests, in the order of its where clause.
+struct FilterColumns {
+    const char* paperSheet;
+    const char* marked;
+    const char* date;
+    const char* dateEnd; // openings test their end, the others the same date twice
+    const char* quantity;
+    const char* location;
+    const char* gearType;
+    const char* observer;
+};
+
+const FilterColumns kColumns[ExplorerTopics::kCount] = {
+    {"tblCatchSurveys_Episode.PaperSheetID", "tblCatchSurveys_Episode.MarkedForPossibleErrors",
+     "tblCatchSurveys_Episode.InterviewDate", "tblCatchSurveys_Episode.InterviewDate",
+     "tblCatchSurveys.Catch", "tblCatchSurveys_Episode.ManagementUnitID",
+     "tblCatchSurveys_Episode.GearTypeID", "tblCatchSurveys_Episode.PrimaryObserverID"},
+    {"tblEffortProfiles_Day.PaperSheetID", "tblEffortProfiles_Day.MarkedForPossibleErrors",
+     "tblEffortProfiles_Day.SurveyStartDate", "tblEffortProfiles_Day.SurveyStartDate",
+     "tblEffortProfiles.ObserverGearCount", "tblEffortProfiles_Day.AccessSiteID",
+     "tblEffortProfiles.GearTypeID", "tblEffortProfiles_Day.PrimaryObserverID"},
+    {"tblGearCount_Flight.PaperSheetID", "tblGearCount_Flight.MarkedForPossibleErrors",
+     "tblGearCount_Flight.TimeMUEntered", "tblGearCount_Flight.TimeMUEntered", "tblGearCount.GearCount",
+     "tblGearCount_Flight.ManagementUnitID", "tblGearCount.GearTypeID",
+     "tblGearCount_Flight.PrimaryObserverID"},
+    {nullptr, nullptr, "tblAreaOpenings.StartOpening", "tblAreaOpenings.EndOpening",
+     "tblAreaOpenings.NumberDaysOpen", "tblAreaOpenings.ManagementUnitID", "tblAreaOpenings.GearTypeID",
+     nullptr},
+};
+
+QString jsonList(const QVector<qint64>& ids) {
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+} // namespace
+
+QString ExplorerFilter::dateText(const QString& value) {
+    const QDateTime dt = date(value);
+    return dt.isValid() ? MInterface::FormatKeyDate(dt) : value;
+}
+
+std::optional<QVector<qint64>> ExplorerFilter::idList(const QString& inClause) {
+    static const QRegularExpression form(QStringLiteral(R"(^\s*In\s*\(\s*(-?\d+(\s*,\s*-?\d+)*)\s*\)\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(inClause);
+    if (!m.hasMatch()) return std::nullopt;
+    QVector<qint64> ids;
+    for (const QString& part : m.captured(1).split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        ids << id;
+    }
+    return ids;
+}
+
+std::optional<double> ExplorerFilter::quantity(const QString& text) {
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+QString ExplorerFilter::likePattern(const QString& paperSheetPattern) {
+    // The dialog puts one asterisk before and after the user's text; those stay wildcards, and
+    // everything between them is matched as typed.
+    QString text = paperSheetPattern;
+    const bool lead = text.startsWith(QLatin1Char('*'));
+    if (lead) text.remove(0, 1);
+    const bool trail = text.endsWith(QLatin1Char('*'));
+    if (trail) text.chop(1);
+    QString escaped;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return (lead ? QStringLiteral("%") : QString()) + escaped + (trail ? QStringLiteral("%") : QString());
+}
+
+bool ExplorerFilter::isCompleteFor(long topic) const {
+    if (empty(DateStart) || empty(DateEnd) || empty(GearTypesIDInClause)) return false;
+    const QDateTime start = date(DateStart), end = date(DateEnd);
+    if (!start.isValid() || !end.isValid()) return false;
+    if (!(start < end)) return false;
+
+    const bool marked =
+        MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+        MarkedPossibleErrors.trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+    auto surveyFilter = [&](const QString& minimum, const QString& location) {
+        for (const QString* s :
+             {&PaperSheetID, &MarkedPossibleErrors, &PrimaryObserversInClause, &minimum, &location})
+            if (empty(*s)) return false;
+        // Texts that would not make a sound query count as incomplete too.
+        return marked && quantity(minimum) && idList(location) && idList(GearTypesIDInClause) &&
+               idList(PrimaryObserversInClause);
+    };
+    switch (topic) {
+    case etCatchInterviews:
+        return surveyFilter(MinCatch, ManagementUnitIDsInClause);
+    case etEffortSurveys:
+        return surveyFilter(MinGearCount, AccessSiteIDsInClause);
+    case etGearCounts:
+        return surveyFilter(MinGearCount, ManagementUnitIDsInClause);
+    case etFisheryOpenings:
+        if (empty(MinDaysOpen) || empty(ManagementUnitIDsInClause)) return false;
+        return quantity(MinDaysOpen) && idList(ManagementUnitIDsInClause) && idList(GearTypesIDInClause);
+    default:
+        return true;
+    }
+}
+
+QString ExplorerFilter::refusalText(long topic) {
+    switch (topic) {
+    case etCatchInterviews:
+        return QStringLiteral("The current catch interview filter is incomplete/invalid or has not been set");
+    case etEffortSurveys:
+        return QStringLiteral(
+            "The current 24-hr effort survey filter is incomplete/invalid or has not been set");
+    case etGearCounts:
+        return QStringLiteral(
+            "The current instantaneous total effort survey filter is incomplete/invalid or has not been set");
+    case etFisheryOpenings:
+        return QStringLiteral("The current regulations filter is incomplete/invalid or has not been set");
+    default:
+        return QString();
+    }
+}
+
+ExplorerFilter::Where ExplorerFilter::whereFor(long topic) const {
+    Where w;
+    if (topic < 0 || topic >= ExplorerTopics::kCount) return w;
+    const FilterColumns& c = kColumns[topic];
+    QStringList terms;
+    auto in = [&](const char* column, const QString& list) {
+        terms << QString::fromLatin1(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+        w.params << jsonList(idList(list).value_or(QVector<qint64>()));
+    };
+    QString minimum = MinDaysOpen, location = ManagementUnitIDsInClause;
+    if (topic == etCatchInterviews) minimum = MinCatch;
+    if (topic == etEffortSurveys || topic == etGearCounts) minimum = MinGearCount;
+    if (topic == etEffortSurveys) location = AccessSiteIDsInClause;
+
+    if (c.paperSheet) {
+        terms << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        w.params << likePattern(PaperSheetID);
+        terms << QStringLiteral("(%1 <> 0 OR ? = 0)").arg(QString::fromLatin1(c.marked));
+        w.params << (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                         ? 1
+                         : 0);
+    }
+    terms << QString::fromLatin1(c.date) + QStringLiteral(" >= ?");
+    w.params << date(DateStart);
+    terms << QString::fromLatin1(c.dateEnd) + QStringLiteral(" <= ?");
+    w.params << date(DateEnd);
+    terms << QString::fromLatin1(c.quantity) + QStringLiteral(" >= ?");
+    w.params << quantity(minimum).value_or(0.0);
+    in(c.location, location);
+    in(c.gearType, GearTypesIDInClause);
+    if (c.observer) in(c.observer, PrimaryObserversInClause);
+    w.sql = QStringLiteral("WHERE ") + terms.join(QStringLiteral(" AND "));
+    return w;
+}

@@ -1,0 +1,336 @@
+#include "ExplorerListModel.h"
+
+#include "system/ProgramDateFormat.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace {
+
+std::vector<qint64> readKeys(const dao::Database& db, const QString& sql, const QVariantList& params,
+                             const ExplorerListModel::Progress& progress) {
+    std::vector<qint64> keys;
+    db.ForEachRow(sql, params, [&](const dao::RowReader& r) {
+        keys.push_back(r.integer(0));
+        if (progress) progress(long(keys.size()));
+        return true;
+    });
+    return keys;
+}
+
+QString sortTerm(const ListingColumn& column, SortKind kind) {
+    const QString expr = column.sortExpr.isEmpty() ? column.expr : column.sortExpr;
+    switch (kind) {
+    case SortKind::Number:
+        return QStringLiteral("ifnull(CAST(%1 AS REAL), 0)").arg(expr);
+    case SortKind::TimeBlock:
+        if (!column.sortExpr.isEmpty()) return expr;
+        [[fallthrough]];
+    case SortKind::Date:
+        return QStringLiteral("ifnull(%1, '')").arg(expr);
+    case SortKind::Text:
+        break;
+    }
+    return QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(expr);
+}
+
+} // namespace
+
+ExplorerListModel::ExplorerListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query) {
+    long n = 0;
+    db.ForEachRow(query.countSql(), query.params, [&n](const dao::RowReader& r) {
+        n = long(r.integer(0));
+        return false;
+    });
+    return n;
+}
+
+std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, const ListingQuery& query,
+                                                   const Progress& progress) {
+    return readKeys(db, query.keySql(), query.params, progress);
+}
+
+void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& query,
+                                   std::vector<qint64> keys, const QIcon& rowIcon, KeyMaker keyMaker) {
+    beginResetModel();
+    m_db = db;
+    m_query = query;
+    m_baseKeys = std::move(keys);
+    m_keys = m_baseKeys;
+    m_numbers.clear();
+    m_numberOfKey.clear();
+    m_rowIcon = rowIcon;
+    m_keyMaker = std::move(keyMaker);
+    m_marked.clear();
+    m_pages.clear();
+    m_failureSent = false;
+    m_exposed = std::min(totalRows(), kFirstBlock);
+    endResetModel();
+}
+
+void ExplorerListModel::clear() {
+    beginResetModel();
+    m_db = dao::Database();
+    m_query = ListingQuery();
+    m_keys.clear();
+    m_baseKeys.clear();
+    m_numbers.clear();
+    m_numberOfKey.clear();
+    m_keyMaker = nullptr;
+    m_marked.clear();
+    m_pages.clear();
+    m_exposed = 0;
+    endResetModel();
+}
+
+QString ExplorerListModel::caption(int column) const {
+    if (column == 0) return QStringLiteral("Record Num");
+    return column > 0 && column <= m_query.columns.size() ? m_query.columns[column - 1].caption : QString();
+}
+
+void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending) {
+    if (column < 0 || column > m_query.columns.size())
+        throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
+    std::vector<qint64> keys;
+    std::vector<int> numbers;
+    if (column == 0) {
+        // The record numbers are the listing's own order.
+        keys = m_baseKeys;
+        if (descending) {
+            std::reverse(keys.begin(), keys.end());
+            numbers.resize(keys.size());
+            for (size_t i = 0; i < numbers.size(); ++i)
+                numbers[i] = int(keys.size() - i);
+        }
+    } else {
+        const QString term =
+            sortTerm(m_query.columns[column - 1], kind) + (descending ? QStringLiteral(" DESC") : QString());
+        const std::vector<qint64> sorted = readKeys(m_db, m_query.keySql(term), m_query.params, {});
+        // Each row keeps its record number. Rows that came or went since the listing was read are
+        // left to the next listing: a sort only reorders what is listed.
+        if (m_numberOfKey.empty()) {
+            m_numberOfKey.reserve(m_baseKeys.size());
+            for (size_t i = 0; i < m_baseKeys.size(); ++i)
+                m_numberOfKey.emplace_back(m_baseKeys[i], int(i + 1));
+            if (!std::is_sorted(m_baseKeys.begin(), m_baseKeys.end()))
+                std::sort(m_numberOfKey.begin(), m_numberOfKey.end());
+        }
+        keys.reserve(sorted.size());
+        numbers.reserve(sorted.size());
+        for (qint64 key : sorted) {
+            const auto it =
+                std::lower_bound(m_numberOfKey.begin(), m_numberOfKey.end(), std::make_pair(key, 0));
+            if (it == m_numberOfKey.end() || it->first != key) continue;
+            keys.push_back(key);
+            numbers.push_back(it->second);
+        }
+    }
+    beginResetModel();
+    m_keys = std::move(keys);
+    m_numbers = std::move(numbers);
+    m_pages.clear();
+    m_exposed = std::min(totalRows(), std::max(m_exposed, kFirstBlock));
+    endResetModel();
+}
+
+long ExplorerListModel::recordNumber(long position) const {
+    return m_numbers.empty() ? position + 1 : m_numbers[size_t(position)];
+}
+
+long ExplorerListModel::positionOfRowKey(qint64 key) const {
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : long(it - m_keys.begin());
+}
+
+void ExplorerListModel::markRow(long position) {
+    if (position < 0 || position >= totalRows()) return;
+    m_marked.insert(m_keys[size_t(position)]);
+    if (position < m_exposed)
+        emit dataChanged(index(int(position), 0), index(int(position), 0), {Qt::DecorationRole});
+}
+
+bool ExplorerListModel::isMarked(long position) const {
+    return position >= 0 && position < totalRows() && m_marked.contains(m_keys[size_t(position)]);
+}
+
+void ExplorerListModel::exposeUpTo(long position) {
+    const long wanted = std::min(totalRows(), position + 1);
+    if (wanted <= m_exposed) return;
+    beginInsertRows(QModelIndex(), int(m_exposed), int(wanted - 1));
+    m_exposed = wanted;
+    endInsertRows();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+void ExplorerListModel::dropPages() const {
+    while (m_pages.size() > kPagesKept) {
+        auto oldest = m_pages.begin();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        m_pages.erase(oldest);
+    }
+}
+
+void ExplorerListModel::loadPage(long index, Page& page) const {
+    const long first = index * kPageRows;
+    const long last = std::min(totalRows(), first + kPageRows);
+    const int columns = int(m_query.columns.size());
+    page.rows.assign(size_t(last - first), QVector<QVariant>(columns));
+    if (first >= last || columns == 0) return;
+
+    QStringList exprs = {m_query.rowKey};
+    for (const ListingColumn& c : m_query.columns)
+        exprs << c.expr;
+    QStringList marks;
+    QVariantList keys;
+    for (long p = first; p < last; ++p) {
+        marks << QStringLiteral("?");
+        keys << m_keys[size_t(p)];
+    }
+    const QString sql = QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                        m_query.from + QStringLiteral(" WHERE ") + m_query.rowKey + QStringLiteral(" IN (") +
+                        marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    std::unordered_map<qint64, QVector<QVariant>> found;
+    try {
+        m_db.ForEachRow(sql, keys, [&](const dao::RowReader& r) {
+            QVector<QVariant> cells(columns);
+            for (int c = 0; c < columns; ++c)
+                cells[c] = r.value(c + 1);
+            found.emplace(r.integer(0), std::move(cells));
+            return true;
+        });
+    } catch (const AppError& e) {
+        if (!m_failureSent) {
+            m_failureSent = true;
+            auto* self = const_cast<ExplorerListModel*>(this);
+            QMetaObject::invokeMethod(
+                self, [self, e] { emit self->readFailed(e); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    // A row deleted since the listing was read stays listed with empty cells.
+    for (long p = first; p < last; ++p) {
+        const auto it = found.find(m_keys[size_t(p)]);
+        if (it != found.end()) page.rows[size_t(p - first)] = it->second;
+    }
+}
+
+const ExplorerListModel::Page& ExplorerListModel::page(long index) const {
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        dropPages();
+        it = m_pages.emplace(index, Page()).first;
+        loadPage(index, it->second);
+    }
+    it->second.lastUse = ++m_useClock;
+    return it->second;
+}
+
+const QVector<QVariant>& ExplorerListModel::row(long position) const {
+    if (position < 0 || position >= totalRows())
+        throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
+    const Page& p = page(position / kPageRows);
+    return p.rows[size_t(position % kPageRows)];
+}
+
+QVariant ExplorerListModel::value(long position, int column) const {
+    const QVector<QVariant>& cells = row(position);
+    return column >= 1 && column <= cells.size() ? cells[column - 1] : QVariant();
+}
+
+QString ExplorerListModel::text(long position, int column) const {
+    if (column == 0) return QString::number(recordNumber(position));
+    if (column < 1 || column > m_query.columns.size()) return QString();
+    return displayText(value(position, column), m_query.columns[column - 1].kind);
+}
+
+QVector<QVariant> ExplorerListModel::values(long position) const {
+    return row(position);
+}
+
+QString ExplorerListModel::itemKey(long position) const {
+    return m_keyMaker ? m_keyMaker(row(position)) : QString();
+}
+
+QString ExplorerListModel::displayText(const QVariant& value, ColumnKind kind) {
+    if (!value.isValid() || value.isNull()) return QString();
+    switch (kind) {
+    case ColumnKind::YesNo:
+        if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double)
+            return value.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        break;
+    case ColumnKind::Date: {
+        QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            dt = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) return ProgramDateFormat::formatGeneral(dt);
+        break;
+    }
+    case ColumnKind::Text:
+    case ColumnKind::Number:
+        break;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return ProgramDateFormat::formatGeneral(value.toDateTime());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Qt's model interface
+
+int ExplorerListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_exposed);
+}
+
+int ExplorerListModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !hasColumns()) return 0;
+    return int(m_query.columns.size()) + 1;
+}
+
+QVariant ExplorerListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_exposed) return {};
+    const long position = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(position, index.column());
+    case Qt::DecorationRole:
+        if (index.column() == 0) return isMarked(position) ? m_markIcon : m_rowIcon;
+        return {};
+    case ItemKeyRole:
+        return itemKey(position);
+    case ValueRole:
+        return index.column() == 0 ? QVariant(qlonglong(recordNumber(position)))
+                                   : value(position, index.column());
+    default:
+        return {};
+    }
+}
+
+QVariant ExplorerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return caption(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags ExplorerListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool ExplorerListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_exposed < totalRows();
+}
+
+void ExplorerListModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    // Blocks grow with what is shown, so that the end of a long list is a few steps away.
+    const long more = std::min(totalRows() - m_exposed, std::max(kFirstBlock, m_exposed));
+    exposeUpTo(m_exposed + more - 1);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+// How a column's values are shown and compared.
+enum class ColumnKind {
+    Text,
+    Number,
+    Date,  // stored as ISO text; shown in the program's general date form
+    YesNo, // stored 0/1; shown "True"/"False"
+};
+
+// How a click on a column header sorts the list, by the column's caption.
+enum class SortKind { Number, Date, TimeBlock, Text };
+SortKind sortKindOfCaption(const QString& caption);
+
+struct ListingColumn {
+    QString caption;
+    QString expr; // SQL expression of the value; identifiers from code only
+    ColumnKind kind = ColumnKind::Text;
+    QString sortExpr; // what a sort by this column orders by, when not the value itself
+};
+
+// The query behind one listing of the explorer. Every listed row is named by one integer, the rowid
+// of the table that has exactly one row per listed row (rowKey); the listing reads those first, in
+// order, and the cells of a row only when the list shows it.
+struct ListingQuery {
+    QVector<ListingColumn> columns; // after the "Record Num" column, which the listing numbers itself
+    QString rowKey;                 // e.g. "tblCatchSurveys.rowid"
+    QString from;                   // "FROM ..." with its joins
+    QString where;                  // "WHERE ..." or empty; values bound from params
+    QVariantList params;
+    QString order; // the listing's own order, without "ORDER BY"; empty for the order of rowKey
+
+    // "SELECT <rowKey> FROM ... WHERE ... ORDER BY ..." in the listing's order, or sorted by the
+    // expression given (ties keep the listing's order).
+    QString keySql() const;
+    QString keySql(const QString& sortTerm) const;
+    QString countSql() const;
+};

@@ -1,0 +1,262 @@
+#include "TopicQueries.h"
+
+#include "ExplorerListModel.h"
+#include "ExplorerTopic.h"
+#include "MInterface.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace TopicQueries {
+
+namespace {
+
+using K = ColumnKind;
+
+ListingColumn col(const char* caption, const char* expr, K kind = K::Text, const char* sortExpr = nullptr) {
+    return {QString::fromLatin1(caption), QString::fromLatin1(expr), kind,
+            sortExpr ? QString::fromLatin1(sortExpr) : QString()};
+}
+
+// The joins decide which rows appear: a row needs the lookups joined INNER, and not those joined
+// LEFT. Each listing starts from the table that has one row per listed row.
+Topic catchInterviews() {
+    Topic t;
+    t.columns = {
+        col("PaperSheetID", "tblCatchSurveys_Episode.PaperSheetID"),
+        col("Possible Errors?", "tblCatchSurveys_Episode.MarkedForPossibleErrors", K::YesNo),
+        col("MU", "tblManagementUnitDescriptions.Name"),
+        col("Gear Type", "tblGearTypeDescriptions.Name"),
+        col("UnitsOfGear", "tblCatchSurveys.UnitsOfGear", K::Number),
+        col("InterviewDate", "tblCatchSurveys_Episode.InterviewDate", K::Date),
+        col("Week", "tblCatchSurveys.Week", K::Number),
+        col("Species", "tblSpecies.Name"),
+        col("Catch", "tblCatchSurveys.Catch", K::Number),
+        col("FishReleased", "tblCatchSurveys.FishReleased", K::Number),
+        col("NumberMarked", "tblCatchSurveys.NumberWithClips", K::Number),
+        // Whole minutes between start and end, in hours.
+        col("Soak Time (hrs)",
+            "((strftime('%s', tblCatchSurveys_Episode.FishingEndTime) - "
+            "strftime('%s', tblCatchSurveys_Episode.FishingStartTime)) / 60) / 60.0",
+            K::Number),
+        col("FishingStartTime", "tblCatchSurveys_Episode.FishingStartTime", K::Date),
+        col("FishingEndTime", "tblCatchSurveys_Episode.FishingEndTime", K::Date),
+        col("CompletedEpisode", "tblCatchSurveys_Episode.CompletedEpisode", K::YesNo),
+        col("Lead Observer", "tblObserverNames.Name"),
+        col("Observation Mode", "tblObservationModeDescriptions.Name"),
+        col("Observed/Hail?", "tblObservationTechnique.Name"),
+        col("Notes", "tblCatchSurveys_Episode.Notes"),
+        col("Primary Harvester", "tblHarvesters.Name"),
+        col("FN Band", "tblNativeBands.Name"),
+        col("Designation Num/Permit", "tblPermitDescriptions.Name"),
+        col("ManagementUnitID", "tblCatchSurveys_Episode.ManagementUnitID", K::Number),
+        col("GearTypeID", "tblCatchSurveys_Episode.GearTypeID", K::Number),
+        col("PrimaryObserverID", "tblCatchSurveys_Episode.PrimaryObserverID", K::Number),
+    };
+    t.rowKey = QStringLiteral("tblCatchSurveys.rowid");
+    t.from = QStringLiteral(
+        "FROM tblCatchSurveys "
+        "INNER JOIN tblCatchSurveys_Episode ON tblCatchSurveys_Episode.ManagementUnitID = "
+        "tblCatchSurveys.ManagementUnitID "
+        "AND tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID "
+        "AND tblCatchSurveys_Episode.InterviewDate = tblCatchSurveys.InterviewDate "
+        "AND tblCatchSurveys_Episode.FishingStartTime = tblCatchSurveys.FishingStartTime "
+        "AND tblCatchSurveys_Episode.FishingEndTime = tblCatchSurveys.FishingEndTime "
+        "AND tblCatchSurveys_Episode.PrimaryObserverID = tblCatchSurveys.PrimaryObserverID "
+        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
+        "tblCatchSurveys.GearTypeID "
+        "INNER JOIN tblManagementUnitDescriptions "
+        "ON tblManagementUnitDescriptions.ManagementUnitID = tblCatchSurveys.ManagementUnitID "
+        "INNER JOIN tblSpecies ON tblSpecies.SpeciesID = tblCatchSurveys.SpeciesID "
+        "INNER JOIN tblObservationModeDescriptions "
+        "ON tblObservationModeDescriptions.ObservationModeID = tblCatchSurveys.ObservationModeID "
+        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = "
+        "tblCatchSurveys_Episode.PrimaryObserverID "
+        "LEFT JOIN tblObservationTechnique "
+        "ON tblObservationTechnique.ObservationMethodID = tblCatchSurveys_Episode.ObservationMethodID "
+        "LEFT JOIN tblHarvesters ON tblHarvesters.HarvesterID = tblCatchSurveys_Episode.PrimaryHarvesterID "
+        "LEFT JOIN tblNativeBands ON tblNativeBands.BandAffiliationID = tblCatchSurveys_Episode.BandID "
+        "LEFT JOIN tblPermitDescriptions ON tblPermitDescriptions.PermitID = "
+        "tblCatchSurveys_Episode.PermitID");
+    t.order = QStringLiteral(
+        "tblCatchSurveys_Episode.InterviewDate DESC, tblSpecies.Name, tblCatchSurveys.Catch DESC");
+    t.keyParts = {{23, false}, {24, false}, {6, true}, {13, true}, {14, true}, {25, false}};
+    t.extraParts = {{8, false}};
+    return t;
+}
+
+Topic effortSurveys() {
+    Topic t;
+    t.columns = {
+        col("PaperSheetID", "tblEffortProfiles_Day.PaperSheetID"),
+        col("MarkedForPossibleErrors", "tblEffortProfiles_Day.MarkedForPossibleErrors", K::YesNo),
+        col("SurveyStartDate", "tblEffortProfiles_Day.SurveyStartDate", K::Date),
+        col("Week", "tblEffortProfiles.Week", K::Number),
+        col("Access site", "tblAccessSiteDescriptions.Name"),
+        col("In MU", "tblManagementUnitDescriptions.Name"),
+        // The block's name is its hours ("06:00-07:00"); it sorts by the hour it begins.
+        col("Time Block", "tblTimeBlockDescriptions.HourBlockName", K::Text, "tblEffortProfiles.TimeBlockID"),
+        col("Gear Type", "tblGearTypeDescriptions.Name"),
+        col("Gear Count", "tblEffortProfiles.ObserverGearCount", K::Number),
+        col("Active?", "tblGearActivityDescriptions.Name"),
+        col("Lead Observer", "tblObserverNames.Name"),
+        col("Observation Mode", "tblObservationModeDescriptions.Name"),
+        col("Conditions", "tblObservationConditionsDescriptions.Name"),
+        col("Notes", "tblEffortProfiles_Day.Notes"),
+        col("AccessSiteID", "tblEffortProfiles_Day.AccessSiteID", K::Number),
+        col("PrimaryObserverID", "tblEffortProfiles_Day.PrimaryObserverID", K::Number),
+    };
+    t.rowKey = QStringLiteral("tblEffortProfiles.rowid");
+    t.from = QStringLiteral(
+        "FROM tblEffortProfiles "
+        "INNER JOIN tblEffortProfiles_Day ON tblEffortProfiles_Day.AccessSiteID = "
+        "tblEffortProfiles.AccessSiteID "
+        "AND tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate "
+        "AND tblEffortProfiles_Day.PrimaryObserverID = tblEffortProfiles.PrimaryObserverID "
+        "INNER JOIN tblAccessSiteDescriptions ON tblAccessSiteDescriptions.AccessSiteID = "
+        "tblEffortProfiles_Day.AccessSiteID "
+        "INNER JOIN tblManagementUnitDescriptions "
+        "ON tblManagementUnitDescriptions.ManagementUnitID = tblAccessSiteDescriptions.ManagementUnitID "
+        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
+        "tblEffortProfiles.GearTypeID "
+        "INNER JOIN tblGearActivityDescriptions "
+        "ON tblGearActivityDescriptions.GearActivityID = tblEffortProfiles.GearActivityID "
+        "INNER JOIN tblObservationModeDescriptions "
+        "ON tblObservationModeDescriptions.ObservationModeID = tblEffortProfiles.ObservationModeID "
+        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = "
+        "tblEffortProfiles_Day.PrimaryObserverID "
+        "INNER JOIN tblTimeBlockDescriptions ON tblTimeBlockDescriptions.TimeBlockID = "
+        "tblEffortProfiles.TimeBlockID "
+        "LEFT JOIN tblObservationConditionsDescriptions "
+        "ON tblObservationConditionsDescriptions.ObservationConditionsID = "
+        "tblEffortProfiles_Day.ObservationConditionsID");
+    t.order = QStringLiteral("tblEffortProfiles_Day.SurveyStartDate DESC, tblAccessSiteDescriptions.Name, "
+                             "tblTimeBlockDescriptions.HourBlockName");
+    t.keyParts = {{15, false}, {3, true}, {16, false}};
+    t.extraParts = {{8, false}, {7, false}, {10, false}};
+    return t;
+}
+
+Topic gearCounts() {
+    Topic t;
+    t.columns = {
+        col("PaperSheetID", "tblGearCount_Flight.PaperSheetID"),
+        col("Possible Errors?", "tblGearCount_Flight.MarkedForPossibleErrors", K::YesNo),
+        col("Time In MU", "tblGearCount_Flight.TimeMUEntered", K::Date),
+        col("Week", "tblGearCount.Week", K::Number),
+        col("MU", "tblManagementUnitDescriptions.Name"),
+        col("Gear Type", "tblGearTypeDescriptions.Name"),
+        col("Total Count", "tblGearCount.GearCount", K::Number),
+        col("Active?", "tblGearActivityDescriptions.Name"),
+        col("Lead Observer", "tblObserverNames.Name"),
+        col("Observation Mode", "tblObservationModeDescriptions.Name"),
+        col("Conditions", "tblObservationConditionsDescriptions.Name"),
+        col("Notes", "tblGearCount_Flight.Notes"),
+        col("ManagementUnitID", "tblGearCount_Flight.ManagementUnitID", K::Number),
+        col("PrimaryObserverID", "tblGearCount_Flight.PrimaryObserverID", K::Number),
+    };
+    t.rowKey = QStringLiteral("tblGearCount.rowid");
+    t.from = QStringLiteral(
+        "FROM tblGearCount "
+        "INNER JOIN tblGearCount_Flight ON tblGearCount_Flight.ManagementUnitID = "
+        "tblGearCount.ManagementUnitID "
+        "AND tblGearCount_Flight.TimeMUEntered = tblGearCount.TimeMUEntered "
+        "AND tblGearCount_Flight.PrimaryObserverID = tblGearCount.PrimaryObserverID "
+        "INNER JOIN tblManagementUnitDescriptions "
+        "ON tblManagementUnitDescriptions.ManagementUnitID = tblGearCount.ManagementUnitID "
+        "INNER JOIN tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
+        "tblGearCount.GearActivityID "
+        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = tblGearCount.GearTypeID "
+        "INNER JOIN tblObservationModeDescriptions "
+        "ON tblObservationModeDescriptions.ObservationModeID = tblGearCount.ObservationModeID "
+        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = tblGearCount_Flight.PrimaryObserverID "
+        "LEFT JOIN tblObservationConditionsDescriptions "
+        "ON tblObservationConditionsDescriptions.ObservationConditionsID = "
+        "tblGearCount_Flight.ObservationConditionsID");
+    t.order = QStringLiteral("tblGearCount_Flight.TimeMUEntered DESC, tblGearTypeDescriptions.Name DESC, "
+                             "tblGearCount.GearCount DESC");
+    t.keyParts = {{13, false}, {3, true}, {14, false}};
+    t.extraParts = {{6, false}, {8, false}};
+    return t;
+}
+
+Topic fisheryOpenings() {
+    Topic t;
+    t.columns = {
+        col("StartOpening", "tblAreaOpenings.StartOpening", K::Date),
+        col("EndOpening", "tblAreaOpenings.EndOpening", K::Date),
+        col("MU", "tblManagementUnitDescriptions.Name"),
+        col("Gear Type", "tblGearTypeDescriptions.Name"),
+        col("Species", "tblSpecies.Name"),
+        col("NumberDaysOpen", "tblAreaOpenings.NumberDaysOpen", K::Number),
+        col("Year", "tblAreaOpenings.Year", K::Number),
+        col("Week", "tblAreaOpenings.Week", K::Number),
+        col("Notes", "tblAreaOpenings.Notes"),
+        col("ManagementUnitID", "tblAreaOpenings.ManagementUnitID", K::Number),
+        col("GearTypeID", "tblAreaOpenings.GearTypeID", K::Number),
+        col("SpeciesID", "tblAreaOpenings.SpeciesID", K::Number),
+    };
+    t.rowKey = QStringLiteral("tblAreaOpenings.rowid");
+    t.from =
+        QStringLiteral("FROM tblAreaOpenings "
+                       "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
+                       "tblAreaOpenings.GearTypeID "
+                       "INNER JOIN tblManagementUnitDescriptions "
+                       "ON tblManagementUnitDescriptions.ManagementUnitID = tblAreaOpenings.ManagementUnitID "
+                       "INNER JOIN tblSpecies ON tblSpecies.SpeciesID = tblAreaOpenings.SpeciesID");
+    t.order = QStringLiteral("tblAreaOpenings.StartOpening DESC, tblManagementUnitDescriptions.Name, "
+                             "tblGearTypeDescriptions.Name DESC, tblAreaOpenings.NumberDaysOpen DESC");
+    t.keyParts = {{1, true}, {2, true}, {10, false}, {11, false}, {12, false}};
+    return t;
+}
+
+} // namespace
+
+const Topic* topic(long number) {
+    static const Topic topics[ExplorerTopics::kCount] = {catchInterviews(), effortSurveys(), gearCounts(),
+                                                         fisheryOpenings()};
+    return number >= 0 && number < ExplorerTopics::kCount ? &topics[number] : nullptr;
+}
+
+ListingQuery listing(long number) {
+    ListingQuery q;
+    if (const Topic* t = topic(number)) {
+        q.columns = t->columns;
+        q.rowKey = t->rowKey;
+        q.from = t->from;
+        q.order = t->order;
+    }
+    return q;
+}
+
+ListingQuery listing(long number, const ExplorerFilter& filter) {
+    ListingQuery q = listing(number);
+    const ExplorerFilter::Where w = filter.whereFor(number);
+    q.where = w.sql;
+    q.params = w.params;
+    return q;
+}
+
+QString recordKey(long number, const QVector<QVariant>& values, bool withExtraIdentifier) {
+    const Topic* t = topic(number);
+    if (!t) return QString();
+    QStringList parts;
+    auto add = [&](const KeyPart& part) {
+        const QVariant v = part.column - 1 < values.size() ? values[part.column - 1] : QVariant();
+        if (part.isDate) {
+            QDateTime dt = v.toDateTime();
+            if (!dt.isValid()) dt = MInterface::ParseKeyDate(v.toString());
+            parts << (dt.isValid() ? MInterface::FormatKeyDate(dt) : v.toString());
+        } else {
+            parts << ExplorerListModel::displayText(v, t->columns[part.column - 1].kind);
+        }
+    };
+    for (const KeyPart& p : t->keyParts)
+        add(p);
+    if (withExtraIdentifier)
+        for (const KeyPart& p : t->extraParts)
+            add(p);
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace TopicQueries

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ListKind.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// Every reference list described once: its table and columns, the tables whose rows refer to its
+// items (what a Replace re-points, in the order it does so), and which items are system rows
+// that cannot be deleted. The list editors, the merge and the data-entry windows' list refills
+// read it; nothing else names these tables and columns.
+
+// A table with a column that holds the ID of an item of the list.
+struct DependentColumn {
+    QString table;
+    QString column;
+
+    bool operator==(const DependentColumn&) const = default;
+};
+
+struct ReferenceListDef {
+    ListKind::Kind kind = ListKind::Species;
+    QString itemName; // as the editors name an item: "Observation Mode", "Access Site"
+    QString table;
+    QString idColumn;
+    QString nameColumn;
+    QString descrColumn;
+    QString unitColumn;                // access sites: the management unit a site lies in
+    QList<DependentColumn> dependents; // re-pointed by a Replace, in this order
+
+    // System rows: ID -9999 and the "Not Provided" entries, and what else a list keeps.
+    QList<qint32> systemIds;            // -9999, and the 24-hour effort mode 6 of observation modes
+    bool notProvidedIgnoresCase = true; // the generic editor upper-cases; the other two do not
+    bool isSystemRow(qint32 id, const QString& name) const;
+
+    // The dependent column of a table of this list; the ID column when the table is not listed.
+    QString dependentColumn(const QString& table) const;
+    QStringList dependentTables() const;
+};
+
+class ReferenceListCatalogue {
+public:
+    static const ReferenceListDef& of(ListKind::Kind kind);
+    // Null for a number that is no list.
+    static const ReferenceListDef* find(int kind);
+    static const QList<ReferenceListDef>& all();
+};

@@ -1,0 +1,648 @@
+// The explorer's model: the tree rows, table nodes, the four topic listings with their columns,
+// joins and orders, record keys, the filter and its refusals, the lazy list and its sorting, the
+// long-listing question and the progress texts.
+
+#include "CEditor_CatchInterviews.h"
+#include "CExplorer.h"
+#include "ExplorerFilter.h"
+#include "ExplorerListModel.h"
+#include "ExplorerTestKit.h"
+#include "ExplorerTopic.h"
+#include "TableListings.h"
+#include "TopicQueries.h"
+#include "dao/DaoErrors.h"
+
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+using namespace explorer_test;
+using testsupport::errorOf;
+
+namespace {
+
+// A filter that lets every fixture row through, as the dialog fills it with every list on "All".
+ExplorerFilter wideOpen() {
+    ExplorerFilter f;
+    f.PaperSheetID = QStringLiteral("**");
+    f.MarkedPossibleErrors = QStringLiteral("False");
+    f.DateStart = ExplorerFilter::dateText(QStringLiteral("01-01-1901"));
+    f.DateEnd = ExplorerFilter::dateText(QStringLiteral("31-12-2099"));
+    f.MinCatch = f.MinGearCount = f.MinDaysOpen = QStringLiteral("0");
+    f.ManagementUnitIDsInClause = QStringLiteral("In(1,2,12)");
+    f.AccessSiteIDsInClause = QStringLiteral("In(5,6)");
+    f.GearTypesIDInClause = QStringLiteral("In(3,4)");
+    f.PrimaryObserversInClause = QStringLiteral("In(7,9)");
+    return f;
+}
+
+} // namespace
+
+class TestExplorerCore : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    std::unique_ptr<QTreeWidget> tree;
+    std::unique_ptr<QTreeView> list;
+    ExplorerListModel* model = nullptr;
+    std::unique_ptr<CExplorer> explorer;
+
+    void open(const QString& extra = QString(), bool bare = false) {
+        if (g_oDatabase.isOpen()) closeSurvey();
+        openSurvey(*box, extra, bare);
+        explorer = std::make_unique<CExplorer>();
+        explorer->InitBODT();
+        explorer->SetNode(tree.get(), list.get());
+    }
+
+    // The rows of a topic as the explorer lists them.
+    void listTopic(long topic, const ExplorerFilter* filter = nullptr) {
+        const ListingQuery q = filter ? TopicQueries::listing(topic, *filter) : TopicQueries::listing(topic);
+        model->setListing(
+            g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon(),
+            [topic](const QVector<QVariant>& v) { return TopicQueries::recordKey(topic, v, true); });
+    }
+    long rowsWith(long topic, const ExplorerFilter& f) {
+        return ExplorerListModel::countRows(g_oDatabase, TopicQueries::listing(topic, f));
+    }
+    // A topic node under a survey node, as the window's tree holds them.
+    QTreeWidgetItem* topicNode(long topic) {
+        tree->clear();
+        auto* survey = new QTreeWidgetItem(tree.get(), {QStringLiteral("Survey data")});
+        survey->setData(0, CExplorer::NodeKeyRole, ExplorerTopics::surveyDataKey());
+        auto* node = new QTreeWidgetItem(survey, {QStringLiteral("topic")});
+        node->setData(0, CExplorer::NodeKeyRole, ExplorerTopics::treeKey(topic));
+        return node;
+    }
+    QTreeWidgetItem* tableNode(const QString& table) {
+        tree->clear();
+        auto* db = new QTreeWidgetItem(tree.get(), {QStringLiteral("Tables")});
+        db->setData(0, CExplorer::NodeKeyRole, ExplorerTopics::databaseKey());
+        auto* node = new QTreeWidgetItem(db, {table});
+        node->setData(0, CExplorer::NodeKeyRole, table);
+        return node;
+    }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        tree = std::make_unique<QTreeWidget>();
+        list = std::make_unique<QTreeView>();
+        model = new ExplorerListModel(list.get());
+        list->setModel(model);
+        open();
+    }
+    void cleanup() {
+        explorer.reset();
+        list.reset();
+        tree.reset();
+        closeSurvey();
+        box.reset();
+    }
+
+    void treeRowsComeFromTheContentTable() {
+        const long n = explorer->Count();
+        QCOMPARE(n, 6L);
+        QStringList rows;
+        for (long i = 0; i < n; ++i) {
+            explorer->RetrieveTreeViewNodes(false);
+            rows << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(explorer->NodeID())
+                        .arg(explorer->NodeKey())
+                        .arg(explorer->IsChild())
+                        .arg(explorer->HierarchyPosition())
+                        .arg(explorer->IsChild() ? explorer->RetrieveParentNode(explorer->NodeID())
+                                                 : QString());
+        }
+        QCOMPARE(
+            rows,
+            QStringList({"1 Vostra_Database 0 1 ", "2 Survey_Data 0 1 ",
+                         "3 frmCatchSurveys2002 1 2 Survey_Data", "4 frmEffortProfiles2002 1 2 Survey_Data",
+                         "5 frmGearCounts2002 1 2 Survey_Data", "6 frmAreaOpenings2002 1 2 Survey_Data"}));
+        // Count starts the rows again; a node that is not there has no current record.
+        explorer->Count();
+        explorer->RetrieveTreeViewNodes(false);
+        QCOMPARE(explorer->NodeKey(), QStringLiteral("Vostra_Database"));
+        QCOMPARE(errorOf([&] { explorer->RetrieveParentNode(99); }), dao::err::NoCurrentRecord);
+    }
+
+    void aNullTreeColumnKeepsThePreviousRowsValue() {
+        open(QStringLiteral("INSERT INTO tblExplorerContent VALUES (7, NULL, 'Extra', 1, 2, 2);"));
+        for (long i = 0, n = explorer->Count(); i < n; ++i)
+            explorer->RetrieveTreeViewNodes(false);
+        QCOMPARE(explorer->NodeKey(), QStringLiteral("Extra"));
+        QCOMPARE(explorer->NodeName(), QStringLiteral("Weekly fishery openings"));
+
+        open(QStringLiteral("DELETE FROM tblExplorerContent;"));
+        QCOMPARE(errorOf([&] { explorer->Count(); }), dao::err::NoCurrentRecord);
+    }
+
+    void tableNodesLeaveOutEmptyTablesButNotOutputTables() {
+        const QStringList shown = TableListings::explorerTables(g_oDatabase);
+        QVERIFY(shown.contains("tblCatchSurveys_Episode"));
+        QVERIFY(shown.contains("tblExplorerContent"));
+        QVERIFY(!shown.contains("tblUserIDs"));     // empty
+        QVERIFY(shown.contains("tblOUTPUT_CATCH")); // empty, but an output table
+        QVERIFY(!shown.contains("MSysQueries"));    // the saved-query catalogue
+        QVERIFY(!shown.contains("sqlite_sequence"));
+
+        tree->clear();
+        auto* db = new QTreeWidgetItem(tree.get(), {QStringLiteral("Tables")});
+        db->setData(0, CExplorer::NodeKeyRole, ExplorerTopics::databaseKey());
+        explorer->RetrieveTopLevelTables(tree.get(), list.get(), 95, 97);
+        explorer->RetrieveTopLevelTables(tree.get(), list.get(), 95, 97); // a second time adds nothing
+        QCOMPARE(db->childCount(), int(shown.size()));
+        QCOMPARE(CExplorer::findNode(tree.get(), "tblSpecies")->data(0, CExplorer::NodeTagRole).toString(),
+                 QStringLiteral("Table"));
+
+        // Fields are keyed by table and field, so that equal field names do not collide.
+        explorer->RetreiveTopTableFields(tree.get(), "tblSpecies", 95, 82);
+        explorer->RetreiveTopTableFields(tree.get(), "tblGearTypeDescriptions", 95, 82);
+        QTreeWidgetItem* f = CExplorer::findNode(tree.get(), "tblSpecies_Name");
+        QVERIFY(f && CExplorer::findNode(tree.get(), "tblGearTypeDescriptions_Name"));
+        QCOMPARE(f->text(0), QStringLiteral("Name"));
+        QCOMPARE(f->data(0, CExplorer::NodeTagRole).toString(), QStringLiteral("Field"));
+        QCOMPARE(f->parent()->childCount(), 3);
+        explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
+    }
+
+    void topicListingsHaveTheirColumnsJoinsAndOrder_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("inOrder");
+        // Catch: E4's row has no observation mode and is left out; E2 has no harvester and stays.
+        QTest::newRow("catch interviews")
+            << long(etCatchInterviews)
+            << QStringList{"Record Num",
+                           "PaperSheetID",
+                           "Possible Errors?",
+                           "MU",
+                           "Gear Type",
+                           "UnitsOfGear",
+                           "InterviewDate",
+                           "Week",
+                           "Species",
+                           "Catch",
+                           "FishReleased",
+                           "NumberMarked",
+                           "Soak Time (hrs)",
+                           "FishingStartTime",
+                           "FishingEndTime",
+                           "CompletedEpisode",
+                           "Lead Observer",
+                           "Observation Mode",
+                           "Observed/Hail?",
+                           "Notes",
+                           "Primary Harvester",
+                           "FN Band",
+                           "Designation Num/Permit",
+                           "ManagementUnitID",
+                           "GearTypeID",
+                           "PrimaryObserverID"}
+            << 1 << QStringList{"O'Hara 50%_x", "O'Hara 50Zx", "", "CI-08-101", "CI-08-101"};
+        QTest::newRow("catch species and catch")
+            << long(etCatchInterviews) << QStringList() << 8
+            << QStringList{"Chinook", "Sockeye", "Chinook", "Chinook", "Sockeye"};
+        QTest::newRow("catch harvester (outer join)")
+            << long(etCatchInterviews) << QStringList() << 20 << QStringList{"", "", "", "J. Doe", "J. Doe"};
+        QTest::newRow("catch soak time")
+            << long(etCatchInterviews) << QStringList() << 12 << QStringList{"2.5", "1", "1.5", "4.5", "4.5"};
+        QTest::newRow("24-hour effort surveys")
+            << long(etEffortSurveys)
+            << QStringList{"Record Num",
+                           "PaperSheetID",
+                           "MarkedForPossibleErrors",
+                           "SurveyStartDate",
+                           "Week",
+                           "Access site",
+                           "In MU",
+                           "Time Block",
+                           "Gear Type",
+                           "Gear Count",
+                           "Active?",
+                           "Lead Observer",
+                           "Observation Mode",
+                           "Conditions",
+                           "Notes",
+                           "AccessSiteID",
+                           "PrimaryObserverID"}
+            << 7 << QStringList{"06:00-07:00", "06:00-07:00", "10:00-11:00"};
+        QTest::newRow("gear counts") << long(etGearCounts)
+                                     << QStringList{"Record Num",
+                                                    "PaperSheetID",
+                                                    "Possible Errors?",
+                                                    "Time In MU",
+                                                    "Week",
+                                                    "MU",
+                                                    "Gear Type",
+                                                    "Total Count",
+                                                    "Active?",
+                                                    "Lead Observer",
+                                                    "Observation Mode",
+                                                    "Conditions",
+                                                    "Notes",
+                                                    "ManagementUnitID",
+                                                    "PrimaryObserverID"}
+                                     << 7 << QStringList{"12", "4", "2"};
+        QTest::newRow("fishery openings")
+            << long(etFisheryOpenings)
+            << QStringList{"Record Num",       "StartOpening",   "EndOpening", "MU",   "Gear Type",
+                           "Species",          "NumberDaysOpen", "Year",       "Week", "Notes",
+                           "ManagementUnitID", "GearTypeID",     "SpeciesID"}
+            << 3 << QStringList{"Lower River", "Lower River", "Upper River"};
+    }
+    void topicListingsHaveTheirColumnsJoinsAndOrder() {
+        QFETCH(long, topic);
+        QFETCH(QStringList, captions);
+        QFETCH(int, column);
+        QFETCH(QStringList, inOrder);
+        listTopic(topic);
+        if (!captions.isEmpty()) QCOMPARE(explorer_test::captions(*model), captions);
+        QCOMPARE(columnTexts(*model, column), inOrder);
+        QCOMPARE(columnTexts(*model, 0).first(), QStringLiteral("1"));
+    }
+
+    void cellsShowDatesYesNoAndNullAsTheListShowsThem() {
+        listTopic(etCatchInterviews);
+        QCOMPARE(model->text(0, 6), QStringLiteral("01-07-2008 13:25:00"));
+        QCOMPARE(model->text(0, 2), QStringLiteral("True"));
+        QCOMPARE(model->text(0, 15), QStringLiteral("False"));
+        QCOMPARE(model->text(0, 19), QString()); // Null notes
+        QCOMPARE(model->value(0, 19), QVariant());
+    }
+
+    void recordKeysOfAllFourTopics_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("extra");
+        QTest::newRow("catch") << long(etCatchInterviews) << 3
+                               << "1|3|25-Jun-2008 14:30|25-Jun-2008 08:00|25-Jun-2008 12:30|7"
+                               << "|Chinook";
+        QTest::newRow("effort") << long(etEffortSurveys) << 0 << "5|26-Jun-2008 06:00|7"
+                                << "|Set net|06:00-07:00|Active";
+        QTest::newRow("gear counts") << long(etGearCounts) << 0 << "12|03-Jul-2006 09:05|7"
+                                     << "|Set net|Active";
+        QTest::newRow("openings") << long(etFisheryOpenings) << 0
+                                  << "30-Jun-2008 08:00|01-Jul-2008 20:00|1|4|8"
+                                  << "";
+    }
+    void recordKeysOfAllFourTopics() {
+        QFETCH(long, topic);
+        QFETCH(int, row);
+        QFETCH(QString, key);
+        QFETCH(QString, extra);
+        QLocale::setDefault(QLocale(QLocale::German)); // month names stay English
+        listTopic(topic);
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, row, false), key);
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, row, true), key + extra);
+        QCOMPARE(model->data(model->index(row, 0), ExplorerListModel::ItemKeyRole).toString(), key + extra);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(explorer->ResolveFindEditModeKey(4, row, false), QString());
+        QCOMPARE(explorer->ResolveFindEditModeKey(-1, row, true), QString());
+    }
+
+    void catchKeyIsTheKeyTheRecordEditorReads() {
+        listTopic(etCatchInterviews);
+        const QString key = CEditor_CatchInterviews::MakeRecordKey(
+            1, 3, QDateTime(QDate(2008, 6, 25), QTime(14, 30)), QDateTime(QDate(2008, 6, 25), QTime(8, 0)),
+            QDateTime(QDate(2008, 6, 25), QTime(12, 30)), 7);
+        QCOMPARE(explorer->ResolveFindEditModeKey(etCatchInterviews, 3, false), key);
+        // Two species rows of one interview share the record key but not the item key.
+        QCOMPARE(explorer->ResolveFindEditModeKey(etCatchInterviews, 4, false), key);
+        QVERIFY(model->itemKey(3) != model->itemKey(4));
+    }
+
+    void filterCompletenessAndRefusals_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("complete catch") << long(etCatchInterviews) << ""
+                                        << "" << true;
+        QTest::newRow("no start date") << long(etCatchInterviews) << "DateStart"
+                                       << " " << false;
+        QTest::newRow("no gear types") << long(etGearCounts) << "GearTypesIDInClause"
+                                       << "" << false;
+        QTest::newRow("a mask for a date") << long(etFisheryOpenings) << "DateEnd"
+                                           << "__-__-____" << false;
+        QTest::newRow("equal dates") << long(etEffortSurveys) << "DateEnd"
+                                     << "01-01-1901" << false;
+        QTest::newRow("no paper sheet") << long(etCatchInterviews) << "PaperSheetID"
+                                        << "" << false;
+        QTest::newRow("no access sites") << long(etEffortSurveys) << "AccessSiteIDsInClause"
+                                         << "" << false;
+        QTest::newRow("effort needs no units") << long(etEffortSurveys) << "ManagementUnitIDsInClause"
+                                               << "" << true;
+        QTest::newRow("no minimum catch") << long(etCatchInterviews) << "MinCatch"
+                                          << "" << false;
+        QTest::newRow("a quantity that is no number") << long(etCatchInterviews) << "MinCatch"
+                                                      << "3 fish" << false;
+        QTest::newRow("a decimal quantity") << long(etFisheryOpenings) << "MinDaysOpen"
+                                            << "1.5" << true;
+        QTest::newRow("a broken list") << long(etGearCounts) << "ManagementUnitIDsInClause"
+                                       << "In(1,x)" << false;
+        QTest::newRow("an empty list") << long(etGearCounts) << "GearTypesIDInClause"
+                                       << "In)" << false;
+        QTest::newRow("SQL for a list") << long(etCatchInterviews) << "PrimaryObserversInClause"
+                                        << "In(7) OR 1=1" << false;
+        QTest::newRow("mark neither True nor False") << long(etGearCounts) << "MarkedPossibleErrors"
+                                                     << "maybe" << false;
+        QTest::newRow("openings ignore paper sheet") << long(etFisheryOpenings) << "PaperSheetID"
+                                                     << "" << true;
+        QTest::newRow("openings ignore observers") << long(etFisheryOpenings) << "PrimaryObserversInClause"
+                                                   << "x" << true;
+        QTest::newRow("openings need days open") << long(etFisheryOpenings) << "MinDaysOpen"
+                                                 << "" << false;
+    }
+    void filterCompletenessAndRefusals() {
+        QFETCH(long, topic);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, complete);
+        explorer->setFilter_PaperSheetID("**");
+        explorer->setFilter_MarkedPossibleErrors("False");
+        explorer->setFilter_DateStart("01-01-1901");
+        explorer->setFilter_DateEnd("31-12-2099");
+        explorer->setFilter_MinCatch("0");
+        explorer->setFilter_MinGearCount("0");
+        explorer->setFilter_MinDaysOpen("0");
+        explorer->setFilter_ManagementUnitIDsInClause("In(1,2,12)");
+        explorer->setFilter_AccessSiteIDsInClause("In(5)");
+        explorer->setFilter_GearTypesIDInClause("In(3,4)");
+        explorer->setFilter_PrimaryObserversInClause("In(7,9)");
+        QCOMPARE(explorer->Filter_DateStart(), QStringLiteral("01-Jan-1901 00:00"));
+        if (field == "DateStart") explorer->setFilter_DateStart(value);
+        if (field == "DateEnd") explorer->setFilter_DateEnd(value);
+        if (field == "GearTypesIDInClause") explorer->setFilter_GearTypesIDInClause(value);
+        if (field == "PaperSheetID") explorer->setFilter_PaperSheetID(value);
+        if (field == "AccessSiteIDsInClause") explorer->setFilter_AccessSiteIDsInClause(value);
+        if (field == "ManagementUnitIDsInClause") explorer->setFilter_ManagementUnitIDsInClause(value);
+        if (field == "MinCatch") explorer->setFilter_MinCatch(value);
+        if (field == "MinDaysOpen") explorer->setFilter_MinDaysOpen(value);
+        if (field == "PrimaryObserversInClause") explorer->setFilter_PrimaryObserversInClause(value);
+        if (field == "MarkedPossibleErrors") explorer->setFilter_MarkedPossibleErrors(value);
+
+        QSignalSpy kills(explorer.get(), &CExplorer::KillFilter);
+        QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
+        explorer->setCancel_Filter(true);
+        explorer->ListProperties(topicNode(topic), true);
+        if (complete) {
+            QVERIFY(!explorer->Cancel_Filter());
+            QCOMPARE(kills.count(), 0);
+            QVERIFY(model->totalRows() > 0);
+        } else {
+            static const QStringList refusals = {
+                "The current catch interview filter is incomplete/invalid or has not been set",
+                "The current 24-hr effort survey filter is incomplete/invalid or has not been set",
+                "The current instantaneous total effort survey filter is incomplete/invalid or has not been "
+                "set",
+                "The current regulations filter is incomplete/invalid or has not been set"};
+            QVERIFY(explorer->Cancel_Filter());
+            QCOMPARE(kills.count(), 1);
+            QCOMPARE(texts.last().first().toString(), refusals[topic]);
+            QCOMPARE(model->totalRows(), 0L);
+        }
+    }
+
+    void paperSheetTextMatchesLiterally() {
+        ExplorerFilter f = wideOpen();
+        QCOMPARE(rowsWith(etCatchInterviews, f), 4L); // "**": every row with a paper sheet, Null never
+        f.PaperSheetID = QStringLiteral("*O'Hara 50%_*");
+        QCOMPARE(ExplorerFilter::likePattern(f.PaperSheetID), QStringLiteral("%O'Hara 50\\%\\_%"));
+        listTopic(etCatchInterviews, &f);
+        QCOMPARE(columnTexts(*model, 1), QStringList({"O'Hara 50%_x"}));
+        f.PaperSheetID = QStringLiteral("*o'hara*"); // without regard to case, as before
+        QCOMPARE(rowsWith(etCatchInterviews, f), 2L);
+        f.PaperSheetID = QStringLiteral("*') OR 1=1 --*");
+        QCOMPARE(rowsWith(etCatchInterviews, f), 0L);
+    }
+
+    void filterConditionsSelectTheirRows_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<long>("rows");
+        QTest::newRow("catch: all") << long(etCatchInterviews) << ""
+                                    << "" << 4L;
+        // The end date is taken at 00:00: the interview at 14:00 on 30 June is outside.
+        QTest::newRow("catch: end date") << long(etCatchInterviews) << "DateEnd"
+                                         << "30-06-2008" << 2L;
+        QTest::newRow("catch: marked only") << long(etCatchInterviews) << "Marked"
+                                            << "True" << 1L;
+        QTest::newRow("catch: minimum catch") << long(etCatchInterviews) << "Min"
+                                              << "3" << 2L;
+        QTest::newRow("catch: unit") << long(etCatchInterviews) << "Units"
+                                     << "In(12)" << 1L;
+        QTest::newRow("catch: gear") << long(etCatchInterviews) << "Gear"
+                                     << "In(4)" << 1L;
+        QTest::newRow("catch: observer") << long(etCatchInterviews) << "Observers"
+                                         << "In(9)" << 1L;
+        // 26 three-digit IDs are more than 100 characters; the list is used as it stands.
+        QTest::newRow("catch: a long observer list") << long(etCatchInterviews) << "Observers"
+                                                     << "long" << 0L;
+        QTest::newRow("effort: minimum count") << long(etEffortSurveys) << "Min"
+                                               << "3" << 2L;
+        QTest::newRow("effort: site") << long(etEffortSurveys) << "Sites"
+                                      << "In(6)" << 0L;
+        QTest::newRow("gear counts: marked only") << long(etGearCounts) << "Marked"
+                                                  << "True" << 3L;
+        QTest::newRow("gear counts: minimum count") << long(etGearCounts) << "Min"
+                                                    << "4" << 2L;
+        QTest::newRow("openings: all") << long(etFisheryOpenings) << ""
+                                       << "" << 3L;
+        QTest::newRow("openings: end before") << long(etFisheryOpenings) << "DateEnd"
+                                              << "30-06-2008" << 2L;
+        QTest::newRow("openings: start after") << long(etFisheryOpenings) << "DateStart"
+                                               << "24-06-2008" << 1L;
+        QTest::newRow("openings: days open") << long(etFisheryOpenings) << "Min"
+                                             << "2" << 2L;
+    }
+    void filterConditionsSelectTheirRows() {
+        QFETCH(long, topic);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(long, rows);
+        ExplorerFilter f = wideOpen();
+        if (field == "DateEnd") f.DateEnd = ExplorerFilter::dateText(value);
+        if (field == "DateStart") f.DateStart = ExplorerFilter::dateText(value);
+        if (field == "Marked") f.MarkedPossibleErrors = value;
+        if (field == "Min") f.MinCatch = f.MinGearCount = f.MinDaysOpen = value;
+        if (field == "Units") f.ManagementUnitIDsInClause = value;
+        if (field == "Sites") f.AccessSiteIDsInClause = value;
+        if (field == "Gear") f.GearTypesIDInClause = value;
+        if (field == "Observers") {
+            QStringList ids;
+            for (int i = 100; i < 126; ++i)
+                ids << QString::number(i);
+            f.PrimaryObserversInClause = value == "long" ? "In(" + ids.join(',') + ")" : value;
+            if (value == "long") QVERIFY(f.PrimaryObserversInClause.size() > 100);
+        }
+        QVERIFY(f.isCompleteFor(topic));
+        QCOMPARE(rowsWith(topic, f), rows);
+    }
+
+    void theListFetchesRowsAsTheViewAsks() {
+        open(QStringLiteral(
+            "INSERT INTO tblHarvesters (HarvesterID, Name) WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL "
+            "SELECT i + 1 FROM n WHERE i < 5000) SELECT i, 'H' || i FROM n;"));
+        QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
+        explorer->ListProperties(tableNode("tblHarvesters"), false);
+        QCOMPARE(model->totalRows(), 5001L);
+        QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
+        QVERIFY(model->canFetchMore(QModelIndex()));
+        model->fetchMore(QModelIndex());
+        QCOMPARE(model->rowCount(), 2000);
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        QCOMPARE(model->rowCount(), 5001);
+        QCOMPARE(model->text(5000, 0), QStringLiteral("5001"));
+        QCOMPARE(model->text(5000, 2), QStringLiteral("H5000"));
+        QCOMPARE(texts.last().first().toString(), QStringLiteral("100% complete"));
+        QCOMPARE(model->caption(0), QStringLiteral("Record Num"));
+        QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
+    }
+
+    void sortKindsOrderTheList() {
+        open(QStringLiteral(
+            "INSERT INTO tblHarvesters (HarvesterID, Name) VALUES (2, 'b'), (3, 'C'), (4, 'a'), (5, 'B2'),"
+            " (6, 'x'), (7, 'y'), (8, 'z'), (9, 'w'), (10, 'v'), (11, 'u');"
+            "UPDATE tblTimeBlockDescriptions SET HourBlockName = printf('%d h', TimeBlockID);"));
+        QCOMPARE(sortKindOfCaption("Record Num"), SortKind::Number);
+        QCOMPARE(sortKindOfCaption("Time In MU"), SortKind::Date);
+        QCOMPARE(sortKindOfCaption("Time Block"), SortKind::TimeBlock);
+        QCOMPARE(sortKindOfCaption("Species"), SortKind::Text);
+
+        // Numbers: row 10 after row 9.
+        explorer->ListProperties(tableNode("tblHarvesters"), false);
+        model->sortByColumn(0, SortKind::Number, true);
+        QCOMPARE(columnTexts(*model, 0).mid(0, 3), QStringList({"12", "11", "10"}));
+        model->sortByColumn(1, SortKind::Number, false);
+        QCOMPARE(columnTexts(*model, 1).mid(0, 3), QStringList({"-9999", "1", "2"}));
+        // Text without regard to case; each row keeps its record number.
+        model->sortByColumn(2, SortKind::Text, false);
+        QCOMPARE(columnTexts(*model, 2).mid(0, 6),
+                 QStringList({"a", "b", "B2", "C", "J. Doe", "Not Provided"}));
+        QCOMPARE(columnTexts(*model, 0).mid(0, 2), QStringList({"5", "3"}));
+
+        // Dates: latest first.
+        listTopic(etCatchInterviews);
+        model->sortByColumn(6, SortKind::Date, true);
+        QCOMPARE(columnTexts(*model, 6).first(), QStringLiteral("01-07-2008 13:25:00"));
+        model->sortByColumn(6, SortKind::Date, false);
+        QCOMPARE(columnTexts(*model, 6).first(), QStringLiteral("25-06-2008 14:30:00"));
+        model->sortByColumn(8, SortKind::Text, true);
+        QCOMPARE(columnTexts(*model, 8).first(), QStringLiteral("Sockeye"));
+
+        // Time blocks by the hour they begin, whatever they are called.
+        listTopic(etEffortSurveys);
+        model->sortByColumn(7, SortKind::TimeBlock, false);
+        QCOMPARE(columnTexts(*model, 7), QStringList({"6 h", "6 h", "10 h"}));
+        model->sortByColumn(7, SortKind::Text, false);
+        QCOMPARE(columnTexts(*model, 7), QStringList({"10 h", "6 h", "6 h"}));
+        QCOMPARE(errorOf([&] { model->sortByColumn(40, SortKind::Text, false); }), 35600L);
+    }
+
+    void keyMatchFindsTheRecordsRowInAnyOrder() {
+        QCOMPARE(explorer->DoListViewKeyMatch("x", list.get()), -9999L); // an empty list
+        listTopic(etGearCounts);
+        model->sortByColumn(7, SortKind::Number, false); // 2, 4, 12
+        const QString key = QStringLiteral("12|03-Jul-2006 09:05|7");
+        explorer->ListProperties(topicNode(etGearCounts), false);
+        model->sortByColumn(7, SortKind::Number, false);
+        QCOMPARE(explorer->DoListViewKeyMatch(" " + key + "|Set net|Active ", list.get()), 3L);
+        QCOMPARE(explorer->DoListViewKeyMatch(key + "|Set net|Inactive", list.get()), 2L);
+        QCOMPARE(explorer->DoListViewKeyMatch(key + "|Set net", list.get()), -9999L);
+        QCOMPARE(explorer->DoListViewKeyMatch("12|03-Jul-2006 09:06|7|Set net|Active", list.get()), -9999L);
+    }
+
+    void longListingsAskFirst_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<long>("listed");
+        QTest::newRow("9999 rows") << 9999 << 0 << false << 9999L;
+        QTest::newRow("10000 rows, OK") << 10000 << int(vb::OK) << true << 10000L;
+        QTest::newRow("10000 rows, Cancel") << 10000 << int(vb::Cancel) << true << 0L;
+    }
+    void longListingsAskFirst() {
+        QFETCH(int, rows);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(long, listed);
+        open(
+            QStringLiteral("INSERT INTO tblUserIDs (UserID, Name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < %1) SELECT i, 'U' || i FROM n;")
+                .arg(rows));
+        MessageService::clear();
+        if (answer) MessageService::queueAnswer(answer);
+        explorer->ListProperties(tableNode("tblUserIDs"), false);
+        QCOMPARE(!boxes().isEmpty(), asked);
+        if (asked) {
+            const MessageService::Shown q = MessageService::lastShown();
+            QCOMPARE(q.title, QStringLiteral("Explorer"));
+            QCOMPARE(q.style, int(vb::OKCancel | vb::Question | vb::DefaultButton2));
+            QCOMPARE(q.prompt,
+                     QStringLiteral("10000 or more records are associated with the chosen item.  It may take "
+                                    "a few minutes to display them all.\r\n\r\nDo you want to display all of "
+                                    "these records in the Explorer now?"));
+        }
+        QCOMPARE(model->totalRows(), listed);
+        QCOMPARE(model->hasColumns(), listed > 0);
+    }
+
+    void progressTextsEvery201Rows_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("200 rows") << 200 << QStringList{"100% complete"};
+        QTest::newRow("201 rows") << 201 << QStringList{"100% complete", "100% complete"};
+        QTest::newRow("500 rows") << 500 << QStringList{"40% complete", "80% complete", "100% complete"};
+    }
+    void progressTextsEvery201Rows() {
+        QFETCH(int, rows);
+        QFETCH(QStringList, texts);
+        open(
+            QStringLiteral("INSERT INTO tblUserIDs (UserID, Name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < %1) SELECT i, 'U' || i FROM n;")
+                .arg(rows));
+        QSignalSpy spy(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
+        explorer->ListProperties(tableNode("tblUserIDs"), false);
+        QStringList seen;
+        for (const auto& args : spy)
+            seen << args.first().toString();
+        QCOMPARE(seen, texts);
+    }
+
+    void emptyListingsLeaveTheListAlone() {
+        open(QStringLiteral("DELETE FROM tblAreaOpenings;"));
+        listTopic(etGearCounts);
+        QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
+        QSignalSpy kills(explorer.get(), &CExplorer::KillFilter);
+        explorer->ListProperties(tableNode("tblUserIDs"), false);
+        QCOMPARE(texts.last().first().toString(), QStringLiteral("The selected table contains no data"));
+        QCOMPARE(model->totalRows(), 3L);
+        QCOMPARE(kills.count(), 0);
+
+        explorer->ListProperties(topicNode(etFisheryOpenings), false);
+        QVERIFY(explorer->Cancel_Filter());
+        QCOMPARE(kills.count(), 1);
+        QCOMPARE(texts.last().first().toString(),
+                 QStringLiteral(
+                     "There are no records meeting the chosen filter criteria for this survey component"));
+        QCOMPARE(model->totalRows(), 3L);
+        QCOMPARE(errorOf([&] { explorer->ListProperties(tree->topLevelItem(0), false); }), 91L);
+    }
+
+    void aDatabaseErrorCarriesTheHint() {
+        QTreeWidgetItem* node = tableNode("tblNoSuchTable");
+        try {
+            explorer->ListProperties(node, false);
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QVERIFY(
+                e.description().endsWith("\r\n\r\nContact the system provider if this problem persists."));
+        }
+    }
+};
+
+QTEST_MAIN(TestExplorerCore)
+#include "tst_explorer_core.moc"

@@ -1,0 +1,565 @@
+// The explorer window: the tree, table and topic listings with their titles and status texts, the
+// filter box and the filter command, sorting, opening a listed record in its data-entry window, the
+// one-explorer rule, the filter dialog, placement, and pictures of two listings.
+
+#include "CExplorer.h"
+#include "ExplorerLink.h"
+#include "ExplorerListModel.h"
+#include "ExplorerTestKit.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "MInterfaceSystem.h"
+#include "ModalDriver.h"
+#include "WindowHooks.h"
+#include "basFindItem.h"
+#include "frmCatchSurveys2002.h"
+#include "frmExplorer.h"
+#include "frmSimpleFind.h"
+#include "system/SettingsStore.h"
+#include "ui_frmSimpleFind.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTreeWidget>
+
+using namespace explorer_test;
+
+// A data-entry window as the explorer sees one: it only has to answer to the two property names.
+class FakeEntryWindow : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool IsFindAndEdit MEMBER isFindAndEdit)
+    Q_PROPERTY(QString RecordKey MEMBER recordKey)
+public:
+    using QDialog::QDialog;
+    bool isFindAndEdit = false;
+    QString recordKey;
+};
+
+class TestExplorerGui : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    std::unique_ptr<frmExplorer> form;
+    QString path;
+
+    template <class T> T* child(const char* name) {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QTreeWidget* tree() { return child<QTreeWidget>("tvTreeView"); }
+    QTreeView* list() { return child<QTreeView>("lvListView"); }
+    QCheckBox* useFilter() { return child<QCheckBox>("chkUseFilter"); }
+    ExplorerListModel& model() { return *form->listModel(); }
+    QString listTitle() { return child<QLabel>("lblTitle_1")->text(); }
+    QTreeWidgetItem* node(const QString& key) { return CExplorer::findNode(tree(), key); }
+
+    void openExplorer(const QString& topic = QString()) {
+        form = std::make_unique<frmExplorer>();
+        form->setLoadTopicIs(topic);
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // A click on a node.
+    void select(const QString& key) {
+        QTreeWidgetItem* n = node(key);
+        QVERIFY2(n, qPrintable(key));
+        tree()->setCurrentItem(n);
+        form->tvTreeView_NodeClick(n);
+    }
+    void clickRow(int row) {
+        list()->setCurrentIndex(model().index(row, 0));
+        form->lvListView_ItemClick(row);
+    }
+    // Right-click on the list, choosing the popup item with this caption; the captions shown come back.
+    QStringList popup(const QString& choose) {
+        QStringList shown;
+        frmExplorer::setPopupRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* a : menu.actions()) {
+                shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (a->text() == choose) chosen = a;
+            }
+            return chosen;
+        });
+        form->lvListView_MouseDown(2);
+        form->lvListView_Click();
+        frmExplorer::setPopupRunner(nullptr);
+        return shown;
+    }
+    // The window the explorer opens: a fake one that runs `work` while it is "open".
+    void registerFake(const QString& window, FakeEntryWindow** seen, const std::function<void()>& work = {}) {
+        windowHooks().dataEntryWindows.insert(
+            window, [](QWidget* parent) -> QDialog* { return new FakeEntryWindow(parent); });
+        ModalDriver<QDialog>::set([seen, work](QDialog& d) {
+            *seen = qobject_cast<FakeEntryWindow*>(&d);
+            if (*seen) {
+                // Copied out: the window is gone when the explorer's command ends.
+                static FakeEntryWindow copy;
+                copy.isFindAndEdit = (*seen)->isFindAndEdit;
+                copy.recordKey = (*seen)->recordKey;
+                *seen = &copy;
+            }
+            if (work) work();
+        });
+    }
+    void exec(const QString& sql) { g_oDatabase.Execute(sql); }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        path = openSurvey(*box);
+    }
+    void cleanup() {
+        ModalDriver<QDialog>::reset();
+        ModalDriver<frmSimpleFind>::reset();
+        ModalDriver<frmExplorer>::reset();
+        frmExplorer::setPopupRunner(nullptr);
+        windowHooks().dataEntryWindows.clear();
+        form.reset();
+        basFindItem::Unload();
+        closeSurvey();
+        box.reset();
+    }
+
+    void treeComesFromTheContentTable() {
+        openExplorer();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Vostra Data Explorer"));
+        QCOMPARE(tree()->topLevelItemCount(), 2);
+        QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("Survey database tables"));
+        QTreeWidgetItem* survey = node("Survey_Data");
+        QVERIFY(survey->isExpanded());
+        QStringList topics;
+        for (int i = 0; i < survey->childCount(); ++i)
+            topics << CExplorer::nodeKey(survey->child(i));
+        QCOMPARE(topics, QStringList({"frmCatchSurveys2002", "frmEffortProfiles2002", "frmGearCounts2002",
+                                      "frmAreaOpenings2002"}));
+        QCOMPARE(child<QLabel>("lblTitle_0")->text(), path);
+        QCOMPARE(node("Vostra_Database")->childCount(), 0); // until it is first clicked
+    }
+
+    void tableAndFieldNodes() {
+        openExplorer();
+        select("Vostra_Database");
+        QVERIFY(node("tblSpecies"));
+        QCOMPARE(form->statusText(), QStringLiteral("No records available"));
+        QCOMPARE(model().columnCount(), 0);
+        QVERIFY(!useFilter()->isEnabled());
+
+        select("tblSpecies");
+        QCOMPARE(node("tblSpecies")->childCount(), 3);
+        QCOMPARE(listTitle(), QStringLiteral("Contents of - tblSpecies (Read Only)"));
+        QCOMPARE(form->statusText(),
+                 QStringLiteral("3 record(s) currently in database for the selected table"));
+        QCOMPARE(captions(model()), QStringList({"Record Num", "SpeciesID", "Name", "Description"}));
+        QVERIFY(!useFilter()->isEnabled());
+        form->tvTreeView_NodeClick(node("tblSpecies")); // listed again, no second set of fields
+        QCOMPARE(node("tblSpecies")->childCount(), 3);
+
+        for (const char* key : {"tblSpecies_Name", "Survey_Data"}) {
+            select(key);
+            QCOMPARE(form->statusText(), QStringLiteral("No records available"));
+            QCOMPARE(model().totalRows(), 0L);
+            QCOMPARE(listTitle(), QString());
+        }
+    }
+
+    void screenshotOfATableListing() {
+        openExplorer();
+        form->resize(900, 480);
+        form->SizeControls(250 * 15);
+        select("Vostra_Database");
+        select("tblCatchSurveys_Episode");
+        QCOMPARE(model().totalRows(), 5L);
+        QApplication::processEvents();
+        QVERIFY(form->grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-explorer-table.png")));
+    }
+
+    void loadTopicIsListsThatTopic() {
+        openExplorer(QStringLiteral("frmGearCounts2002"));
+        QCOMPARE(CExplorer::nodeKey(tree()->currentItem()), QStringLiteral("frmGearCounts2002"));
+        QCOMPARE(form->LoadTopicIs(), QString());
+        QCOMPARE(listTitle(), QStringLiteral("Contents of - ''Total gear counts'' without use of a filter"));
+        QCOMPARE(form->statusText(), QStringLiteral("3 record(s) displayed without use of a filter"));
+        QVERIFY(useFilter()->isEnabled());
+        QVERIFY(!useFilter()->isChecked());
+        QCOMPARE(model().data(model().index(0, 0), ExplorerListModel::ItemKeyRole).toString(),
+                 QStringLiteral("12|03-Jul-2006 09:05|7|Set net|Active"));
+    }
+
+    void tickingTheBoxWithoutAFilterAsksOnce_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << int(vb::No);
+        QTest::newRow("Yes opens the filter dialog") << int(vb::Yes);
+    }
+    void tickingTheBoxWithoutAFilterAsksOnce() {
+        QFETCH(int, answer);
+        openExplorer(QStringLiteral("frmCatchSurveys2002"));
+        int dialogs = 0;
+        ModalDriver<frmSimpleFind>::set([&dialogs](frmSimpleFind& d) {
+            ++dialogs;
+            d.cmdClose_Click();
+        });
+        MessageService::clear();
+        MessageService::queueAnswer(answer);
+        useFilter()->setChecked(true);
+        QVERIFY(!useFilter()->isChecked());
+        QCOMPARE(boxes(),
+                 QStringList({"No records exist for the current filter - displaying all records.\r\n\r\n"
+                              "Would you like to define a valid filter now?"}));
+        QCOMPARE(MessageService::lastShown().title, QStringLiteral("Explorer"));
+        QCOMPARE(dialogs, answer == vb::Yes ? 1 : 0);
+        QCOMPARE(model().totalRows(), 5L);
+        QCOMPARE(listTitle(), QStringLiteral("Contents of - ''Catch interviews'' without use of a filter"));
+        QCOMPARE(form->statusText(), QStringLiteral("5 record(s) displayed without use of a filter"));
+        QVERIFY(!form->explorer()->Cancel_Filter());
+    }
+
+    void findNowListsTheTopicFiltered() {
+        openExplorer(QStringLiteral("frmCatchSurveys2002"));
+        form->resize(900, 480);
+        form->SizeControls(200 * 15);
+        ModalDriver<frmSimpleFind>::set([](frmSimpleFind& d) {
+            d.ui()->txtPaperSheetID->setText(QStringLiteral("O'Hara 50%_"));
+            d.ui()->chkAllLOCATIONS->setChecked(true);
+            d.ui()->chkAllGearTypes->setChecked(true);
+            d.ui()->chkAllObservers->setChecked(true);
+            d.cmdFind_Click();
+        });
+        form->mnuEditFind_Click();
+        QCOMPARE(form->explorer()->Filter_PaperSheetID(), QStringLiteral("*O'Hara 50%_*"));
+        QCOMPARE(form->explorer()->Filter_DateEnd(), QStringLiteral("31-Dec-2099 00:00"));
+        QVERIFY(useFilter()->isChecked());
+        QCOMPARE(columnTexts(model(), 1), QStringList({"O'Hara 50%_x"}));
+        QCOMPARE(listTitle(),
+                 QStringLiteral("Contents of - ''Catch interviews'' applying user defined filter"));
+        QCOMPARE(form->statusText(), QStringLiteral("1 record(s) displayed using current filter criteria"));
+        QVERIFY(boxes().isEmpty());
+        QApplication::processEvents();
+        QVERIFY(form->grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-explorer-filtered.png")));
+
+        // Refresh lists with the filter again; Close in the dialog drops it and asks.
+        form->mnuViewRefresh_Click();
+        QCOMPARE(model().totalRows(), 1L);
+        ModalDriver<frmSimpleFind>::set([](frmSimpleFind& d) { d.cmdClose_Click(); });
+        MessageService::queueAnswer(vb::No);
+        form->mnuEditFind_Click();
+        QVERIFY(!useFilter()->isChecked());
+        QCOMPARE(model().totalRows(), 5L);
+        QCOMPARE(boxes().size(), 1);
+    }
+
+    void aFilterThatFindsNothingIsDropped() {
+        openExplorer(QStringLiteral("frmGearCounts2002"));
+        ModalDriver<frmSimpleFind>::set([](frmSimpleFind& d) {
+            d.ui()->txtQUANTITY->setText(QStringLiteral("100"));
+            d.cmdSelectAll_Click();
+            d.cmdFind_Click();
+        });
+        MessageService::queueAnswer(vb::No);
+        form->mnuEditFind_Click();
+        QVERIFY(!useFilter()->isChecked());
+        QCOMPARE(model().totalRows(), 3L);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(form->statusText(), QStringLiteral("3 record(s) displayed without use of a filter"));
+    }
+
+    void findFilterNeedsASurveyTopic() {
+        openExplorer();
+        select("Vostra_Database");
+        int dialogs = 0;
+        ModalDriver<frmSimpleFind>::set([&dialogs](frmSimpleFind&) { ++dialogs; });
+        form->mnuEditFind_Click();
+        QCOMPARE(
+            boxes(),
+            QStringList({"Please select one of the Survey_Data items to provide context for the filter"}));
+        QCOMPARE(MessageService::lastShown().style, int(vb::Information | vb::OKOnly));
+        QCOMPARE(dialogs, 0);
+    }
+
+    void columnClicksSortByTheColumnsKind() {
+        openExplorer(QStringLiteral("frmCatchSurveys2002"));
+        auto first = [this](int column) { return model().text(0, column); };
+        // A click on the header itself.
+        QHeaderView* header = list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(6) + 5, header->height() / 2));
+        QCOMPARE(first(6), QStringLiteral("01-07-2008 13:25:00")); // dates: latest first
+        form->lvListView_ColumnClick(7);
+        QCOMPARE(first(6), QStringLiteral("25-06-2008 14:30:00"));
+        form->lvListView_ColumnClick(9);
+        QCOMPARE(first(8), QStringLiteral("Chinook")); // text: A to Z first
+        form->lvListView_ColumnClick(9);
+        QCOMPARE(first(8), QStringLiteral("Sockeye"));
+        QCOMPARE(form->sortColumn(), 9);
+        QVERIFY(form->sortOrder());
+        // Refresh lists afresh and sorts the same way again.
+        form->mnuViewRefresh_Click();
+        QCOMPARE(first(8), QStringLiteral("Sockeye"));
+        QCOMPARE(first(0), QStringLiteral("2"));
+        QCOMPARE(form->sortColumn(), 9);
+        QVERIFY(form->sortOrder());
+    }
+
+    void editRecordOpensItsWindowAndMarksTheRowAfterwards() {
+        FakeEntryWindow* seen = nullptr;
+        registerFake("frmGearCounts2002", &seen,
+                     [this] { exec("UPDATE tblGearCount SET GearCount = 1 WHERE GearActivityID = 2"); });
+        openExplorer(QStringLiteral("frmGearCounts2002"));
+        form->lvListView_ColumnClick(8); // Total Count, highest first: 12, 4, 2
+        clickRow(1);                     // 4: the inactive set nets
+        QCOMPARE(form->FindEditModeKey(), QStringLiteral("12|03-Jul-2006 09:05|7"));
+        const QStringList shown = popup("&Edit Record");
+        QCOMPARE(shown, QStringList({"Total gear counts", "-", "&Add New", "-", "&Delete Record",
+                                     "&Edit Record", "-", "&Cancel"}));
+        QVERIFY(seen);
+        QVERIFY(seen->isFindAndEdit);
+        QCOMPARE(seen->recordKey, QStringLiteral("12|03-Jul-2006 09:05|7"));
+        // Listed again, sorted as before, the row of that gear type and activity marked, nothing selected.
+        QCOMPARE(columnTexts(model(), 7), QStringList({"12", "2", "1"}));
+        QVERIFY(model().isMarked(2));
+        QVERIFY(!model().isMarked(0));
+        QVERIFY(list()->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(model().text(2, 8), QStringLiteral("Inactive"));
+        QVERIFY(boxes().isEmpty());
+    }
+
+    void catchInterviewOpensInItsOwnWindowOnTheRecord() {
+        windowHooks().dataEntryWindows.insert(
+            QStringLiteral("frmCatchSurveys2002"),
+            [](QWidget* parent) -> QDialog* { return new frmCatchSurveys2002(parent); });
+        QString paperSheet, windowName;
+        ModalDriver<QDialog>::set([&](QDialog& d) {
+            windowName = d.objectName();
+            d.show(); // the window finds and shows its record as it loads
+            paperSheet = d.findChild<QLineEdit*>(QStringLiteral("txtPaperSheetID"))->text();
+            d.close();
+        });
+        openExplorer(QStringLiteral("frmCatchSurveys2002"));
+        clickRow(3); // CI-08-101, Chinook
+        form->mnuPopUp_Click(5);
+        QCOMPARE(windowName, QStringLiteral("frmCatchSurveys2002"));
+        QCOMPARE(paperSheet, QStringLiteral("CI-08-101"));
+        QVERIFY(model().isMarked(3));
+        QCOMPARE(model().text(3, 8), QStringLiteral("Chinook"));
+
+        // Deleted there: the row is gone from the new listing and nothing is said.
+        ModalDriver<QDialog>::set([this](QDialog&) {
+            exec("DELETE FROM tblCatchSurveys_Episode WHERE PaperSheetID = 'CI-08-101'");
+        });
+        clickRow(3);
+        MessageService::clear();
+        form->mnuPopUp_Click(4);
+        QCOMPARE(model().totalRows(), 3L);
+        QVERIFY(boxes().isEmpty());
+    }
+
+    void editWithoutAClickedRowOpensNothing() {
+        FakeEntryWindow* seen = nullptr;
+        registerFake("frmGearCounts2002", &seen);
+        openExplorer(QStringLiteral("frmGearCounts2002"));
+        popup("&Edit Record");
+        QVERIFY(!seen);
+        QVERIFY(boxes().isEmpty());
+    }
+
+    void addNewOpensAnEmptyWindowAndListsAgain() {
+        FakeEntryWindow* seen = nullptr;
+        registerFake("frmFisheryOpenings2002", &seen, [this] {
+            exec("INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+                 "SpeciesID) "
+                 "VALUES ('2008-07-07 08:00:00', '2008-07-08 08:00:00', 2, 4, 8)");
+        });
+        openExplorer(QStringLiteral("frmAreaOpenings2002"));
+        popup("&Add New");
+        QVERIFY(seen && !seen->isFindAndEdit);
+        QCOMPARE(model().totalRows(), 4L);
+        QCOMPARE(model().text(0, 1), QStringLiteral("07-07-2008 08:00:00"));
+    }
+
+    void aWindowNotInThisVersionIsSaidSo() {
+        openExplorer(QStringLiteral("frmEffortProfiles2002"));
+        clickRow(0);
+        form->mnuPopUp_Click(5);
+        QCOMPARE(boxes(), QStringList({"This window is not available in this version of Vostra."}));
+        QCOMPARE(model().totalRows(), 3L);
+    }
+
+    void noPopupOverATablesRows() {
+        openExplorer();
+        select("Vostra_Database");
+        select("tblSpecies");
+        QVERIFY(popup("&Edit Record").isEmpty());
+        clickRow(0);
+        QCOMPARE(form->FindEditModeKey(), QString());
+    }
+
+    void oneExplorerAtATime() {
+        openExplorer();
+        QVERIFY(MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
+        {
+            frmCatchSurveys2002 catchWindow;
+            catchWindow.findChild<QAction*>(QStringLiteral("mnuViewExplore"))->trigger();
+        }
+        QCOMPARE(boxes(),
+                 QStringList({"Explorer is already open, or it is being used to open multiple instances of "
+                              "Vostra's data editing screens.\r\n\r\nPlease complete entries in the current "
+                              "screen and then close.\r\n\t(You will then be returned to previously opened "
+                              "editors)."}));
+        form.reset();
+        QVERIFY(!MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
+
+        // Without one, the catch window opens a new explorer on its own topic.
+        ExplorerLink::setOpener(
+            [](QWidget* parent, const QString& topic) { frmExplorer::OpenOnTopic(parent, topic); });
+        QString status, topic;
+        ModalDriver<frmExplorer>::set([&](frmExplorer& x) {
+            x.show();
+            status = x.statusText();
+            topic = CExplorer::nodeKey(x.findChild<QTreeWidget*>("tvTreeView")->currentItem());
+            x.close();
+        });
+        {
+            frmCatchSurveys2002 catchWindow;
+            catchWindow.findChild<QAction*>(QStringLiteral("mnuViewExplore"))->trigger();
+        }
+        ExplorerLink::setOpener(nullptr);
+        QCOMPARE(topic, QStringLiteral("frmCatchSurveys2002"));
+        QCOMPARE(status, QStringLiteral("5 record(s) displayed without use of a filter"));
+    }
+
+    void theMainWindowsExplorerIsShared() {
+        frmExplorer::ShowShared(false);
+        QPointer<frmExplorer> shared = frmExplorer::shared();
+        QVERIFY(shared && shared->isVisible());
+        frmExplorer::ShowShared(false);
+        QCOMPARE(frmExplorer::shared(), shared.data());
+        shared->close();
+        QTRY_VERIFY(!shared);
+        QVERIFY(!MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
+    }
+
+    void placementIsKeptUnlessMinimised() {
+        const QString app = QStringLiteral("Vostra-Explorer");
+        openExplorer();
+        QCOMPARE(form->pos(), QPoint(67, 67)); // the first run's defaults, 1000 and 6500 twips
+        QCOMPARE(form->width(), 433);
+        form->move(150, 120);
+        form->resize(600, 400);
+        form->close();
+        QCOMPARE(SettingsStore::getSetting(app, "Settings", "MainLeft"), QStringLiteral("2250"));
+        QCOMPARE(SettingsStore::getSetting(app, "Settings", "MainWidth"), QStringLiteral("9000"));
+        QCOMPARE(SettingsStore::getSetting("Vostra", "Settings", "ViewMode"), QStringLiteral("3"));
+
+        openExplorer();
+        QCOMPARE(form->pos(), QPoint(150, 120));
+        form->move(300, 300);
+        form->showMinimized();
+        QTRY_VERIFY(form->isMinimized());
+        form->close();
+        QCOMPARE(SettingsStore::getSetting(app, "Settings", "MainLeft"), QStringLiteral("2250"));
+    }
+
+    void filterDialogKeepsItsStateBetweenShowings() {
+        openExplorer();
+        FindFilter first;
+        ModalDriver<frmSimpleFind>::set([](frmSimpleFind& d) {
+            Ui::frmSimpleFind& u = *d.ui();
+            QCOMPARE(u.txtQUANTITY->text(), QStringLiteral("0"));
+            QCOMPARE(u.txtInterviewStartDate->maskedText(), QStringLiteral("01-01-1901"));
+            QCOMPARE(u.sstTab->tabText(0), QStringLiteral("Catch Interviews"));
+            u.chkPossibleErrorsOnly->setChecked(true);
+            u.lstLOCATION->item(1)->setSelected(true);
+            u.lstGearType->item(0)->setSelected(true);
+            u.lstPrimaryObserver->item(0)->setSelected(true);
+            u.txtQUANTITY->setText(QStringLiteral(" 2 "));
+            u.txtInterviewStartDate->setMaskedText(QStringLiteral("01-06-2008"));
+            d.cmdFind_Click();
+        });
+        first = basFindItem::ShowFind(etCatchInterviews);
+        QVERIFY(!first.Cancel);
+        QCOMPARE(first.PaperSheetID, QStringLiteral("**"));
+        QCOMPARE(first.MarkedPossibleErrors, QStringLiteral("True"));
+        QCOMPARE(first.DateStart, QStringLiteral("01-06-2008"));
+        QCOMPARE(first.MinCatch, QStringLiteral("2"));
+        QCOMPARE(first.GearTypesIDInClause, QStringLiteral("In(4)")); // "Dip net" comes first by name
+        QVERIFY(basFindItem::dialog());                               // hidden, still loaded
+
+        // Another topic: the same choices, but the location list is the topic's own again.
+        QStringList checks;
+        ModalDriver<frmSimpleFind>::set([&checks](frmSimpleFind& d) {
+            Ui::frmSimpleFind& u = *d.ui();
+            checks << u.sstTab->tabText(0) << u.lblQUANTITY->text() << u.txtQUANTITY->text()
+                   << u.txtInterviewStartDate->maskedText()
+                   << QString::number(MInterface::CountSelectedItems(u.lstLOCATION))
+                   << QString::number(MInterface::CountSelectedItems(u.lstGearType))
+                   << QString::number(u.chkPossibleErrorsOnly->isChecked());
+            MessageService::clear();
+            d.cmdFind_Click(); // refused: no location chosen
+            checks << boxes();
+            d.cmdClose_Click();
+        });
+        const FindFilter second = basFindItem::ShowFind(etGearCounts);
+        QCOMPARE(checks, QStringList({"Total gear count", "Min. Gear Count:", " 2 ", "01-06-2008", "0", "1",
+                                      "1", "For each list, at least one item must be chosen"}));
+        QVERIFY(second.Cancel);
+        QVERIFY(!basFindItem::dialog()); // Close unloads it
+
+        // Fresh again; openings need no observer.
+        FindFilter openings;
+        ModalDriver<frmSimpleFind>::set([](frmSimpleFind& d) {
+            Ui::frmSimpleFind& u = *d.ui();
+            QCOMPARE(u.lstPrimaryObserver->count(), 0);
+            QVERIFY(!u.lstPrimaryObserver->isEnabled());
+            QVERIFY(!u.txtPaperSheetID->isEnabled());
+            QVERIFY(!u.chkPossibleErrorsOnly->isEnabled());
+            QCOMPARE(u.lblQUANTITY->text(), QStringLiteral("Min. Days Open:"));
+            u.lstLOCATION->item(0)->setSelected(true);
+            u.lstGearType->item(2)->setSelected(true); // after "Dip net" and "Not Provided"
+            u.txtQUANTITY->setText(QStringLiteral("1.5"));
+            d.cmdFind_Click();
+        });
+        openings = basFindItem::ShowFind(etFisheryOpenings);
+        QVERIFY(!openings.Cancel);
+        QCOMPARE(openings.MinDaysOpen, QStringLiteral("1.5"));
+        QCOMPARE(openings.GearTypesIDInClause, QStringLiteral("In(3)"));
+        QCOMPARE(openings.ManagementUnitIDsInClause, QStringLiteral("In(12)")); // "Canyon" first by name
+    }
+
+    void clearAllAndSelectAll() {
+        openExplorer();
+        QStringList seen;
+        ModalDriver<frmSimpleFind>::set([&seen](frmSimpleFind& d) {
+            Ui::frmSimpleFind& u = *d.ui();
+            u.chkPossibleErrorsOnly->setChecked(true);
+            d.cmdSelectAll_Click();
+            seen << QString::number(u.chkPossibleErrorsOnly->isChecked())
+                 << QString::number(MInterface::CountSelectedItems(u.lstPrimaryObserver) ==
+                                    u.lstPrimaryObserver->count())
+                 << QString::number(u.lstGearType->isEnabled());
+            u.txtInterviewEndDate->setMaskedText(QStringLiteral("01-01-2009"));
+            d.cmdClearAll_Click();
+            seen << u.txtInterviewStartDate->maskedText() << u.txtInterviewEndDate->maskedText()
+                 << u.txtQUANTITY->text() << QString::number(MInterface::CountSelectedItems(u.lstGearType))
+                 << QString::number(u.lstGearType->isEnabled());
+            d.cmdFind_Click();
+            seen << boxes();
+            d.cmdSelectAll_Click();
+            d.cmdFind_Click();
+        });
+        const FindFilter f = basFindItem::ShowFind(etEffortSurveys);
+        QCOMPARE(seen, QStringList({"0", "1", "0", "01-01-1901", "31-12-2099", "0", "0", "1",
+                                    "For each list, at least one item must be chosen"}));
+        QCOMPARE(f.AccessSiteIDsInClause, QStringLiteral("In(5,6,-9999)")); // every site, in list order
+        QCOMPARE(f.MinGearCount, QStringLiteral("0"));
+        QCOMPARE(f.PrimaryObserversInClause.count(','), 43); // 44 observers
+    }
+};
+
+QTEST_MAIN(TestExplorerGui)
+#include "tst_explorer_gui.moc"
