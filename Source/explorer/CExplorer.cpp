@@ -193,11 +193,14 @@ bool CExplorer::displayAllOf(long count) {
 
 std::vector<qint64> CExplorer::readKeys(const ListingQuery& query, long count) {
     long lastReported = 0;
+    QString lastText;
     return ExplorerListModel::readRowKeys(m_database, query, [&](long row) {
         if (row - lastReported > 200) {
             const double percent = count > 0 ? 100.0 * double(row) / double(count) : 100.0;
-            emit PercentDoneOrStatusMessage(QString::number(std::lround(percent)) +
-                                            QStringLiteral("% complete"));
+            const QString text = QString::number(std::lround(percent)) + QStringLiteral("% complete");
+            // A text that would not change the status bar is not sent again.
+            if (text != lastText) emit PercentDoneOrStatusMessage(text);
+            lastText = text;
             lastReported = row;
         }
     });

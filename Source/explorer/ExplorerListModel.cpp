@@ -7,14 +7,35 @@
 
 namespace {
 
-std::vector<qint64> readKeys(const dao::Database& db, const QString& sql, const QVariantList& params,
+std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query, const QString& sortTerm,
                              const ExplorerListModel::Progress& progress) {
     std::vector<qint64> keys;
-    db.ForEachRow(sql, params, [&](const dao::RowReader& r) {
+    if (query.keysNeedSorting(sortTerm) && query.where.isEmpty()) {
+        // A whole table in the order of its keys: when no key is missing between the lowest and the
+        // highest, the keys are known without reading them (one statement, so the three agree).
+        qint64 n = 0, lowest = 0, highest = -1;
+        db.ForEachRow(QStringLiteral("SELECT COUNT(*), min(%1), max(%1) ").arg(query.rowKey) + query.from, {},
+                      [&](const dao::RowReader& r) {
+                          n = r.integer(0);
+                          lowest = r.integer(1);
+                          highest = r.integer(2);
+                          return false;
+                      });
+        if (n > 0 && highest - lowest + 1 == n) {
+            keys.resize(size_t(n));
+            for (qint64 i = 0; i < n; ++i) {
+                keys[size_t(i)] = lowest + i;
+                if (progress) progress(long(i + 1));
+            }
+            return keys;
+        }
+    }
+    db.ForEachRow(query.keySql(sortTerm), query.params, [&](const dao::RowReader& r) {
         keys.push_back(r.integer(0));
         if (progress) progress(long(keys.size()));
         return true;
     });
+    if (query.keysNeedSorting(sortTerm)) std::sort(keys.begin(), keys.end());
     return keys;
 }
 
@@ -49,7 +70,7 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
 
 std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, const ListingQuery& query,
                                                    const Progress& progress) {
-    return readKeys(db, query.keySql(), query.params, progress);
+    return readKeys(db, query, QString(), progress);
 }
 
 void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& query,
@@ -107,7 +128,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     } else {
         const QString term =
             sortTerm(m_query.columns[column - 1], kind) + (descending ? QStringLiteral(" DESC") : QString());
-        const std::vector<qint64> sorted = readKeys(m_db, m_query.keySql(term), m_query.params, {});
+        const std::vector<qint64> sorted = readKeys(m_db, m_query, term, {});
         // Each row keeps its record number. Rows that came or went since the listing was read are
         // left to the next listing: a sort only reorders what is listed.
         if (m_numberOfKey.empty()) {
@@ -182,18 +203,10 @@ void ExplorerListModel::loadPage(long index, Page& page) const {
     page.rows.assign(size_t(last - first), QVector<QVariant>(columns));
     if (first >= last || columns == 0) return;
 
-    QStringList exprs = {m_query.rowKey};
-    for (const ListingColumn& c : m_query.columns)
-        exprs << c.expr;
-    QStringList marks;
     QVariantList keys;
-    for (long p = first; p < last; ++p) {
-        marks << QStringLiteral("?");
+    for (long p = first; p < last; ++p)
         keys << m_keys[size_t(p)];
-    }
-    const QString sql = QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QLatin1Char(' ') +
-                        m_query.from + QStringLiteral(" WHERE ") + m_query.rowKey + QStringLiteral(" IN (") +
-                        marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString sql = m_query.cellsSql(int(keys.size()));
     std::unordered_map<qint64, QVector<QVariant>> found;
     try {
         m_db.ForEachRow(sql, keys, [&](const dao::RowReader& r) {

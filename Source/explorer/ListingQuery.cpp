@@ -27,26 +27,39 @@ SortKind sortKindOfCaption(const QString& caption) {
 }
 
 namespace {
-QString tail(const ListingQuery& q) {
+QString tail(const ListingQuery& q, bool withLookups) {
     QString sql = QLatin1Char(' ') + q.from;
+    if (withLookups && !q.lookups.isEmpty()) sql += QLatin1Char(' ') + q.lookups;
     if (!q.where.isEmpty()) sql += QLatin1Char(' ') + q.where;
     return sql;
 }
 } // namespace
 
-QString ListingQuery::keySql() const {
-    return keySql(QString());
-}
-
 QString ListingQuery::keySql(const QString& sortTerm) const {
+    bool lookupsNeeded = false;
+    for (const QString& table : lookupTables)
+        if (sortTerm.contains(table + QLatin1Char('.'))) lookupsNeeded = true;
+    const QString select = QStringLiteral("SELECT ") + rowKey + tail(*this, lookupsNeeded);
+    if (keysNeedSorting(sortTerm)) return select;
     QStringList terms;
     if (!sortTerm.isEmpty()) terms << sortTerm;
     if (!order.isEmpty()) terms << order;
     terms << rowKey;
-    return QStringLiteral("SELECT ") + rowKey + tail(*this) + QStringLiteral(" ORDER BY ") +
-           terms.join(QStringLiteral(", "));
+    return select + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
 QString ListingQuery::countSql() const {
-    return QStringLiteral("SELECT COUNT(*)") + tail(*this);
+    return QStringLiteral("SELECT COUNT(*)") + tail(*this, false);
+}
+
+QString ListingQuery::cellsSql(int keyCount) const {
+    QStringList exprs = {rowKey};
+    for (const ListingColumn& c : columns)
+        exprs << c.expr;
+    QStringList marks;
+    for (int i = 0; i < keyCount; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) + QLatin1Char(' ') + from +
+           (lookups.isEmpty() ? QString() : QLatin1Char(' ') + lookups) + QStringLiteral(" WHERE ") + rowKey +
+           QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
 }

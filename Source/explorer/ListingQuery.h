@@ -30,14 +30,24 @@ struct ListingColumn {
 struct ListingQuery {
     QVector<ListingColumn> columns; // after the "Record Num" column, which the listing numbers itself
     QString rowKey;                 // e.g. "tblCatchSurveys.rowid"
-    QString from;                   // "FROM ..." with its joins
-    QString where;                  // "WHERE ..." or empty; values bound from params
+    QString from;                   // "FROM ..." with the joins that decide which rows are listed
+    // LEFT JOINs on unique keys that only add cells: they never add or drop a row, so reading the
+    // row keys leaves them out unless a sort needs one of their tables.
+    QString lookups;
+    QStringList lookupTables;
+    QString where; // "WHERE ..." or empty; values bound from params
     QVariantList params;
     QString order; // the listing's own order, without "ORDER BY"; empty for the order of rowKey
 
     // "SELECT <rowKey> FROM ... WHERE ... ORDER BY ..." in the listing's order, or sorted by the
-    // expression given (ties keep the listing's order).
-    QString keySql() const;
-    QString keySql(const QString& sortTerm) const;
+    // expression given (ties keep the listing's order). A listing in the order of its row keys is
+    // read unordered (the database may then read a small index instead of the table) and sorted
+    // by the reader: keysNeedSorting().
+    QString keySql(const QString& sortTerm = QString()) const;
+    bool keysNeedSorting(const QString& sortTerm = QString()) const {
+        return sortTerm.isEmpty() && order.isEmpty();
+    }
     QString countSql() const;
+    // The SELECT of the cells of some rows: their row keys are bound to the placeholders.
+    QString cellsSql(int keyCount) const;
 };

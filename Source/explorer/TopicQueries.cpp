@@ -55,29 +55,29 @@ Topic catchInterviews() {
     };
     t.rowKey = QStringLiteral("tblCatchSurveys.rowid");
     t.from = QStringLiteral(
-        "FROM tblCatchSurveys "
-        "INNER JOIN tblCatchSurveys_Episode ON tblCatchSurveys_Episode.ManagementUnitID = "
-        "tblCatchSurveys.ManagementUnitID "
-        "AND tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID "
-        "AND tblCatchSurveys_Episode.InterviewDate = tblCatchSurveys.InterviewDate "
-        "AND tblCatchSurveys_Episode.FishingStartTime = tblCatchSurveys.FishingStartTime "
-        "AND tblCatchSurveys_Episode.FishingEndTime = tblCatchSurveys.FishingEndTime "
-        "AND tblCatchSurveys_Episode.PrimaryObserverID = tblCatchSurveys.PrimaryObserverID "
-        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
-        "tblCatchSurveys.GearTypeID "
-        "INNER JOIN tblManagementUnitDescriptions "
-        "ON tblManagementUnitDescriptions.ManagementUnitID = tblCatchSurveys.ManagementUnitID "
-        "INNER JOIN tblSpecies ON tblSpecies.SpeciesID = tblCatchSurveys.SpeciesID "
-        "INNER JOIN tblObservationModeDescriptions "
-        "ON tblObservationModeDescriptions.ObservationModeID = tblCatchSurveys.ObservationModeID "
-        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = "
-        "tblCatchSurveys_Episode.PrimaryObserverID "
-        "LEFT JOIN tblObservationTechnique "
-        "ON tblObservationTechnique.ObservationMethodID = tblCatchSurveys_Episode.ObservationMethodID "
-        "LEFT JOIN tblHarvesters ON tblHarvesters.HarvesterID = tblCatchSurveys_Episode.PrimaryHarvesterID "
-        "LEFT JOIN tblNativeBands ON tblNativeBands.BandAffiliationID = tblCatchSurveys_Episode.BandID "
-        "LEFT JOIN tblPermitDescriptions ON tblPermitDescriptions.PermitID = "
+        "FROM tblCatchSurveys INNER JOIN tblCatchSurveys_Episode ON "
+        "tblCatchSurveys_Episode.ManagementUnitID = tblCatchSurveys.ManagementUnitID AND "
+        "tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID AND "
+        "tblCatchSurveys_Episode.InterviewDate = tblCatchSurveys.InterviewDate AND "
+        "tblCatchSurveys_Episode.FishingStartTime = tblCatchSurveys.FishingStartTime AND "
+        "tblCatchSurveys_Episode.FishingEndTime = tblCatchSurveys.FishingEndTime AND "
+        "tblCatchSurveys_Episode.PrimaryObserverID = tblCatchSurveys.PrimaryObserverID INNER JOIN "
+        "tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = tblCatchSurveys.GearTypeID "
+        "INNER JOIN tblManagementUnitDescriptions ON tblManagementUnitDescriptions.ManagementUnitID "
+        "= tblCatchSurveys.ManagementUnitID INNER JOIN tblSpecies ON tblSpecies.SpeciesID = "
+        "tblCatchSurveys.SpeciesID INNER JOIN tblObservationModeDescriptions ON "
+        "tblObservationModeDescriptions.ObservationModeID = tblCatchSurveys.ObservationModeID INNER "
+        "JOIN tblObserverNames ON tblObserverNames.ObserverID = "
+        "tblCatchSurveys_Episode.PrimaryObserverID");
+    t.lookups = QStringLiteral(
+        "LEFT JOIN tblObservationTechnique ON tblObservationTechnique.ObservationMethodID = "
+        "tblCatchSurveys_Episode.ObservationMethodID LEFT JOIN tblHarvesters ON "
+        "tblHarvesters.HarvesterID = tblCatchSurveys_Episode.PrimaryHarvesterID LEFT JOIN "
+        "tblNativeBands ON tblNativeBands.BandAffiliationID = tblCatchSurveys_Episode.BandID LEFT "
+        "JOIN tblPermitDescriptions ON tblPermitDescriptions.PermitID = "
         "tblCatchSurveys_Episode.PermitID");
+    t.lookupTables = {QStringLiteral("tblObservationTechnique"), QStringLiteral("tblHarvesters"),
+                      QStringLiteral("tblNativeBands"), QStringLiteral("tblPermitDescriptions")};
     t.order = QStringLiteral(
         "tblCatchSurveys_Episode.InterviewDate DESC, tblSpecies.Name, tblCatchSurveys.Catch DESC");
     t.keyParts = {{23, false}, {24, false}, {6, true}, {13, true}, {14, true}, {25, false}};
@@ -108,28 +108,25 @@ Topic effortSurveys() {
     };
     t.rowKey = QStringLiteral("tblEffortProfiles.rowid");
     t.from = QStringLiteral(
-        "FROM tblEffortProfiles "
-        "INNER JOIN tblEffortProfiles_Day ON tblEffortProfiles_Day.AccessSiteID = "
-        "tblEffortProfiles.AccessSiteID "
-        "AND tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate "
-        "AND tblEffortProfiles_Day.PrimaryObserverID = tblEffortProfiles.PrimaryObserverID "
-        "INNER JOIN tblAccessSiteDescriptions ON tblAccessSiteDescriptions.AccessSiteID = "
-        "tblEffortProfiles_Day.AccessSiteID "
-        "INNER JOIN tblManagementUnitDescriptions "
-        "ON tblManagementUnitDescriptions.ManagementUnitID = tblAccessSiteDescriptions.ManagementUnitID "
-        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
-        "tblEffortProfiles.GearTypeID "
-        "INNER JOIN tblGearActivityDescriptions "
-        "ON tblGearActivityDescriptions.GearActivityID = tblEffortProfiles.GearActivityID "
-        "INNER JOIN tblObservationModeDescriptions "
-        "ON tblObservationModeDescriptions.ObservationModeID = tblEffortProfiles.ObservationModeID "
+        "FROM tblEffortProfiles INNER JOIN tblEffortProfiles_Day ON "
+        "tblEffortProfiles_Day.AccessSiteID = tblEffortProfiles.AccessSiteID AND "
+        "tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate AND "
+        "tblEffortProfiles_Day.PrimaryObserverID = tblEffortProfiles.PrimaryObserverID INNER JOIN "
+        "tblAccessSiteDescriptions ON tblAccessSiteDescriptions.AccessSiteID = "
+        "tblEffortProfiles_Day.AccessSiteID INNER JOIN tblManagementUnitDescriptions ON "
+        "tblManagementUnitDescriptions.ManagementUnitID = "
+        "tblAccessSiteDescriptions.ManagementUnitID INNER JOIN tblGearTypeDescriptions ON "
+        "tblGearTypeDescriptions.GearTypeID = tblEffortProfiles.GearTypeID INNER JOIN "
+        "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
+        "tblEffortProfiles.GearActivityID INNER JOIN tblObservationModeDescriptions ON "
+        "tblObservationModeDescriptions.ObservationModeID = tblEffortProfiles.ObservationModeID "
         "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = "
-        "tblEffortProfiles_Day.PrimaryObserverID "
-        "INNER JOIN tblTimeBlockDescriptions ON tblTimeBlockDescriptions.TimeBlockID = "
-        "tblEffortProfiles.TimeBlockID "
-        "LEFT JOIN tblObservationConditionsDescriptions "
-        "ON tblObservationConditionsDescriptions.ObservationConditionsID = "
-        "tblEffortProfiles_Day.ObservationConditionsID");
+        "tblEffortProfiles_Day.PrimaryObserverID INNER JOIN tblTimeBlockDescriptions ON "
+        "tblTimeBlockDescriptions.TimeBlockID = tblEffortProfiles.TimeBlockID");
+    t.lookups = QStringLiteral("LEFT JOIN tblObservationConditionsDescriptions ON "
+                               "tblObservationConditionsDescriptions.ObservationConditionsID = "
+                               "tblEffortProfiles_Day.ObservationConditionsID");
+    t.lookupTables = {QStringLiteral("tblObservationConditionsDescriptions")};
     t.order = QStringLiteral("tblEffortProfiles_Day.SurveyStartDate DESC, tblAccessSiteDescriptions.Name, "
                              "tblTimeBlockDescriptions.HourBlockName");
     t.keyParts = {{15, false}, {3, true}, {16, false}};
@@ -157,22 +154,21 @@ Topic gearCounts() {
     };
     t.rowKey = QStringLiteral("tblGearCount.rowid");
     t.from = QStringLiteral(
-        "FROM tblGearCount "
-        "INNER JOIN tblGearCount_Flight ON tblGearCount_Flight.ManagementUnitID = "
-        "tblGearCount.ManagementUnitID "
-        "AND tblGearCount_Flight.TimeMUEntered = tblGearCount.TimeMUEntered "
-        "AND tblGearCount_Flight.PrimaryObserverID = tblGearCount.PrimaryObserverID "
-        "INNER JOIN tblManagementUnitDescriptions "
-        "ON tblManagementUnitDescriptions.ManagementUnitID = tblGearCount.ManagementUnitID "
-        "INNER JOIN tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
-        "tblGearCount.GearActivityID "
-        "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = tblGearCount.GearTypeID "
-        "INNER JOIN tblObservationModeDescriptions "
-        "ON tblObservationModeDescriptions.ObservationModeID = tblGearCount.ObservationModeID "
-        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = tblGearCount_Flight.PrimaryObserverID "
-        "LEFT JOIN tblObservationConditionsDescriptions "
-        "ON tblObservationConditionsDescriptions.ObservationConditionsID = "
-        "tblGearCount_Flight.ObservationConditionsID");
+        "FROM tblGearCount INNER JOIN tblGearCount_Flight ON tblGearCount_Flight.ManagementUnitID = "
+        "tblGearCount.ManagementUnitID AND tblGearCount_Flight.TimeMUEntered = "
+        "tblGearCount.TimeMUEntered AND tblGearCount_Flight.PrimaryObserverID = "
+        "tblGearCount.PrimaryObserverID INNER JOIN tblManagementUnitDescriptions ON "
+        "tblManagementUnitDescriptions.ManagementUnitID = tblGearCount.ManagementUnitID INNER JOIN "
+        "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
+        "tblGearCount.GearActivityID INNER JOIN tblGearTypeDescriptions ON "
+        "tblGearTypeDescriptions.GearTypeID = tblGearCount.GearTypeID INNER JOIN "
+        "tblObservationModeDescriptions ON tblObservationModeDescriptions.ObservationModeID = "
+        "tblGearCount.ObservationModeID INNER JOIN tblObserverNames ON tblObserverNames.ObserverID "
+        "= tblGearCount_Flight.PrimaryObserverID");
+    t.lookups = QStringLiteral("LEFT JOIN tblObservationConditionsDescriptions ON "
+                               "tblObservationConditionsDescriptions.ObservationConditionsID = "
+                               "tblGearCount_Flight.ObservationConditionsID");
+    t.lookupTables = {QStringLiteral("tblObservationConditionsDescriptions")};
     t.order = QStringLiteral("tblGearCount_Flight.TimeMUEntered DESC, tblGearTypeDescriptions.Name DESC, "
                              "tblGearCount.GearCount DESC");
     t.keyParts = {{13, false}, {3, true}, {14, false}};
@@ -224,6 +220,8 @@ ListingQuery listing(long number) {
         q.columns = t->columns;
         q.rowKey = t->rowKey;
         q.from = t->from;
+        q.lookups = t->lookups;
+        q.lookupTables = t->lookupTables;
         q.order = t->order;
     }
     return q;

@@ -18,8 +18,10 @@ struct KeyPart {
 
 struct Topic {
     QVector<ListingColumn> columns;
-    QString rowKey; // the table with one row per listed row
-    QString from;
+    QString rowKey;  // the table with one row per listed row
+    QString from;    // the joins that decide which rows are listed
+    QString lookups; // LEFT JOINs that only add cells
+    QStringList lookupTables;
     QString order;
     QVector<KeyPart> keyParts;   // the record key the data-entry window takes
     QVector<KeyPart> extraParts; // what tells the rows of one record apart

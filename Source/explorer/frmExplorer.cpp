@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -66,23 +67,30 @@ private:
     bool m_down = false;
 };
 
-// Records the button of every press in the list, before the list reacts to it.
-class MouseDownFilter : public QObject {
+// Records the button of every press in the list before the list reacts to it, and passes on its
+// requests for the popup menu, telling the mouse's from the keyboard's.
+class ListMouseFilter : public QObject {
 public:
-    MouseDownFilter(QObject* parent, std::function<void(int)> onPress)
-        : QObject(parent), m_onPress(std::move(onPress)) {}
+    ListMouseFilter(QObject* parent, std::function<void(int)> onPress,
+                    std::function<void(QPoint, bool)> onMenu)
+        : QObject(parent), m_onPress(std::move(onPress)), m_onMenu(std::move(onMenu)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* e = static_cast<QMouseEvent*>(event);
             m_onPress(e->button() == Qt::RightButton ? 2 : e->button() == Qt::MiddleButton ? 4 : 1);
+        } else if (event->type() == QEvent::ContextMenu) {
+            const auto* e = static_cast<QContextMenuEvent*>(event);
+            m_onMenu(e->pos(), e->reason() == QContextMenuEvent::Mouse);
+            return true;
         }
         return false;
     }
 
 private:
     std::function<void(int)> m_onPress;
+    std::function<void(QPoint, bool)> m_onMenu;
 };
 
 } // namespace
@@ -230,21 +238,20 @@ void frmExplorer::connectControls() {
             [this, listKeys](const QModelIndex& current) {
                 if (current.isValid() && listKeys->keyDown()) lvListView_ItemClick(current.row());
             });
-    lv->viewport()->installEventFilter(
-        new MouseDownFilter(this, [this](int button) { lvListView_MouseDown(button); }));
-    connect(lv, &QTreeView::customContextMenuRequested, this, [this, lv](const QPoint& pos) {
-        const QModelIndex index = lv->indexAt(pos);
-        QPoint at = pos;
+    auto menuRequest = [this, lv](QPoint pos, bool byMouse) {
+        // The mouse names the row under it; the keyboard's menu key the current row.
+        const QModelIndex index = byMouse ? lv->indexAt(pos) : lv->currentIndex();
         if (index.isValid()) {
             lv->setCurrentIndex(index);
             lvListView_ItemClick(index.row());
-        } else if (lv->currentIndex().isValid() && m_iButton != 2) {
-            at = lv->visualRect(lv->currentIndex()).center(); // the menu key
+            if (!byMouse) pos = lv->visualRect(index).center();
         }
         m_iButton = 2;
-        m_popupAt = lv->viewport()->mapToGlobal(at);
+        m_popupAt = lv->viewport()->mapToGlobal(pos);
         lvListView_Click();
-    });
+    };
+    lv->viewport()->installEventFilter(new ListMouseFilter(
+        this, [this](int button) { lvListView_MouseDown(button); }, menuRequest));
     connect(m_oExplorer.get(), &CExplorer::KillFilter, this, &frmExplorer::m_oExplorer_KillFilter);
     connect(m_oExplorer.get(), &CExplorer::PercentDoneOrStatusMessage, this,
             &frmExplorer::m_oExplorer_PercentDoneOrStatusMessage);
@@ -389,11 +396,18 @@ void frmExplorer::SizeControls(int X) {
 }
 
 void frmExplorer::closeEvent(QCloseEvent* event) {
-    Form_Unload();
+    if (!m_unloaded) Form_Unload();
     QDialog::closeEvent(event);
 }
 
+void frmExplorer::done(int result) {
+    // Escape ends the dialog without a close event; it unloads the window all the same.
+    if (!m_unloaded) Form_Unload();
+    QDialog::done(result);
+}
+
 void frmExplorer::Form_Unload() {
+    m_unloaded = true;
     basFindItem::Unload();
     if (!isMinimized()) savePlacement();
     // The list is always in report view (3).

@@ -85,6 +85,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     void buildMenusAndToolbar();
@@ -114,6 +115,7 @@ private:
     QAction* mnuPopUp0 = nullptr;
 
     bool m_loaded = false;
+    bool m_unloaded = false;
     QString m_sFindEditModeKey;
     QString m_sLoadTopicIs;
     int m_iSortColumn = 0;

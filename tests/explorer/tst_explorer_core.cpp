@@ -502,6 +502,25 @@ private slots:
         QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
     }
 
+    void everyRowHasItsKeyHoweverMany() {
+        open(QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
+                            "PrimaryObserverID) WITH RECURSIVE "
+                            "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 33000) "
+                            "SELECT 1, datetime('2001-01-01', '+' || i || ' minutes'), 9 FROM n;"
+                            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+                            "GearTypeID, GearActivityID, "
+                            "GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+                            "PrimaryObserverID, 3, 1, 1, 1 "
+                            "FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
+        MessageService::queueAnswer(vb::OK);
+        explorer->ListProperties(topicNode(etGearCounts), false);
+        QCOMPARE(model->totalRows(), 33003L);
+        model->exposeUpTo(33002);
+        QCOMPARE(model->data(model->index(32767, 0), ExplorerListModel::ItemKeyRole).toString(),
+                 QStringLiteral("1|01-Jan-2001 03:56|9|Set net|Active"));
+        QCOMPARE(model->itemKey(33002), QStringLiteral("1|01-Jan-2001 00:01|9|Set net|Active"));
+    }
+
     void sortKindsOrderTheList() {
         open(QStringLiteral(
             "INSERT INTO tblHarvesters (HarvesterID, Name) VALUES (2, 'b'), (3, 'C'), (4, 'a'), (5, 'B2'),"
@@ -532,6 +551,8 @@ private slots:
         QCOMPARE(columnTexts(*model, 6).first(), QStringLiteral("25-06-2008 14:30:00"));
         model->sortByColumn(8, SortKind::Text, true);
         QCOMPARE(columnTexts(*model, 8).first(), QStringLiteral("Sockeye"));
+        model->sortByColumn(20, SortKind::Text, true); // an outer-joined column: no row is lost
+        QCOMPARE(columnTexts(*model, 20), QStringList({"J. Doe", "J. Doe", "", "", ""}));
 
         // Time blocks by the hour they begin, whatever they are called.
         listTopic(etEffortSurveys);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,6 +358,48 @@ private slots:
         form->mnuPopUp_Click(4);
         QCOMPARE(model().totalRows(), 3L);
         QVERIFY(boxes().isEmpty());
+    }
+
+    void theListsPopupFollowsTheMouseOrTheCurrentRow() {
+        FakeEntryWindow* seen = nullptr;
+        registerFake("frmGearCounts2002", &seen);
+        openExplorer(QStringLiteral("frmGearCounts2002"));
+        QStringList shown;
+        frmExplorer::setPopupRunner([&shown](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* a : menu.actions())
+                if (a->text() == QLatin1String("&Edit Record")) return a;
+            return nullptr;
+        });
+        // A right-click on the third row: that row is clicked and its record opened.
+        QWidget* viewport = list()->viewport();
+        const QPoint third = list()->visualRect(model().index(2, 1)).center();
+        QTest::mousePress(viewport, Qt::RightButton, {}, third);
+        QContextMenuEvent byMouse(QContextMenuEvent::Mouse, third, viewport->mapToGlobal(third));
+        QApplication::sendEvent(viewport, &byMouse);
+        QVERIFY(seen);
+        QCOMPARE(seen->recordKey, QStringLiteral("12|03-Jul-2006 09:05|7"));
+        QVERIFY(model().isMarked(2)); // Dip net, active: still the third row
+
+        // The menu key: the current row's record.
+        seen = nullptr;
+        list()->setFocus();
+        list()->setCurrentIndex(model().index(0, 0));
+        QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                viewport->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(viewport, &byKey);
+        QVERIFY(seen);
+        QVERIFY(model().isMarked(0));
+    }
+
+    void escapeClosesTheExplorer() {
+        frmExplorer::ShowShared(false);
+        QPointer<frmExplorer> shared = frmExplorer::shared();
+        QVERIFY(shared);
+        shared->move(90, 60);
+        QTest::keyClick(shared, Qt::Key_Escape);
+        QTRY_VERIFY(!shared);
+        QCOMPARE(SettingsStore::getSetting("Vostra-Explorer", "Settings", "MainLeft"),
+                 QStringLiteral("1350"));
     }
 
     void editWithoutAClickedRowOpensNothing() {

@@ -1,0 +1,200 @@
+// Times the data explorer on a survey database with 1,000,000 catch interviews (one species row
+// each): listing the episode table (the first screen shown), scrolling to its end, sorting it by
+// its interview date, and the same for the catch-interview topic with its joins and for the table
+// with one row deleted (its keys then have to be read); then the memory the process took. The explorer's
+// question before a long listing is answered OK.
+//
+//   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
+//
+// Targets: first screen under 0.5 s, end of the list under 2 s, a date sort under 3 s, under 300 MB.
+
+#include "AppGlobals.h"
+#include "CExplorer.h"
+#include "ExplorerListModel.h"
+#include "SurveySchema.h"
+#include "TableListings.h"
+#include "dao/DBEngine.h"
+#include "forms/MessageService.h"
+#include "frmExplorer.h"
+#include "system/EventLog.h"
+#include "system/SettingsStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
+long procKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void makeDatabase(const QString& path, long rows) {
+    std::printf("making %s with %ld interviews ...\n", qPrintable(path), rows);
+    std::fflush(stdout);
+    QElapsedTimer t;
+    t.start();
+    SurveySchema::createSurveyDatabase(path, QStringLiteral(R"(
+INSERT INTO tblManagementUnitDescriptions (ManagementUnitID, Name) VALUES (1, 'Lower River'), (2, 'Upper River'), (3, 'Canyon');
+INSERT INTO tblGearTypeDescriptions (GearTypeID, Name) VALUES (1, 'Set net'), (2, 'Dip net');
+INSERT INTO tblSpecies (SpeciesID, Name) VALUES (1, 'Chinook'), (2, 'Sockeye'), (3, 'Coho');
+INSERT INTO tblObserverNames (ObserverID, Name) VALUES (1, 'Ada Fenwick'), (2, 'Tom Birch');
+INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 'Shore');
+)"));
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    ws.BeginTrans();
+    // Interview times are a scramble of the row number, so that the table's order is not the date order.
+    db.Execute(
+        QStringLiteral(
+            "INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, "
+            "FishingStartTime, "
+            "FishingEndTime, PrimaryObserverID, PaperSheetID, CompletedEpisode, MarkedForPossibleErrors, "
+            "Notes) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "SELECT i % 3 + 1, i % 2 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ? + 300) || ' "
+            "minutes'), "
+            "datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
+            "datetime('2000-01-01', '+' || ((i * 7919) % ? + 270) || ' minutes'), i % 2 + 1, "
+            "'CI-' || i, 1, i % 50 = 0, CASE WHEN i % 7 = 0 THEN 'checked twice' END FROM n"),
+        {qlonglong(rows), qlonglong(rows), qlonglong(rows), qlonglong(rows)});
+    db.Execute(QStringLiteral("INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
+                              "FishingStartTime, FishingEndTime, "
+                              "PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
+                              "UnitsOfGear, NumberWithClips) "
+                              "SELECT ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
+                              "FishingEndTime, PrimaryObserverID, "
+                              "rowid % 3 + 1, 26, 1, rowid % 17, 0, 1, 0 FROM tblCatchSurveys_Episode"));
+    ws.CommitTrans();
+    db.Close();
+    std::printf("made in %.1f s\n", double(t.elapsed()) / 1000.0);
+}
+
+double seconds(QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void paint(QTreeView* lv) {
+    lv->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
+    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
+    if (!node) {
+        std::printf("%s: no node %s\n", what, qPrintable(nodeKey));
+        return;
+    }
+    QElapsedTimer t;
+    MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
+    t.start();
+    tv->setCurrentItem(node);
+    form.tvTreeView_NodeClick(node);
+    paint(lv);
+    const double first = seconds(t);
+
+    t.restart();
+    int steps = 0;
+    do {
+        lv->scrollToBottom();
+        paint(lv);
+        ++steps;
+    } while (model.canFetchMore(QModelIndex()));
+    lv->scrollToBottom();
+    paint(lv);
+    const double end = seconds(t);
+    const QString lastNumber = model.text(model.totalRows() - 1, 0);
+
+    t.restart();
+    form.lvListView_ColumnClick(dateColumn); // latest first
+    paint(lv);
+    const double sort = seconds(t);
+    const QString latest = model.text(0, dateColumn - 1);
+
+    std::printf("%-28s %8ld rows  first screen %6.3f s  end of list %6.3f s (%d steps, last row %s)  "
+                "sort by date %6.3f s (latest %s)\n",
+                what, model.totalRows(), first, end, steps, qPrintable(lastNumber), sort, qPrintable(latest));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    SettingsStore::setConfigDir(dir.filePath(QStringLiteral("config")));
+    EventLog::setFilePath(dir.filePath(QStringLiteral("events.log")));
+    MessageService::setScripted(true);
+
+    const QString path =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("bench.db3"));
+    if (!QFile::exists(path)) makeDatabase(path, rows);
+    g_oWorkspace = dao::DBEngine::Workspaces0();
+    g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    g_oFile.setCurrentFile(path);
+
+    const long rssBefore = procKb("VmRSS:");
+    frmExplorer form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
+
+    // The parts of a table listing, read without the window.
+    {
+        const ListingQuery q = TableListings::listing(g_oDatabase, QStringLiteral("tblCatchSurveys_Episode"));
+        QElapsedTimer t;
+        t.start();
+        const long n = ExplorerListModel::countRows(g_oDatabase, q);
+        const double count = seconds(t);
+        t.restart();
+        const std::vector<qint64> keys = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        const double read = seconds(t);
+        ExplorerListModel m;
+        m.setListing(g_oDatabase, q, keys, QIcon());
+        t.restart();
+        for (int r = 0; r < 40; ++r)
+            m.text(r, 4);
+        std::printf("parts of the table listing: count %ld rows %.3f s, row keys %.3f s, first 40 rows' "
+                    "cells %.3f s\n",
+                    n, count, read, seconds(t));
+    }
+    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
+    measure(form, QStringLiteral("frmCatchSurveys2002"), 7, "topic catch interviews");
+    // A table with a key missing in the middle has its keys read one by one.
+    g_oWorkspace.BeginTrans();
+    g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
+                        {qlonglong(rows / 2)});
+    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "same table, one row deleted");
+    g_oWorkspace.Rollback();
+    const long rss = procKb("VmRSS:");
+    const long peak = procKb("VmHWM:");
+    std::printf("memory: %.0f MB before the explorer, %.0f MB now, %.0f MB at the peak\n", rssBefore / 1024.0,
+                rss / 1024.0, peak / 1024.0);
+    const QStringList shown = [] {
+        QStringList out;
+        for (const MessageService::Shown& s : MessageService::shown())
+            out << s.title;
+        return out;
+    }();
+    std::printf("boxes shown: %s\n", qPrintable(shown.join(QStringLiteral(", "))));
+    form.close();
+    g_oDatabase.Close();
+    return 0;
+}
