@@ -53,16 +53,17 @@ void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction
                            const QString& sItemKind);
 
 // --- database connection ---
-bool OpenAccessDatabase(const QString& sPath);
+// On failure the previous database stays open and, when failure is given, it receives why.
+bool OpenAccessDatabase(const QString& sPath, AppError* failure = nullptr);
+// Tells the user why a database could not be opened, and which one is still open; logs it.
+void ReportOpenFailure(const QString& sPath, const AppError& error);
+QString OpenFailureText(const QString& sPath, const AppError& error);
 void OpenStartupDatabase();
 void SetDatabaseOpenState(bool bOpened);
 void OpenMRUDatabase(int Index);
 void RefreshMRUMenu();
 void AddToMRU(const QString& sPath);
 void subCompactDatabase(bool bShowMessage);
-
-// Name of compaction's temporary file for a database path at a given time.
-QString CompactionFileName(const QString& sDatabasePath, const QDateTime& when);
 
 // The file type of survey databases, for the Open and Save As dialogs.
 inline QString SurveyDatabaseFilter() { return QStringLiteral("Survey Database (*.db3)|*.db3"); }

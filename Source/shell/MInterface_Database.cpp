@@ -2,15 +2,17 @@
 #include "CRegistry.h"
 #include "MInterface.h"
 #include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 namespace MInterface {
 
-bool OpenAccessDatabase(const QString& sPath) {
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+bool OpenAccessDatabase(const QString& sPath, AppError* failure) {
     bool result = false;
     try {
         g_oWorkspace = dao::DBEngine::Workspaces0();
@@ -22,10 +24,64 @@ bool OpenAccessDatabase(const QString& sPath) {
         registry.setRegMainKey(CRegistry::mainKey());
         registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), g_oFile.CurrentFile());
         AddToMRU(g_oFile.CurrentFile());
-    } catch (const AppError&) {
-        // The caller tells the user; a failed open leaves the previous database open.
+    } catch (const AppError& e) {
+        // A failed open leaves the previous database open; the caller tells the user why.
+        if (!result && failure) *failure = e;
     }
     return result;
+}
+
+QString OpenFailureText(const QString& sPath, const AppError& error) {
+    QString reason;
+    switch (error.number()) {
+    case dao::err::NotADatabase:
+        reason = QStringLiteral("The file is not a Vostra survey database.");
+        break;
+    case dao::err::Corrupt:
+        reason =
+            QStringLiteral("The file is damaged: it failed the database's own check, so Vostra will neither "
+                           "read nor save anything in it.  Please open a backup copy of the database, or ask "
+                           "your system administrator to repair it.");
+        break;
+    case dao::err::NewerVersion:
+        reason =
+            QStringLiteral("The database was made by a newer version of Vostra.  Please open it with that "
+                           "version.");
+        break;
+    case dao::err::ReadLock:
+    case dao::err::WriteLock:
+    case dao::err::ReservedLock:
+        reason =
+            QStringLiteral("The file is locked by another user or program.  Please re-try after other users "
+                           "have completed their operations.");
+        break;
+    case dao::err::ReadOnly:
+        reason = QStringLiteral(
+            "The file is read-only, and Vostra saves into the database it works in.  Please ask "
+            "your system administrator for the right to change the file and its folder.");
+        break;
+    case dao::err::FileNotFound:
+        reason = QStringLiteral("The file does not exist.");
+        break;
+    default:
+        reason = error.description();
+        break;
+    }
+    QString text = QStringLiteral("The database could not be opened:") + kCrLf + QLatin1Char('\t') +
+                   sPath.trimmed() + kCrLf + kCrLf + reason + kCrLf + kCrLf;
+    if (g_oDatabase.isOpen())
+        text += QStringLiteral("You are still working in:") + kCrLf + QLatin1Char('\t') + g_oDatabase.Name();
+    else
+        text += QStringLiteral("No database is open.");
+    return text;
+}
+
+void ReportOpenFailure(const QString& sPath, const AppError& error) {
+    g_oErrorOnDemand.ErrorLog(
+        QStringLiteral("Vostra Application Error::basUtilities::OpenAccessDatabase.  Error: ") +
+            error.description() + QStringLiteral("  Error Source: ") + error.source() + QLatin1Char('.'),
+        EventLog::Error, QString(), error);
+    MessageService::MsgBox(OpenFailureText(sPath, error), vb::Exclamation | vb::OKOnly, g_oApp.Title());
 }
 
 void SetDatabaseOpenState(bool bOpened) {
@@ -42,9 +98,13 @@ void SetDatabaseOpenState(bool bOpened) {
 void OpenStartupDatabase() {
     bool opened = false;
     QString openedPath;
+    AppError failure;
     if (!g_oFile.CurrentFile().isEmpty()) {
         openedPath = g_oFile.CurrentFile();
-        opened = OpenAccessDatabase(openedPath);
+        opened = OpenAccessDatabase(openedPath, &failure);
+        // A recent file that has gone is simply asked for again; any other reason is told first,
+        // or the user would never learn why the file is refused.
+        if (!opened && failure.number() != dao::err::FileNotFound) ReportOpenFailure(openedPath, failure);
     }
     SetDatabaseOpenState(opened);
     if (!opened) {
@@ -52,11 +112,15 @@ void OpenStartupDatabase() {
                                               QString(), QString(), QString());
         if (!path.isEmpty()) {
             openedPath = path;
-            opened = OpenAccessDatabase(path);
+            opened = OpenAccessDatabase(path, &failure);
+            if (!opened) ReportOpenFailure(path, failure);
         }
     }
     SetDatabaseOpenState(opened);
-    if (opened) g_oFile.setCurrentFile(openedPath);
+    if (opened)
+        g_oFile.setCurrentFile(openedPath);
+    else if (g_oDatabase.isOpen())
+        g_oFile.setCurrentFile(g_oDatabase.Name()); // the database still open stays the current one
 }
 
 void RefreshMRUMenu() {
@@ -89,28 +153,14 @@ void OpenMRUDatabase(int Index) {
     OpenStartupDatabase();
 }
 
-QString CompactionFileName(const QString& sDatabasePath, const QDateTime& when) {
-    return sDatabasePath.left(sDatabasePath.size() - 4) + QLatin1Char('_') +
-           when.toString(QStringLiteral("ddMMyyyy_HHmm")) + QStringLiteral(".db3");
-}
-
 void subCompactDatabase(bool bShowMessage) {
     const QString current = g_oFile.CurrentFile();
-    const QString temp = CompactionFileName(current, QDateTime::currentDateTime());
-    bool keptCopy = false;
     try {
         g_oDatabase.Close();
-        // Compact into the temporary file (checked before it is used), then put its contents in
-        // place of the database's in one transaction of the database file: at every moment one
-        // complete copy of the data exists, and programs that have the file open follow along.
-        dao::DBEngine::CompactDatabase(current, temp);
-        try {
-            dao::DBEngine::CopyDatabaseInto(temp, current);
-        } catch (const AppError&) {
-            keptCopy = true;
-            throw;
-        }
-        QFile::remove(temp);
+        // In place, holding the file to itself from the first page read to the last page
+        // written: no other user's save can fall between the two, an interrupted compaction
+        // leaves the file as it was, and no copy is ever left beside the file.
+        dao::DBEngine::CompactDatabase(current);
         if (bShowMessage)
             MessageService::MsgBox(QStringLiteral("Database compact completed successfully."), vb::Information,
                                    g_oApp.Title());
@@ -121,8 +171,6 @@ void subCompactDatabase(bool bShowMessage) {
         QString shown = text + QStringLiteral("\r\n\r\n") +
                         QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
         shown += QStringLiteral("\r\n\r\nThe database %1 was left as it was.").arg(current);
-        if (keptCopy && QFileInfo::exists(temp))
-            shown += QStringLiteral("  A compacted copy was kept at %1.").arg(temp);
         MessageService::MsgBox(shown, vb::Information, QStringLiteral("MS Access - Compact Database"));
     }
     g_oDatabase = g_oWorkspace.OpenDatabase(current);

@@ -505,8 +505,16 @@ void frmMain::mnuFileOpen_Click() {
                                               MInterface::SurveyDatabaseFilter(), g_oFile.CurrentPath(), QString(),
                                               QString());
         if (path.trimmed().isEmpty()) return;
+        const QString previous = g_oFile.CurrentFile();
         g_oFile.setCurrentFile(path);
-        MInterface::SetDatabaseOpenState(MInterface::OpenAccessDatabase(path));
+        AppError failure;
+        if (MInterface::OpenAccessDatabase(path, &failure)) {
+            MInterface::SetDatabaseOpenState(true);
+        } else {
+            // The database that was open stays open, current and named in the caption.
+            g_oFile.setCurrentFile(previous);
+            MInterface::ReportOpenFailure(path, failure);
+        }
     } catch (const AppError& e) {
         reportFileCommandError(QStringLiteral(" frmMain::mnuFileOpen::Click"), e);
     }

@@ -70,6 +70,10 @@ class TestDao : public QObject {
     Database db;
 
     long count(const QString& sql) { return db.OpenRecordset(sql).Fields(0).toLongLong(); }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
 private slots:
     void init() {
@@ -107,6 +111,73 @@ private slots:
             f.write(content.repeated(100));
         }
         QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path); }), number);
+    }
+
+    // A damaged file is refused at open with a message that says so, and nothing is written
+    // into it.
+    void openRefusesADamagedFile_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a page overwritten") << "overwrite";
+        QTest::newRow("a page zeroed") << "zero";
+        QTest::newRow("truncated copy") << "truncate";
+    }
+    void openRefusesADamagedFile() {
+        QFETCH(QString, damage);
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
+                   "+ 1 FROM n "
+                   "WHERE i < 3000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
+        const int pageSize = int(count("PRAGMA page_size"));
+        db.Close();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 middle = f.size() / pageSize / 2 * pageSize;
+        if (damage == "truncate") {
+            QVERIFY(f.resize(middle));
+        } else {
+            f.seek(middle);
+            f.write(QByteArray(pageSize, damage == "zero" ? '\0' : '\xA5'));
+        }
+        f.close();
+        const QByteArray before = contents(file);
+
+        QString description;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(file);
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), err::Corrupt);
+            description = e.description();
+        }
+        QVERIFY2(description.contains("damaged"), qPrintable(description));
+        QCOMPARE(contents(file), before);
+        QVERIFY(!QFile::exists(file + "-journal"));
+    }
+
+    // Files of the program's own or an older layout open; one made by a newer version does not.
+    void openRefusesAFileOfANewerVersion() {
+        QCOMPARE(DBEngine::surveySchemaVersion(), SurveySchema::schemaVersion());
+        db.Close();
+        auto setVersion = [this](int version) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(file.toUtf8().constData(), &raw);
+            sqlite3_exec(raw, QStringLiteral("PRAGMA user_version = %1").arg(version).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        };
+        setVersion(DBEngine::surveySchemaVersion() + 1);
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(file); }), err::NewerVersion);
+        for (int version : {0, DBEngine::surveySchemaVersion()}) {
+            setVersion(version);
+            QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(file); }), 0L);
+        }
+    }
+
+    // A file the program could not save into is refused at open, not at the first save.
+    void openRefusesAReadOnlyFile() {
+        db.Close();
+        testsupport::ReadOnlyFile readOnly(file);
+        if (!readOnly.ok()) QSKIP("this file system cannot make a file read-only for this user");
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(file); }), err::ReadOnly);
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(file, false, true); }), 0L);
     }
 
     void openSwitchesForeignKeysOnAndKeepsRollbackJournal() {
@@ -371,24 +442,31 @@ private slots:
         QVERIFY(!demo.TableDefNames().contains("MSysQueries"));
     }
 
-    void copyIntoReplacesContentsOrNothing() {
-        const QString other = box.path("other-copy.db3");
-        QFile::remove(other);
-        DBEngine::CompactDatabase(file, other);
-        Database second = DBEngine::CreateWorkspace().OpenDatabase(other);
-        second.Execute("DELETE FROM tblCount");
+    void compactionInPlaceKeepsEverythingButTheFreeSpace() {
+        db.Execute("PRAGMA user_version = 1");
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
+                   "+ 1 FROM n "
+                   "WHERE i < 5000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
+        db.Execute("DELETE FROM tblUnit WHERE UnitID >= 100");
+        const qint64 before = QFileInfo(file).size();
+        DBEngine::CompactDatabase(file);
+        QVERIFY(QFileInfo(file).size() < before);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L); // seen through the connection already open
+        QCOMPARE(quint32(count("PRAGMA application_id")), DBEngine::surveyApplicationId());
+        QCOMPARE(count("PRAGMA user_version"), 1L);
 
-        // Another user writing to the target: the copy reports the lock and changes nothing.
-        ws.BeginTrans();
-        db.Execute("INSERT INTO tblUnit VALUES (40, 'Pending')");
+        // Another user's pending write: the compaction meets the lock and changes nothing.
+        Workspace other = DBEngine::CreateWorkspace();
+        Database theirs = other.OpenDatabase(file);
+        other.BeginTrans();
+        theirs.Execute("INSERT INTO tblUnit VALUES (40, 'Pending')");
+        const QByteArray held = contents(file);
         DBEngine::setDefaultLockTimeout(100);
-        QVERIFY(err::isLock(errorOf([&] { DBEngine::CopyDatabaseInto(other, file); })));
-        ws.Rollback();
-        QCOMPARE(count("SELECT COUNT(*) FROM tblCount"), 2L);
-
-        DBEngine::CopyDatabaseInto(other, file);
-        QCOMPARE(count("SELECT COUNT(*) FROM tblCount"), 0L); // seen through the connection already open
+        QVERIFY(err::isLock(errorOf([&] { DBEngine::CompactDatabase(file); })));
         DBEngine::setDefaultLockTimeout(2000);
+        QCOMPARE(contents(file), held);
+        other.CommitTrans();
+        QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
     }
 };
 

@@ -13,7 +13,13 @@
 #include "system/SettingsStore.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
+
+#include <iostream>
+#include <string>
 
 using namespace MInterface;
 using testsupport::errorOf;
@@ -51,6 +57,38 @@ class TestShellCore : public QObject {
         const QString path = box->path(name);
         testsupport::createBareDatabase(path, kScript);
         return path;
+    }
+
+    // A database alone in a folder of its own, so that what appears beside it can be seen.
+    QString makeDataDb(const QString& name) {
+        QDir(box->dir().path()).mkpath("data");
+        const QString path = box->path("data/" + name);
+        testsupport::createBareDatabase(path, kScript);
+        return path;
+    }
+
+    static QStringList filesBeside(const QString& path) {
+        QStringList files = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QFileInfo(path).fileName() + ".stop");
+        return files;
+    }
+
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static QString beingViewed() {
+        return QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
+    }
+
+    // Some thousand rows, half of them deleted again, so that a compaction has work to do.
+    static void fillAndThin() {
+        g_oDatabase.Execute(
+            "INSERT INTO tblSpecies WITH RECURSIVE n(i) AS (SELECT 100000 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 130000) SELECT i, printf('Fish %d with a name long enough to fill "
+            "pages of the file quickly', i) FROM n");
+        g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID >= 100000 AND SpeciesID % 2 = 0");
     }
 
 private slots:
@@ -251,13 +289,8 @@ private slots:
         QCOMPARE(g_oFile.CurrentFile(), QString());
     }
 
-    void compactionName() {
-        QCOMPARE(CompactionFileName("/data/survey.db3", QDateTime(QDate(2009, 3, 3), QTime(14, 5))),
-                 QStringLiteral("/data/survey_03032009_1405.db3"));
-    }
-
     void compactionKeepsTheDataAndTellsWhenAsked() {
-        const QString path = makeDb("c.db3");
+        const QString path = makeDataDb("c.db3");
         QVERIFY(OpenAccessDatabase(path));
         g_oDatabase.Execute("INSERT INTO tblSpecies WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i + 10, 'Fish ' || i FROM n");
         g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID > 10");
@@ -266,37 +299,142 @@ private slots:
         QVERIFY(MessageService::shown().isEmpty());
         QVERIFY(QFileInfo(path).size() < before);
         QCOMPARE(g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), 2);
-        QCOMPARE(QDir(box->dir().path()).entryList({"c_*"}), QStringList());
+        QCOMPARE(filesBeside(path), QStringList({"c.db3"}));
 
         subCompactDatabase(true);
         QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Database compact completed successfully."));
         QCOMPARE(MessageService::lastShown().style, 64);
     }
 
-    void compactionFailureLosesNothing() {
-        const QString path = makeDb("d.db3");
+    // Another program saves in a loop while compactions run: every save it was told succeeded is
+    // in the file afterwards.
+    void compactionKeepsEverySaveOfAnotherProgram() {
+        const QString path = makeDataDb("saves.db3");
         QVERIFY(OpenAccessDatabase(path));
-        // Another user is writing: the compacted copy cannot be put in place.
-        dao::DBEngine::setDefaultLockTimeout(100);
-        dao::Workspace other = dao::DBEngine::CreateWorkspace();
-        dao::Database theirs = other.OpenDatabase(path);
-        other.BeginTrans();
-        theirs.Execute("INSERT INTO tblSpecies VALUES (3, 'Coho')");
-        subCompactDatabase(true);
-        other.Rollback();
+        fillAndThin();
+        QProcess saver;
+        saver.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), path});
+        QVERIFY(saver.waitForStarted(10000));
+        QVERIFY(saver.waitForReadyRead(10000));
+
+        // Compactions one after another until some dozens of saves have fallen among them.
+        QByteArray output;
+        auto acknowledged = [&output] {
+            QSet<int> ids;
+            for (const QByteArray& line : output.split('\n'))
+                if (line.startsWith("saved ")) ids.insert(line.mid(6).toInt());
+            return ids;
+        };
+        int rounds = 0, compacted = 0;
+        for (; rounds < 15 || (acknowledged().size() < 40 && rounds < 300); ++rounds) {
+            MessageService::clear();
+            try {
+                subCompactDatabase(false);
+            } catch (const AppError& e) {
+                QFAIL(qPrintable(e.source() + ": " + e.description()));
+            }
+            if (MessageService::shown().isEmpty())
+                ++compacted;
+            else
+                QVERIFY(MessageService::lastShown().prompt.contains(beingViewed()));
+            saver.waitForReadyRead(10);
+            output += saver.readAllStandardOutput();
+        }
+        QFile stop(path + ".stop");
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        QVERIFY(saver.waitForFinished(60000));
+        output += saver.readAllStandardOutput();
+
+        QSet<int> stored;
+        const dao::Recordset rs = g_oDatabase.OpenRecordset(
+            "SELECT SpeciesID FROM tblSpecies WHERE SpeciesID BETWEEN 1000 AND 99999");
+        for (const auto& row : rs.rows())
+            stored.insert(row[0].toInt());
+        const QSet<int> saved = acknowledged();
+        qInfo("%d of %d compactions done, %lld saves acknowledged, %lld stored", compacted, rounds,
+              qlonglong(saved.size()), qlonglong(stored.size()));
+        QVERIFY2(compacted > 0, "no compaction got through");
+        QVERIFY(saved.size() >= 40);
+        QCOMPARE(stored.size(), saved.size());
+        QCOMPARE(stored, saved);
+    }
+
+    // Another program has a save pending: the compaction is refused with the "being viewed"
+    // message, changes nothing, names no copy, and the other program's save still goes through.
+    void compactionRefusedByAnotherProgramChangesNothing() {
+        const QString path = makeDataDb("d.db3");
+        QVERIFY(OpenAccessDatabase(path));
+        dao::DBEngine::setDefaultLockTimeout(200);
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write,
+                                                "INSERT INTO tblSpecies VALUES (3, 'Coho')");
+            const QByteArray before = contents(path);
+            subCompactDatabase(true);
+            QCOMPARE(contents(path), before);
+            QVERIFY(other.commit());
+        }
         dao::DBEngine::setDefaultLockTimeout(2000);
 
         const auto s = MessageService::lastShown();
         QCOMPARE(s.title, QStringLiteral("MS Access - Compact Database"));
         QVERIFY(s.prompt.startsWith("Vostra Application Error::basUtilities::subCompactDatabase.  Error: "));
-        QVERIFY(s.prompt.contains("Database Compact cannot be performed while the database is being viewed."));
-        const QStringList kept = QDir(box->dir().path()).entryList({"d_*.db3"});
-        QCOMPARE(kept.size(), 1);
-        QVERIFY(s.prompt.contains(kept[0]));
+        QVERIFY(s.prompt.contains(beingViewed()));
+        QVERIFY(!s.prompt.contains("copy"));
+        QCOMPARE(filesBeside(path), QStringList({"d.db3"}));
         QCOMPARE(EventLog::readAll().size(), 1);
         QCOMPARE(EventLog::readAll()[0].type, 1);
-        // The database is open again and whole.
-        QCOMPARE(g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), 2);
+        QCOMPARE(g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), 3);
+    }
+
+    // What an interrupted compaction of an earlier version left beside the file, under the names
+    // this minute and the next would use, neither blocks a compaction nor is touched by it.
+    void aLeftoverCopyNeverBlocksCompaction() {
+        const QString path = makeDataDb("e.db3");
+        QVERIFY(OpenAccessDatabase(path));
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList expected{"e.db3"};
+        for (int minutes = 0; minutes < 2; ++minutes) {
+            const QString name = "e_" + now.addSecs(60 * minutes).toString("ddMMyyyy_HHmm") + ".db3";
+            QFile leftover(QFileInfo(path).dir().filePath(name));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("half a copy");
+            leftover.close();
+            expected << name;
+        }
+        expected.sort();
+        subCompactDatabase(true);
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(filesBeside(path), expected);
+        QCOMPARE(contents(QFileInfo(path).dir().filePath(expected[1])), QByteArray("half a copy"));
+    }
+
+    // A compaction killed at any moment leaves the file whole and blocks no later compaction,
+    // and nothing piles up beside the file.
+    void aKilledCompactionLosesNothingAndBlocksNothing() {
+        const QString path = makeDataDb("k.db3");
+        QVERIFY(OpenAccessDatabase(path));
+        fillAndThin();
+        const int rows = g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt();
+        g_oDatabase.Close();
+        for (int round = 0; round < 6; ++round) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--compact-loop"), path});
+            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(child.waitForReadyRead(20000));
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 60));
+            child.kill();
+            QVERIFY(child.waitForFinished(10000));
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            QCOMPARE(db.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), rows);
+        }
+        QVERIFY(OpenAccessDatabase(path));
+        MessageService::clear();
+        subCompactDatabase(true);
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(filesBeside(path), QStringList({"k.db3"}));
     }
 
     void dataToolsPassErrorsOnUnchanged() {
@@ -309,5 +447,57 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShellCore)
+// Child mode: another program saving one species at a time in its own transaction until a
+// ".stop" file appears beside the database; prints each save it was told succeeded.
+int saveLoop(const QString& path) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    const QString stop = path + ".stop";
+    for (int id = 1000; !QFileInfo::exists(stop); ++id) {
+        try {
+            ws.BeginTrans();
+            db.Execute("INSERT INTO tblSpecies (SpeciesID, Name) VALUES (?, ?)",
+                       {id, QStringLiteral("Saved %1").arg(id)});
+            ws.CommitTrans();
+            std::cout << "saved " << id << std::endl;
+        } catch (const AppError& e) {
+            while (ws.transactionLevel() > 0) {
+                try {
+                    ws.Rollback();
+                } catch (const AppError&) {
+                }
+            }
+            std::cout << "failed " << id << ' ' << e.number() << std::endl;
+        }
+        // A person takes a moment between two saves; without it this loop would hold the file
+        // nearly all the time and starve every reader.
+        QThread::msleep(5);
+    }
+    return 0;
+}
+
+// Child mode: the program compacting its database over and over, until it is killed.
+int compactLoop(const QString& path) {
+    testsupport::Sandbox box;
+    g_oFile.setCurrentFile(path);
+    g_oWorkspace = dao::DBEngine::Workspaces0();
+    g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    for (;;) {
+        subCompactDatabase(false);
+        std::cout << "compacted" << std::endl;
+    }
+}
+
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    if (argc == 3 && std::string(argv[1]) == "--save-loop") return saveLoop(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::string(argv[1]) == "--compact-loop") {
+        QCoreApplication app(argc, argv);
+        return compactLoop(QString::fromLocal8Bit(argv[2]));
+    }
+    QTEST_QAPP_SETUP(QCoreApplication)
+    TestShellCore t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_shell_core.moc"

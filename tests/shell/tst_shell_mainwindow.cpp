@@ -66,6 +66,39 @@ class TestShellMainWindow : public QObject {
 
     QAction* item(const char* name) { return w->findChild<QAction*>(QString::fromLatin1(name)); }
 
+    // A file to choose in the Open dialog: "b" (a survey database), "" (nothing chosen), or one
+    // that must be refused.
+    QString makeFile(const QString& kind) {
+        if (kind.isEmpty()) return QString();
+        if (kind == "b") return dbB;
+        const QString path = box->path(kind + ".db3");
+        QFile::remove(path);
+        if (kind == "missing") return path;
+        QByteArray bytes;
+        if (kind == "text") {
+            bytes = "Species counts for the week, typed into a text file.\n";
+        } else if (kind != "empty") {
+            const QString copy = box->path("copy-for-" + kind + ".db3");
+            QFile::remove(copy);
+            SurveySchema::createDemoDatabase(copy);
+            if (kind == "newer") {
+                dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(copy);
+                db.Execute(
+                    QStringLiteral("PRAGMA user_version = %1").arg(dao::DBEngine::surveySchemaVersion() + 1));
+            }
+            QFile f(copy);
+            if (!f.open(QIODevice::ReadOnly)) return QString();
+            bytes = f.readAll();
+            const int page = 4096;
+            const int middle = int(bytes.size() / page / 2 * page);
+            if (kind == "truncated") bytes.truncate(middle);
+            if (kind == "damaged") bytes.replace(middle, page, QByteArray(page, '\xA5'));
+        }
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        return path;
+    }
+
     void registerRecordingHooks() {
         WindowHooks& h = windowHooks();
         h.frmCatchSurveys2002_Show = [this] { calls << "frmCatchSurveys2002"; };
@@ -341,41 +374,85 @@ private slots:
     // --- File commands ---
 
     void openDatabase_data() {
-        QTest::addColumn<QString>("chosen"); // a, b, junk or "" (cancel)
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<QString>("currentFile");
-        QTest::addColumn<QString>("openDatabase");
-        QTest::newRow("another survey database") << "b" << "Vostra: b" << "b" << "b";
-        QTest::newRow("cancelled") << "" << "Vostra: a" << "a" << "a";
-        // Not a survey database: no message, the current file is cleared, the old one stays open.
-        QTest::newRow("not a database") << "junk" << "Vostra: a" << "" << "a";
+        QTest::addColumn<QString>("chosen"); // a file made by makeFile(), or "" (cancel)
+        QTest::addColumn<QString>("reason"); // what the message says, empty when none is shown
+        QTest::newRow("another survey database") << "b" << "";
+        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("text file") << "text" << "not a Vostra survey database";
+        QTest::newRow("empty file") << "empty" << "not a Vostra survey database";
+        QTest::newRow("truncated copy") << "truncated" << "damaged";
+        QTest::newRow("damaged copy") << "damaged" << "damaged";
+        QTest::newRow("newer version") << "newer" << "newer version of Vostra";
+        QTest::newRow("missing file") << "missing" << "does not exist";
     }
     void openDatabase() {
         QFETCH(QString, chosen);
-        QFETCH(QString, caption);
-        QFETCH(QString, currentFile);
-        QFETCH(QString, openDatabase);
-        QFile junk(box->path("junk.db3"));
-        QVERIFY(junk.open(QIODevice::WriteOnly));
-        junk.write("not a survey database");
-        junk.close();
-        auto path = [this](const QString& n) { return n.isEmpty() ? QString() : box->path(n + ".db3"); };
+        QFETCH(QString, reason);
+        const QString path = makeFile(chosen);
         loadWindow(dbA);
         w->setPanelText("Status", "Busy");
 
-        MessageService::queueText(path(chosen));
+        MessageService::queueText(path);
         item("mnuFileOpen")->trigger();
 
         const auto shown = MessageService::shown();
-        QCOMPARE(shown.size(), 1); // the dialog alone
+        QCOMPARE(shown.size(), reason.isEmpty() ? 1 : 2);
         QCOMPARE(shown[0].kind, QStringLiteral("open"));
         QCOMPARE(shown[0].title, QStringLiteral("Location of Vostra database"));
         QCOMPARE(shown[0].filter, MInterface::SurveyDatabaseFilter());
         QCOMPARE(shown[0].initialDir, box->dir().path() + "/");
         QCOMPARE(w->panelText("Status"), QStringLiteral("Available"));
-        QCOMPARE(w->windowTitle(), caption.replace("Vostra: a", "Vostra: " + dbA).replace("Vostra: b", "Vostra: " + dbB));
-        QCOMPARE(g_oFile.CurrentFile(), path(currentFile));
-        QCOMPARE(g_oDatabase.Name(), path(openDatabase));
+        const QString opened = chosen == "b" ? dbB : dbA;
+        QCOMPARE(w->windowTitle(), "Vostra: " + opened);
+        QCOMPARE(g_oFile.CurrentFile(), opened);
+        QCOMPARE(g_oDatabase.Name(), opened);
+        if (reason.isEmpty()) return;
+
+        // The reason is shown; the previous database stays open and current, and works.
+        QVERIFY2(shown[1].prompt.contains(reason), qPrintable(shown[1].prompt));
+        QVERIFY(shown[1].prompt.contains(path));
+        QVERIFY(shown[1].prompt.contains("You are still working in:\r\n\t" + dbA));
+        QCOMPARE(shown[1].style, int(vb::Exclamation));
+        QCOMPARE(shown[1].title, QStringLiteral("Vostra"));
+        MessageService::clear();
+        MessageService::queueAnswer(vb::Yes);
+        item("mnuToolsCompactDatabase")->trigger();
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(g_oDatabase.Name(), dbA);
+    }
+
+    // A file that another program holds locked, or that cannot be written, is refused with its
+    // reason, and the previous database stays open and current.
+    void openDatabaseThatIsLockedOrReadOnly_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("locked") << true;
+        QTest::newRow("read-only") << false;
+    }
+    void openDatabaseThatIsLockedOrReadOnly() {
+        QFETCH(bool, locked);
+        loadWindow(dbA);
+        std::unique_ptr<testsupport::OtherProcessLock> lock;
+        std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
+        if (locked) {
+            lock = std::make_unique<testsupport::OtherProcessLock>(
+                dbB, testsupport::OtherProcessLock::Kind::Exclusive);
+        } else {
+            readOnly = std::make_unique<testsupport::ReadOnlyFile>(dbB);
+            if (!readOnly->ok()) QSKIP("this file system cannot make a file read-only for this user");
+        }
+        dao::DBEngine::Workspaces0().setLockTimeout(200);
+        MessageService::queueText(dbB);
+        item("mnuFileOpen")->trigger();
+        dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout());
+
+        QCOMPARE(MessageService::shown().size(), 2);
+        const QString prompt = MessageService::lastShown().prompt;
+        QVERIFY2(prompt.contains(locked ? "locked by another user or program" : "read-only"),
+                 qPrintable(prompt));
+        QCOMPARE(w->windowTitle(), "Vostra: " + dbA);
+        QCOMPARE(g_oFile.CurrentFile(), dbA);
+        QCOMPARE(g_oDatabase.Name(), dbA);
     }
 
     void recentFilesMenuFollowsTheOpens() {
@@ -399,12 +476,24 @@ private slots:
         QCOMPARE(w->mnuFileMRU(0)->text(), "&1 " + dbA);
         QCOMPARE(w->mnuFileMRU(1)->text(), "&2 " + dbB);
 
-        // An entry whose file has gone: the Open dialog asks; cancelling leaves no current file.
+        // An entry whose file has gone: the Open dialog asks; cancelling it leaves the database
+        // that is still open the current one.
         QVERIFY(QFile::remove(dbB));
         MessageService::clear();
         w->mnuFileMRU(1)->trigger();
         QCOMPARE(MessageService::lastShown().kind, QStringLiteral("open"));
-        QCOMPARE(g_oFile.CurrentFile(), QString());
+        QCOMPARE(g_oFile.CurrentFile(), dbA);
+        QCOMPARE(g_oDatabase.Name(), dbA);
+        QCOMPARE(w->windowTitle(), "Vostra: " + dbA);
+
+        // An entry whose file is damaged: the reason is shown before the Open dialog asks.
+        QVERIFY(QFile::copy(makeFile("damaged"), dbB));
+        MessageService::clear();
+        w->mnuFileMRU(1)->trigger();
+        QCOMPARE(MessageService::shown().size(), 2);
+        QVERIFY(MessageService::shown()[0].prompt.contains("damaged"));
+        QCOMPARE(MessageService::lastShown().kind, QStringLiteral("open"));
+        QCOMPARE(g_oFile.CurrentFile(), dbA);
     }
 
     void saveAsRefusesAnExistingNameAndMakesAUsableCopy() {
@@ -739,5 +828,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellMainWindow)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestShellMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_shell_mainwindow.moc"

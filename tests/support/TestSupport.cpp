@@ -7,8 +7,18 @@
 #include "system/EventLog.h"
 #include "system/SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
 #include <stdexcept>
+#include <string>
 
 namespace testsupport {
 
@@ -45,6 +55,107 @@ Sandbox::~Sandbox() {
     MessageService::clear();
     SettingsStore::setConfigDir(QString());
     EventLog::setFilePath(QString());
+}
+
+namespace {
+
+const char* kHoldLockArgument = "--hold-lock-for-test";
+
+// The child side of OtherProcessLock: plain SQLite, as any other program would hold the file.
+int holdLock(const char* kind, const char* path, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 5000);
+    const bool exclusive = std::strcmp(kind, "exclusive") == 0;
+    if (sqlite3_exec(db, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        (*sql && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        std::cout << "failed " << sqlite3_errmsg(db) << std::endl;
+        sqlite3_close(db);
+        return 3;
+    }
+    std::cout << "locked" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    if (line == "commit") {
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        std::cout << (rc == SQLITE_OK ? "committed" : "failed") << std::endl;
+    } else {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return 0;
+}
+
+} // namespace
+
+OtherProcessLock::OtherProcessLock(const QString& path, Kind kind, const QString& sql) {
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kHoldLockArgument),
+                     kind == Kind::Exclusive ? QStringLiteral("exclusive") : QStringLiteral("write"), path,
+                     sql});
+    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the lock-holding process did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(10000))
+            throw std::runtime_error("the lock-holding process did not answer");
+    const QByteArray answer = m_process.readLine().trimmed();
+    if (answer != "locked")
+        throw std::runtime_error("the lock-holding process could not lock: " + answer.toStdString());
+}
+
+OtherProcessLock::~OtherProcessLock() {
+    if (!m_done) {
+        m_process.write("rollback\n");
+        m_process.closeWriteChannel();
+    }
+    if (!m_process.waitForFinished(10000)) m_process.kill();
+    m_process.waitForFinished(1000);
+}
+
+bool OtherProcessLock::commit() {
+    m_done = true;
+    m_process.write("commit\n");
+    m_process.closeWriteChannel();
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(10000)) return false;
+    return m_process.readLine().trimmed() == "committed";
+}
+
+namespace {
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+} // namespace
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) : m_path(path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray name = QFile::encodeName(path);
+    if (::access(name.constData(), W_OK) != 0) {
+        m_ok = true;
+        return;
+    }
+    m_immutable = setImmutable(path, true);
+    m_ok = m_immutable && ::access(name.constData(), W_OK) != 0;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (m_immutable) setImmutable(m_path, false);
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+int runChildMode(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], kHoldLockArgument) == 0)
+        return holdLock(argv[2], argv[3], argc >= 5 ? argv[4] : "");
+    return -1;
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -25,5 +26,46 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Another user's program holding a lock on a survey file, in a second process (this test program
+// started again in its child mode), until commit() or destruction.
+//   Write:     a pending write transaction (BEGIN IMMEDIATE, then `sql` when given); others can
+//              read but not write.
+//   Exclusive: BEGIN EXCLUSIVE; others can neither read nor write.
+class OtherProcessLock {
+public:
+    enum class Kind { Write, Exclusive };
+    OtherProcessLock(const QString& path, Kind kind, const QString& sql = QString());
+    ~OtherProcessLock();
+    OtherProcessLock(const OtherProcessLock&) = delete;
+    OtherProcessLock& operator=(const OtherProcessLock&) = delete;
+
+    // Ends the other program's transaction with COMMIT; answers whether the commit succeeded.
+    bool commit();
+
+private:
+    QProcess m_process;
+    bool m_done = false;
+};
+
+// Makes a file read-only for the life of the object, also for a test run as root (where the
+// file is then marked immutable). ok() is false when this file system cannot do that.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+    bool m_ok = false;
+};
+
+// Called first by the main() of a test program that uses OtherProcessLock: runs the child mode
+// when this process was started as one and answers its exit code, otherwise -1.
+int runChildMode(int argc, char** argv);
 
 } // namespace testsupport

@@ -14,20 +14,6 @@ using detail::SqliteConnection;
 
 namespace {
 int g_lockTimeout = 2000;
-
-// A copy that does not pass SQLite's own check is never handed on.
-void checkCopy(const QString& path, const QString& source) {
-    SqliteConnection copy(path, true, g_lockTimeout);
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(copy.handle(), "PRAGMA quick_check", -1, &st, nullptr);
-    detail::Statement guard(st);
-    if (rc != SQLITE_OK) throw copy.error(rc, Activity::Read, source);
-    rc = sqlite3_step(st);
-    const QString result = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                                            : QString();
-    if (result != QLatin1String("ok"))
-        throw AppError(err::Corrupt, source, QStringLiteral("The copy '%1' failed its check (%2).").arg(path, result));
-}
 } // namespace
 
 Workspace DBEngine::Workspaces0() {
@@ -55,22 +41,19 @@ void DBEngine::CompactDatabase(const QString& source, const QString& target) {
         rc = sqlite3_step(raw);
         if (rc != SQLITE_DONE) throw src.error(rc, Activity::Compact, where);
         st.reset();
-        checkCopy(target, where);
+        // A copy that does not pass the checks of an open is never handed on.
+        SqliteConnection check(target, true, g_lockTimeout);
     } catch (...) {
         QFile::remove(target);
         throw;
     }
 }
 
-void DBEngine::CopyDatabaseInto(const QString& source, const QString& target) {
-    const QString where = QStringLiteral("DBEngine.CopyDatabaseInto");
-    SqliteConnection src(source, true, g_lockTimeout);
-    SqliteConnection dst(target, false, g_lockTimeout);
-    sqlite3_backup* backup = sqlite3_backup_init(dst.handle(), "main", src.handle(), "main");
-    if (!backup) throw dst.error(sqlite3_errcode(dst.handle()), Activity::Write, where);
-    const int rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE) throw dst.error(rc, Activity::Write, where);
+void DBEngine::CompactDatabase(const QString& path) {
+    const QString where = QStringLiteral("DBEngine.CompactDatabase");
+    SqliteConnection conn(path, false, g_lockTimeout);
+    const int rc = sqlite3_exec(conn.handle(), "VACUUM", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw conn.error(rc, Activity::Compact, where);
 }
 
 } // namespace dao

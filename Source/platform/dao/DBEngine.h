@@ -14,17 +14,24 @@ public:
     // A workspace of its own: separate connections and transactions, as another user would have.
     static Workspace CreateWorkspace();
 
-    // Writes a compacted, consistent copy of the database at source into target. The target must
-    // not exist (3204); the copy is checked before this returns, and removed when it fails.
+    // Writes a compacted, consistent copy of the database at source into target (for Save As).
+    // The target must not exist (3204); the copy is checked before this returns, and removed
+    // when it fails.
     static void CompactDatabase(const QString& source, const QString& target);
 
-    // Replaces the contents of the survey database at target by those of source in one
-    // transaction of the target file, so that the target is either wholly replaced or left as it
-    // was, and programs that have it open see the new contents. Waits for, then reports, a lock.
-    static void CopyDatabaseInto(const QString& source, const QString& target);
+    // Compacts the survey database at path in place, with SQLite's own VACUUM: it holds the file
+    // exclusively from the first page read to the last page written and puts the compacted
+    // contents in place through the rollback journal, so every commit of another user is either
+    // in it or waits until it is done, and an interrupted compaction leaves the file as it was
+    // (the next open rolls the journal back). Nothing is left beside the file. When another
+    // user holds the file past the lock timeout it fails with a lock error and changes nothing.
+    static void CompactDatabase(const QString& path);
 
     // Every survey database carries this number in its file header; others are refused at open.
     static quint32 surveyApplicationId() { return 0x56535452u; }
+    // The newest layout of the survey database this program knows (the header's user version).
+    // Files of an older layout open; a file made by a newer version of the program is refused.
+    static int surveySchemaVersion() { return 1; }
 
     static int defaultLockTimeout();
     static void setDefaultLockTimeout(int milliseconds);

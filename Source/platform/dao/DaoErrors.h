@@ -26,6 +26,7 @@ inline constexpr long ReadLock = 3260;          // lock met while reading or beg
 inline constexpr long ItemNotFound = 3265;      // no field, saved query or table of that name
 inline constexpr long FieldRequired = 3314;     // NOT NULL constraint
 inline constexpr long ValidationRule = 3317;    // CHECK constraint
+inline constexpr long NewerVersion = 3342;      // survey database made by a newer version of the program
 inline constexpr long NotADatabase = 3343;      // not a survey database file
 inline constexpr long TypeMismatch = 3464;      // a value that does not convert to the declared type
 inline constexpr long CompactTargetExists = 3204; // compaction target already exists

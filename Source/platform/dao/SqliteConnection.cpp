@@ -4,8 +4,12 @@
 #include "DaoErrors.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace dao::detail {
 
@@ -89,38 +93,91 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
 }
 
 SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs) : m_path(path) {
-    const QString source = QStringLiteral("DBEngine.OpenDatabase");
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
-    auto fail = [&](int code) {
-        AppError e = error(code, Activity::Open, source);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw e;
-    };
-    if (rc != SQLITE_OK) fail(rc);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, lockTimeoutMs);
 
-    // Read the header now so that a file of another kind fails here and not at the first query.
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(m_db, "PRAGMA application_id", -1, &st, nullptr);
-    if (rc != SQLITE_OK) fail(rc);
-    rc = sqlite3_step(st);
-    const qint64 id = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW) fail(rc);
-    if (static_cast<quint32>(id) != DBEngine::surveyApplicationId()) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw AppError(err::NotADatabase, source, QStringLiteral("'%1' is not a survey database.").arg(path));
+    // Everything up to the pragmas below only reads (SQLite's first read may roll back what an
+    // interrupted writer left in a journal), so that a file refused here is left as it was. The
+    // header is read now so that a file of another kind fails here and not at the first query.
+    if (static_cast<quint32>(pragmaNumber("PRAGMA application_id")) != DBEngine::surveyApplicationId())
+        refuse(AppError(err::NotADatabase, openSource(),
+                        QStringLiteral("'%1' is not a survey database.").arg(path)));
+    const qint64 version = pragmaNumber("PRAGMA user_version");
+    if (version > DBEngine::surveySchemaVersion())
+        refuse(AppError(err::NewerVersion, openSource(),
+                        QStringLiteral("The survey database '%1' was made by a newer version of the program "
+                                       "(database version %2; this version reads versions up to %3).")
+                            .arg(path)
+                            .arg(version)
+                            .arg(DBEngine::surveySchemaVersion())));
+    checkPages();
+    // SQLite quietly opens a file it may not write read-only: refuse it now rather than at the
+    // first save. The rollback journal is written beside the file, so its folder counts too.
+    if (!readOnly) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            refuse(AppError(
+                err::ReadOnly, openSource(),
+                QStringLiteral("The survey database '%1' cannot be changed: it is read-only.").arg(path)));
+        if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+            refuse(AppError(
+                err::ReadOnly, openSource(),
+                QStringLiteral("The survey database '%1' cannot be changed: its folder '%2' is read-only.")
+                    .arg(path, folder)));
     }
+
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction.
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE"}) {
-        rc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK && !readOnly) fail(rc);
+        const int prc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
+        if (prc != SQLITE_OK && !readOnly) refuse(error(prc, Activity::Open, openSource()));
     }
+}
+
+QString SqliteConnection::openSource() {
+    return QStringLiteral("DBEngine.OpenDatabase");
+}
+
+void SqliteConnection::refuse(const AppError& e) {
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    throw e;
+}
+
+qint64 SqliteConnection::pragmaNumber(const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr);
+    Statement st(raw);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
+    rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) refuse(error(rc, Activity::Open, openSource()));
+    return sqlite3_column_int64(raw, 0);
+}
+
+void SqliteConnection::checkPages() {
+    // SQLite's own check of every page of the file: a damaged file can otherwise open, be read
+    // and take saves, until one happens to touch a damaged page. The check reads the pages in
+    // the order of the trees; for a file that is not in the system's cache those scattered reads
+    // cost several times one pass through the file, so that pass comes first.
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        std::vector<char> block(1 << 20);
+        while (file.read(block.data(), qint64(block.size())) > 0) {
+        }
+    }
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &raw, nullptr);
+    Statement st(raw);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
+    rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) refuse(error(rc, Activity::Open, openSource()));
+    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    if (result != QLatin1String("ok"))
+        refuse(AppError(err::Corrupt, openSource(),
+                        QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, result)));
 }
 
 SqliteConnection::~SqliteConnection() {

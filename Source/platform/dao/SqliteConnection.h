@@ -16,6 +16,9 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 
 // One SQLite handle on one survey file. A workspace shares one per file among the Database
 // objects opened through it, so that a transaction begun on the workspace covers them all.
+// Opening refuses, before anything is written, a file that is not a survey database, one made
+// by a newer version of the program, a damaged one, and (unless opened read-only) one that
+// cannot be written.
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -33,6 +36,12 @@ public:
     AppError error(int rc, Activity activity, const QString& source) const;
 
 private:
+    static QString openSource();
+    // Closes the handle and throws: the constructor's way out.
+    [[noreturn]] void refuse(const AppError& e);
+    qint64 pragmaNumber(const char* sql);
+    void checkPages();
+
     sqlite3* m_db = nullptr;
     QString m_path;
 };
