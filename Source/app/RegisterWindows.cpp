@@ -6,6 +6,7 @@
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEstimateID.h"
 #include "basFisheryOpenings.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
@@ -21,6 +22,7 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {

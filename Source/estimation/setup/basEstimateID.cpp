@@ -1,0 +1,294 @@
+#include "basEstimateID.h"
+
+#include "AppGlobals.h"
+#include "BootOptionsResult.h"
+#include "CCalendar.h"
+#include "EstimateDefinitionStore.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "ModalDriver.h"
+#include "ReferenceListCatalogue.h"
+#include "ScreenPointer.h"
+#include "WriteRunner.h"
+#include "basBootOptions.h"
+#include "forms/MessageService.h"
+#include "frmEstimateID.h"
+#include "system/EventLog.h"
+#include "system/ProgramDateFormat.h"
+#include "ui_frmEstimateID.h"
+
+#include <QApplication>
+#include <functional>
+#include <utility>
+
+namespace basEstimateID {
+
+namespace {
+
+const QString kModule = QStringLiteral("Vostra Application Error::basEstimateID::");
+
+void logError(const QString& place, const AppError& e) {
+    g_oErrorOnDemand.ErrorLog(kModule + place + QStringLiteral(".  Error: ") + e.description() +
+                                  QStringLiteral(".  Error Source: ") + e.source() + QLatin1Char('.'),
+                              EventLog::Error, QString(), e);
+}
+
+void showMessage(const QString& prompt, int style, const QString& title) {
+    g_sMsgPrompt = prompt;
+    g_vMsgStyle = style;
+    g_vMsgButtonSet = vb::OKOnly;
+    g_sMsgTitle = title;
+    MInterface::ShowMessage(g_sMsgPrompt, g_vMsgStyle, g_vMsgButtonSet, g_sMsgTitle);
+}
+
+QString numberAndDescription(const AppError& e) {
+    return QStringLiteral("Error number = ") + QString::number(e.number()) +
+           QStringLiteral(", Error Description: ") + e.description();
+}
+
+// A field the window cannot show without: its absence ends the load, as reading a Null into a
+// control always did.
+template <class T> const T& required(const std::optional<T>& v) {
+    if (!v)
+        throw AppError(94, QStringLiteral("basEstimateID::frmEstimateID_EstimateID_OnMove"),
+                       QStringLiteral("Invalid use of Null"));
+    return *v;
+}
+
+void selectById(QComboBox* cbo, const std::optional<qint32>& id) {
+    cbo->setCurrentIndex(id ? MInterface::FindListIndex(cbo, QVariant(*id)) : -1);
+}
+
+void showScope(QListWidget* list, const QVector<qint32>& ids) {
+    MInterface::ClearListSelection(list);
+    if (!ids.isEmpty()) MInterface::SelectListItemsByItemData(list, ids);
+}
+
+QString createdText(const QDateTime& created) {
+    QString text = ProgramDateFormat::formatDate(created.date());
+    if (created.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + created.time().toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+
+void reportApplyFailure(const AppError& e) {
+    logError(QStringLiteral("_OnApply"), e);
+    showMessage(QStringLiteral("A database error occurred writing to the table 'tblESTIMATE_DEFINITION'. ") +
+                    numberAndDescription(e) + QStringLiteral("  Changes not made."),
+                vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+}
+
+} // namespace
+
+void frmEstimateID_Show(frmEstimateID& f) {
+    Ui::frmEstimateID& ui = f.controls();
+    const auto step = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const AppError& e) {
+            // The failed step is skipped; the others still run.
+            logError(QStringLiteral("_Show"), e);
+            MessageService::MsgBox(
+                QStringLiteral("A database error occurred upon loading the form. Error number ") +
+                    QString::number(e.number()) + QStringLiteral(". Error text: ") + e.description(),
+                vb::OKOnly, g_oApp.Title());
+        }
+    };
+    step([&] { f.refillDefinitions(EstimateDefinitionStore::listSql()); });
+    // The scope lists are reference lists, described in their catalogue.
+    for (const auto& [list, kind] : {std::pair{ui.lstAreasInterest, ListKind::ManagementUnits},
+                                     std::pair{ui.lstGearInterest, ListKind::GearTypes},
+                                     std::pair{ui.lstSpeciesInterest, ListKind::Species}}) {
+        const ReferenceListDef& def = ReferenceListCatalogue::of(kind);
+        step([&] { MInterface::FillListFromDB(list, def.table, def.idColumn, def.nameColumn); });
+    }
+    struct ComboSource {
+        QComboBox* combo;
+        const char* table;
+        const char* idColumn;
+    };
+    const ComboSource sources[] = {
+        {ui.cboUserID, "tblUserIDs", "UserID"},
+        {ui.cboEstimateTypeID, "tblEstimateType", "EstimateTypeID"},
+        {ui.cboInstEff_ObservationModeScenID, "tblIbarScenarios", "InstEff_ObservationModeScenarioID"},
+        {ui.cbo24hr_AggregationScenarioID, "tblPbarScenarios", "24hr_AggregationScenarioID"},
+        {ui.cboMultiCpueEstimatorApproachID, "tblCpueMultiEstimatorScenarios",
+         "MultiCpueEstimatorApproachID"},
+        {ui.cboCpueContactMethodEstimatorScenID, "tblCpueContactMethodEstimatorScenarios",
+         "Cpue_ContactMethodEstimatorScenarioID"},
+        {ui.cboCpue_AggregationScenarioID, "tblCpueAggregationScenarios", "Cpue_AggregationScenarioID"},
+    };
+    for (const ComboSource& s : sources) {
+        step([&] {
+            MInterface::FillListFromDB(s.combo, QString::fromLatin1(s.table), QString::fromLatin1(s.idColumn),
+                                       QStringLiteral("Name"));
+            s.combo->setCurrentIndex(-1);
+        });
+    }
+    // From here on nothing is reported: selecting the first definition loads it, and the load
+    // reports its own failures.
+    if (ui.cboEstimateDefinitionName->count() > 0) ui.cboEstimateDefinitionName->setCurrentIndex(0);
+    f.setState(frmEstimateID::State::Browse);
+}
+
+void frmEstimateID_OnNew(frmEstimateID& f) {
+    Ui::frmEstimateID& ui = f.controls();
+    ui.txtNewEstimateDefinitionName->clear();
+    ui.txtEstimateDefinitionDescription->clear();
+    ui.lblCreatedDate->clear();
+    MInterface::ClearListSelection(ui.lstAreasInterest);
+    MInterface::ClearListSelection(ui.lstGearInterest);
+    MInterface::ClearListSelection(ui.lstSpeciesInterest);
+    ui.lblWeekStart->clear();
+    ui.lblWeekEnd->clear();
+    ui.lblYear->clear();
+    f.setState(frmEstimateID::State::NewEntry);
+}
+
+void frmEstimateID_OnEdit(frmEstimateID& f) {
+    f.setState(frmEstimateID::State::Change);
+}
+
+void frmEstimateID_OnCancel(frmEstimateID& f) {
+    f.setState(frmEstimateID::State::Browse);
+}
+
+bool frmEstimateID_OnDelete(frmEstimateID& f) {
+    WaitCursor wait;
+    qint32 id = 0;
+    try {
+        id = f.selectedEstimateId();
+    } catch (const AppError& e) {
+        logError(QStringLiteral("_OnDelete"), e);
+        showMessage(
+            QStringLiteral(
+                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
+                numberAndDescription(e) + QStringLiteral("  Delete cancelled."),
+            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        return false;
+    }
+    WriteRequest request;
+    request.write = [id] { EstimateDefinitionStore(g_oDatabase).remove(id); };
+    request.source = QStringLiteral("basEstimateID::frmEstimateID_OnDelete");
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    if (!result.committed()) {
+        logError(QStringLiteral("_OnDelete"), result.error);
+        showMessage(
+            QStringLiteral(
+                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
+                numberAndDescription(result.error) + QStringLiteral("  Delete cancelled."),
+            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        return false;
+    }
+    f.controls().txtNewEstimateDefinitionName->clear();
+    f.setState(frmEstimateID::State::Browse);
+    f.refillDefinitionsFromTable();
+    return true;
+}
+
+bool frmEstimateID_OnApply(frmEstimateID& f, const bool& bEdit) {
+    EstimateDefinition value;
+    qint32 oldId = 0;
+    try {
+        value = f.definitionFromControls(bEdit);
+        if (bEdit) oldId = f.selectedEstimateId();
+    } catch (const AppError& e) {
+        reportApplyFailure(e);
+        return false;
+    }
+    if (value.isBootstrap()) {
+        // Asked before the write begins: no box waits while the file is held.
+        if (!g_tBootOptions.OK) basBootOptions::frmBootOptions_Show(0);
+        // Only a failed read of the dialog can leave no usable count; it would have proposed 1000.
+        value.numBoot =
+            BootCount::isUsable(g_tBootOptions.NumBoot) ? g_tBootOptions.NumBoot : BootCount::kDefault;
+    }
+
+    qint32 newId = 0;
+    WriteRequest request;
+    request.write = [&] {
+        const EstimateDefinitionStore store(g_oDatabase);
+        newId = bEdit ? store.replace(oldId, value) : store.insert(value);
+    };
+    request.source = QStringLiteral("basEstimateID::frmEstimateID_OnApply");
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    if (!result.committed()) {
+        if (EstimateDefinitionStore::isPerformedRefusal(result.error)) {
+            showMessage(QStringLiteral(
+                            "There are results associated with this estimate configuration in the database. "
+                            "To preserve the integrity of these results, editing the estimate "
+                            "configuration is not permitted.  You must either delete the current "
+                            "configuration (if appropriate) or define a new scenario."),
+                        vb::OKOnly + vb::Critical, QStringLiteral("Integrity Violation"));
+        } else {
+            reportApplyFailure(result.error);
+        }
+        return false;
+    }
+
+    Ui::frmEstimateID& ui = f.controls();
+    f.setState(frmEstimateID::State::Browse);
+    f.refillDefinitions(EstimateDefinitionStore::listSql());
+    // Selecting it loads the definition as stored.
+    ui.cboEstimateDefinitionName->setCurrentIndex(
+        MInterface::FindItemDataIndex(newId, ui.cboEstimateDefinitionName));
+    return true;
+}
+
+void frmEstimateID_EstimateID_OnMove(frmEstimateID& f) {
+    Ui::frmEstimateID& ui = f.controls();
+    QComboBox* definitions = ui.cboEstimateDefinitionName;
+    if (definitions->currentIndex() < 0 || definitions->currentText().trimmed().isEmpty()) return;
+    try {
+        const qint32 id = f.selectedEstimateId();
+        const EstimateDefinition d = EstimateDefinitionStore(g_oDatabase).load(id);
+        // In this order: what was set before a failure stays shown.
+        ui.txtEstimateDefinitionDescription->setPlainText(required(d.description));
+        ui.lblCreatedDate->setText(createdText(required(d.dateEstimate)));
+        ui.lblWeekStart->setText(CCalendar::dateText(required(d.dateStart)));
+        ui.lblWeekEnd->setText(CCalendar::dateText(required(d.dateEnd)));
+        ui.lblYear->setText(QString::number(required(d.dateEnd).year()));
+        ui.txtSampleSizesOver->setText(
+            MInterface::NullableInteger(d.poolingOverrideNum ? QVariant(*d.poolingOverrideNum) : QVariant())
+                .toString());
+        const int pooling = d.poolingOverrideNum ? 1 : 0;
+        (pooling ? ui.optCpuePoolingOverride_1 : ui.optCpuePoolingOverride_0)->setChecked(true);
+        f.optCpuePoolingOverride_Click(pooling);
+        (required(d.weeklyEstimates) ? ui.optTemporalAggregation_0 : ui.optTemporalAggregation_1)
+            ->setChecked(true);
+        (required(d.preferRatioOfMeans) ? ui.optPreferRatioMeans_0 : ui.optPreferRatioMeans_1)
+            ->setChecked(true);
+        selectById(ui.cboUserID, d.userId);
+        selectById(ui.cboEstimateTypeID, d.estimateTypeId);
+        selectById(ui.cboInstEff_ObservationModeScenID, d.ibarScenarioId);
+        selectById(ui.cbo24hr_AggregationScenarioID, d.pbarScenarioId);
+        selectById(ui.cboMultiCpueEstimatorApproachID, d.approachId);
+        selectById(ui.cboCpue_AggregationScenarioID, d.cpueAggregationScenarioId);
+        selectById(ui.cboCpueContactMethodEstimatorScenID, d.contactMethodScenarioId);
+        showScope(ui.lstAreasInterest, d.areas);
+        showScope(ui.lstSpeciesInterest, d.species);
+        showScope(ui.lstGearInterest, d.gears);
+        if (d.isBootstrap()) {
+            // The shown definition's count is at hand for the next Apply. A stored count below 1 is
+            // no count: the next Apply asks for one instead of storing it again.
+            const qint32 count = d.numBoot.value_or(BootCount::kDefault);
+            g_tBootOptions.OK = BootCount::isUsable(count);
+            g_tBootOptions.NumBoot = g_tBootOptions.OK ? count : BootCount::kDefault;
+        }
+    } catch (const AppError& e) {
+        logError(QStringLiteral("_EstimateID_OnMove"), e);
+        showMessage(QStringLiteral(
+                        "A database error occurred while reading from the table 'tblESTIMATE_DEFINITION'. ") +
+                        numberAndDescription(e) +
+                        QStringLiteral("  Please ensure that you have selected a valid scenario."),
+                    vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+    }
+}
+
+void ShowEstimateWindow() {
+    frmEstimateID window(QApplication::activeWindow());
+    ModalDriver<frmEstimateID>::run(window);
+    ScreenPointer::normal();
+}
+
+} // namespace basEstimateID

@@ -1,0 +1,66 @@
+// The run command: the only place from which the catch estimation is started.
+
+#include "frmEstimateID.h"
+#include "ui_frmEstimateID.h"
+
+#include "AppGlobals.h"
+#include "EstimateDefinitionStore.h"
+#include "EstimationRunLink.h"
+#include "MInterface.h"
+#include "ScreenPointer.h"
+#include "basEstimateID.h"
+#include "dao/DaoErrors.h"
+#include "forms/MessageService.h"
+#include "system/EventLog.h"
+
+void frmEstimateID::cmdRun_Click() {
+    try {
+        // A pending new or changed definition is stored first; when that fails nothing is run.
+        if (ui->cmdApply->isEnabled()) {
+            if (!basEstimateID::frmEstimateID_OnApply(*this, m_bEditMode)) return;
+        }
+        m_bEditMode = false;
+
+        const qint32 id = selectedEstimateId();
+        bool performed;
+        {
+            WaitCursor wait;
+            performed = EstimateDefinitionStore(g_oDatabase).hasOutput(id);
+        }
+        if (performed) {
+            g_sMsgPrompt =
+                QStringLiteral("There are results associated with this estimate configuration in the "
+                               "database. Editing the estimate configuration is therefore invalid.");
+            g_vMsgStyle = vb::OKOnly + vb::Critical;
+            g_vMsgButtonSet = vb::OKOnly;
+            g_sMsgTitle = QStringLiteral("Integrity Violation");
+            MInterface::ShowMessage(g_sMsgPrompt, g_vMsgStyle, g_vMsgButtonSet, g_sMsgTitle);
+            return;
+        }
+
+        // The engine reads the definition as stored, by its identifier, and hides this window once it
+        // has read it; the window stays loaded until the run is over.
+        try {
+            EstimationRunLink::run(selectedEstimateId(), [this] { hide(); });
+        } catch (const AppError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw AppError(dao::err::Engine, QStringLiteral("frmEstimateID::cmdRun"),
+                           QString::fromLocal8Bit(e.what()));
+        }
+
+        Unload();
+        ScreenPointer::normal();
+        if (g_oMainForm) g_oMainForm->setPanelText(QStringLiteral("Status"), QStringLiteral("Available"));
+    } catch (const AppError& e) {
+        ScreenPointer::normal();
+        MessageService::MsgBox(
+            QStringLiteral(
+                "An error occurred trying to execute the catch estimation algorithm. Error number = ") +
+                QString::number(e.number()) + QStringLiteral(", Error Description: ") + e.description() +
+                QStringLiteral("  Event cancelled.  Please ensure that you have selected a valid scenario."),
+            vb::OKOnly + vb::Critical, g_oApp.Title());
+        g_oError.ErrorLog(QStringLiteral("Unexpected error during: \r\n frmEstimateID::cmdRun::Click"),
+                          EventLog::Error, QString(), e);
+    }
+}

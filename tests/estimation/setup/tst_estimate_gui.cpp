@@ -1,0 +1,752 @@
+// The estimate window: browsing the definitions, New, Edit, Delete with their refusals and
+// confirmations, the week entry through the calendar, the bootstrap dialog, a failed Apply, and
+// the run command up to "Available" in the status panel.
+
+#include "BootOptionsResult.h"
+#include "EstimateTestKit.h"
+#include "EstimationRunLink.h"
+#include "MainFormSurface.h"
+#include "ModalDriver.h"
+#include "WindowHooks.h"
+#include "basBootOptions.h"
+#include "basEstimateID.h"
+#include "forms/MessageService.h"
+#include "frmBootOptions.h"
+#include "frmCalendar2002.h"
+#include "frmEstimateID.h"
+#include "system/EventLog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace estimate_test;
+
+namespace {
+
+struct FakeMainForm : MainFormSurface {
+    QMap<QString, QString> panels;
+    void setCaption(const QString&) override {}
+    void setDatabaseMenusEnabled(bool) override {}
+    void setMRUItem(int, const QString&, bool) override {}
+    void setMRUSeparatorVisible(bool) override {}
+    void setPanelText(const QString& key, const QString& text) override { panels[key] = text; }
+    void setProgressVisible(bool) override {}
+    void setProgressRange(int, int) override {}
+    void setProgressValue(int) override {}
+    void yieldToEvents() override {}
+};
+
+QStringList prompts() {
+    QStringList out;
+    for (const auto& s : MessageService::shown())
+        out << s.prompt;
+    return out;
+}
+
+QStringList errorLog() {
+    QStringList out;
+    for (const auto& e : EventLog::readAll())
+        if (e.type == EventLog::Error) out << e.text;
+    return out;
+}
+
+} // namespace
+
+class TestEstimateGui : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    std::unique_ptr<frmEstimateID> form;
+    FakeMainForm mainForm;
+
+    template <class T> T* child(const char* name) {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QComboBox* combo(const char* name) { return child<QComboBox>(name); }
+    QComboBox* definitions() { return combo("cboEstimateDefinitionName"); }
+    QString label(const char* name) { return child<QLabel>(name)->text(); }
+    void click(const char* name) { child<QPushButton>(name)->click(); }
+
+    void openWindow() {
+        form = std::make_unique<frmEstimateID>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        MessageService::clear();
+    }
+
+    void choose(const char* comboName, const QString& text) {
+        QComboBox* c = combo(comboName);
+        const int i = c->findText(text);
+        if (i < 0) qFatal("no entry %s", qPrintable(text));
+        c->setCurrentIndex(i);
+    }
+
+    QStringList selected(const char* listName) {
+        QStringList out;
+        for (QListWidgetItem* item : child<QListWidget>(listName)->selectedItems())
+            out << item->text();
+        out.sort();
+        return out;
+    }
+    void select(const char* listName, const QStringList& names) {
+        auto* list = child<QListWidget>(listName);
+        list->clearSelection();
+        for (const QString& n : names)
+            list->findItems(n, Qt::MatchExactly).first()->setSelected(true);
+    }
+
+    // The calendar returns these dates, one per opening.
+    QStringList calendarPicks;
+    void pickWeeks(const QString& first, const QString& last) {
+        calendarPicks = {first, last};
+        click("cmdCalendarWeekStart");
+        click("cmdCalendarWeekEnd");
+    }
+
+    // The dialog answers: the count seen, then what is typed and pressed.
+    QStringList bootSeen;
+    void scriptBootDialog(const QStringList& typed, bool ok = true) {
+        ModalDriver<frmBootOptions>::set([this, typed, ok](frmBootOptions& d) {
+            auto* box = d.findChild<QLineEdit*>(QStringLiteral("txtNumBoot"));
+            bootSeen << box->text();
+            for (const QString& t : typed) {
+                box->setText(t);
+                if (ok)
+                    d.cmdOK_Click();
+                else
+                    d.cmdCancel_Click();
+                if (d.result() == QDialog::Accepted) return;
+            }
+        });
+    }
+
+    qint32 idNamed(const QString& name) {
+        return qint32(
+            scalar("SELECT MAX(EstimateID) FROM tblESTIMATE_DEFINITION WHERE Name = ?", {name}).toLongLong());
+    }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        openSurvey(*box);
+        g_tBootOptions = BootOptionsResult{};
+        g_oMainForm = &mainForm;
+        mainForm.panels.clear();
+        calendarPicks.clear();
+        bootSeen.clear();
+        ModalDriver<frmCalendar2002>::set(
+            [this](frmCalendar2002& c) { c.setFullDate(calendarPicks.takeFirst()); });
+        ModalDriver<frmBootOptions>::reset();
+    }
+    void cleanup() {
+        form.reset();
+        g_oMainForm = nullptr;
+        ModalDriver<frmCalendar2002>::reset();
+        ModalDriver<frmBootOptions>::reset();
+        ModalDriver<frmEstimateID>::reset();
+        EstimationRunLink::setRunner(nullptr);
+        MessageService::setScripted(true);
+        closeSurvey();
+        box.reset();
+    }
+
+    void opensFromTheRunMenuWithTheFirstDefinitionShown() {
+        // What the program registers for Run > "Estimate...".
+        windowHooks().frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
+        QString shown;
+        ModalDriver<frmEstimateID>::set([&](frmEstimateID& w) {
+            w.show();
+            shown = w.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"))->currentText();
+        });
+        WindowHooksSupport::call(windowHooks().frmEstimateID_Show);
+        QCOMPARE(shown, QString("Alpha season"));
+        windowHooks() = WindowHooks{};
+    }
+
+    void browseShowsTheSelectedDefinition() {
+        g_tBootOptions = {false, 7};
+        openWindow();
+        QCOMPARE(form->windowTitle(), QString("Vostra - Estimation Assumptions"));
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        QCOMPARE(definitions()->count(), 3);
+        QCOMPARE(definitions()->itemText(1), QString("Beta run"));
+        QCOMPARE(definitions()->currentText(), QString("Alpha season"));
+        QCOMPARE(child<QPlainTextEdit>("txtEstimateDefinitionDescription")->toPlainText(), QString("First"));
+        QCOMPARE(label("lblCreatedDate"), QString("25-07-2008 09:30:00"));
+        QCOMPARE(label("lblWeekStart"), QString("06-Jul-2008"));
+        QCOMPARE(label("lblWeekEnd"), QString("20-Jul-2008"));
+        QCOMPARE(label("lblYear"), QString("2008"));
+        QVERIFY(child<QRadioButton>("optTemporalAggregation_0")->isChecked());
+        QVERIFY(child<QRadioButton>("optPreferRatioMeans_0")->isChecked());
+        QVERIFY(child<QRadioButton>("optCpuePoolingOverride_0")->isChecked());
+        QVERIFY(child<QLineEdit>("txtSampleSizesOver")->isHidden());
+        QCOMPARE(combo("cboUserID")->currentText(), QString("Ann Analyst"));
+        QCOMPARE(combo("cboEstimateTypeID")->currentText(), QString("Bootstrap"));
+        QCOMPARE(combo("cbo24hr_AggregationScenarioID")->currentText(), QString("Own sites"));
+        QCOMPARE(combo("cboMultiCpueEstimatorApproachID")->currentText(), QString("Hierarchical approach"));
+        QCOMPARE(selected("lstAreasInterest"), (QStringList{"Canyon", "Mouth"}));
+        QCOMPARE(selected("lstGearInterest"), (QStringList{"Drift net", "Set net"}));
+        QCOMPARE(selected("lstSpeciesInterest"), (QStringList{"Sockeye"}));
+        QVERIFY(g_tBootOptions.OK); // a bootstrap definition's count is at hand
+        QCOMPARE(g_tBootOptions.NumBoot, 250);
+
+        // Browse state: exactly these are usable.
+        for (const char* on :
+             {"cboEstimateDefinitionName", "cmdNew", "cmdEdit", "cmdDelete", "cmdCancel", "cmdRun",
+              "lstAreasInterest", "lstGearInterest", "lstSpeciesInterest", "lblGeneral_0"})
+            QVERIFY2(child<QWidget>(on)->isEnabled(), on);
+        for (const char* off :
+             {"cmdApply", "cboUserID", "cboEstimateTypeID", "txtEstimateDefinitionDescription",
+              "cmdCalendarWeekStart", "cmdAddAll_0", "cmdClear_1", "cmdAdvanceTab1_0",
+              "optTemporalAggregation_1", "cmdViewBootDef", "cmdViewUserIDs", "txtSampleSizesOver"})
+            QVERIFY2(!child<QWidget>(off)->isEnabled(), off);
+        QVERIFY(child<QTabWidget>("sstAOIdefinition")->isEnabled());
+        QVERIFY(child<QTabWidget>("sstSurveyComponents")->isEnabled());
+
+        // A point estimate with the override on, no gear rows.
+        choose("cboEstimateDefinitionName", "Beta run");
+        QVERIFY(child<QRadioButton>("optCpuePoolingOverride_1")->isChecked());
+        QCOMPARE(child<QLineEdit>("txtSampleSizesOver")->text(), QString("30"));
+        QVERIFY(!child<QLineEdit>("txtSampleSizesOver")->isHidden());
+        QVERIFY(child<QRadioButton>("optTemporalAggregation_1")->isChecked());
+        QVERIFY(child<QRadioButton>("optPreferRatioMeans_1")->isChecked());
+        QCOMPARE(label("lblCreatedDate"), QString("20-08-2008")); // midnight: no time
+        QVERIFY(selected("lstGearInterest").isEmpty());
+        QCOMPARE(selected("lstAreasInterest"), (QStringList{"Forks"}));
+        QCOMPARE(g_tBootOptions.NumBoot, 250); // left as the bootstrap one set it
+
+        // A bootstrap definition without a replication row.
+        choose("cboEstimateDefinitionName", "Gamma");
+        QVERIFY(g_tBootOptions.OK);
+        QCOMPARE(g_tBootOptions.NumBoot, 1000);
+        QVERIFY(selected("lstAreasInterest").isEmpty());
+        QVERIFY(prompts().isEmpty());
+    }
+
+    void aScenarioDeletedOutsideLeavesItsComboUnselected() {
+        g_oDatabase.Execute(
+            "UPDATE tblESTIMATE_DEFINITION SET Cpue_AggregationScenarioID = 9 WHERE EstimateID = 1");
+        openWindow();
+        QCOMPARE(combo("cboCpue_AggregationScenarioID")->currentIndex(), -1);
+        QCOMPARE(combo("cboUserID")->currentText(), QString("Ann Analyst")); // the load went on
+        QVERIFY(prompts().isEmpty());
+    }
+
+    void aDefinitionGoneMeanwhileIsReportedAndTheLoadStops() {
+        openWindow();
+        g_oDatabase.Execute("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2");
+        choose("cboEstimateDefinitionName", "Beta run");
+        QCOMPARE(MessageService::lastShown().title, QString("Database Error"));
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "A database error occurred while reading from the table 'tblESTIMATE_DEFINITION'. Error number = "
+            "3021"));
+        QVERIFY(errorLog().last().contains(
+            "Vostra Application Error::basEstimateID::_EstimateID_OnMove.  Error: "));
+        QCOMPARE(child<QPlainTextEdit>("txtEstimateDefinitionDescription")->toPlainText(), QString("First"));
+    }
+
+    void anEmptyDatabaseOpensInBrowseWithNothingSelected() {
+        closeSurvey();
+        openSurvey(*box, QString(), true);
+        openWindow();
+        QCOMPARE(definitions()->count(), 0);
+        QCOMPARE(definitions()->currentIndex(), -1);
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        QVERIFY(prompts().isEmpty());
+        QCOMPARE(combo("cboEstimateTypeID")->count(), 2);
+        QCOMPARE(combo("cboEstimateTypeID")->currentIndex(), -1);
+    }
+
+    void newStoresADefinitionFromTheShownOne() {
+        openWindow();
+        click("cmdNew");
+        QCOMPARE(form->state(), frmEstimateID::State::NewEntry);
+        QVERIFY(!form->EditMode());
+        QVERIFY(definitions()->isHidden());
+        QVERIFY(!child<QLineEdit>("txtNewEstimateDefinitionName")->isHidden());
+        QVERIFY(label("lblWeekStart").isEmpty() && label("lblYear").isEmpty() &&
+                label("lblCreatedDate").isEmpty());
+        QVERIFY(selected("lstAreasInterest").isEmpty());
+        QCOMPARE(combo("cboUserID")->currentText(), QString("Ann Analyst")); // kept from the definition shown
+        QVERIFY(child<QPushButton>("cmdApply")->isEnabled());
+        QVERIFY(!child<QPushButton>("cmdRun")->isEnabled());
+        QVERIFY(!child<QPushButton>("cmdNew")->isEnabled());
+
+        child<QLineEdit>("txtNewEstimateDefinitionName")->setText("Alpha season"); // a name may repeat
+        child<QPlainTextEdit>("txtEstimateDefinitionDescription")->setPlainText("Season's second look");
+        choose("cboUserID", "Bo Biologist");
+        pickWeeks("13-Jul-2008", "27-Jul-2008");
+        select("lstAreasInterest", {"Forks"});
+        select("lstGearInterest", {"Dip net"});
+        child<QRadioButton>("optCpuePoolingOverride_1")->setChecked(true);
+        child<QLineEdit>("txtSampleSizesOver")->setText("12");
+        scriptBootDialog({"400"});
+        click("cmdApply");
+
+        QCOMPARE(bootSeen, QStringList()); // the shown bootstrap definition's 250 was at hand
+        const qint32 id = idNamed("Alpha season");
+        QVERIFY(id > 3);
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        QCOMPARE(definitions()->currentData().toInt(), id);
+        QCOMPARE(column("SELECT Name FROM tblESTIMATE_DEFINITION WHERE Name = 'Alpha season'").size(), 2);
+        QCOMPARE(
+            scalar("SELECT Description FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?", {id}).toString(),
+            QString("Season's second look"));
+        QCOMPARE(scalar("SELECT UserID FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?", {id}).toInt(), 2);
+        QCOMPARE(
+            scalar("SELECT DateStart FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?", {id}).toDateTime(),
+            QDateTime(QDate(2008, 7, 13), QTime(0, 0)));
+        QCOMPARE(
+            scalar("SELECT Cpue_PoolingOverrideNum FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?", {id})
+                .toInt(),
+            12);
+        QCOMPARE(
+            column("SELECT ManagementUnitID FROM tblAreasInterestDefinitions WHERE EstimateID = ?", {id}),
+            QStringList{"3"});
+        QCOMPARE(column("SELECT GearTypeID FROM tblGearInterestDefinitions WHERE EstimateID = ?", {id}),
+                 QStringList{"3"});
+        QCOMPARE(column("SELECT SpeciesID FROM tblSpeciesInterestDefinitions WHERE EstimateID = ?", {id}),
+                 QStringList());
+        QCOMPARE(column("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?", {id}),
+                 QStringList{"250"});
+        QVERIFY(prompts().isEmpty());
+    }
+
+    void aBootstrapWithoutACountAtHandAsksAndCancelStillStoresTheProposal() {
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        g_tBootOptions = BootOptionsResult{}; // as if no bootstrap definition had been shown since the start
+        click("cmdNew");
+        child<QLineEdit>("txtNewEstimateDefinitionName")->setText("Epsilon");
+        pickWeeks("03-Aug-2008", "03-Aug-2008"); // one week
+        choose("cboEstimateTypeID", "Bootstrap");
+        scriptBootDialog({"300"}, false);
+        click("cmdApply");
+        QCOMPARE(bootSeen, QStringList{"1000"});
+        const qint32 id = idNamed("Epsilon");
+        QCOMPARE(column("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?", {id}),
+                 QStringList{"1000"});
+        QCOMPARE(g_tBootOptions.NumBoot, 1000);
+
+        // A point estimate never asks and stores no count.
+        click("cmdNew");
+        child<QLineEdit>("txtNewEstimateDefinitionName")->setText("Zeta");
+        pickWeeks("03-Aug-2008", "10-Aug-2008");
+        choose("cboEstimateTypeID", "Point estimate");
+        bootSeen.clear();
+        click("cmdApply");
+        QCOMPARE(bootSeen, QStringList());
+        QCOMPARE(count("SELECT COUNT(*) FROM tblConfidenceIntervalOptions WHERE EstimateID = ?",
+                       {idNamed("Zeta")}),
+                 0LL);
+    }
+
+    void editGivesANewIdentifierAndRewritesScopeAndCount() {
+        openWindow();
+        click("cmdEdit");
+        QCOMPARE(form->state(), frmEstimateID::State::Change);
+        QVERIFY(form->EditMode());
+        QVERIFY(definitions()->isEnabled() && !definitions()->isHidden());
+        click("cmdClear_0");
+        select("lstAreasInterest", {"Forks"});
+        click("cmdAddAll_2");
+        click("cmdApply");
+
+        QVERIFY(!form->EditMode());
+        QCOMPARE(rowsOf(1), 0LL);
+        const qint32 id = idNamed("Alpha season");
+        QVERIFY(id > 3);
+        QCOMPARE(definitions()->currentText(), QString("Alpha season"));
+        QCOMPARE(definitions()->currentData().toInt(), id);
+        QCOMPARE(definitions()->count(), 3);
+        QCOMPARE(
+            column("SELECT ManagementUnitID FROM tblAreasInterestDefinitions WHERE EstimateID = ?", {id}),
+            QStringList{"3"});
+        QCOMPARE(column("SELECT SpeciesID FROM tblSpeciesInterestDefinitions WHERE EstimateID = ? ORDER BY 1",
+                        {id}),
+                 (QStringList{"-9999", "1", "2"})); // Add All takes the system row too
+        QCOMPARE(
+            column("SELECT GearTypeID FROM tblGearInterestDefinitions WHERE EstimateID = ? ORDER BY 1", {id}),
+            (QStringList{"1", "2"}));
+        QCOMPARE(column("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?", {id}),
+                 QStringList{"250"});
+        QCOMPARE(selected("lstSpeciesInterest"), (QStringList{"Chinook", "Not Provided", "Sockeye"}));
+    }
+
+    void performedDefinitionsCannotBeEditedEvenWhenChosenDuringAChange() {
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        click("cmdEdit");
+        QCOMPARE(MessageService::lastShown().title, QString("Integrity Violation"));
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "There are results associated with this estimate configuration in the database. To preserve the "
+            "integrity of these results, editing the estimate configuration is not permitted."));
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        QVERIFY(!form->EditMode());
+
+        // Edit a definition without results, then pick the performed one in the list: Apply refuses it
+        // inside its write, and nothing of it goes.
+        choose("cboEstimateDefinitionName", "Alpha season");
+        click("cmdEdit");
+        QCOMPARE(form->state(), frmEstimateID::State::Change);
+        choose("cboEstimateDefinitionName", "Beta run");
+        MessageService::clear();
+        const qlonglong before = rowsOf(2);
+        click("cmdApply");
+        QCOMPARE(MessageService::lastShown().title, QString("Integrity Violation"));
+        QCOMPARE(rowsOf(2), before);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2"), 1LL);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 3LL);
+        QCOMPARE(form->state(), frmEstimateID::State::Change);
+        QVERIFY(form->EditMode());
+    }
+
+    void aFailedApplyKeepsTheChangeSoTheNextApplyReplaces() {
+        openWindow();
+        click("cmdEdit");
+        combo("cboUserID")->setCurrentIndex(-1);
+        click("cmdApply");
+        QCOMPARE(MessageService::lastShown().title, QString("Database Error"));
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            QString("A database error occurred writing to the table 'tblESTIMATE_DEFINITION'. Error number = "
+                    "381, Error Description: Invalid property array index  Changes not made."));
+        QVERIFY(errorLog().last().contains(
+            "Vostra Application Error::basEstimateID::_OnApply.  Error: Invalid property array index."));
+        QCOMPARE(form->state(), frmEstimateID::State::Change);
+        QVERIFY(form->EditMode());
+        QCOMPARE(rowsOf(1), 7LL); // still there under its old identifier
+
+        choose("cboUserID", "Bo Biologist");
+        click("cmdApply");
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 3LL); // replaced, no second copy
+        QCOMPARE(rowsOf(1), 0LL);
+        QCOMPARE(scalar("SELECT UserID FROM tblESTIMATE_DEFINITION WHERE Name = 'Alpha season'").toInt(), 2);
+
+        // A new definition without weeks fails the same way and stays in its entry.
+        click("cmdNew");
+        child<QLineEdit>("txtNewEstimateDefinitionName")->setText("Theta");
+        MessageService::clear();
+        click("cmdApply");
+        QVERIFY(MessageService::lastShown().prompt.contains(
+            "Error number = 13, Error Description: Type mismatch"));
+        QCOMPARE(form->state(), frmEstimateID::State::NewEntry);
+        QVERIFY(!form->EditMode());
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 3LL);
+
+        // A pooling count beyond 16 bits is refused as well.
+        pickWeeks("06-Jul-2008", "13-Jul-2008");
+        child<QRadioButton>("optCpuePoolingOverride_1")->setChecked(true);
+        child<QLineEdit>("txtSampleSizesOver")->setText("40000");
+        click("cmdApply");
+        QVERIFY(MessageService::lastShown().prompt.contains("Error number = 6, Error Description: Overflow"));
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 3LL);
+    }
+
+    void cancelClosesInAnyState() {
+        openWindow();
+        click("cmdEdit");
+        click("cmdCancel");
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        QVERIFY(!form->EditMode());
+        QVERIFY(form->isHidden());
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 3LL);
+    }
+
+    void deleteAsksAndTakesEverythingOfTheDefinitionAlong() {
+        writeOutput(2);
+        openWindow();
+        // A definition without results: one question.
+        MessageService::queueAnswer(vb::No);
+        click("cmdDelete");
+        QCOMPARE(MessageService::lastShown().title, QString("Confirm Delete"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QString("Delete this estimate configuration from your system.  This action is irreversible. "
+                         "Delete the scenario?"));
+        QCOMPARE(rowsOf(1), 7LL);
+        MessageService::queueAnswer(vb::Yes);
+        click("cmdDelete");
+        QCOMPARE(rowsOf(1), 0LL);
+        QCOMPARE(definitions()->count(), 2);
+        QCOMPARE(definitions()->currentIndex(), -1);
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+
+        // A performed one: the warning first; No leaves everything.
+        choose("cboEstimateDefinitionName", "Beta run");
+        MessageService::clear();
+        MessageService::queueAnswer(vb::No);
+        click("cmdDelete");
+        QCOMPARE(MessageService::shown().size(), 1);
+        QCOMPARE(MessageService::lastShown().title, QString("Warning"));
+        QCOMPARE(MessageService::lastShown().style, vb::YesNo + vb::Critical + vb::DefaultButton2);
+        QVERIFY(rowsOf(2) > 8);
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueAnswer(vb::Yes);
+        click("cmdDelete");
+        QCOMPARE(rowsOf(2), 0LL); // output of all eight tables with it
+
+        // Deleting the last one leaves an empty list.
+        choose("cboEstimateDefinitionName", "Gamma");
+        MessageService::queueAnswer(vb::Yes);
+        click("cmdDelete");
+        QCOMPARE(definitions()->count(), 0);
+        // With nothing selected Edit and Delete report and change nothing.
+        MessageService::clear();
+        click("cmdEdit");
+        QVERIFY(MessageService::lastShown().prompt.endsWith(
+            "  Navigation cancelled.  Please ensure that you have selected a valid scenario before "
+            "attempting to edit."));
+        QVERIFY(
+            errorLog().last().contains("Vostra Application Error::frmEstimateID::cmdEdit::Click.  Error: "));
+        click("cmdDelete");
+        QVERIFY(MessageService::lastShown().prompt.endsWith("before attempting to delete."));
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+    }
+
+    void weekEntryThroughTheCalendar() {
+        openWindow();
+        click("cmdNew");
+        const QString sunday = "Please select a day ending on Sunday";
+        const QString years = "Estimates may not span years.  Please select the appropriate dates.";
+        const QString order =
+            "The end date must be greater than the start date.  Please select the appropriate dates.";
+
+        calendarPicks = {"05-Jul-2008"}; // a Saturday
+        click("cmdCalendarWeekStart");
+        QCOMPARE(MessageService::lastShown().prompt, sunday);
+        QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Exclamation);
+        QVERIFY(label("lblWeekStart").isEmpty());
+
+        calendarPicks = {"28-Dec-2008"};
+        click("cmdCalendarWeekEnd");
+        QCOMPARE(label("lblWeekEnd"), QString("28-Dec-2008"));
+        QCOMPARE(label("lblYear"), QString("2008"));
+        calendarPicks = {"04-Jan-2009"};
+        click("cmdCalendarWeekStart");
+        QCOMPARE(MessageService::lastShown().prompt, years);
+        QVERIFY(label("lblWeekStart").isEmpty());
+        QCOMPARE(label("lblWeekEnd"), QString("28-Dec-2008"));
+        QCOMPARE(label("lblYear"), QString("2008"));
+
+        calendarPicks = {"07-Dec-2008"};
+        click("cmdCalendarWeekStart");
+        QCOMPARE(label("lblWeekStart"), QString("07-Dec-2008"));
+        calendarPicks = {"30-Nov-2008"}; // before the first week
+        click("cmdCalendarWeekEnd");
+        QCOMPARE(MessageService::lastShown().prompt, order);
+        QVERIFY(label("lblWeekEnd").isEmpty());
+        QCOMPARE(label("lblWeekStart"), QString("07-Dec-2008"));
+
+        // The year follows the week picked last.
+        MessageService::clear();
+        calendarPicks = {"05-Jul-2009"};
+        click("cmdCalendarWeekStart");
+        QCOMPARE(label("lblYear"), QString("2009"));
+        calendarPicks = {"05-Jul-2009"};
+        click("cmdCalendarWeekEnd");
+        QCOMPARE(label("lblWeekEnd"), QString("05-Jul-2009"));
+        QVERIFY(prompts().isEmpty());
+    }
+
+    void bootstrapDialogProposesConfirmsAndRefuses() {
+        // The stored count, or 1000 when there is none.
+        const struct {
+            qint32 id;
+            QString shown;
+        } cases[] = {{1, "250"}, {3, "1000"}, {0, "1000"}, {-1, "1000"}};
+        for (const auto& c : cases) {
+            bootSeen.clear();
+            scriptBootDialog({}, true);
+            const BootOptionsResult r = basBootOptions::frmBootOptions_Show(c.id);
+            QCOMPARE(bootSeen, QStringList{c.shown});
+            QVERIFY(!r.OK); // closed without a button, as after Cancel
+            QCOMPARE(g_tBootOptions.NumBoot, c.shown.toInt());
+        }
+
+        scriptBootDialog({"300"});
+        BootOptionsResult r = basBootOptions::frmBootOptions_Show(1);
+        QVERIFY(r.OK && g_tBootOptions.OK);
+        QCOMPARE(g_tBootOptions.NumBoot, 300);
+
+        scriptBootDialog({"300"}, false);
+        basBootOptions::frmBootOptions_Show(1);
+        QVERIFY(!g_tBootOptions.OK);
+        QCOMPARE(g_tBootOptions.NumBoot, 250); // the count proposed when it opened
+
+        scriptBootDialog({"12.5"});
+        basBootOptions::frmBootOptions_Show(1);
+        QCOMPARE(g_tBootOptions.NumBoot, 12);
+
+        // Anything but a whole number of at least 1 keeps the dialog open with a message.
+        MessageService::clear();
+        scriptBootDialog({"0", "-4", "lots", "", "2147483648", "7"});
+        r = basBootOptions::frmBootOptions_Show(1);
+        QCOMPARE(MessageService::shown().size(), 5);
+        QCOMPARE(MessageService::lastShown().prompt, BootCount::refusalText());
+        QVERIFY(r.OK);
+        QCOMPARE(r.NumBoot, 7);
+
+        // A failed read: reported, the dialog is not shown.
+        MessageService::clear();
+        bootSeen.clear();
+        g_oDatabase.Execute("DROP TABLE tblConfidenceIntervalOptions");
+        r = basBootOptions::frmBootOptions_Show(1);
+        QCOMPARE(bootSeen, QStringList());
+        QVERIFY(!r.OK);
+        QCOMPARE(r.NumBoot, 0);
+        QCOMPARE(g_tBootOptions.NumBoot, 7);
+        QCOMPARE(MessageService::lastShown().title, QString("Navigation Error"));
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "A database error occurred while reading from the table 'tblConfidenceIntervalOptions'. Error "
+            "number = "));
+        QVERIFY(MessageService::lastShown().prompt.endsWith("  Navigation cancelled."));
+        QVERIFY(errorLog().last().contains("Vostra Application Error::basBootOptions::_Show.  Error: "));
+    }
+
+    void bootstrapViewButton() {
+        openWindow();
+        click("cmdEdit");
+        scriptBootDialog({"75"});
+        click("cmdViewBootDef");
+        QCOMPARE(bootSeen, QStringList{"250"});
+        click("cmdApply");
+        QCOMPARE(column("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?",
+                        {idNamed("Alpha season")}),
+                 QStringList{"75"});
+
+        choose("cboEstimateDefinitionName", "Gamma");
+        click("cmdEdit");
+        MessageService::clear();
+        choose("cboEstimateTypeID", "Point estimate");
+        bootSeen.clear();
+        click("cmdViewBootDef");
+        QCOMPARE(bootSeen, QStringList());
+        QCOMPARE(MessageService::lastShown().title, QString("Not Applicable"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QString("Confidence intervals are not provided under the point estimate option. "));
+    }
+
+    void aStoredCountBelowOneIsNeverTakenAsACount() {
+        g_oDatabase.Execute("UPDATE tblConfidenceIntervalOptions SET NumBoot = 0 WHERE EstimateID = 1");
+        openWindow();
+        QVERIFY(!g_tBootOptions.OK);
+        click("cmdEdit");
+        scriptBootDialog({"500"});
+        click("cmdApply");
+        QCOMPARE(bootSeen, QStringList{"1000"});
+        QCOMPARE(column("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?",
+                        {idNamed("Alpha season")}),
+                 QStringList{"500"});
+    }
+
+    void spaceAndDeleteDoNothingInTheCombos() {
+        openWindow();
+        click("cmdEdit");
+        QComboBox* user = combo("cboUserID");
+        user->lineEdit()->setFocus();
+        QTest::keyClick(user->lineEdit(), Qt::Key_Space);
+        QTest::keyClick(user->lineEdit(), Qt::Key_Delete);
+        QCOMPARE(user->currentText(), QString("Ann Analyst"));
+        QCOMPARE(user->lineEdit()->text(), QString("Ann Analyst"));
+    }
+
+    void runRefusesAPerformedDefinition() {
+        QList<qint32> runs;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        click("cmdRun");
+        QCOMPARE(MessageService::lastShown().title, QString("Integrity Violation"));
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            QString("There are results associated with this estimate configuration in the database. Editing "
+                    "the estimate configuration is therefore invalid."));
+        QVERIFY(runs.isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(mainForm.panels.isEmpty());
+    }
+
+    void runHandsTheSelectedIdentifierToTheEngineAndCloses() {
+        QList<qint32> runs;
+        bool hiddenDuringRun = false;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>& hide) {
+            runs << id;
+            hide();
+            hiddenDuringRun = !form->isVisible() && !form->isUnloaded();
+            // The engine writes its output as it goes.
+            g_oDatabase.Execute("INSERT INTO tblOUTPUT_Cpue VALUES (?, 0, 2008, 28, 1, 1, 1, 0.1)", {id});
+        });
+        openWindow();
+        select("lstAreasInterest", {"Forks"}); // shown, not stored: the engine reads the stored definition
+        click("cmdRun");
+        QCOMPARE(runs, QList<qint32>{1});
+        QVERIFY(hiddenDuringRun);
+        QVERIFY(form->isUnloaded());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(mainForm.panels.value("Status"), QString("Available"));
+        QVERIFY(prompts().isEmpty());
+
+        // Reopened, the same definition is now refused.
+        openWindow();
+        click("cmdRun");
+        QCOMPARE(MessageService::lastShown().title, QString("Integrity Violation"));
+        QCOMPARE(runs.size(), 1);
+    }
+
+    void runFailuresKeepTheWindowOpen() {
+        // No engine connected.
+        openWindow();
+        click("cmdRun");
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "An error occurred trying to execute the catch estimation algorithm. Error number = 30000"));
+        QVERIFY(MessageService::lastShown().prompt.endsWith(
+            "  Event cancelled.  Please ensure that you have selected a valid scenario."));
+        QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Critical);
+        QVERIFY(errorLog().last().contains("Unexpected error during: \r\n frmEstimateID::cmdRun::Click"));
+        QVERIFY(form->isVisible());
+
+        // No definition selected.
+        EstimationRunLink::setRunner([](qint32, const std::function<void()>&) { QFAIL("ran"); });
+        closeSurvey();
+        openSurvey(*box, QString(), true);
+        openWindow();
+        click("cmdRun");
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "An error occurred trying to execute the catch estimation algorithm. Error number = 381"));
+        QVERIFY(form->isVisible());
+        QVERIFY(mainForm.panels.isEmpty());
+    }
+
+    // Pictures of the window for people to look at: every tab of both tab controls, in the change
+    // state where every control is usable, and the bootstrap dialog.
+    void picturesOfEveryTab() {
+        openWindow();
+        click("cmdEdit");
+        auto* scope = child<QTabWidget>("sstAOIdefinition");
+        auto* survey = child<QTabWidget>("sstSurveyComponents");
+        for (int i = 0; i < scope->count(); ++i) {
+            scope->setCurrentIndex(i);
+            survey->setCurrentIndex(i % survey->count());
+            QCoreApplication::processEvents();
+            QVERIFY(form->grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-estimate-%1.png").arg(i)));
+        }
+        ModalDriver<frmBootOptions>::set([](frmBootOptions& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            d.grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-estimate-bootstrap.png"));
+        });
+        click("cmdViewBootDef");
+    }
+};
+
+QTEST_MAIN(TestEstimateGui)
+#include "tst_estimate_gui.moc"
