@@ -1,6 +1,8 @@
 #include "RegisterWindows.h"
 
+#include "EstimationRunLink.h"
 #include "ExplorerLink.h"
+#include "MAINCODE.h"
 #include "ShowCatchInterviews.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
@@ -23,6 +25,10 @@ void registerWindows() {
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
     hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
+    // The estimate window's run command starts the estimation run.
+    EstimationRunLink::setRunner([](qint32 estimateId, const std::function<void()>& hideEstimateWindow) {
+        MAINCODE::ESTIMATE(estimateId, hideEstimateWindow);
+    });
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {

@@ -8,6 +8,8 @@
 //       runs must write identical output tables), once on one core, and for its first replicates with
 //       a transaction for every writer call (extrapolated to the whole run). Prints wall times, stratum
 //       passes per second, output rows and peak memory.
+//   bench_estimate --season FILE
+//       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
 //       Runs an estimate of a survey file of your own without windows: FILE is copied to OUTFILE (by
 //       default a temporary file whose name is printed) and the output tables are written there as
@@ -124,8 +126,7 @@ Fingerprint fingerprint(const QString& path, std::int32_t estimateId) {
     Fingerprint f;
     for (const QString& table : kOutputTables) {
         const dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM %1 WHERE EstimateID = ? ORDER BY 1, 2, 3, 4, 5, 6, 7").arg(table),
-            {estimateId});
+            QStringLiteral("SELECT * FROM %1 WHERE EstimateID = ? ORDER BY rowid").arg(table), {estimateId});
         hash.addData(table.toUtf8());
         for (const auto& row : rs.rows()) {
             ++f.rows;
@@ -162,9 +163,8 @@ int runGivenFile(const QStringList& args) {
         dao::DBEngine::CompactDatabase(file, target); // a consistent copy; FILE is only read
         const Timed t = runOnce(target, estimateId, RunOptions{}, false);
         const Fingerprint f = fingerprint(target, estimateId);
-        out << QStringLiteral(
-                   "estimate %1: %2 in %3 s, %4 stratum passes (%5 per second), %6 output rows, peak "
-                   "memory %7 MB")
+        out << QStringLiteral("estimate %1: %2 in %3 s, %4 stratum passes (%5 per second), %6 output rows "
+                              "(digest %8), peak memory %7 MB")
                    .arg(estimateId)
                    .arg(QString::fromLatin1(outcomeName(t.outcome)))
                    .arg(t.seconds, 0, 'f', 2)
@@ -172,6 +172,7 @@ int runGivenFile(const QStringList& args) {
                    .arg(t.seconds > 0 ? t.passes / t.seconds : 0.0, 0, 'f', 0)
                    .arg(f.rows)
                    .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
+                   .arg(QString::fromLatin1(f.digest))
             << Qt::endl;
         return t.outcome == RunOutcome::Completed ? 0 : 1;
     } catch (const AppError& e) {
@@ -241,7 +242,7 @@ int runSeason() {
     // One transaction per writer call, as each call once committed on its own: the first replicates.
     RunOptions slow;
     slow.commitMode = CommitMode::PerCall;
-    slow.replicateLimit = 3;
+    slow.replicateLimit = 2;
     const Timed t4 = runOnce(perCall, seasonbuild::kEstimateId, slow, true);
     const double extrapolated = t4.seconds / slow.replicateLimit * shape.replicates;
     out << QStringLiteral(
@@ -261,9 +262,21 @@ int runSeason() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--season")) {
+        try {
+            seasonbuild::buildSeason(args[2], seasonbuild::SeasonShape{});
+            out << "season written to " << args[2] << Qt::endl;
+            return 0;
+        } catch (const AppError& e) {
+            out << "error " << e.number() << ": " << e.description() << Qt::endl;
+        } catch (const std::exception& e) {
+            out << "error: " << e.what() << Qt::endl;
+        }
+        return 1;
+    }
     if (args.size() == 3 || args.size() == 4) return runGivenFile(args);
     if (args.size() != 1) {
-        out << "usage: bench_estimate [FILE ESTIMATE_ID [OUTFILE]]" << Qt::endl;
+        out << "usage: bench_estimate [FILE ESTIMATE_ID [OUTFILE]] | --season FILE" << Qt::endl;
         return 2;
     }
     try {

@@ -179,6 +179,10 @@ struct EstimationRun::Impl {
     std::int64_t done = 0;
     std::int32_t total = 0;
     std::int32_t lastCommittedRep = -1;
+    // The Ibar and Pbar rows of each cell and replicate, and the review row of each stratum, that this
+    // run has in the table: the next offer of the same row is a duplicate, passed over without asking
+    // the database (the Ibar and Pbar rows are offered once per species).
+    std::vector<char> ibarKept, pbarKept, reviewKept;
 
     // --- reports ---------------------------------------------------------------------------------
 
@@ -589,6 +593,25 @@ struct EstimationRun::Impl {
         }
     }
 
+    std::size_t cellKey(const PassRecord& rec) const {
+        const std::size_t nA = st.areas.size(), nG = st.gear.size(), nW = std::size_t(st.m_iNumWeeks);
+        return ((std::size_t(rec.rep) * nA + std::size_t(rec.a)) * nG + std::size_t(rec.g)) * nW +
+               std::size_t(rec.w);
+    }
+    std::size_t stratumKey(const PassRecord& rec) const {
+        const std::size_t nS = st.species.size(), nG = st.gear.size(), nW = std::size_t(st.m_iNumWeeks);
+        return ((std::size_t(rec.a) * nS + std::size_t(rec.s)) * nG + std::size_t(rec.g)) * nW +
+               std::size_t(rec.w);
+    }
+
+    // A writer call whose row this run has already written is passed over as the database would
+    // refuse it; a call that went through (or met a duplicate in the table) marks the row.
+    void keptRowCall(std::vector<char>& kept, std::size_t key, const StepErrorTexts& t, int rows,
+                     const std::function<void()>& write) {
+        if (kept[key]) return;
+        if (writerCall(t, true, rows, write)) kept[key] = 1;
+    }
+
     EstimateResult resolveCpue(PassRecord& rec) {
         if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
         if (rec.fit) return CpueFinish(rec.drawn, streams, &pool->wait(*rec.fit));
@@ -648,12 +671,12 @@ struct EstimationRun::Impl {
             const IbarResult& r = rec.ibar;
             st.kept.Ibar = r.Ibar;
             if (rec.rep == 0) {
-                writerCall(kOutputIbarTexts, true, 2, [&] {
+                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 2, [&] {
                     writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
                     writers->ibarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.Count);
                 });
             } else if (!r.Ibar.isNull()) {
-                writerCall(kOutputIbarTexts, true, 1, [&] {
+                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 1, [&] {
                     writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
                 });
             }
@@ -669,14 +692,14 @@ struct EstimationRun::Impl {
             st.kept.Pbar2 = r.second;
             if (rec.rep == 0) {
                 if (isTrue(greaterThan(r.third, TaggedValue(0.0)))) {
-                    writerCall(kOutputPbarTexts, true, 2, [&] {
+                    keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 2, [&] {
                         writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first,
                                       r.second);
                         writers->pbarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.third);
                     });
                 }
             } else if (!r.second.isNull()) {
-                writerCall(kOutputPbarTexts, true, 1, [&] {
+                keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 1, [&] {
                     writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first, r.second);
                 });
             }
@@ -699,7 +722,7 @@ struct EstimationRun::Impl {
                 });
             } else {
                 const CatchReviewValues v = catchReviewValues(days, st.kept);
-                writerCall(kSubOutputCatchTexts, true, 1, [&] {
+                keptRowCall(reviewKept, stratumKey(rec), kSubOutputCatchTexts, 1, [&] {
                     writers->review(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
                                     v.NumberDaysOpen, v.Ibar, v.Pbar, v.Pbar2, v.Cpue);
                 });
@@ -833,6 +856,11 @@ struct EstimationRun::Impl {
         producerStopped = totalPasses == 0;
         lastCommittedRep = -1;
         queue.clear();
+        const std::size_t cells =
+            std::size_t(reps) * st.areas.size() * st.gear.size() * std::size_t(st.m_iNumWeeks);
+        ibarKept.assign(cells, 0);
+        pbarKept.assign(cells, 0);
+        reviewKept.assign(std::size_t(st.m_lNumEstimates), 0);
 
         bool halted = false;
         for (;;) {

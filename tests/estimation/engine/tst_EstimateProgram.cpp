@@ -1,21 +1,26 @@
 #include "AppGlobals.h"
+#include "EstimationRunLink.h"
 #include "MAINCODE.h"
 #include "ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+#include "frmEstimateID.h"
 #include "frmMain.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
-// The run as the program makes it: the demo database, the main window's status panel and progress
-// bar, the message service, and the user's commands blocked while the windows repaint.
+// The run as the program makes it, from the estimate window's run command: the demo database, the main
+// window's status panel and progress bar, the message service, and the user's commands blocked while
+// the windows repaint.
 class TestEstimateProgram : public QObject {
     Q_OBJECT
 
@@ -65,10 +70,24 @@ private slots:
         });
         probe.start();
 
-        int hidden = 0;
-        QCOMPARE(MAINCODE::ESTIMATE(2, [&] { ++hidden; }), vostra::engine::RunOutcome::Completed);
+        // The program's connection of the run command to the engine.
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MessageService::clear();
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(
+            definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weighted weekly")));
+        bool windowHiddenDuringRun = false;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (w.areCommandsBlocked() && !window.isVisible()) windowHiddenDuringRun = true;
+        });
+        window.findChild<QPushButton*>(QStringLiteral("cmdRun"))->click();
         probe.stop();
-        QCOMPARE(hidden, 1);
+        QVERIFY(windowHiddenDuringRun);
+        QVERIFY(window.isUnloaded());
 
         // During the run: commands blocked, the progress bar and the status moving, the hourglass.
         QVERIFY(seen.blocked);
@@ -86,8 +105,8 @@ private slots:
         QCOMPARE(boxes[0].prompt, QStringLiteral("Estimates complete!"));
         QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
         QCOMPARE(boxes[1].answer, int(vb::No));
-        QCOMPARE(w.panelText(QStringLiteral("Status")),
-                 QStringLiteral("Catch statistics successfully generated!"));
+        // The run command's own last word.
+        QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
         QVERIFY(!w.areCommandsBlocked() && w.menuBar()->isEnabled() && runMenu->isEnabled());
         // What was disabled before the run stays disabled.
         QVERIFY(!w.findChild<QAction*>(QStringLiteral("mnuFileImport"))->isEnabled());
@@ -104,6 +123,7 @@ private slots:
 
         // The demo's other definition needs a gathering this version does not have: the run stops
         // through the CPUE step's error path and its halt message.
+        EstimationRunLink::setRunner(nullptr);
         MessageService::clear();
         QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Halted);
         const QList<MessageService::Shown> halt = MessageService::shown();
