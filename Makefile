@@ -17,6 +17,7 @@ bench: deps-test build
 
 screenshot: deps-test build
 	@scripts/screenshot.sh $(BUILD)
+	@scripts/screenshot.sh $(BUILD) tabulo
 
 deps-run:
 	@scripts/install-deps.sh run

@@ -22,6 +22,7 @@ struct SharedState {
     WorkbookId workbook = 0;                     // m_oExcelWorkbook
     bool newExcelInstance = true;                // m_bNewExcelInstance
     QString outputFile;
+    std::optional<AppError> lastCreateFailure;
     CExcelExporter::ApplicationFactory factory = [] { return std::make_shared<sheet::UnoSpreadsheetApp>(); };
     std::function<bool()> autoFit = [] { return true; };
 };
@@ -54,10 +55,16 @@ QString usableTemplate(const QString& templatePath) {
 
 const unsigned kRed = 0xFF0000;
 
+QString grouped(long value) {
+    return QLocale(QLocale::English).toString(qlonglong(value));
+}
+const QString kCancelledBySystem = QStringLiteral("\n\nOperation cancelled by system.");
+
 } // namespace
 
 bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& templatePath,
                                      bool newExcelInstance) {
+    shared().lastCreateFailure.reset();
     if (fileName.isEmpty())
         throw AppError(ErrNoFileName, QStringLiteral("CExcelExporter::CreateExcelFile"),
                        QStringLiteral("Zero lengthed file name passed."));
@@ -104,8 +111,14 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
         }
         if (e.number() == sheet::err::OfficeError)
             throw AppError(ErrCannotCreate, QString(), e.description());
+        // No box here, as ever; the run tells the user from LastCreateFailure().
+        s.lastCreateFailure = e;
         return false;
     }
+}
+
+std::optional<AppError> CExcelExporter::LastCreateFailure() {
+    return shared().lastCreateFailure;
 }
 
 void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int targetRow,
@@ -120,10 +133,11 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
         return caption.isEmpty() ? recordset.fieldName(k) : caption;
     };
 
-    // Rows past the sheet's end would be cut off (or refused half-way); say so before writing.
-    if (rows > MaxRecords(targetRow, s.outputFile))
-        throw AppError(ErrTooManyRows, QStringLiteral("CExcelExporter::DoExport"),
-                       RowLimitMessage(rows, s.outputFile));
+    // Rows or columns past the sheet's end would be cut off (or refused half-way); say so
+    // before writing.
+    long problem = 0;
+    const QString message = DestinationProblem(targetRow, targetColumn, fields, rows, s.outputFile, &problem);
+    if (!message.isEmpty()) throw AppError(problem, QStringLiteral("CExcelExporter::DoExport"), message);
 
     int target = 0;
     try {
@@ -296,10 +310,39 @@ long CExcelExporter::MaxRecords(int targetRow, const QString& outputFile) {
 
 QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputFile) {
     return QStringLiteral("The maximum number or rows allowed per worksheet is ") +
-           QLocale(QLocale::English).toString(qlonglong(sheet::OutputFormat::maxRows(outputFile))) +
-           QStringLiteral(".  ") + QStringLiteral("Your query contains ") + QString::number(recordCount) +
-           QStringLiteral(" records.") + QStringLiteral("\n\n") +
-           QStringLiteral("Operation cancelled by system.");
+           grouped(sheet::OutputFormat::maxRows(outputFile)) + QStringLiteral(".  ") +
+           QStringLiteral("Your query contains ") + QString::number(recordCount) +
+           QStringLiteral(" records.") + kCancelledBySystem;
+}
+
+QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int fieldCount, long recordCount,
+                                           const QString& outputFile, long* number) {
+    const long maxRows = sheet::OutputFormat::maxRows(outputFile);
+    const int maxColumns = sheet::OutputFormat::maxColumns(outputFile);
+    auto problem = [number](long n, const QString& text) {
+        if (number) *number = n;
+        return text;
+    };
+    if (targetRow < 1 || targetColumn < 1 || targetRow > maxRows || targetColumn > maxColumns)
+        return problem(ErrOutsideSheet,
+                       QStringLiteral("The target cell (row %1, column %2) is not on the worksheet.  "
+                                      "A worksheet has %3 rows and %4 columns.")
+                               .arg(targetRow)
+                               .arg(targetColumn)
+                               .arg(grouped(maxRows), grouped(maxColumns)) +
+                           kCancelledBySystem);
+    if (recordCount > MaxRecords(targetRow, outputFile))
+        return problem(ErrTooManyRows, RowLimitMessage(recordCount, outputFile));
+    if (long(targetColumn) + fieldCount - 1 > maxColumns)
+        return problem(ErrOutsideSheet,
+                       QStringLiteral("The maximum number of columns allowed per worksheet is %1.  "
+                                      "Your query has %2 columns, starting in column %3.")
+                               .arg(grouped(maxColumns))
+                               .arg(fieldCount)
+                               .arg(targetColumn) +
+                           kCancelledBySystem);
+    if (number) *number = 0;
+    return QString();
 }
 
 bool CExcelExporter::NewExcelInstance() {
@@ -330,5 +373,6 @@ void CExcelExporter::releaseSharedState() {
     s.application.reset();
     s.workbook = 0;
     s.outputFile.clear();
+    s.lastCreateFailure.reset();
     s.newExcelInstance = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "SpreadsheetApp.h"
 #include "dao/Recordset.h"
 
@@ -8,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Tabulo's only contact with the spreadsheet program: makes the output workbook from a template,
 // writes a query's rows into a worksheet, runs the workbook's macros, adds the "Information"
@@ -27,17 +29,22 @@ public:
     static constexpr long ErrMacroFailed = ObjectErrorBase + 515; // a macro could not be run
     static constexpr long ErrNoSuchSheet = ObjectErrorBase + 516; // the target sheet is not in the workbook
     static constexpr long ErrTooManyRows = ObjectErrorBase + 517; // the rows would pass the sheet's last row
+    static constexpr long ErrOutsideSheet =
+        ObjectErrorBase + 518; // the target cell, or the columns from it, are not on the sheet
 
     // Makes the run's workbook: asks before replacing an existing file (No: returns false), starts
     // the office when the flag says so or when the office held no longer answers, makes the
     // workbook from the template (only a path ending in ".xls"; else a blank one) and saves it
-    // under the file name. 514 when the office refuses; false for any other failure.
+    // under the file name. 514 when the office refuses; false for any other failure, which
+    // LastCreateFailure() then holds (it is empty after a refusal by the user).
     bool CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance);
+    static std::optional<AppError> LastCreateFailure();
     // Writes the recordset's field names (or the captions given, where not empty) at the target
     // cell and all rows from its current row below them, then fits the columns when the AutoFit
     // option is on. An empty sheet name means the first sheet. 516 for a missing sheet, 514 when
-    // the office refuses the sheet or the header, 517 (before anything is written) when the rows
-    // would pass the sheet's last row; a failure while writing the rows is raised as it came.
+    // the office refuses the sheet or the header; before anything is written, 517 when the rows
+    // would pass the sheet's last row and 518 when the target cell or the columns from it are not
+    // on the sheet. A failure while writing the rows is raised as it came.
     void DoExport(dao::Recordset& recordset, int targetColumn, int targetRow, const QString& sheetName,
                   const QStringList& captions = {});
     // Shows the workbook with the sheet of that index active and leaves it to the user. An office
@@ -65,6 +72,11 @@ public:
     // row 65,536), and the message the run shows when a query has more.
     static long MaxRecords(int targetRow, const QString& outputFile);
     static QString RowLimitMessage(long recordCount, const QString& outputFile);
+    // Whether a query's header and rows fit the sheet from the target cell in the run's output
+    // format: "" when they do, else the message the run shows, with the number (517 or 518) that
+    // DoExport would raise in *number.
+    static QString DestinationProblem(int targetRow, int targetColumn, int fieldCount, long recordCount,
+                                      const QString& outputFile, long* number = nullptr);
 
     // --- the shared state ---
     // True while no office is held; the main window sets it when it loads.

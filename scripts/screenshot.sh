@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# Takes a picture of Vostra's main window on a virtual X server: <build>/screenshot-main.png.
-#   scripts/screenshot.sh [build-dir]
+# Takes a picture on a virtual X server:
+#   scripts/screenshot.sh [build-dir]          Vostra's main window: <build>/screenshot-main.png
+#   scripts/screenshot.sh [build-dir] tabulo   Tabulo started from Vostra's View menu (F12), over
+#                                              Vostra's window: <build>/screenshot-tabulo.png
 # Vostra runs against the demo survey database with settings, log and data in a temporary
 # folder, and with a system password already stored so that no first-run dialog waits. Every
-# wait is bounded; the X server and Vostra are stopped by their process ids at the end.
+# wait is bounded; the X server, Vostra and Tabulo are stopped by their process ids at the end.
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
+what=${2:-vostra}
 out="$build/screenshot-main.png"
+[ "$what" = tabulo ] && out="$build/screenshot-tabulo.png"
 for tool in Xvfb import; do
   command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/install-deps.sh test)" >&2; exit 1; }
 done
 [ -x "$build/bin/Vostra" ] || { echo "screenshot: $build/bin/Vostra is not built" >&2; exit 1; }
+[ "$what" != tabulo ] || [ -x "$build/bin/Tabulo" ] || { echo "screenshot: $build/bin/Tabulo is not built" >&2; exit 1; }
 
 work=$(mktemp -d)
 xvfb_pid=""
 vostra_pid=""
+tabulo_pid=""
 cleanup() {
+  [ -n "$tabulo_pid" ] && kill "$tabulo_pid" 2>/dev/null || true
   [ -n "$vostra_pid" ] && kill "$vostra_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -68,5 +75,37 @@ if [ -z "$shown" ]; then
   exit 1
 fi
 sleep 1.5 # let it paint
+
+if [ "$what" = tabulo ]; then
+  # View > Tabulo (F12) in Vostra; Vostra has written the demo database as the one it uses.
+  if command -v xdotool >/dev/null; then
+    xdotool search --name '^Vostra: ' windowfocus --sync key F12 2>/dev/null || true
+  fi
+  vostra_process=$(pgrep -P "$vostra_pid" -x Vostra || echo "$vostra_pid")
+  for _ in $(seq 40); do
+    tabulo_pid=$(pgrep -P "$vostra_process" -x Tabulo || true)
+    [ -n "$tabulo_pid" ] && break
+    sleep 0.25
+  done
+  if [ -n "$tabulo_pid" ]; then
+    echo "screenshot: Tabulo started from Vostra's View menu"
+  else
+    # No way to press the key here: start it as Vostra does, from its folder, without arguments.
+    echo "screenshot: Tabulo started as Vostra starts it (no xdotool)"
+    QT_QPA_PLATFORM=xcb timeout 120 "$build/bin/Tabulo" >"$work/tabulo.log" 2>&1 &
+    tabulo_pid=$!
+  fi
+  shown=""
+  for _ in $(seq 40); do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Tabulo - A tool'; then shown=yes; break; fi
+    sleep 0.25
+  done
+  [ -n "$shown" ] || { echo "screenshot: Tabulo's window did not appear" >&2; exit 1; }
+  # The first report chosen, as a user about to run it would have it.
+  if command -v xdotool >/dev/null; then
+    xdotool search --name '^Tabulo - A tool' windowfocus --sync key Down 2>/dev/null || true
+  fi
+  sleep 1.5
+fi
 timeout 30 import -display "$DISPLAY" -window root "$out"
 echo "screenshot: $out"

@@ -4,15 +4,19 @@
 #include "ExplorerLink.h"
 #include "MAINCODE.h"
 #include "ShowCatchInterviews.h"
+#include "ShowEffortWindows.h"
 #include "WindowHooks.h"
 #include "basEditAccessSite.h"
+#include "basEditCpueEstimators.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
+#include "basEditScenarios.h"
 #include "basEstimateID.h"
 #include "basFisheryOpenings.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
 #include "frmFisheryOpenings2002.h"
+#include "frmGearCounts2002.h"
 
 #include <QApplication>
 
@@ -24,6 +28,9 @@ void registerWindows() {
 
     hooks.frmCatchSurveys2002_Show = [] { ShowCatchInterviews(QApplication::activeWindow()); };
     hooks.frmFisheryOpenings2002_Show = [] { basFisheryOpenings::frmFisheryOpenings2002_Show(); };
+    hooks.frmGearCounts2002_Show = [] {
+        ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
+    };
     hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
     // The estimate window's run command starts the estimation run.
     EstimationRunLink::setRunner([](qint32 estimateId, const std::function<void()>& hideEstimateWindow) {
@@ -37,6 +44,8 @@ void registerWindows() {
     hooks.dataEntryWindows.insert(QStringLiteral("frmFisheryOpenings2002"), [](QWidget* parent) -> QDialog* {
         return new frmFisheryOpenings2002(parent);
     });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmGearCounts2002"),
+                                  [](QWidget* parent) -> QDialog* { return new frmGearCounts2002(parent); });
 
     // The explorer: the main window's shared one, and a new one for each data-entry window.
     hooks.frmExplorer_Show = [](bool modal) { frmExplorer::ShowShared(modal); };
@@ -58,4 +67,9 @@ void registerWindows() {
                                                    c.passwordRequired);
         basEditAccessSite::frmEditAccessSite_Show();
     };
+
+    hooks.frmEditScenarios_Show = [](int kind, int index) {
+        return basEditScenarios::frmEditScenarios_Show(kind, index);
+    };
+    hooks.frmEditCpueEstimators_Show = [] { basEditCpueEstimators::frmEditCpueEstimators_Show(); };
 }

@@ -20,6 +20,7 @@ QString CError::eventText(const QString& EvtString, long LogType) {
 }
 
 void CError::LogEvent(const QString& EvtString, long LogType) const {
+    if (m_variant == Variant::Tabulo) return;
     // An entry that cannot be written is lost without a word: logging must never stop the caller.
     EventLog::report(int(LogType), g_oApp.Title(), 1, eventText(EvtString, LogType));
 }
@@ -53,8 +54,26 @@ QString CError::displayText(const QString& sWhat, const AppError& error) {
 }
 
 void CError::ErrorDisplay(const QString& sWhat, long iMessageLevel, const QString& sTitle, const AppError& error) const {
+    if (m_variant == Variant::Tabulo) {
+        ErrorDisplay(sWhat, iMessageLevel, error);
+        return;
+    }
     const QString title = sTitle.size() < 2 ? g_oApp.Title() : sTitle;
     MessageService::MsgBox(displayText(sWhat, error), int(iMessageLevel), title);
+}
+
+QString CError::companionDisplayText(const QString& sWhat, const AppError& error) {
+    return sWhat + QStringLiteral("  Please try again.") + kCrLf + kCrLf + QStringLiteral("System Description: ") +
+           error.description() + kCrLf + kCrLf +
+           QStringLiteral("Please contact your system administrator if you are unable to resolve this problem.");
+}
+
+void CError::ErrorDisplay(const QString& sWhat, long iMessageLevel, const AppError& error) const {
+    if (m_variant == Variant::Vostra) {
+        ErrorDisplay(sWhat, iMessageLevel, QString(), error);
+        return;
+    }
+    MessageService::MsgBox(companionDisplayText(sWhat, error), int(iMessageLevel), g_oApp.Title());
 }
 
 QString CError::defaultValidationText() {
@@ -64,7 +83,18 @@ QString CError::defaultValidationText() {
            QStringLiteral("Please correct the error(s), then retry the save.");
 }
 
+QString CError::companionValidationText() {
+    return QStringLiteral("Some of the entered data is not valid and could not be saved.") + kCrLf +
+           QStringLiteral("Entered values that are not valid are shown in red.") + kCrLf +
+           QStringLiteral("Place your mouse cursor over each of these values to see a description of the error(s).") +
+           kCrLf + QStringLiteral("Correct the error(s), then retry the save.");
+}
+
 void CError::DataValidationError(const QString& sOverrideMessage) const {
+    if (m_variant == Variant::Tabulo) {
+        MessageService::MsgBox(companionValidationText(), vb::OKOnly, g_oApp.Title());
+        return;
+    }
     const QString text = sOverrideMessage.trimmed().isEmpty() ? defaultValidationText() : sOverrideMessage;
     MessageService::MsgBox(text, vb::Exclamation | vb::OKOnly, g_oApp.Title());
 }

@@ -433,7 +433,8 @@ INSERT INTO tblGearInterestDefinitions (EstimateID, GearTypeID) VALUES (2, 1), (
 INSERT INTO tblConfidenceIntervalOptions (EstimateID, NumBoot) VALUES (2, 20);
 
 ------------------------------------------------------------------------------------------------------
--- Tabulo: two saved queries and a report made of them (no workbook destination saved yet).
+-- Tabulo: two saved queries and a report made of them: the catch from the top left corner of a blank
+-- workbook, the gear counts beside it from column G.
 ------------------------------------------------------------------------------------------------------
 
 INSERT INTO MSysQueries (Name, SQL) VALUES
@@ -457,7 +458,7 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
 INSERT INTO tblUserQueries (QueryID, QueryName, Author, ExcelTemplate, ExcelSheetName, ExcelTargetRow,
     ExcelTargetColumn, ExcelMacros, DefaultQueryParameters) VALUES
   (1, 'qryCatchBySpeciesAndWeek', 'demo', NULL, NULL, NULL, NULL, NULL, '2008'),
-  (2, 'qryActiveGearByUnit', 'demo', NULL, NULL, NULL, NULL, NULL, '27/29');
+  (2, 'qryActiveGearByUnit', 'demo', '', '', 1, 7, '', '27/29');
 INSERT INTO tblExportableResults (OutputID, Abbreviation, Description, DateCreated, Author) VALUES
   (1, 'Weekly summary', 'Kept catch by species and week, and the active gear counted from the air',
    '2008-07-25 00:00:00', 'demo');

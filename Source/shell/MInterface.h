@@ -29,7 +29,8 @@ namespace MInterface {
 QString QuoteForSQL(const QString& sText);
 QString StringFormat(const QString& sFormat, const QVariantList& aArgs);
 QString CleanSpecialCharacters(const QString& sText, const QString& sReplacement);
-QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement, bool bCollapseSpaces);
+QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement,
+                      bool bCollapseSpaces);
 QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat);
 QString JoinStrings(const QStringList& aText);    // all but the last (spare) element
 QString JoinAllStrings(const QStringList& aText); // every element
@@ -48,9 +49,12 @@ int StatisticalWeek(const QDate& date);
 
 // --- messages ---
 void ShowMessage(const QString& sPrompt, int vButtons, int vButtonSet, const QString& sTitle);
-void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction, const QString& sItemKind);
-void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
-                           const QString& sItemKind);
+void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction,
+                              const QString& sItemKind);
+// Shows the lock question (Retry/Cancel, the answer in iAnswer) or, for any other error, the
+// failure; answers the text it showed.
+QString ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
+                              const QString& sItemKind);
 
 // --- database connection ---
 // On failure the previous database stays open and, when failure is given, it receives why.
@@ -66,6 +70,8 @@ void AddToMRU(const QString& sPath);
 void subCompactDatabase(bool bShowMessage);
 
 // The file type of survey databases, for the Open and Save As dialogs.
-inline QString SurveyDatabaseFilter() { return QStringLiteral("Survey Database (*.db3)|*.db3"); }
+inline QString SurveyDatabaseFilter() {
+    return QStringLiteral("Survey Database (*.db3)|*.db3");
+}
 
 } // namespace MInterface

@@ -1,6 +1,8 @@
 #include "MInterfaceLists.h"
 
 #include "AppGlobals.h"
+#include "forms/DataGrid.h"
+#include "forms/ItemList.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 
@@ -9,33 +11,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include "forms/DataGrid.h"
 
 namespace MInterface {
 
 namespace {
 
-// The two kinds of list share every procedure through this small adapter.
-struct ListAccess {
-    QListWidget* list = nullptr;
-    QComboBox* combo = nullptr;
-
-    int count() const { return list ? list->count() : combo->count(); }
-    void clear() const { list ? list->clear() : combo->clear(); }
-    QString text(int i) const { return list ? list->item(i)->text() : combo->itemText(i); }
-    QVariant data(int i) const { return list ? list->item(i)->data(ItemDataRole) : combo->itemData(i, ItemDataRole); }
-    void add(const QString& text, const QVariant& value) const {
-        if (list) {
-            auto* item = new QListWidgetItem(text);
-            item->setData(ItemDataRole, value);
-            list->addItem(item);
-            if (list->isSortingEnabled()) list->sortItems();
-        } else {
-            combo->addItem(text, value);
-        }
-    }
-    void select(int i) const { list ? list->setCurrentRow(i) : combo->setCurrentIndex(i); }
-};
+// The two kinds of list share every procedure through the forms layer's adapter.
+using ListAccess = ItemList;
 
 void fill(const ListAccess& ctl, dao::Recordset& rs) {
     while (!rs.isEOF()) {
@@ -59,15 +41,7 @@ void logFillError(const QString& procedure, const AppError& e) {
                               EventLog::Error, QString(), e);
 }
 
-int findIndex(const ListAccess& ctl, const QVariant& key) {
-    const bool isText = key.typeId() == QMetaType::QString;
-    for (int i = 0; i < ctl.count(); ++i) {
-        if (isText ? ctl.text(i).trimmed().compare(key.toString().trimmed(), Qt::CaseInsensitive) == 0
-                   : ctl.data(i).toLongLong() == key.toLongLong())
-            return i;
-    }
-    return -1;
-}
+int findIndex(const ListAccess& ctl, const QVariant& key) { return ctl.find(key); }
 
 void fillFromDB(const ListAccess& ctl, const QString& table, const QString& id, const QString& name,
                 const QVariant& select) {
@@ -115,27 +89,27 @@ void beepTwice() {
 } // namespace
 
 void FillListFromDB(QListWidget* c, const QString& t, const QString& i, const QString& n, const QVariant& s) {
-    fillFromDB({c, nullptr}, t, i, n, s);
+    fillFromDB(ItemList(c), t, i, n, s);
 }
 void FillListFromDB(QComboBox* c, const QString& t, const QString& i, const QString& n, const QVariant& s) {
-    fillFromDB({nullptr, c}, t, i, n, s);
+    fillFromDB(ItemList(c), t, i, n, s);
 }
-void FillListFromSQL(QListWidget* c, const QString& sql) { fillFromSQL({c, nullptr}, sql); }
-void FillListFromSQL(QComboBox* c, const QString& sql) { fillFromSQL({nullptr, c}, sql); }
-void FillListWithRecordset(QListWidget* c, dao::Recordset& rs) { fillWithRecordset({c, nullptr}, rs); }
-void FillListWithRecordset(QComboBox* c, dao::Recordset& rs) { fillWithRecordset({nullptr, c}, rs); }
+void FillListFromSQL(QListWidget* c, const QString& sql) { fillFromSQL(ItemList(c), sql); }
+void FillListFromSQL(QComboBox* c, const QString& sql) { fillFromSQL(ItemList(c), sql); }
+void FillListWithRecordset(QListWidget* c, dao::Recordset& rs) { fillWithRecordset(ItemList(c), rs); }
+void FillListWithRecordset(QComboBox* c, dao::Recordset& rs) { fillWithRecordset(ItemList(c), rs); }
 
 void CopyListItems(QListWidget* from, QListWidget* to) {
-    for (int i = 0; i < from->count(); ++i) ListAccess{to, nullptr}.add(from->item(i)->text(), from->item(i)->data(ItemDataRole));
+    for (int i = 0; i < from->count(); ++i) ItemList(to).add(from->item(i)->text(), from->item(i)->data(ItemDataRole));
 }
 void CopyListItems(QComboBox* from, QComboBox* to) {
     for (int i = 0; i < from->count(); ++i) to->addItem(from->itemText(i), from->itemData(i, ItemDataRole));
 }
 
-int FindListIndex(QListWidget* c, const QVariant& k) { return findIndex({c, nullptr}, k); }
-int FindListIndex(QComboBox* c, const QVariant& k) { return findIndex({nullptr, c}, k); }
-int FindItemDataIndex(qint32 v, QListWidget* c) { return findIndex({c, nullptr}, QVariant(v)); }
-int FindItemDataIndex(qint32 v, QComboBox* c) { return findIndex({nullptr, c}, QVariant(v)); }
+int FindListIndex(QListWidget* c, const QVariant& k) { return findIndex(ItemList(c), k); }
+int FindListIndex(QComboBox* c, const QVariant& k) { return findIndex(ItemList(c), k); }
+int FindItemDataIndex(qint32 v, QListWidget* c) { return findIndex(ItemList(c), QVariant(v)); }
+int FindItemDataIndex(qint32 v, QComboBox* c) { return findIndex(ItemList(c), QVariant(v)); }
 qint32 ItemData(QListWidget* c, int i) { return i >= 0 && i < c->count() ? qint32(c->item(i)->data(ItemDataRole).toLongLong()) : 0; }
 qint32 ItemData(QComboBox* c, int i) { return i >= 0 && i < c->count() ? qint32(c->itemData(i, ItemDataRole).toLongLong()) : 0; }
 

@@ -23,29 +23,37 @@ struct Verb {
 
 Verb verbOf(int action, bool withReplace) {
     switch (action) {
-    case dbAdd: return {QStringLiteral("add"), QStringLiteral("added")};
-    case dbUpdate: return {QStringLiteral("update"), QStringLiteral("updated")};
-    case dbDelete: return {QStringLiteral("delete"), QStringLiteral("deleted")};
+    case dbAdd:
+        return {QStringLiteral("add"), QStringLiteral("added")};
+    case dbUpdate:
+        return {QStringLiteral("update"), QStringLiteral("updated")};
+    case dbDelete:
+        return {QStringLiteral("delete"), QStringLiteral("deleted")};
     case dbReplace:
         if (withReplace) return {QStringLiteral("replace"), QStringLiteral("replaced")};
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QString lockText(const QString& errText, const QString& verb) {
-    return StringFormat(QStringLiteral("The table you are attempting to write to is temporarily locked by another user:") +
-                            kCrLf + QStringLiteral("\t%s.") + kCrLf + kCrLf +
-                            QStringLiteral("Please re-try after other users have completed their operations.  "),
-                        {errText}) +
+    return StringFormat(
+               QStringLiteral(
+                   "The table you are attempting to write to is temporarily locked by another user:") +
+                   kCrLf + QStringLiteral("\t%s.") + kCrLf + kCrLf +
+                   QStringLiteral("Please re-try after other users have completed their operations.  "),
+               {errText}) +
            kCrLf + kCrLf +
-           StringFormat(QStringLiteral("If you Cancel, you MUST click the ''%s'' button again to complete this operation"),
-                        {verb.toUpper()});
+           StringFormat(
+               QStringLiteral(
+                   "If you Cancel, you MUST click the ''%s'' button again to complete this operation"),
+               {verb.toUpper()});
 }
 
 QString writeFailureText(const Verb& v, const QString& itemKind, const QString& errText) {
-    return StringFormat(QStringLiteral("A database error occurred while attempting to %s a %s  ( %s ).") + kCrLf + kCrLf +
-                            QStringLiteral("The record has not been %s."),
+    return StringFormat(QStringLiteral("A database error occurred while attempting to %s a %s  ( %s ).") +
+                            kCrLf + kCrLf + QStringLiteral("The record has not been %s."),
                         {v.verb, itemKind, errText, v.past});
 }
 
@@ -54,18 +62,24 @@ QString writeFailureText(const Verb& v, const QString& itemKind, const QString& 
 void ShowMessage(const QString& sPrompt, int vButtons, int vButtonSet, const QString& sTitle) {
     const int answer = MessageService::MsgBox(sPrompt, vButtons, sTitle);
     switch (vButtonSet) {
-    case vb::YesNo: g_sMsgAnswer = answer == vb::Yes ? QStringLiteral("Yes") : QStringLiteral("No"); break;
+    case vb::YesNo:
+        g_sMsgAnswer = answer == vb::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+        break;
     case vb::YesNoCancel:
         g_sMsgAnswer = answer == vb::Yes  ? QStringLiteral("Yes")
                        : answer == vb::No ? QStringLiteral("No")
                                           : QStringLiteral("Cancel");
         break;
-    case vb::RetryCancel: g_sMsgAnswer = answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel"); break;
-    default: break; // other sets leave the previous answer in place
+    case vb::RetryCancel:
+        g_sMsgAnswer = answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel");
+        break;
+    default:
+        break; // other sets leave the previous answer in place
     }
 }
 
-void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction, const QString& sItemKind) {
+void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAction,
+                              const QString& sItemKind) {
     try {
         g_oWorkspace.Rollback();
     } catch (const AppError&) {
@@ -88,16 +102,18 @@ void ReportDatabaseWriteError(long lErrNumber, const QString& sErrText, int iAct
     if (lock) g_oError.ErrorLog(g_sMsgPrompt, EventLog::Information, QString());
 }
 
-void ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
-                           const QString& sItemKind) {
+QString ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAction, int& iAnswer,
+                              const QString& sItemKind) {
     const Verb v = verbOf(iAction, false);
     if (dao::err::isLock(lErrNumber)) {
-        iAnswer = MessageService::MsgBox(lockText(sErrText, v.verb), vb::RetryCancel | vb::Information,
+        const QString text = lockText(sErrText, v.verb);
+        iAnswer = MessageService::MsgBox(text, vb::RetryCancel | vb::Information,
                                          QStringLiteral("Temporary edit lock"));
-    } else {
-        MessageService::MsgBox(writeFailureText(v, sItemKind, sErrText), vb::Exclamation,
-                               QStringLiteral("Unexpected Database Error"));
+        return text;
     }
+    const QString text = writeFailureText(v, sItemKind, sErrText);
+    MessageService::MsgBox(text, vb::Exclamation, QStringLiteral("Unexpected Database Error"));
+    return text;
 }
 
 } // namespace MInterface

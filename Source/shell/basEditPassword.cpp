@@ -4,7 +4,7 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
 #include "MInterface.h"
-#include "ScreenPointer.h"
+#include "forms/ScreenPointer.h"
 #include "forms/MessageService.h"
 #include "frmChangePassword.h"
 #include "frmEditPassword.h"

@@ -2,7 +2,7 @@
 
 #include "AppGlobals.h"
 #include "MInterfaceSystem.h"
-#include "ShellIcons.h"
+#include "forms/ShellIcons.h"
 #include "ui_frmAbout.h"
 
 #include <QVersionNumber>

@@ -1,7 +1,7 @@
 #include "frmSplash.h"
 
 #include "AppGlobals.h"
-#include "ShellIcons.h"
+#include "forms/ShellIcons.h"
 #include "ui_frmSplash.h"
 
 #include <QGuiApplication>

@@ -56,6 +56,8 @@ private slots:
     void failureWhileCopyingRowsIsReported();
     void rowLimitCountsTheTargetRow_data();
     void rowLimitCountsTheTargetRow();
+    void columnLimitCountsTheTargetColumn_data();
+    void columnLimitCountsTheTargetColumn();
     void autoFitFollowsTheOption();
 
     void informationSheetLayout();
@@ -322,6 +324,34 @@ void TestExcelExporter::rowLimitCountsTheTargetRow() {
         QCOMPARE(e.description(), CExcelExporter::RowLimitMessage(records, CExcelExporter::OutputFile()));
         QVERIFY(fake().log().isEmpty()); // refused before anything was written
     }
+}
+
+void TestExcelExporter::columnLimitCountsTheTargetColumn_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("targetColumn");
+    QTest::addColumn<bool>("fits");
+    // Four fields: the last lands three columns to the right of the target.
+    QTest::newRow("ends in column 256") << "out.xls" << 253 << true;
+    QTest::newRow("would end in column 257") << "out.xls" << 254 << false;
+    QTest::newRow("xlsx ends in column 16,384") << "out.xlsx" << 16381 << true;
+    QTest::newRow("xlsx would pass it") << "out.xlsx" << 16382 << false;
+    QTest::newRow("column 0") << "out.xlsx" << 0 << false;
+}
+
+void TestExcelExporter::columnLimitCountsTheTargetColumn() {
+    QFETCH(QString, file);
+    QFETCH(int, targetColumn);
+    QFETCH(bool, fits);
+    QVERIFY(create(file));
+    dao::Recordset rs = catchRows(2);
+    fake().clearLog();
+    const long number =
+        errorOf([&] { CExcelExporter().DoExport(rs, targetColumn, 1, QStringLiteral("Data")); });
+    QCOMPARE(number, fits ? 0L : CExcelExporter::ErrOutsideSheet);
+    if (fits)
+        QCOMPARE(fake().cellValue(book(), 2, 1, targetColumn + 3), QVariant(QStringLiteral("Catch")));
+    else
+        QVERIFY(fake().log().isEmpty()); // refused before anything was written
 }
 
 void TestExcelExporter::autoFitFollowsTheOption() {

@@ -6,7 +6,7 @@
 #include "MInterface.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
-#include "ScreenPointer.h"
+#include "forms/ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "WindowHooks.h"

@@ -5,7 +5,7 @@
 #include "CWindows.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
-#include "ScreenPointer.h"
+#include "forms/ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "forms/MessageService.h"

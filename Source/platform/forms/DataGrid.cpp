@@ -170,6 +170,32 @@ void DataGrid::setCellBackColor(int row, int col, const QColor& color) {
         it->setData(Qt::BackgroundRole, QVariant());
 }
 
+QString DataGrid::CellToolTip(int row, int col) const {
+    const QTableWidgetItem* it = cell(row, col);
+    return it ? it->toolTip() : QString();
+}
+
+void DataGrid::setCellToolTip(int row, int col, const QString& text) {
+    if (QTableWidgetItem* it = cell(row, col)) it->setToolTip(text);
+}
+
+// The row's value rides on its (hidden) vertical header item, which moves with the row.
+QVariant DataGrid::RowData(int row) const {
+    if (row < m_fixedRows || row >= Rows()) return {};
+    const QTableWidgetItem* header = verticalHeaderItem(row - m_fixedRows);
+    return header ? header->data(Qt::UserRole) : QVariant();
+}
+
+void DataGrid::setRowData(int row, const QVariant& value) {
+    if (row < m_fixedRows || row >= Rows()) return;
+    QTableWidgetItem* header = verticalHeaderItem(row - m_fixedRows);
+    if (!header) {
+        header = new QTableWidgetItem();
+        setVerticalHeaderItem(row - m_fixedRows, header);
+    }
+    header->setData(Qt::UserRole, value);
+}
+
 // ---- rows ----
 
 int DataGrid::AddItem() {
@@ -236,27 +262,32 @@ void DataGrid::commitData(QWidget* editor) {
     emit AfterEdit(m_row, m_col);
 }
 
+int DataGrid::visibleColumn(int col, int step) const {
+    while (col >= m_fixedCols && col < columnCount() && isColumnHidden(col))
+        col += step;
+    return col;
+}
+
 bool DataGrid::nextCell(int& row, int& col, bool next) const {
     int r = row, c = col;
-    const int last = columnCount() - 1;
-    if (columnCount() <= m_fixedCols || rowCount() == 0) return false;
+    const int first = visibleColumn(m_fixedCols, 1);
+    const int last = visibleColumn(columnCount() - 1, -1);
+    if (first > last || last < m_fixedCols || rowCount() == 0) return false;
     if (r < m_fixedRows || c < m_fixedCols) { // no cell yet: the first one
         if (!next) return false;
         row = m_fixedRows;
-        col = m_fixedCols;
+        col = first;
         return true;
     }
     if (next) {
-        if (c < last)
-            ++c;
-        else {
+        c = c < last ? visibleColumn(c + 1, 1) : last + 1;
+        if (c > last) {
             ++r;
-            c = m_fixedCols;
+            c = first;
         }
     } else {
-        if (c > m_fixedCols)
-            --c;
-        else {
+        c = c > first ? visibleColumn(c - 1, -1) : first - 1;
+        if (c < first) {
             --r;
             c = last;
         }
@@ -295,19 +326,21 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     const QModelIndex cur = currentIndex();
     const int lastCol = columnCount() - 1;
     auto at = [&](int tableRow, int col) {
-        return tableRow >= 0 && tableRow < rowCount() && col >= m_fixedCols && col <= lastCol
+        return tableRow >= 0 && tableRow < rowCount() && col >= m_fixedCols && col <= lastCol &&
+                       !isColumnHidden(col)
                    ? model()->index(tableRow, col)
                    : cur;
     };
     switch (cursorAction) {
     case MoveLeft:
-        return cur.isValid() ? at(cur.row(), cur.column() - 1) : cur;
+        return cur.isValid() ? at(cur.row(), visibleColumn(cur.column() - 1, -1)) : cur;
     case MoveRight:
-        return cur.isValid() ? at(cur.row(), cur.column() + 1) : at(0, m_fixedCols);
+        return cur.isValid() ? at(cur.row(), visibleColumn(cur.column() + 1, 1))
+                             : at(0, visibleColumn(m_fixedCols, 1));
     case MoveHome:
-        return at(cur.isValid() ? cur.row() : 0, m_fixedCols);
+        return at(cur.isValid() ? cur.row() : 0, visibleColumn(m_fixedCols, 1));
     case MoveEnd:
-        return at(cur.isValid() ? cur.row() : 0, lastCol);
+        return at(cur.isValid() ? cur.row() : 0, visibleColumn(lastCol, -1));
     case MoveNext:
     case MovePrevious: {
         int r = m_row, c = m_col;

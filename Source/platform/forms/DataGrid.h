@@ -18,7 +18,8 @@ class DataGridDelegate;
 //    only (typed and pasted text alike; a refused key beeps twice).
 //  - A column may carry a list of ID and name pairs ("#1;Chinook|#2;Coho"): its cells hold the
 //    ID and show the name.
-//  - Tab either moves from cell to cell or leaves the grid for the window's next control.
+//  - Tab either moves from cell to cell or leaves the grid for the window's next control; Tab and
+//    the arrow keys pass over hidden columns.
 //  - Events in the order the windows expect: LeaveCell (Row()/Col() still the cell being left),
 //    EnterCell, SelChange; Click after a mouse click (after a check box has toggled); KeyDown
 //    outside editing; KeyPressEdit for every key typed into a cell editor, before the editor sees
@@ -60,6 +61,11 @@ public:
     void setChecked(int row, int col, bool checked);
     QColor CellBackColor(int row, int col) const; // invalid when the cell has its normal colour
     void setCellBackColor(int row, int col, const QColor& color); // invalid: back to normal
+    QString CellToolTip(int row, int col) const;
+    void setCellToolTip(int row, int col, const QString& text);
+    // A free value per row (not shown); it moves with its row.
+    QVariant RowData(int row) const;
+    void setRowData(int row, const QVariant& value);
 
     // The current cell. Setting it to a fixed cell or outside the grid changes nothing.
     int Row() const { return m_row; }
@@ -119,6 +125,7 @@ private:
     void refreshColumn(int col);
     bool tabToNextCell(bool next);
     bool nextCell(int& row, int& col, bool next) const;
+    int visibleColumn(int col, int step) const; // col itself, or the next shown one in that direction
     void onFocusChanged(QWidget* old, QWidget* now);
     void syncCurrent();
 

@@ -27,4 +27,8 @@ long OutputFormat::maxRows(const QString& path) {
     return filterName(path) == QLatin1String("MS Excel 97") ? 65536L : 1048576L;
 }
 
+int OutputFormat::maxColumns(const QString& path) {
+    return filterName(path) == QLatin1String("MS Excel 97") ? 256 : 16384;
+}
+
 } // namespace sheet

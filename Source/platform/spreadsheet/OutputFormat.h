@@ -16,6 +16,9 @@ public:
     static QString filterName(const QString& path);
     // Rows of one worksheet in that format: 65,536 for .xls, 1,048,576 for the others.
     static long maxRows(const QString& path);
+    // Columns of one worksheet in that format: 256 for .xls, 16,384 for the others (also the
+    // office's own sheets since LibreOffice 7.4).
+    static int maxColumns(const QString& path);
 };
 
 } // namespace sheet

@@ -1,4 +1,4 @@
-#include "ScreenPointer.h"
+#include "forms/ScreenPointer.h"
 
 #include <QApplication>
 #include <QCursor>

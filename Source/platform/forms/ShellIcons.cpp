@@ -1,4 +1,4 @@
-#include "ShellIcons.h"
+#include "forms/ShellIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

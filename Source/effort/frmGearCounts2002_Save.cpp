@@ -1,0 +1,561 @@
+// The gear-count window: validation and the regulation reminder, building the flight from the
+// controls, the commands that write it (Add, OK, Update, Delete) through the write runner, and
+// finding and showing a stored flight.
+
+#include "frmGearCounts2002.h"
+#include "ui_frmGearCounts2002.h"
+
+#include "AppGlobals.h"
+#include "FisheryRegulationCheck.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "basFisheryOpenings.h"
+#include "dao/DaoErrors.h"
+#include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
+#include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
+#include "system/EventLog.h"
+#include "system/ProgramDateFormat.h"
+
+namespace {
+
+QString unexpectedIn(const QString& procedure) {
+    return QStringLiteral("Unexpected error in frmGearCounts2002::") + procedure;
+}
+
+std::optional<qint32> selected(QComboBox* list) {
+    if (list->currentIndex() < 0) return std::nullopt;
+    return MInterface::ItemData(list, list->currentIndex());
+}
+
+void selectID(QComboBox* list, qint32 id) {
+    list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
+}
+
+// The masked box text of a date: "05-07-2008   14:30".
+QString boxTextOf(const QDateTime& value) {
+    return MInterface::MakeDateLabel(ProgramDateFormat::formatFixed(value, QStringLiteral("dd-MMM-yyyy")),
+                                     MInterface::FormatKeyDate(value).right(5), QStringLiteral("-"), false);
+}
+
+// Removes the entry equal to id from a pair of lists that end with a spare element.
+void removeObserver(QVector<qint32>& ids, QStringList& names, qint32 id) {
+    for (qsizetype i = 0; i + 1 < ids.size();) {
+        if (ids.at(i) == id) {
+            ids.remove(i);
+            names.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+const QString kDuplicateQuestion = QStringLiteral(
+    "The record already exists. Would you like to edit it?\r\n\r\n(IF species specific fishery "
+    "regulations are in effect\r\nyou will need to artificially increment the ''Date/Time Survey "
+    "Enters MU''.\r\nThis is most easily done by adding 1 (or more) minutes to the time).");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Validation and the regulation reminder
+
+GearCountEntry frmGearCounts2002::entryFromControls() const {
+    GearCountEntry entry;
+    entry.entered = ui->txtInterviewDate->dateTime();
+    entry.startBlank = ui->txtEpisodeStartDate->isEmpty();
+    entry.start = ui->txtEpisodeStartDate->dateTime();
+    entry.endBlank = ui->txtEpisodeEndDate->isEmpty();
+    entry.end = ui->txtEpisodeEndDate->dateTime();
+    entry.managementUnit = selected(ui->cboManagementLocation);
+    entry.primaryObserver = selected(ui->cboPrimaryObserver);
+    entry.observationMode = selected(ui->cboObservationMode);
+    const DataGrid* grid = ui->vsDef;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        entry.gears.append({grid->TextMatrix(r, colActive), grid->TextMatrix(r, colInactive)});
+    entry.activeOnly = ui->chkActiveOnly->isChecked();
+    return entry;
+}
+
+bool frmGearCounts2002::IsValidGearCount(long& lReason) {
+    try {
+        DataGrid* grid = ui->vsDef;
+        if (grid->Rows() <= grid->FixedRows()) {
+            lReason = 0;
+            return false;
+        }
+        // The reminder first: when it sent the user to the regulations window, the screen is saved
+        // only at the next press, once the new regulations can be looked up.
+        if (reminderApplies() && CheckFisheryRegulations(false)) {
+            highlightReminders(true);
+            lReason = 2;
+            ui->txtReminders->setFocus();
+            return false;
+        }
+
+        const GearCountCheck check = GearCountCheck::run(entryFromControls());
+        for (QWidget* control :
+             {static_cast<QWidget*>(ui->txtInterviewDate), static_cast<QWidget*>(ui->txtEpisodeStartDate),
+              static_cast<QWidget*>(ui->txtEpisodeEndDate), static_cast<QWidget*>(ui->cboGearType),
+              static_cast<QWidget*>(ui->cboManagementLocation), static_cast<QWidget*>(ui->cboPrimaryObserver),
+              static_cast<QWidget*>(ui->cboObservationMode)})
+            FieldMarks::paintNormal(control);
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+            for (int c : {colActive, colInactive}) {
+                grid->setCellBackColor(r, c, QColor());
+                grid->setCellToolTip(r, c, QString());
+            }
+        }
+        for (const FieldProblem& problem : check.problems) {
+            if (problem.field == QLatin1String("vsDef")) {
+                const int row = grid->FixedRows() + problem.row;
+                grid->setCellBackColor(row, problem.column, FieldMarks::invalidColor());
+                grid->setCellToolTip(row, problem.column, problem.reason);
+            } else if (auto* control = findChild<QWidget*>(problem.field)) {
+                FieldMarks::paintInvalid(control, problem.reason);
+            }
+        }
+
+        // A lead observer is saved once, as lead, even when also chosen among the others.
+        if (const std::optional<qint32> lead = selected(ui->cboPrimaryObserver);
+            lead && m_alOtherObserverIDs.size() > 1)
+            removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
+
+        if (!check.valid()) {
+            lReason = 1;
+            return false;
+        }
+        return true;
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("IsValidGearCount")), e);
+        return false;
+    }
+}
+
+bool frmGearCounts2002::CheckFisheryRegulations(bool bNoPrompt) {
+    if (!reminderApplies()) return false;
+    const QDate entered = ui->txtInterviewDate->dateTime().date();
+    const qint32 unit =
+        MInterface::ItemData(ui->cboManagementLocation, ui->cboManagementLocation->currentIndex());
+    const int year = entered.year();
+    const int week = MInterface::StatisticalWeek(entered);
+
+    QList<FisheryRegulationCheck::Gear> gears;
+    const DataGrid* grid = ui->vsDef;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        gears.append({grid->TextMatrix(r, colGear).toInt(), grid->RowData(r).toString()});
+
+    FisheryRegulationCheck::Host host;
+    host.regulations = [&](qint32 gearTypeID) {
+        return m_oEditor->GetReminderRecords(unit, gearTypeID, year, week);
+    };
+    host.ask = [](const QString& title, const QString& text) {
+        return MessageService::MsgBox(text, vb::YesNo | vb::Question, title) == vb::Yes;
+    };
+    host.openRegulations = [this] {
+        basFisheryOpenings::frmFisheryOpenings2002_Show();
+        ui->txtReminders->clear();
+        normalReminderTitle();
+    };
+    FisheryRegulationCheck::Screen screen{ui->txtReminders->toPlainText(), m_bSpeciesReminder};
+    const bool opened = FisheryRegulationCheck::run(gears, bNoPrompt, screen, host);
+    if (screen.reminders != ui->txtReminders->toPlainText())
+        ui->txtReminders->setPlainText(
+            QString(screen.reminders).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_bSpeciesReminder = screen.speciesReminderWritten;
+    return opened;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The flight of the controls
+
+GearCountKey frmGearCounts2002::PrepRecordKey() {
+    GearCountKey key;
+    key.managementUnitID = selected(ui->cboManagementLocation).value_or(0);
+    key.timeMUEntered = ui->txtInterviewDate->dateTime();
+    key.primaryObserverID = selected(ui->cboPrimaryObserver).value_or(0);
+    if (!key.timeMUEntered.isValid()) throw AppError(13, QString(), QStringLiteral("Type mismatch"));
+    m_sRecordKey = key.toRecordKey();
+    return key;
+}
+
+GearCountFlightRow frmGearCounts2002::PrepFlight() const {
+    GearCountFlightRow row;
+    row.paperSheetID = ui->txtPaperSheetID->text();
+    if (!ui->txtEpisodeStartDate->isEmpty()) {
+        row.surveyStart = ui->txtEpisodeStartDate->dateTime();
+        row.surveyEnd = ui->txtEpisodeEndDate->dateTime();
+    }
+    row.observationConditionsID = selected(ui->cboObservationConditions);
+    row.possibleErrors = ui->chkPossibleErrors->isChecked();
+    row.notes = ui->rchGearNotes->toPlainText();
+    return row;
+}
+
+GearCountFlight frmGearCounts2002::PrepGearCountSurvey() {
+    GearCountFlight flight;
+    flight.key = PrepRecordKey();
+    flight.flight = PrepFlight();
+    // The week the flight applies to, from the time it entered the unit; the label shows it too.
+    const qint32 week = MInterface::StatisticalWeek(flight.key.timeMUEntered.date());
+    ui->lblStatisticalWeek->setText(QString::number(week));
+    const qint32 mode = selected(ui->cboObservationMode).value_or(0);
+    const bool activeOnly = ui->chkActiveOnly->isChecked();
+    const DataGrid* grid = ui->vsDef;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+        const qint32 gear = grid->TextMatrix(r, colGear).toInt();
+        const auto count = [&](int col) {
+            const std::optional<qint32> n = GearCountCheck::countOf(grid->TextMatrix(r, col));
+            if (!n) throw AppError(6, QString(), QStringLiteral("Overflow"));
+            return *n;
+        };
+        flight.counts.append({gear, GearActivity::Active, count(colActive), mode, week});
+        if (!activeOnly) flight.counts.append({gear, GearActivity::Inactive, count(colInactive), mode, week});
+    }
+    for (qsizetype i = 0; i + 1 < m_alOtherObserverIDs.size(); ++i)
+        flight.otherObservers.append(m_alOtherObserverIDs.at(i));
+    return flight;
+}
+
+void frmGearCounts2002::AddGearCountSurvey(const GearCountFlight& flight) {
+    m_oEditor->add(flight);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands
+
+void frmGearCounts2002::showValidationSummary(const QString& sOverrideMessage) {
+    CError().DataValidationError(sOverrideMessage);
+}
+
+void frmGearCounts2002::writeAudit(const QString& phrase) {
+    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() + phrase, EventLog::Warning, QString());
+}
+
+void frmGearCounts2002::reportUnexpected(const QString& place, const AppError& error) {
+    const QString text = QStringLiteral("Unexpected error during: \r\n") + place;
+    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
+    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+}
+
+bool frmGearCounts2002::buildFlight(const QString& place, GearCountFlight& flight) {
+    try {
+        flight = PrepGearCountSurvey();
+        return true;
+    } catch (const AppError& e) {
+        reportUnexpected(place, e);
+        return false;
+    }
+}
+
+// The save of one command: the runner writes it in a transaction, rolls back first on any
+// refusal, and asks about a lock after the rollback; Retry runs the whole write again.
+WriteOutcome frmGearCounts2002::save(const SaveCommand& command) {
+    WriteRequest request;
+    request.write = command.write;
+    request.passOverNoTransaction = command.passesOverNoTransaction;
+    request.source = g_oApp.Title();
+    request.retryOnLock = [&command](const AppError& e) {
+        int answer = vb::Cancel;
+        const QString text =
+            MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
+        g_oError.ErrorLog(text, EventLog::Information, QString());
+        return answer == vb::Retry;
+    };
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    if (result.outcome == WriteOutcome::Duplicate && !command.offersDuplicate) {
+        reportUnexpected(command.place, result.error);
+        return WriteOutcome::Failed;
+    }
+    if (result.outcome == WriteOutcome::Failed) reportUnexpected(command.place, result.error);
+    return result.outcome;
+}
+
+// The key just typed belongs to a stored flight: Yes shows it for editing. No keeps the screen
+// after Add and OK, so that the entry time can be moved on by a minute, and clears it after Update.
+void frmGearCounts2002::offerStoredFlight(bool clearOnNo) {
+    const int answer =
+        MessageService::MsgBox(kDuplicateQuestion, vb::YesNo | vb::Exclamation, g_oApp.Title());
+    if (answer == vb::Yes) {
+        ClearAll();
+        LoadLists();
+        GridSettings();
+        FindAndDisplay();
+        m_bIsFindAndEdit = true;
+    } else if (clearOnNo) {
+        ClearAll();
+        LoadLists();
+        GridSettings();
+        m_bIsFindAndEdit = false;
+    } else {
+        m_bIsFindAndEdit = false;
+    }
+}
+
+void frmGearCounts2002::deleteShownFlight() {
+    if (m_shownKey) m_oEditor->setKey(*m_shownKey);
+    m_oEditor->DeleteRecords();
+}
+
+void frmGearCounts2002::cmdAdd_Click() {
+    long lReason = 1;
+    if (!IsValidGearCount(lReason)) {
+        if (lReason == 0)
+            showValidationSummary(QStringLiteral("There are no records to add!"));
+        else if (lReason == 2)
+            showValidationSummary(
+                QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
+                               "instantaneous gear survey information."));
+        else
+            showValidationSummary(QString());
+        ui->txtPaperSheetID->setFocus();
+        return;
+    }
+    const QString place = QStringLiteral(" frmGearCounts2002::cmdAdd::Click");
+    GearCountFlight flight;
+    if (!buildFlight(place, flight)) return;
+    SaveCommand command;
+    command.place = place;
+    command.action = dbAdd;
+    command.write = [this, &flight] { AddGearCountSurvey(flight); };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully added"),
+                               vb::Information, g_oApp.Title());
+        DisplayDefault();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredFlight(false);
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        break; // the window keeps what was typed
+    }
+}
+
+void frmGearCounts2002::cmdOK_Click() {
+    long lReason = 1;
+    if (!IsValidGearCount(lReason)) {
+        if (lReason == 0) {
+            accept(); // nothing to add
+            return;
+        }
+        showValidationSummary(QString());
+        return;
+    }
+    const QString place = QStringLiteral(" frmGearCounts2002::cmdOK::Click");
+    GearCountFlight flight;
+    if (!buildFlight(place, flight)) {
+        accept();
+        return;
+    }
+    // In find-and-edit mode OK replaces the stored flight.
+    const bool replacing = m_bIsFindAndEdit;
+    SaveCommand command;
+    command.place = place;
+    command.action = replacing ? dbUpdate : dbAdd;
+    command.write = [this, replacing, &flight] {
+        if (replacing) deleteShownFlight();
+        AddGearCountSurvey(flight);
+    };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        MessageService::MsgBox(
+            replacing ? QStringLiteral("Instantaneous total gear count survey successfully updated")
+                      : QStringLiteral("Instantaneous total gear count survey successfully added"),
+            vb::Information, g_oApp.Title());
+        accept();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredFlight(false); // the window stays open
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        accept();
+        break;
+    }
+}
+
+void frmGearCounts2002::cmdUpdate_Click() {
+    long lReason = 1;
+    if (!IsValidGearCount(lReason)) {
+        if (lReason == 0)
+            showValidationSummary(QStringLiteral("There are no records to add!"));
+        else if (lReason == 2)
+            showValidationSummary(
+                QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
+                               "instantaneous gear survey information."));
+        else
+            showValidationSummary(QString());
+        return;
+    }
+    const QString place = QStringLiteral(" frmGearCounts2002::cmdUpdate::Click");
+    GearCountFlight flight;
+    if (!buildFlight(place, flight)) return;
+    // An update deletes the stored flight and writes the screen's flight in its place.
+    SaveCommand command;
+    command.place = place;
+    command.action = dbUpdate;
+    command.passesOverNoTransaction = true;
+    command.write = [this, &flight] {
+        deleteShownFlight();
+        AddGearCountSurvey(flight);
+    };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        writeAudit(QStringLiteral(" UPDATED a gear count survey."));
+        MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully updated"),
+                               vb::Information, g_oApp.Title());
+        if (m_bIsFindAndEdit)
+            accept();
+        else
+            DisplayDefault();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredFlight(true);
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        break;
+    }
+}
+
+void frmGearCounts2002::cmdDelete_Click() {
+    if (MessageService::MsgBox(QStringLiteral("This action is irreversible.\r\nDelete the record?"),
+                               vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title()) != vb::Yes)
+        return;
+    SaveCommand command;
+    command.place = QStringLiteral(" frmGearCounts2002::cmdDelete::Click");
+    command.action = dbDelete;
+    command.offersDuplicate = false;
+    command.passesOverNoTransaction = true;
+    command.write = [this] { deleteShownFlight(); };
+    if (save(command) != WriteOutcome::Committed) return; // the window stays open
+    writeAudit(QStringLiteral(" DELETED a gear count survey."));
+    MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully deleted."),
+                           vb::Information, g_oApp.Title());
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding and showing a stored flight
+
+bool frmGearCounts2002::FindRecord() {
+    try {
+        m_rsFlight.reset();
+        m_shownKey.reset();
+        m_oEditor->setRecKey(m_sRecordKey);
+        m_rsFlight = m_oEditor->GetRecords(CEditor_GearCounts::tpFlight);
+        if (m_rsFlight->isEOF()) return false;
+        m_shownKey = m_oEditor->key();
+        return true;
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("FindRecord")), e);
+        return false;
+    }
+}
+
+void frmGearCounts2002::FindAndDisplay() {
+    try {
+        if (FindRecord()) {
+            DisplayRecord();
+            LoadGears();
+            if (reminderApplies()) highlightReminders(CheckFisheryRegulations(true));
+        } else {
+            MessageService::MsgBox(
+                QStringLiteral("Record Not Found\r\n(Another user may have recently deleted this record)"),
+                vb::OKOnly | vb::Critical, g_oApp.Title());
+            ClearAll();
+        }
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("FindAndDisplay")), e);
+    }
+}
+
+void frmGearCounts2002::DisplayRecord() {
+    try {
+        if (!m_rsFlight)
+            throw AppError(91, QString(), QStringLiteral("Object variable or With block variable not set"));
+        const GearCountKey key = GearCountKey::fromRecordKey(m_sRecordKey);
+        selectID(ui->cboManagementLocation, key.managementUnitID);
+        ui->txtInterviewDate->setMaskedText(boxTextOf(key.timeMUEntered));
+        selectID(ui->cboPrimaryObserver, key.primaryObserverID);
+
+        const dao::Recordset& flight = *m_rsFlight;
+        const QVariant sheet = flight.Fields(QStringLiteral("PaperSheetID"));
+        ui->txtPaperSheetID->setText(dao::isNull(sheet) ? QString() : sheet.toString());
+        const QVariant start = flight.Fields(QStringLiteral("SurveyStart"));
+        if (!dao::isNull(start) && start.toDateTime().isValid()) {
+            ui->txtEpisodeStartDate->setMaskedText(boxTextOf(start.toDateTime()));
+            const QVariant end = flight.Fields(QStringLiteral("SurveyEnd"));
+            if (!dao::isNull(end)) ui->txtEpisodeEndDate->setMaskedText(boxTextOf(end.toDateTime()));
+        }
+        const QVariant conditions = flight.Fields(QStringLiteral("ObservationConditionsID"));
+        if (dao::isNull(conditions))
+            ui->cboObservationConditions->setCurrentIndex(-1);
+        else
+            selectID(ui->cboObservationConditions, qint32(conditions.toLongLong()));
+        ui->chkPossibleErrors->setChecked(
+            flight.Fields(QStringLiteral("MarkedForPossibleErrors")).toLongLong() != 0);
+        const QVariant notes = flight.Fields(QStringLiteral("Notes"));
+        ui->rchGearNotes->setPlainText(dao::isNull(notes) ? QString() : notes.toString());
+
+        // The flight's mode and week, the same in every count row; a flight without count rows stops
+        // here (no current record).
+        dao::Recordset values = m_oEditor->GetRecords(CEditor_GearCounts::tpFlightValues);
+        if (const QVariant mode = values.Fields(QStringLiteral("ObservationModeID")); !dao::isNull(mode))
+            selectID(ui->cboObservationMode, qint32(mode.toLongLong()));
+        if (const QVariant week = values.Fields(QStringLiteral("Week")); !dao::isNull(week))
+            ui->lblStatisticalWeek->setText(week.toString());
+
+        DataGrid* grid = ui->vsDef;
+        grid->setRows(grid->FixedRows());
+        dao::Recordset counts = m_oEditor->GetRecords(CEditor_GearCounts::tpCounts);
+        for (counts.MoveFirst(); !counts.isEOF(); counts.MoveNext()) {
+            if (counts.Fields(QStringLiteral("GearActivityID")).toLongLong() != GearActivity::Active)
+                continue;
+            const int r = grid->AddItem();
+            grid->setTextMatrix(r, colGear, counts.Fields(QStringLiteral("GearTypeID")).toString());
+            grid->setChecked(r, colRecord, true);
+            grid->setTextMatrix(r, colActive, counts.Fields(QStringLiteral("GearCount")).toString());
+            grid->setTextMatrix(r, colInactive, QStringLiteral("0"));
+        }
+        bool inactiveStored = false;
+        for (counts.MoveFirst(); !counts.isEOF(); counts.MoveNext()) {
+            if (counts.Fields(QStringLiteral("GearActivityID")).toLongLong() != GearActivity::Inactive)
+                continue;
+            const int r =
+                MInterface::FindGridRow(qint32(counts.Fields(QStringLiteral("GearTypeID")).toLongLong()),
+                                        grid, grid->FixedRows(), colGear);
+            // An inactive count of a gear without an active one: never written by this window.
+            if (r < 0) throw AppError(381, QString(), QStringLiteral("Subscript out of range"));
+            grid->setTextMatrix(r, colInactive, counts.Fields(QStringLiteral("GearCount")).toString());
+            inactiveStored = true;
+        }
+        ui->chkActiveOnly->setChecked(!inactiveStored);
+        chkActiveOnly_Click();
+        if (grid->Rows() > grid->FixedRows()) grid->setTabBehavior(DataGrid::TabCells);
+
+        dao::Recordset observers = m_oEditor->GetRecords(CEditor_GearCounts::tpOtherObservers);
+        resetOtherObservers();
+        if (!observers.isEOF()) {
+            m_alOtherObserverIDs.clear();
+            m_asOtherObserverNames.clear();
+            for (; !observers.isEOF(); observers.MoveNext()) {
+                m_alOtherObserverIDs << qint32(observers.Fields(0).toLongLong());
+                m_asOtherObserverNames << observers.Fields(1).toString();
+            }
+            m_alOtherObserverIDs << 0;
+            m_asOtherObserverNames << QString();
+            ui->lblOtherObserverNames->setText(MInterface::JoinStrings(m_asOtherObserverNames));
+        }
+
+        ui->cmdAdd->setEnabled(false);
+        ui->cmdClearAll->setEnabled(false);
+        ui->cmdDelete->setEnabled(true);
+        ui->cmdUpdate->setEnabled(true);
+    } catch (const AppError& e) {
+        trap(QStringLiteral("Unexpected error in frmGearCount2002::DisplayRecord"), e);
+    }
+}

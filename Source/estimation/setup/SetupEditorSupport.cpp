@@ -1,0 +1,116 @@
+#include "SetupEditorSupport.h"
+
+#include "AppGlobals.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "SetupRefusals.h"
+#include "forms/MessageService.h"
+#include "system/EventLog.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QListWidget>
+
+namespace SetupEditorSupport {
+
+QString integrityText(bool forDelete) {
+    return QStringLiteral("There is output associated with this scenario in the database.  ") +
+           QStringLiteral("This output must be deleted (if appropriate) before this ") +
+           (forDelete ? QStringLiteral("scenario can be removed from your system.")
+                      : QStringLiteral("scenario can be updated."));
+}
+
+void refuseIntegrity(bool forDelete) {
+    MInterface::ShowMessage(integrityText(forDelete), vb::Critical, vb::OKOnly,
+                            QStringLiteral("Integrity Violation"));
+}
+
+QString confirmDeleteText() {
+    return QStringLiteral("Delete this scenario from your system.  ") +
+           QStringLiteral("This action is irreversible. Delete the scenario?");
+}
+
+bool confirmDelete(const QString& prompt) {
+    g_sMsgAnswer.clear();
+    MInterface::ShowMessage(prompt, vb::YesNo + vb::Exclamation, vb::YesNo, QStringLiteral("Confirm Delete"));
+    return g_sMsgAnswer == QLatin1String("Yes");
+}
+
+QString logText(const QString& place, const AppError& error) {
+    return QStringLiteral("Vostra Application Error::") + place + QStringLiteral(".  Error: ") +
+           error.description() + QStringLiteral(".  Error Source: ") + error.source() + QLatin1Char('.');
+}
+
+void reportTrapped(const QString& place, const QString& message, const QString& closing, const QString& title,
+                   const AppError& error) {
+    g_oErrorOnDemand.ErrorLog(logText(place, error), EventLog::Error, QString(), error);
+    showTrapped(message, closing, title, error);
+}
+
+void showTrapped(const QString& message, const QString& closing, const QString& title,
+                 const AppError& error) {
+    MInterface::ShowMessage(message + QString::number(error.number()) +
+                                QStringLiteral(", Error Description: ") + error.description() + closing,
+                            vb::Critical, vb::OKOnly, title);
+}
+
+WriteResult runWrite(const std::function<void()>& write, const QString& place) {
+    WriteRequest request;
+    request.write = write;
+    request.source = place;
+    request.onFailure = [place](AppError& e) {
+        if (e.number() != SetupRefusals::kUsedByEstimate)
+            e.addReport({logText(place, e), EventLog::Error, -1});
+    };
+    return WriteRunner(g_oWorkspace).run(request);
+}
+
+bool usedByEstimate(const WriteResult& result) {
+    return !result.committed() && result.error.number() == SetupRefusals::kUsedByEstimate;
+}
+
+namespace {
+// The database's NOCASE order: ASCII letters folded, everything else compared as it stands.
+int nocaseCompare(const QString& a, const QString& b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+} // namespace
+
+void insertSorted(QListWidget* list, const QString& text, qint32 id) {
+    int row = 0;
+    while (row < list->count() && nocaseCompare(list->item(row)->text(), text) <= 0)
+        ++row;
+    auto* entry = new QListWidgetItem(text);
+    entry->setData(MInterface::ItemDataRole, QVariant(id));
+    list->insertItem(row, entry);
+}
+
+int firstSelectedRow(QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) return i;
+    return -1;
+}
+
+int chosenIndex(QComboBox* cbo) {
+    const int i = cbo->currentIndex();
+    if (i < 0) return -1;
+    return cbo->currentText().trimmed() == cbo->itemText(i).trimmed() ? i : -1;
+}
+
+void KeyDiscard::install(QObject* target, QSet<int> keys) {
+    target->installEventFilter(new KeyDiscard(target, std::move(keys)));
+}
+
+bool KeyDiscard::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    return m_keys.contains(static_cast<QKeyEvent*>(event)->key());
+}
+
+} // namespace SetupEditorSupport

@@ -1,0 +1,322 @@
+#include "basExporter.h"
+
+#include "CExcelExporter.h"
+#include "CWindows.h"
+#include "ExportAssistantLink.h"
+#include "ReportStore.h"
+#include "TabuloGlobals.h"
+#include "dao/DaoErrors.h"
+#include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace basExporter {
+
+namespace {
+
+ReportInfo s_info;
+
+const QString kSource = QStringLiteral("basExporter::RunExport");
+
+void refreshWindows() {
+    // The run keeps the event loop waiting; repainting is all the windows get.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->repaint();
+    ExportAssistantLink::instance().refresh();
+}
+
+void setStatus(const QString& text) {
+    ExportAssistantLink::instance().setStatusText(text);
+    ExportAssistantLink::instance().refresh();
+}
+
+// A field that must hold a value; Null is the old "Invalid use of Null".
+QVariant required(const dao::Recordset& rs, const QString& field) {
+    const QVariant v = rs.Fields(field);
+    if (dao::isNull(v))
+        throw AppError(94, kSource, QStringLiteral("Invalid use of Null (") + field + QLatin1Char(')'));
+    return v;
+}
+
+int whole(const QVariant& v, const QString& field) {
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok || n < INT_MIN || n > INT_MAX)
+        throw AppError(13, kSource, QStringLiteral("Type mismatch (") + field + QLatin1Char(')'));
+    return int(n);
+}
+
+// The run ends here after a message: the half-made workbook is saved and closed and the office
+// let go, as after every failure of this kind.
+RunEnd endAtOnce(const QString& message, int icon) {
+    ScreenPointer::normal();
+    MessageService::MsgBox(message, icon, MessageTitle());
+    CExcelExporter().TerminateExcelProcess();
+    return RunEnd::Failed;
+}
+
+RunEnd runReport(const QString& reportName, qint32 outputID) {
+    s_info = ReportInfo();
+    const dao::Recordset report = g_oDatabase.OpenRecordset(
+        QStringLiteral(
+            "SELECT Author, Abbreviation, Description FROM tblExportableResults WHERE OutputID = ?"),
+        {outputID});
+    s_info.Author = required(report, QStringLiteral("Author")).toString();
+    const QDateTime now = QDateTime::currentDateTime();
+    s_info.OutputDate = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
+    s_info.SourceDatabase = g_oFile.CurrentFile();
+    s_info.ReportName = required(report, QStringLiteral("Abbreviation")).toString();
+    s_info.Description = required(report, QStringLiteral("Description")).toString();
+
+    dao::Recordset queries = g_oDatabase.OpenRecordset(
+        QStringLiteral(
+            "SELECT QueryID FROM tblExportableResults_UserQueries WHERE OutputID = ? ORDER BY QueryID"),
+        {outputID});
+    if (queries.RecordCount() == 0)
+        throw AppError(dao::err::NoCurrentRecord, kSource, QStringLiteral("The report has no queries."));
+    const int n = int(queries.RecordCount());
+    for (int k = 0; k < n; ++k) {
+        s_info.QueryNames << QString();
+        s_info.ParameterNames << QString();
+        s_info.ParameterValues << QString();
+    }
+
+    // A query without a template of its own writes where the one before it did.
+    QString templatePath;
+    QString sheetName;
+    for (int i = 1; !queries.isEOF(); queries.MoveNext(), ++i) {
+        const dao::Recordset query = g_oDatabase.OpenRecordset(
+            QStringLiteral(
+                "SELECT ExcelTemplate, ExcelSheetName, ExcelTargetRow, ExcelTargetColumn, QueryName, "
+                "DefaultQueryParameters, ExcelMacros FROM tblUserQueries WHERE QueryID = ?"),
+            {queries.Fields(0)});
+        if (!query.isNull(QStringLiteral("ExcelTemplate"))) {
+            templatePath = query.Fields(QStringLiteral("ExcelTemplate")).toString().trimmed();
+            sheetName = required(query, QStringLiteral("ExcelSheetName")).toString().trimmed();
+        }
+        int targetColumn = 1;
+        int targetRow = 1;
+        if (!query.isNull(QStringLiteral("ExcelTargetColumn"))) {
+            targetColumn =
+                whole(query.Fields(QStringLiteral("ExcelTargetColumn")), QStringLiteral("ExcelTargetColumn"));
+            targetRow =
+                whole(required(query, QStringLiteral("ExcelTargetRow")), QStringLiteral("ExcelTargetRow"));
+        }
+        const QString queryName = required(query, QStringLiteral("QueryName")).toString().trimmed();
+        s_info.QueryNames[i - 1] = queryName;
+
+        dao::QueryDef saved = g_oDatabase.QueryDefs(queryName);
+        if (saved.parameterCount() > 0) {
+            QStringList names;
+            for (int k = 0; k < saved.parameterCount(); ++k)
+                names << saved.Parameters(k).name;
+            s_info.ParameterNames[i - 1] = names.join(QLatin1Char('/'));
+            if (query.isNull(QStringLiteral("DefaultQueryParameters")))
+                return endAtOnce(MissingParametersText(saved.Name()), vb::Critical);
+            const QString values = query.Fields(QStringLiteral("DefaultQueryParameters")).toString();
+            s_info.ParameterValues[i - 1] = values;
+            const QStringList pieces = ReportStore::splitSlashList(values);
+            if (pieces.size() != saved.parameterCount())
+                return endAtOnce(WrongParameterCountText(saved.Name()), vb::Critical);
+            for (int k = 0; k < saved.parameterCount(); ++k)
+                saved.setParameter(k, pieces[k]);
+        }
+
+        if (i == 1) {
+            ScreenPointer::hourglass();
+            const QString file =
+                GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
+            if (file.isEmpty()) return RunEnd::Cancelled;
+            if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
+                // Either the user kept the existing file, or the office could not make the workbook.
+                if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;
+                return RunEnd::Cancelled;
+            }
+        }
+
+        ScreenPointer::hourglass();
+        dao::Recordset rows = saved.OpenRecordset();
+        if (i == 1 && rows.RecordCount() == 0) return endAtOnce(NoResultsText(), vb::Information);
+        const QString problem = CExcelExporter::DestinationProblem(
+            targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(), CExcelExporter::OutputFile());
+        if (!problem.isEmpty()) {
+            ScreenPointer::normal();
+            MessageService::MsgBox(problem, vb::Critical, MessageTitle());
+            return RunEnd::Failed;
+        }
+        CExcelExporter().DoExport(rows, targetColumn, targetRow, sheetName);
+
+        ScreenPointer::hourglass();
+        if (!query.isNull(QStringLiteral("ExcelMacros")))
+            for (const QString& macro :
+                 ReportStore::splitSlashList(query.Fields(QStringLiteral("ExcelMacros")).toString()))
+                CExcelExporter().RunExcelMacro(macro.trimmed());
+    }
+
+    CExcelExporter().PasteReportInformation(s_info.Author, s_info.OutputDate, s_info.SourceDatabase,
+                                            s_info.ReportName, s_info.Description, s_info.QueryNames,
+                                            s_info.ParameterNames, s_info.ParameterValues);
+    sheet::SpreadsheetApp* office = CExcelExporter::ExcelApplication();
+    if (!office || CExcelExporter::ExcelWorkbook() == 0)
+        throw AppError(91, kSource, QStringLiteral("The workbook of the run is no longer open."));
+    office->save(CExcelExporter::ExcelWorkbook());
+    return RunEnd::Complete;
+}
+
+} // namespace
+
+RunEnd RunExport(const QString& reportName, qint32 outputID) {
+    CExcelExporter::setAutoFitOption([] { return ExportAssistantLink::instance().autoFitExcelColumns(); });
+    refreshWindows();
+    setStatus(StatusStarting());
+
+    RunEnd end = RunEnd::Failed;
+    try {
+        ScreenPointer::hourglass();
+        refreshWindows();
+        setStatus(StatusWorking());
+        end = runReport(reportName, outputID);
+    } catch (const std::exception& caught) {
+        const auto* appError = dynamic_cast<const AppError*>(&caught);
+        const AppError error =
+            appError ? *appError : AppError(0, kSource, QString::fromLocal8Bit(caught.what()));
+        ScreenPointer::normal();
+        const ErrorMessage message = MessageFor(error);
+        MessageService::MsgBox(message.text, message.icon, MessageTitle());
+        end = RunEnd::Failed;
+    }
+
+    // Closing steps: every way out of the run passes here, so the status tells how it ended and
+    // the pointer is the normal one again.
+    refreshWindows();
+    setStatus(StatusText(end));
+    ScreenPointer::normal();
+    CExcelExporter().ExcelVisible(1);
+    return end;
+}
+
+const ReportInfo& LastReportInfo() {
+    return s_info;
+}
+
+QString GetNewOutputFileName(const QString& fileTypeName, const QString& extension,
+                             const QString& defaultFileName) {
+    ScreenPointer::hourglass();
+    try {
+        CRegistry& registry = Tabulo::Registry();
+        FileDialogRequest request;
+        request.pathMustExist = true;
+        request.initialDir = registry.ReadRegistry(
+            QStringLiteral("Tabulo"), QStringLiteral("LatestReportTargetPath"), QStringLiteral(""));
+        request.title =
+            QStringLiteral("Specify a New Name for the ") + fileTypeName + QStringLiteral(" Output File");
+        request.filter = QStringLiteral("All Files (*.*)|*.*|") + fileTypeName + QStringLiteral(" Files ") +
+                         QStringLiteral("(*.") + extension + QStringLiteral(")|*.") + extension;
+        request.filterIndex = 2;
+        request.fileName = defaultFileName;
+        const QString chosen = MessageService::GetSaveFileName(request);
+        if (chosen.isEmpty()) return QString();
+        registry.WriteRegistry(QStringLiteral("Tabulo"), QStringLiteral("LatestReportTargetPath"),
+                               CFile::FilePath(chosen));
+        return chosen;
+    } catch (const AppError&) {
+        return QString();
+    }
+}
+
+QString GetWindowsUserName() {
+    return CWindows().UserName();
+}
+
+// --- texts ---------------------------------------------------------------------------------------
+
+QString MessageTitle() {
+    return QStringLiteral("Excel Exporter");
+}
+
+QString StatusStarting() {
+    return QStringLiteral("Status");
+}
+QString StatusWorking() {
+    return QStringLiteral("Status: Working.  Please wait...");
+}
+
+QString StatusText(RunEnd end) {
+    switch (end) {
+    case RunEnd::Complete:
+        return QStringLiteral("Status: Complete!");
+    case RunEnd::Cancelled:
+        return QStringLiteral("Status: Cancelled.");
+    case RunEnd::Failed:
+        break;
+    }
+    return QStringLiteral("Status: Export failed.");
+}
+
+QString MissingParametersText(const QString& queryName) {
+    return QStringLiteral("Missing query parameters for: '") + queryName +
+           QStringLiteral("'.  Operation cancelled.  Please check defaults.");
+}
+
+QString WrongParameterCountText(const QString& queryName) {
+    return QStringLiteral("Wrong number of query parameters for: '") + queryName +
+           QStringLiteral("'.  Operation cancelled.  Please check defaults.");
+}
+
+QString NoResultsText() {
+    return QStringLiteral(
+        "Operation cancelled.  No results available for the specified parameter(s).  Use valid "
+        "parameter value(s) and try again.");
+}
+
+ErrorMessage MessageFor(const AppError& error) {
+    const QString twoBreaks = QStringLiteral("\r\n\r\n");
+    switch (error.number()) {
+    case CExcelExporter::ErrNoFileName:
+        return {QStringLiteral(
+                    "A new file name must be specified to Export results.  Operation cancelled by user."),
+                vb::Information};
+    case CExcelExporter::ErrCannotCreate:
+        return {QStringLiteral(
+                    "Cannot access the template or create the target Excel file.  An Excel file with the "
+                    "same name may be open, or the path and file name for the template may be out of "
+                    "date.  ") +
+                    QStringLiteral(
+                        "This error may also occur when there is a problem with User Query settings "
+                        "(e.g., an Excel Macro is referenced that does not exist in the template).  ") +
+                    twoBreaks +
+                    QStringLiteral(
+                        "First try closing open Excel applications, ensure template path and file names "
+                        "are correct, and then repeat the Export.  ") +
+                    twoBreaks +
+                    QStringLiteral(
+                        "If this doesn't resolve the problem, you can also use the Excel Export Assistant "
+                        "to verify other settings for the User Report."),
+                vb::Exclamation};
+    case CExcelExporter::ErrMacroFailed:
+        return {QStringLiteral("Cannot execute a macro in the Excel file.  ") +
+                    QStringLiteral("Ensure that the Excel Macro exists.  ") + twoBreaks +
+                    QStringLiteral("Alternatively, the default settings for the template in the applicaton's "
+                                   "database may be incorrect."),
+                vb::Exclamation};
+    case CExcelExporter::ErrNoSuchSheet:
+        return {QStringLiteral(
+                    "Export incomplete.  Invalid instruction encountered during export.  Ensure template "
+                    "is in the expected directory, and that the worksheet name for the template was "
+                    "specified correctly (etc.)."),
+                vb::Exclamation};
+    case CExcelExporter::ErrTooManyRows:
+    case CExcelExporter::ErrOutsideSheet:
+        // The exporter's own check, the same as the run makes before it writes.
+        return {error.description(), vb::Critical};
+    default:
+        break;
+    }
+    return {QStringLiteral("Unexpected Error: ") + error.description() + QStringLiteral(" in ") +
+                error.source() + QStringLiteral("  Operation cancelled."),
+            vb::Critical};
+}
+
+} // namespace basExporter

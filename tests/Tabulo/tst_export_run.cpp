@@ -1,0 +1,391 @@
+// The export run against the in-memory office: the order of the queries, templates and sheets
+// carried from one query to the next, target cells, parameters, empty results, the sheet's row
+// and column limits, macros, the Information sheet, and how every failure is told and ends.
+
+#include "CExcelExporter.h"
+#include "ExportAssistantLink.h"
+#include "ExportRunFixture.h"
+#include "FakeSpreadsheetApp.h"
+#include "SpreadsheetErrors.h"
+#include "SurveySchema.h"
+#include "TestSupport.h"
+#include "basExporter.h"
+#include "dao/DaoErrors.h"
+#include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+
+#include <QFile>
+#include <QtTest>
+
+using basExporter::RunEnd;
+using exportfixture::Query;
+using sheet::FakeSpreadsheetApp;
+
+namespace {
+const QString kTemplate = QStringLiteral("/t/catch.xls");
+const QVariant Null;
+QVariant v(const char* text) {
+    return QVariant(QString::fromUtf8(text));
+}
+} // namespace
+
+class TestExportRun : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    std::shared_ptr<FakeSpreadsheetApp> fake;
+    QStringList macrosRun;
+
+    QString out(const QString& name = QStringLiteral("weekly.xls")) const { return box->path(name); }
+    // Runs report 1, answering the file prompt with the output file.
+    RunEnd run(const QString& file) {
+        MessageService::queueText(file);
+        return basExporter::RunExport(QStringLiteral("Weekly"), 1);
+    }
+    const FakeSpreadsheetApp::Book* saved(const QString& file) const { return fake->savedFile(file); }
+    static QVariant cell(const FakeSpreadsheetApp::Book* book, int sheet, int row, int column) {
+        const auto& cells = book->sheets.at(size_t(sheet - 1)).cells;
+        const auto it = cells.find({row, column});
+        return it == cells.end() ? QVariant() : it->second.value;
+    }
+    // The message boxes shown (the file prompt left out).
+    static QList<MessageService::Shown> boxes() {
+        QList<MessageService::Shown> out;
+        for (const auto& s : MessageService::shown())
+            if (s.kind == QLatin1String("message")) out << s;
+        return out;
+    }
+    void checkEnded(RunEnd end) {
+        QVERIFY(!ScreenPointer::isHourglass());
+        QCOMPARE(ExportAssistantLink::instance().statusText(), basExporter::StatusText(end));
+    }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        const QString path = box->path(QStringLiteral("survey.db3"));
+        SurveySchema::createSurveyDatabase(path, QString::fromLatin1(exportfixture::kSql));
+        exportfixture::openAsTabulo(path);
+        fake = std::make_shared<FakeSpreadsheetApp>();
+        macrosRun.clear();
+        auto macro = [this](const char* name) {
+            return [this, name](FakeSpreadsheetApp& app, sheet::WorkbookId book) {
+                macrosRun << QString::fromLatin1(name);
+                app.setCellText(book, 2, 1, 8, QStringLiteral("macro ran"));
+            };
+        };
+        fake->addTemplate(
+            kTemplate, {QStringLiteral("Notes"), QStringLiteral("Data")},
+            {{QStringLiteral("MarkDone"), macro("MarkDone")}, {QStringLiteral("Second"), macro("Second")}});
+        CExcelExporter::releaseSharedState();
+        CExcelExporter::setApplicationFactory([this] { return fake; });
+        ExportAssistantLink::setInstance(nullptr);
+    }
+    void cleanup() {
+        CExcelExporter::releaseSharedState();
+        g_oDatabase.Close();
+        g_oFile = CFile();
+        ScreenPointer::normal();
+        box.reset();
+    }
+
+    void queriesRunInIdOrderAndCarryTheSheetOn() {
+        // Registered out of order; the run takes them by QueryID. The second names another
+        // template (never opened) and a sheet; the third has no destination of its own.
+        exportfixture::addQuery({12, "qryAll", Null, Null, 1, 5, Null, Null});
+        exportfixture::addQuery({3, "qryUpTo", kTemplate, v(" Data "), 4, 2, v("MarkDone"), v("3")});
+        exportfixture::addQuery({8, "qryBetween", v("/t/other.xls"), v("Notes"), 1, 1, Null, v("2/4")});
+        Tabulo::Registry().WriteRegistry(QStringLiteral("Tabulo"), QStringLiteral("LatestReportTargetPath"),
+                                         box->path(QStringLiteral("reports/")));
+
+        QCOMPARE(run(out()), RunEnd::Complete);
+        checkEnded(RunEnd::Complete);
+        QVERIFY(boxes().isEmpty());
+
+        // The file prompt, and the folder remembered for the next one.
+        const auto prompt = MessageService::shown().first();
+        QCOMPARE(prompt.kind, QStringLiteral("save"));
+        QCOMPARE(prompt.title, QStringLiteral("Specify a New Name for the Excel Output File"));
+        QCOMPARE(prompt.filter, QStringLiteral("All Files (*.*)|*.*|Excel Files (*.xls)|*.xls"));
+        QCOMPARE(prompt.defaultText, QStringLiteral("Weekly"));
+        QCOMPARE(prompt.initialDir, box->path(QStringLiteral("reports/")));
+        QCOMPARE(Tabulo::Registry().ReadRegistry(QStringLiteral("Tabulo"),
+                                                 QStringLiteral("LatestReportTargetPath")),
+                 box->path(QString()) + QLatin1Char('/'));
+
+        const auto* book = saved(out());
+        QVERIFY(book);
+        QCOMPARE(book->templatePath, kTemplate);
+        QCOMPARE(book->sheets.size(), size_t(3));
+        QCOMPARE(book->sheets[0].name, QStringLiteral("Information"));
+        // Sheet 3 (Data): qryUpTo at row 4, column 2; the macro ran after it.
+        QCOMPARE(cell(book, 3, 4, 2), v("N"));
+        QCOMPARE(cell(book, 3, 5, 2), QVariant(1.0));
+        QCOMPARE(cell(book, 3, 7, 3), v("row 3"));
+        QVERIFY(!cell(book, 3, 8, 2).isValid());
+        QCOMPARE(cell(book, 3, 1, 8), v("macro ran"));
+        QCOMPARE(macrosRun, QStringList({"MarkDone"}));
+        // Sheet 2 (Notes): qryBetween at A1, then qryAll from column 5 of the same sheet.
+        QCOMPARE(cell(book, 2, 1, 1), v("Label"));
+        QCOMPARE(cell(book, 2, 2, 1), v("row 2"));
+        QCOMPARE(cell(book, 2, 4, 1), v("row 4"));
+        QCOMPARE(cell(book, 2, 1, 5), v("N"));
+        QCOMPARE(cell(book, 2, 13, 5), QVariant(12.0));
+
+        // The Information sheet lists the queries in run order.
+        QCOMPARE(cell(book, 1, 2, 3), v("jdoe"));
+        QCOMPARE(cell(book, 1, 4, 3), QVariant(g_oFile.CurrentFile()));
+        QCOMPARE(cell(book, 1, 6, 3), v("Weekly"));
+        QCOMPARE(cell(book, 1, 7, 3), v("Numbers by week"));
+        QCOMPARE(cell(book, 1, 11, 3), v("- qryUpTo"));
+        QCOMPARE(cell(book, 1, 11, 7), v("- Upto"));
+        QCOMPARE(cell(book, 1, 12, 7), v("- 3"));
+        QCOMPARE(cell(book, 1, 13, 3), v("- qryBetween"));
+        QCOMPARE(cell(book, 1, 13, 7), v("- First/Last"));
+        QCOMPARE(cell(book, 1, 14, 7), v("- 2/4"));
+        QCOMPARE(cell(book, 1, 15, 3), v("- qryAll"));
+        QCOMPARE(cell(book, 1, 15, 7), v("- "));
+        QCOMPARE(cell(book, 1, 18, 2), v("*Use Excel Export Assistant to review further details"));
+        const auto& info = basExporter::LastReportInfo();
+        QCOMPARE(info.QueryNames, QStringList({"qryUpTo", "qryBetween", "qryAll"}));
+        QCOMPARE(info.OutputDate.time().second(), 0);
+    }
+
+    void withoutDestinationTheFirstSheetFromA1() {
+        exportfixture::addQuery({1, "qryAll", Null, Null, Null, Null, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        const auto* book = saved(out());
+        QVERIFY(book->templatePath.isEmpty()); // a blank workbook
+        QCOMPARE(book->sheets[1].name, QStringLiteral("Sheet1"));
+        QCOMPARE(cell(book, 2, 1, 1), v("N"));
+        QCOMPARE(cell(book, 2, 2, 1), QVariant(1.0));
+    }
+
+    void parameterValuesMustMatchTheQuery_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("values");
+        QTest::addColumn<QString>("message");
+        const QString missing = basExporter::MissingParametersText(QStringLiteral("qryBetween"));
+        const QString wrong = basExporter::WrongParameterCountText(QStringLiteral("qryBetween"));
+        QTest::newRow("none stored") << "qryBetween" << Null << missing;
+        QTest::newRow("empty text") << "qryBetween" << v("") << wrong;
+        QTest::newRow("one of two") << "qryBetween" << v("2") << wrong;
+        QTest::newRow("two slashes make three") << "qryBetween" << v("2//4") << wrong;
+        QTest::newRow("empty text for one")
+            << "qryUpTo" << v("") << basExporter::WrongParameterCountText(QStringLiteral("qryUpTo"));
+        QTest::newRow("not a number") << "qryUpTo" << v("three") << QString();
+    }
+    void parameterValuesMustMatchTheQuery() {
+        QFETCH(QString, query);
+        QFETCH(QVariant, values);
+        QFETCH(QString, message);
+        exportfixture::addQuery({1, query, kTemplate, v("Data"), 1, 1, Null, values});
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly"), 1), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        const auto shown = boxes();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Excel Exporter"));
+        QCOMPARE(shown[0].style, int(vb::Critical));
+        if (!message.isEmpty())
+            QCOMPARE(shown[0].prompt, message);
+        else
+            QVERIFY(shown[0].prompt.startsWith(QStringLiteral("Unexpected Error: "))); // the engine's 3464
+        QVERIFY(!saved(out())); // asked before any file
+    }
+
+    void laterParameterFailureClosesTheWorkbook() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        exportfixture::addQuery({2, "qryBetween", Null, Null, Null, Null, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().first().prompt, basExporter::MissingParametersText(QStringLiteral("qryBetween")));
+        // Saved as far as it got and closed; no Information sheet.
+        QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
+        QCOMPARE(saved(out())->sheets.size(), size_t(2));
+        QCOMPARE(cell(saved(out()), 2, 2, 1), QVariant(1.0));
+    }
+
+    void emptyResults() {
+        // An empty first result ends the run; an empty later one writes its header only.
+        exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().first().prompt, basExporter::NoResultsText());
+        QCOMPARE(boxes().first().style, int(vb::Information));
+        QCOMPARE(fake->quitCount(), 1);
+
+        MessageService::clear();
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryID = 5 WHERE QueryID = 1"));
+        exportfixture::addQuery({2, "qryAll", kTemplate, v("Data"), 1, 4, Null, Null});
+        QCOMPARE(run(out(QStringLiteral("second.xls"))), RunEnd::Complete);
+        const auto* book = saved(out(QStringLiteral("second.xls")));
+        QCOMPARE(cell(book, 3, 13, 4), QVariant(12.0));
+        QCOMPARE(cell(book, 3, 1, 1), v("N"));
+        QCOMPARE(cell(book, 3, 1, 2), v("Label"));
+        QVERIFY(!cell(book, 3, 2, 1).isValid());
+    }
+
+    void theSheetLimitsCountTheTargetCell_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("message"); // empty: exported
+        const QString xls = QStringLiteral("out.xls");
+        QTest::newRow("65,535 rows below row 1") << xls << "qryCount" << v("65535") << 1 << 1 << QString();
+        QTest::newRow("65,536 rows") << xls << "qryCount" << v("65536") << 1 << 1
+                                     << CExcelExporter::RowLimitMessage(65536, xls);
+        QTest::newRow("65,535 rows below row 2")
+            << xls << "qryCount" << v("65535") << 2 << 1 << CExcelExporter::RowLimitMessage(65535, xls);
+        QTest::newRow("65,536 rows into .xlsx") << "out.xlsx"
+                                                << "qryCount" << v("65536") << 1 << 1 << QString();
+        QTest::newRow("two columns from column 255") << xls << "qryUpTo" << v("2") << 1 << 255 << QString();
+        QTest::newRow("two columns from column 256")
+            << xls << "qryUpTo" << v("2") << 1 << 256
+            << QStringLiteral("The maximum number of columns allowed per worksheet is 256.  Your query has 2 "
+                              "columns, starting in column 256.\n\nOperation cancelled by system.");
+        QTest::newRow("column 256 of .xlsx") << "out.xlsx"
+                                             << "qryUpTo" << v("2") << 1 << 256 << QString();
+        QTest::newRow("row 0") << xls << "qryUpTo" << v("2") << 0 << 1
+                               << QStringLiteral(
+                                      "The target cell (row 0, column 1) is not on the worksheet.  A "
+                                      "worksheet has 65,536 rows and 256 columns.\n\nOperation "
+                                      "cancelled by system.");
+    }
+    void theSheetLimitsCountTheTargetCell() {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QFETCH(QVariant, rows);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, message);
+        exportfixture::addQuery({1, query, kTemplate, v("Data"), row, column, Null, rows});
+        const RunEnd end = run(out(file));
+        checkEnded(end);
+        if (message.isEmpty()) {
+            QCOMPARE(end, RunEnd::Complete);
+            QVERIFY(boxes().isEmpty());
+            return;
+        }
+        QCOMPARE(end, RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].prompt, message);
+        QCOMPARE(boxes()[0].style, int(vb::Critical));
+        // Nothing was written: the file holds the new workbook, without an Information sheet.
+        QCOMPARE(saved(out(file))->sheets.size(), size_t(2));
+        QVERIFY(saved(out(file))->sheets[1].cells.empty());
+    }
+
+    void macrosRunInOrderAndAMissingOneEndsTheRun() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, v(" Second / MarkDone "), Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        QCOMPARE(macrosRun, QStringList({"Second", "MarkDone"}));
+
+        MessageService::clear();
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET ExcelMacros = 'MarkDone/Nowhere'"));
+        QCOMPARE(run(out(QStringLiteral("again.xls"))), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].prompt,
+                 basExporter::MessageFor(AppError(CExcelExporter::ErrMacroFailed, {}, {})).text);
+        QVERIFY(fake->book(CExcelExporter::ExcelWorkbook()).visible); // handed to the user as far as it got
+    }
+
+    void aMissingSheetIsAnIncompleteExport() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Summary"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Failed);
+        QCOMPARE(boxes()[0].prompt,
+                 basExporter::MessageFor(AppError(CExcelExporter::ErrNoSuchSheet, {}, {})).text);
+        QCOMPARE(boxes()[0].style, int(vb::Exclamation));
+    }
+
+    void cancelledOrRefusedFileEndsQuietly() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(QString()), RunEnd::Cancelled);
+        checkEnded(RunEnd::Cancelled);
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(fake->startCount(), 0);
+
+        QFile existing(out());
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+        existing.close();
+        MessageService::queueAnswer(vb::No);
+        QCOMPARE(run(out()), RunEnd::Cancelled);
+        checkEnded(RunEnd::Cancelled);
+        QCOMPARE(boxes().last().prompt,
+                 QStringLiteral("Output request cancelled.  Try again using a different name."));
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("kept"));
+    }
+
+    void anOfficeThatCannotStartIsReported() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        fake->failNext(QStringLiteral("start"), sheet::err::OfficeUnavailable);
+        QCOMPARE(run(out()), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY(boxes()[0].prompt.startsWith(QStringLiteral("Unexpected Error: ")));
+        QVERIFY(boxes()[0].prompt.endsWith(QStringLiteral("  Operation cancelled.")));
+    }
+
+    void faultsOfTheReportAreUnexpectedErrors_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("no queries") << ""
+                                    << "basExporter::RunExport";
+        QTest::newRow("saved query missing")
+            << "INSERT INTO tblUserQueries (QueryID, QueryName) VALUES (1, 'qryGone')"
+            << "Database.QueryDefs";
+        QTest::newRow("no such report") << "DELETE FROM tblExportableResults"
+                                        << "Recordset.Fields";
+    }
+    void faultsOfTheReportAreUnexpectedErrors() {
+        QFETCH(QString, setup);
+        QFETCH(QString, source);
+        if (!setup.isEmpty()) g_oDatabase.Execute(setup);
+        if (setup.startsWith(QLatin1String("INSERT")))
+            g_oDatabase.Execute(QStringLiteral("INSERT INTO tblExportableResults_UserQueries VALUES (1, 1)"));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly"), 1), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes()[0].prompt.startsWith(QStringLiteral("Unexpected Error: ")),
+                 qPrintable(boxes()[0].prompt));
+        QVERIFY2(boxes()[0].prompt.contains(QStringLiteral(" in ") + source), qPrintable(boxes()[0].prompt));
+    }
+
+    void aMessageForEveryErrorNumber_data() {
+        QTest::addColumn<long>("number");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("513") << CExcelExporter::ErrNoFileName
+                             << "A new file name must be specified to Export results."
+                             << int(vb::Information);
+        QTest::newRow("514") << CExcelExporter::ErrCannotCreate
+                             << "Cannot access the template or create the target" << int(vb::Exclamation);
+        QTest::newRow("515") << CExcelExporter::ErrMacroFailed
+                             << "Cannot execute a macro in the Excel file.  Ensure" << int(vb::Exclamation);
+        QTest::newRow("516") << CExcelExporter::ErrNoSuchSheet << "Export incomplete.  Invalid instruction"
+                             << int(vb::Exclamation);
+        QTest::newRow("517") << CExcelExporter::ErrTooManyRows << "what the exporter said"
+                             << int(vb::Critical);
+        QTest::newRow("518") << CExcelExporter::ErrOutsideSheet << "what the exporter said"
+                             << int(vb::Critical);
+        QTest::newRow("other")
+            << long(dao::err::TypeMismatch)
+            << "Unexpected Error: what the exporter said in somewhere  Operation cancelled."
+            << int(vb::Critical);
+    }
+    void aMessageForEveryErrorNumber() {
+        QFETCH(long, number);
+        QFETCH(QString, start);
+        QFETCH(int, icon);
+        const auto message = basExporter::MessageFor(
+            AppError(number, QStringLiteral("somewhere"), QStringLiteral("what the exporter said")));
+        QVERIFY2(message.text.startsWith(start), qPrintable(message.text));
+        QCOMPARE(message.icon, icon);
+    }
+};
+
+QTEST_MAIN(TestExportRun)
+#include "tst_export_run.moc"

@@ -1,0 +1,214 @@
+// The export run end to end against a real, headless LibreOffice: the demo database's report, a
+// report written into a template with a macro, and the runs that end early. Every workbook is
+// read back from the file the run saved. One office serves the whole program.
+
+#include "CExcelExporter.h"
+#include "ExportRunFixture.h"
+#include "SurveySchema.h"
+#include "TestSupport.h"
+#include "UnoSpreadsheetApp.h"
+#include "basExporter.h"
+#include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+
+#include <QFile>
+#include <QtTest>
+
+using basExporter::RunEnd;
+using exportfixture::Query;
+using sheet::UnoSpreadsheetApp;
+using sheet::WorkbookId;
+
+namespace {
+const QVariant Null;
+QVariant v(const char* text) {
+    return QVariant(QString::fromUtf8(text));
+}
+
+const char* kMacro =
+    "Sub MarkDone()\n"
+    "    Worksheets(\"Data\").Range(\"H1\").Value = \"macro ran\"\n"
+    "    Worksheets(\"Data\").Range(\"H2\").Value = Worksheets(\"Data\").Cells(5, 2).Value + 100\n"
+    "End Sub\n";
+} // namespace
+
+class TestExportRunOffice : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    std::shared_ptr<UnoSpreadsheetApp> office; // builds the template and reads back
+    QString templatePath;
+    int readBacks = 0;
+
+    QString path(const QString& name) const { return box->path(name); }
+    void openDatabase(const QString& name, bool demo) {
+        const QString file = path(name);
+        if (demo)
+            SurveySchema::createDemoDatabase(file);
+        else
+            SurveySchema::createSurveyDatabase(file, QString::fromLatin1(exportfixture::kSql));
+        exportfixture::openAsTabulo(file);
+    }
+    RunEnd run(const QString& reportName, const QString& output) {
+        MessageService::clear();
+        MessageService::queueText(output);
+        return basExporter::RunExport(reportName, 1);
+    }
+    // Opens a copy of what the run saved, so that the file on disk is what is checked.
+    WorkbookId readBack(const QString& file) {
+        const QString copy = path(QStringLiteral("read-back-%1.xls").arg(++readBacks));
+        if (!QFile::copy(file, copy)) return 0;
+        // A run that ended early quits an office that holds nothing else.
+        if (!office->isRunning()) office->start();
+        return office->openWorkbook(copy);
+    }
+    QStringList sheetNames(WorkbookId book) {
+        QStringList out;
+        for (int s = 1; s <= office->sheetCount(book); ++s)
+            out << office->sheetName(book, s);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        box = std::make_unique<testsupport::Sandbox>();
+        sheet::OfficeOptions options;
+        options.profileDir = path(QStringLiteral("profile"));
+        options.pipeName =
+            QStringLiteral("vostra_test_export_run_%1").arg(QCoreApplication::applicationPid());
+        options.mode = sheet::OfficeOptions::Mode::Headless;
+        options.startTimeoutMs = 60000;
+        CExcelExporter::setApplicationFactory(
+            [options] { return std::make_shared<UnoSpreadsheetApp>(options); });
+        office = std::make_shared<UnoSpreadsheetApp>(options);
+        QVERIFY(office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
+        office->start();
+
+        templatePath = path(QStringLiteral("numbers-template.xls"));
+        const WorkbookId book = office->createWorkbook(QString());
+        office->renameSheet(book, 1, QStringLiteral("Notes"));
+        office->insertSheet(book, 2, QStringLiteral("Data"));
+        office->setCellText(book, 2, 1, 1, QStringLiteral("Numbers by week"));
+        office->addMacroModule(book, QStringLiteral("Module1"), QString::fromLatin1(kMacro));
+        office->saveAs(book, templatePath);
+        office->close(book);
+    }
+    void cleanupTestCase() {
+        CExcelExporter::releaseSharedState();
+        if (office) {
+            office->quit();
+            QVERIFY(office->launcher().officeProcesses().isEmpty());
+        }
+        box.reset();
+    }
+    void cleanup() {
+        g_oDatabase.Close();
+        g_oFile = CFile();
+        QVERIFY(!ScreenPointer::isHourglass());
+    }
+
+    void theDemoReportMakesAWorkbook() {
+        openDatabase(QStringLiteral("demo.db3"), true);
+        const QString output = path(QStringLiteral("Weekly summary.xls"));
+        QCOMPARE(run(QStringLiteral("Weekly summary"), output), RunEnd::Complete);
+        QVERIFY(MessageService::shown().size() == 1); // the file prompt only
+        QCOMPARE(CExcelExporter::ExcelWorkbook(), 0); // headless: saved and closed
+
+        const WorkbookId back = readBack(output);
+        QVERIFY(back != 0);
+        QCOMPARE(office->sheetCount(back), 2);
+        QCOMPARE(office->sheetName(back, 1), QStringLiteral("Information"));
+        QVERIFY(office->isSheetProtected(back, 1));
+        // The catch from A1, the gear counts from G1 of the same sheet.
+        QCOMPARE(office->cellValue(back, 2, 1, 1), v("Week"));
+        QCOMPARE(office->cellValue(back, 2, 1, 2), v("Species"));
+        QCOMPARE(office->cellValue(back, 2, 1, 7), v("ManagementUnit"));
+        QVERIFY(office->cellValue(back, 2, 2, 1).toDouble() >= 27);
+        QVERIFY(office->cellValue(back, 2, 2, 7).isValid());
+        QCOMPARE(office->cellValue(back, 1, 6, 3), v("Weekly summary"));
+        QCOMPARE(office->cellValue(back, 1, 11, 3), v("- qryCatchBySpeciesAndWeek"));
+        QCOMPARE(office->cellValue(back, 1, 12, 7), v("- 2008"));
+        QCOMPARE(office->cellValue(back, 1, 13, 7), v("- FirstWeek/LastWeek"));
+        QCOMPARE(office->cellValue(back, 1, 14, 7), v("- 27/29"));
+        office->close(back);
+    }
+
+    void aReportIntoATemplate() {
+        openDatabase(QStringLiteral("numbers.db3"), false);
+        const QVariant tmpl(templatePath);
+        exportfixture::addQuery(
+            {12, "qryNothing", Null, Null, 1, 9, Null, Null}); // empty, later: header only
+        exportfixture::addQuery({3, "qryUpTo", tmpl, v("Data"), 4, 2, v("MarkDone"), v("3")});
+        exportfixture::addQuery({8, "qryBetween", v("/nowhere/other.xls"), v("Notes"), 3, 1, Null, v("2/4")});
+        const QString output = path(QStringLiteral("numbers.xls"));
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Complete);
+        QCOMPARE(MessageService::shown().size(), 1);
+
+        const WorkbookId back = readBack(output);
+        QCOMPARE(sheetNames(back), QStringList({"Information", "Notes", "Data"}));
+        auto data = [&](int r, int c) { return office->cellValue(back, 3, r, c); };
+        auto notes = [&](int r, int c) { return office->cellValue(back, 2, r, c); };
+        QCOMPARE(data(1, 1), v("Numbers by week")); // the template's own cell
+        QCOMPARE(data(4, 2), v("N"));
+        QCOMPARE(data(4, 3), v("Label"));
+        QCOMPARE(data(5, 2), QVariant(1.0));
+        QCOMPARE(data(7, 3), v("row 3"));
+        QVERIFY(!data(8, 2).isValid());
+        QCOMPARE(data(1, 8), v("macro ran"));
+        QCOMPARE(data(2, 8), QVariant(101.0));
+        QCOMPARE(notes(3, 1), v("Label"));
+        QCOMPARE(notes(4, 1), v("row 2"));
+        QCOMPARE(office->cellText(back, 2, 4, 2), QStringLiteral("03-03-2009"));
+        QCOMPARE(notes(6, 1), v("row 4"));
+        QCOMPARE(notes(1, 9), v("N")); // the empty query, on the sheet carried over
+        QVERIFY(!notes(2, 9).isValid());
+        auto info = [&](int r, int c) { return office->cellValue(back, 1, r, c); };
+        QCOMPARE(info(2, 3), v("jdoe"));
+        QCOMPARE(info(11, 3), v("- qryUpTo"));
+        QCOMPARE(info(13, 3), v("- qryBetween"));
+        QCOMPARE(info(14, 7), v("- 2/4"));
+        QCOMPARE(info(15, 3), v("- qryNothing"));
+        QCOMPARE(info(18, 2), v("*Use Excel Export Assistant to review further details"));
+        office->close(back);
+    }
+
+    void runsThatEndEarly_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("parameters");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fileMade");
+        QTest::newRow("missing parameters")
+            << "qryUpTo" << Null << basExporter::MissingParametersText(QStringLiteral("qryUpTo")) << false;
+        QTest::newRow("wrong number of parameters")
+            << "qryBetween" << v("1") << basExporter::WrongParameterCountText(QStringLiteral("qryBetween"))
+            << false;
+        QTest::newRow("no results") << "qryNothing" << Null << basExporter::NoResultsText() << true;
+        QTest::newRow("65,536 rows") << "qryCount" << v("65536")
+                                     << CExcelExporter::RowLimitMessage(65536, QStringLiteral("x.xls"))
+                                     << true;
+    }
+    void runsThatEndEarly() {
+        QFETCH(QString, query);
+        QFETCH(QVariant, parameters);
+        QFETCH(QString, message);
+        QFETCH(bool, fileMade);
+        openDatabase(QStringLiteral("early-%1.db3")
+                         .arg(QTest::currentDataTag())
+                         .replace(QLatin1Char(' '), QLatin1Char('-')),
+                     false);
+        exportfixture::addQuery({1, query, QVariant(templatePath), v("Data"), 1, 1, Null, parameters});
+        const QString output = path(QStringLiteral("early.xls"));
+        QFile::remove(output);
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Failed);
+        QCOMPARE(MessageService::lastShown().prompt, message);
+        QCOMPARE(QFile::exists(output), fileMade);
+        if (!fileMade) return;
+        // The file holds the workbook made from the template, and nothing of the run.
+        const WorkbookId back = readBack(output);
+        QCOMPARE(sheetNames(back), QStringList({"Notes", "Data"}));
+        QVERIFY(!office->cellValue(back, 2, 2, 1).isValid());
+        office->close(back);
+    }
+};
+
+QTEST_MAIN(TestExportRunOffice)
+#include "tst_export_run_office.moc"

@@ -1,0 +1,370 @@
+// Tabulo's start-up and main window: the database it opens (stored, asked for, refused), the
+// report list and status bar, File > Open, running a report, the Export Assistant, the about box
+// and every way of leaving.
+
+#include "CExcelExporter.h"
+#include "CWindows.h"
+#include "ExportAssistantLink.h"
+#include "FakeSpreadsheetApp.h"
+#include "MMain.h"
+#include "SurveySchema.h"
+#include "TabuloGlobals.h"
+#include "TestSupport.h"
+#include "basExportAssistant.h"
+#include "basExporter.h"
+#include "forms/ItemList.h"
+#include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+#include "frmTabulo.h"
+#include "system/SettingsStore.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const char* kReports = R"(
+INSERT INTO tblExportableResults (OutputID, Abbreviation, Description, DateCreated, Author) VALUES
+  (7, 'Weekly summary', 'Catch by week', '2008-07-25 00:00:00', 'demo'),
+  (3, 'zeta totals', NULL, '2008-07-25 00:00:00', 'demo'),
+  (12, 'Angler''s counts', NULL, '2008-07-25 00:00:00', 'demo');
+INSERT INTO tblUserQueries (QueryID, QueryName, DefaultQueryParameters) VALUES (1, 'sqryInterviewMuPooler', '1/1');
+INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (7, 1);
+)";
+
+QStringList texts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QList<MessageService::Shown> boxes() {
+    QList<MessageService::Shown> out;
+    for (const auto& s : MessageService::shown())
+        if (s.kind == QLatin1String("message")) out << s;
+    return out;
+}
+
+} // namespace
+
+class TestTabuloWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::Sandbox> box;
+    QString database;
+    QString other;
+    int endedWith = -1;
+    int assistantShown = 0;
+    int assistantUnloaded = 0;
+    bool assistantLoaded = false;
+
+    void storePath(const QString& path) {
+        Tabulo::Registry().WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), path);
+    }
+    frmTabulo* window() { return MMain::mainWindow(); }
+    void start() {
+        storePath(database);
+        QCOMPARE(MMain::Main(), MMain::Outcome::Running);
+        QVERIFY(window());
+        MessageService::clear();
+    }
+    QString placement(const char* key) {
+        return SettingsStore::getSetting(QStringLiteral("Tabulo"), QStringLiteral("Settings"),
+                                         QString::fromLatin1(key));
+    }
+    void withAssistant(std::function<void()> show = {}) {
+        basExportAssistant::setEntries({show ? show : [this] { ++assistantShown; },
+                                        [this] { return assistantLoaded; },
+                                        [this] {
+                                            ++assistantUnloaded;
+                                            assistantLoaded = false;
+                                        }});
+    }
+
+private slots:
+    void init() {
+        box = std::make_unique<testsupport::Sandbox>();
+        database = box->path(QStringLiteral("survey.db3"));
+        SurveySchema::createSurveyDatabase(database, QString::fromLatin1(kReports));
+        other = box->path(QStringLiteral("other survey.db3"));
+        SurveySchema::createSurveyDatabase(
+            other,
+            QStringLiteral("INSERT INTO tblExportableResults (OutputID, Abbreviation) VALUES (1, 'Other')"));
+        endedWith = -1;
+        assistantShown = assistantUnloaded = 0;
+        assistantLoaded = false;
+        MMain::setEndProgramHandler([this](int code) { endedWith = code; });
+        basExportAssistant::setEntries({});
+        ExportAssistantLink::setInstance(nullptr);
+        auto fake = std::make_shared<sheet::FakeSpreadsheetApp>();
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
+        CExcelExporter::setNewExcelInstance(false);
+    }
+    void cleanup() {
+        MMain::Release();
+        CExcelExporter::releaseSharedState();
+        g_oDatabase.Close();
+        g_oFile = CFile();
+        ScreenPointer::normal();
+        box.reset();
+    }
+
+    void startsOnTheDatabaseVostraUsedLast() {
+        start();
+        QVERIFY(window()->isVisible());
+        QCOMPARE(window()->windowTitle(),
+                 QStringLiteral("Tabulo - A tool for generating custom Microsoft Excel reports"));
+        // Reports by name, letter case aside, each with its OutputID.
+        QListWidget* list = window()->reportList();
+        QCOMPARE(texts(list), QStringList({"Angler's counts", "Weekly summary", "zeta totals"}));
+        QCOMPARE(list->item(1)->data(ItemList::ItemDataRole).toInt(), 7);
+        QCOMPARE(window()->panelText(QStringLiteral("Source")), QStringLiteral("Source: ") + database);
+        QCOMPARE(window()->panelText(QStringLiteral("User")),
+                 QStringLiteral("User: ") + CWindows().UserName());
+        QCOMPARE(g_oFile.CurrentFile(), database);
+        QCOMPARE(g_oApp.Title(), QStringLiteral("Tabulo"));
+        QVERIFY(CExcelExporter::NewExcelInstance());
+        QVERIFY(!ScreenPointer::isHourglass());
+        QVERIFY(MessageService::shown().isEmpty());
+        // Tabulo's own error boxes: its title, no error number, no event log.
+        g_oError.ErrorDisplay(QStringLiteral("Failed."), vb::Exclamation,
+                              AppError(5, QStringLiteral("x"), QStringLiteral("Bad call")));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral(
+                     "Failed.  Please try again.\r\n\r\nSystem Description: Bad call\r\n\r\nPlease contact "
+                     "your system administrator if you are unable to resolve this problem."));
+        QCOMPARE(MessageService::lastShown().title, QStringLiteral("Tabulo"));
+        g_oError.ErrorLog(QStringLiteral("nothing"), 1, QString());
+        QVERIFY(!QFile::exists(box->path(QStringLiteral("events.log"))));
+    }
+
+    void aShortStoredPathAsksForTheDatabase_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("startFolder");
+        QTest::newRow("never stored") << QString() << QString();
+        QTest::newRow("two characters") << QStringLiteral("/d") << QStringLiteral("/d");
+    }
+    void aShortStoredPathAsksForTheDatabase() {
+        QFETCH(QString, stored);
+        QFETCH(QString, startFolder);
+        storePath(stored);
+        // Cancel, then No to "Exit?", then a file.
+        MessageService::queueText(QString());
+        MessageService::queueAnswer(vb::No);
+        MessageService::queueText(database);
+        QCOMPARE(MMain::Main(), MMain::Outcome::Running);
+        const auto shown = MessageService::shown();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0].title, QStringLiteral("Location of database"));
+        QCOMPARE(shown[0].filter, QStringLiteral("Survey Database (*.db3)|*.db3"));
+        QCOMPARE(shown[0].initialDir, startFolder);
+        QCOMPARE(shown[1].prompt, QStringLiteral("Exit?"));
+        QCOMPARE(shown[1].style, int(vb::YesNo | vb::Question | vb::DefaultButton2));
+        QCOMPARE(shown[2].kind, QStringLiteral("open"));
+        QCOMPARE(texts(window()->reportList()).size(), 3);
+        QCOMPARE(window()->panelText(QStringLiteral("Source")), QStringLiteral("Source: ") + database);
+        // The chosen file is not stored for the next start: that is Vostra's.
+        QCOMPARE(Tabulo::Registry().ReadRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath")),
+                 stored);
+    }
+
+    void yesToExitEndsBeforeTheWindowShows() {
+        storePath(QString());
+        MessageService::queueText(QString());
+        MessageService::queueAnswer(vb::Yes);
+        QCOMPARE(MMain::Main(), MMain::Outcome::Ended);
+        QCOMPARE(MMain::exitCode(), 0);
+        QVERIFY(!window());
+        QVERIFY(!ScreenPointer::isHourglass());
+    }
+
+    void aStoredDatabaseThatCannotBeOpenedEndsTheStart_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("missing") << QStringLiteral("missing.db3");
+        QTest::newRow("not a survey database") << QStringLiteral("notes.db3");
+    }
+    void aStoredDatabaseThatCannotBeOpenedEndsTheStart() {
+        QFETCH(QString, file);
+        QFile text(box->path(QStringLiteral("notes.db3")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a database\n");
+        text.close();
+        storePath(box->path(file));
+        QCOMPARE(MMain::Main(), MMain::Outcome::Ended);
+        QCOMPARE(MMain::exitCode(), 1);
+        QVERIFY(!window());
+        const auto shown = boxes();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].prompt.startsWith(MMain::LaunchErrorText() + QStringLiteral("  Please try again.")));
+        QVERIFY(!shown[0].prompt.contains(QStringLiteral("System Error")));
+        QCOMPARE(shown[0].style, int(vb::Critical));
+        QCOMPARE(shown[0].title, QStringLiteral("Tabulo"));
+        QVERIFY(!ScreenPointer::isHourglass());
+    }
+
+    void fileOpenReplacesTheDatabaseOnlyWhenItOpens() {
+        start();
+        withAssistant();
+        assistantLoaded = true;
+        Tabulo::Registry().WriteRegistry(QStringLiteral("File"), QStringLiteral("LatestDatabasePath"),
+                                         box->path(QString()));
+
+        // Not a survey database: said so, and everything stays as it was.
+        const QString bad = box->path(QStringLiteral("bad.db3"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+        f.close();
+        MessageService::queueText(bad);
+        window()->mnuFileOpen_Click();
+        QCOMPARE(assistantUnloaded, 1); // the assistant goes first
+        QCOMPARE(MessageService::shown()[0].title, QStringLiteral("Location of Database"));
+        QCOMPARE(MessageService::shown()[0].initialDir, box->path(QString()));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].prompt, frmTabulo::openErrorText());
+        QCOMPARE(boxes()[0].style, int(vb::Critical));
+        QCOMPARE(boxes()[0].title, QStringLiteral("Excel Export Assistant"));
+        QCOMPARE(g_oFile.CurrentFile(), database);
+        QCOMPARE(texts(window()->reportList()).size(), 3);
+        QCOMPARE(window()->panelText(QStringLiteral("Source")), QStringLiteral("Source: ") + database);
+        QCOMPARE(g_oDatabase.Name(), database);
+
+        // Cancel and No: nothing changes either.
+        MessageService::clear();
+        MessageService::queueText(QString());
+        MessageService::queueAnswer(vb::No);
+        window()->mnuFileOpen_Click();
+        QCOMPARE(boxes()[0].prompt, QStringLiteral("Close Excel Export Assistant?"));
+        QCOMPARE(boxes()[0].title, QStringLiteral("Close?"));
+        QCOMPARE(boxes()[0].style, int(vb::YesNo | vb::Question | vb::DefaultButton2));
+        QCOMPARE(endedWith, -1);
+        QCOMPARE(g_oFile.CurrentFile(), database);
+
+        // Another survey database.
+        MessageService::queueText(other);
+        window()->mnuFileOpen_Click();
+        QCOMPARE(texts(window()->reportList()), QStringList({"Other"}));
+        QCOMPARE(window()->panelText(QStringLiteral("Source")), QStringLiteral("Source: ") + other);
+        QCOMPARE(g_oFile.CurrentFile(), other);
+        QCOMPARE(g_oDatabase.Name(), other);
+
+        // Cancel and Yes ends the program.
+        MessageService::queueText(QString());
+        MessageService::queueAnswer(vb::Yes);
+        window()->mnuFileOpen_Click();
+        QCOMPARE(endedWith, 0);
+    }
+
+    void doubleClickRunsTheReportOrOpensTheAssistant() {
+        start();
+        withAssistant();
+        QListWidget* list = window()->reportList();
+        window()->lstAvailableQueries_DblClick(); // nothing chosen: nothing happens
+        QVERIFY(MessageService::shown().isEmpty());
+
+        // Yes runs the report (here cancelled at the file prompt); the window stays.
+        list->setCurrentRow(1);
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueText(QString());
+        QTest::keyClick(list, Qt::Key_Return); // Enter does what a double-click does
+        const auto question = MessageService::shown().first();
+        QCOMPARE(question.prompt, frmTabulo::runQuestion());
+        QVERIFY(question.prompt.endsWith(QStringLiteral("Run the report now?")));
+        QCOMPARE(question.style, int(vb::YesNo | vb::Question));
+        QCOMPARE(question.title, QStringLiteral("Tabulo"));
+        QCOMPARE(MessageService::shown()[1].defaultText, QStringLiteral("Weekly summary"));
+        QCOMPARE(ExportAssistantLink::instance().statusText(),
+                 basExporter::StatusText(basExporter::RunEnd::Cancelled));
+        QCOMPARE(endedWith, -1);
+        QVERIFY(!ScreenPointer::isHourglass());
+
+        // No opens the assistant; when it closes, Tabulo ends.
+        MessageService::clear();
+        MessageService::queueAnswer(vb::No);
+        const QPoint first = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
+        QCOMPARE(assistantShown, 1);
+        QCOMPARE(endedWith, 0);
+        QVERIFY(!placement("MainWidth").isEmpty());
+    }
+
+    void theAssistantFromToolbarAndMenu() {
+        start();
+        // Not built in: said so, and Tabulo goes on.
+        window()->mnuEditExcelTemplates_Click();
+        QCOMPARE(boxes().last().prompt, basExportAssistant::unavailableText());
+        QCOMPARE(endedWith, -1);
+
+        // A failure inside the assistant is told, and the window stays.
+        withAssistant([] {
+            throw AppError(3265, QStringLiteral("CExportAssistant"), QStringLiteral("Item not found."));
+        });
+        window()->toolbarButton(QStringLiteral("xl"))->trigger();
+        QCOMPARE(boxes().last().prompt,
+                 QStringLiteral("Unexpected error: Item not found.\r\n\r\nSource: CExportAssistant"));
+        QCOMPARE(boxes().last().style, int(vb::Information));
+        QCOMPARE(boxes().last().title, QStringLiteral("Excel Export Assistant"));
+        QCOMPARE(endedWith, -1);
+
+        withAssistant();
+        QCOMPARE(window()->toolbarButton(QStringLiteral("xl"))->toolTip(),
+                 QStringLiteral("Edit and build reports with Export Assistant..."));
+        window()->toolbarButton(QStringLiteral("xl"))->trigger();
+        QCOMPARE(assistantShown, 1);
+        QCOMPARE(endedWith, 0);
+    }
+
+    void leaving() {
+        start();
+        withAssistant();
+        // File > Exit ends at once: no placement.
+        window()->mnuFileExit_Click();
+        QCOMPARE(endedWith, 0);
+        QVERIFY(placement("MainLeft").isEmpty());
+
+        // The close box keeps the placement and lets go of an assistant a run left loaded.
+        endedWith = -1;
+        assistantLoaded = true;
+        window()->resize(500, 360);
+        window()->close();
+        QCOMPARE(endedWith, 0);
+        QCOMPARE(assistantUnloaded, 1);
+        QCOMPARE(placement("MainWidth"), QString::number(500 * 15));
+        QCOMPARE(placement("MainHeight"), QString::number(360 * 15));
+    }
+
+    void menusAndAboutBox() {
+        start();
+        QStringList menus;
+        for (QAction* a : window()->menuBar()->actions())
+            menus << a->text();
+        QCOMPARE(menus, QStringList({"&File", "&Tools", "Help"}));
+
+        QString title;
+        QStringList labels;
+        QTimer::singleShot(0, [&] {
+            auto* about = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!about) return;
+            title = about->windowTitle();
+            for (const char* name : {"Label2", "lblTitle", "lblVersion"})
+                labels << about->findChild<QLabel*>(QString::fromLatin1(name))->text();
+            about->accept();
+        });
+        window()->mnuHelpAbout_Click();
+        QCOMPARE(title, QStringLiteral("About Tabulo..."));
+        QCOMPARE(labels,
+                 QStringList({"Tabulo",
+                              "A tool for designing custom Excel reports from any Microsoft Access database",
+                              "Version 1.1.0 (Microsoft Access)"}));
+    }
+};
+
+QTEST_MAIN(TestTabuloWindow)
+#include "tst_tabulo_window.moc"
