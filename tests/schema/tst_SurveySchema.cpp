@@ -583,7 +583,8 @@ private slots:
                  0);
 
         // The estimates cover whole statistical weeks of one year, ending on Sundays.
-        for (const QString& row : db.rows(QStringLiteral("SELECT DateStart, DateEnd FROM tblESTIMATE_DEFINITION"))) {
+        for (const QString& row :
+             db.rows(QStringLiteral("SELECT DateStart, DateEnd FROM tblESTIMATE_DEFINITION"))) {
             const QStringList period = row.split(QLatin1Char('|'));
             QCOMPARE(stored(period[0]).date().dayOfWeek(), 7);
             QCOMPARE(stored(period[1]).date().dayOfWeek(), 7);
