@@ -1,8 +1,6 @@
 // The editors behind the Export Assistant's commands; they come with the next version.
 #include "basEditReportQueries.h"
 #include "basOutputReport.h"
-#include "basQueryDestination.h"
-#include "basQueryParameters.h"
 #include "forms/MessageService.h"
 
 namespace {
@@ -23,11 +21,5 @@ bool basOutputReport::frmOutputReport_OnDelete(qint32, const QString&) {
     return false;
 }
 void basEditReportQueries::frmEditReportQueries_OnShow(qint32) {
-    notAvailable();
-}
-void basQueryDestination::frmQueryDestination_OnShow(qint32) {
-    notAvailable();
-}
-void basQueryParameters::frmQueryParameters_OnShow(qint32) {
     notAvailable();
 }
