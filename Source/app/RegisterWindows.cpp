@@ -1,6 +1,8 @@
 #include "RegisterWindows.h"
 
+#include "EstimationRunLink.h"
 #include "ExplorerLink.h"
+#include "MAINCODE.h"
 #include "ShowCatchInterviews.h"
 #include "ShowEffortWindows.h"
 #include "WindowHooks.h"
@@ -34,6 +36,10 @@ void registerWindows() {
         ShowEffortWindows::frmEffortProfile2002_Show(QApplication::activeWindow());
     };
     hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
+    // The estimate window's run command starts the estimation run.
+    EstimationRunLink::setRunner([](qint32 estimateId, const std::function<void()>& hideEstimateWindow) {
+        MAINCODE::ESTIMATE(estimateId, hideEstimateWindow);
+    });
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
