@@ -52,6 +52,7 @@ void selectPosition(QComboBox* cbo, int position) {
 void browseLayout() {
     Ui::frmIbarScenarios& u = ui();
     u.txtNewInstEff_ObservationModeScenarioID->hide();
+    u.cboInstEff_ObservationModeScenID->show();
     u.cboInstEff_ObservationModeScenID->setEnabled(true);
     u.cboInstEff_ObservationModeScenID->raise();
     u.cmdApply->setEnabled(false);
@@ -140,6 +141,8 @@ void frmIbarScenarios_OnNew() {
     u.txtNewInstEff_ObservationModeScenarioID->clear();
     u.txtNewInstEff_ObservationModeScenarioID->show();
     u.txtNewInstEff_ObservationModeScenarioID->raise();
+    // Covered by the name box, the list is out of reach of the keyboard too.
+    u.cboInstEff_ObservationModeScenID->hide();
     entryLayout();
     MInterface::ClearListSelection(u.lstIbarScenarioDefinitions);
 }
@@ -147,6 +150,7 @@ void frmIbarScenarios_OnNew() {
 void frmIbarScenarios_OnEdit() {
     Ui::frmIbarScenarios& u = ui();
     u.cboInstEff_ObservationModeScenID->setEnabled(false);
+    u.cboInstEff_ObservationModeScenID->show();
     u.txtNewInstEff_ObservationModeScenarioID->hide();
     entryLayout();
 }

@@ -62,6 +62,7 @@ void setContactsEnabled(bool enabled) {
 void browseLayout() {
     Ui::frmUserID& u = ui();
     u.txtNewUserEditor->hide();
+    u.cboUserID->show();
     u.cboUserID->setEnabled(true);
     u.cboUserID->raise();
     u.cmdApply->setEnabled(false);
@@ -199,6 +200,8 @@ void frmUserID_OnNew() {
     Ui::frmUserID& u = ui();
     u.txtNewUserEditor->show();
     u.txtNewUserEditor->raise();
+    // Covered by the name box, the list is out of reach of the keyboard too.
+    u.cboUserID->hide();
     entryLayout();
     emptyBoxes();
 }
@@ -206,6 +209,7 @@ void frmUserID_OnNew() {
 void frmUserID_OnEdit() {
     Ui::frmUserID& u = ui();
     u.cboUserID->setEnabled(false);
+    u.cboUserID->show();
     u.txtNewUserEditor->hide();
     entryLayout();
 }

@@ -211,6 +211,8 @@ private slots:
             QVERIFY(inEntry(f));
             QVERIFY(u.txtNewInstEff_ObservationModeScenarioID->isVisible());
             QVERIFY(u.txtNewInstEff_ObservationModeScenarioID->hasFocus());
+            QVERIFY(
+                u.cboInstEff_ObservationModeScenID->isHidden()); // under the name box, out of the tab chain
             QVERIFY(marked(u.lstIbarScenarioDefinitions).isEmpty());
             QVERIFY(!f.editMode());
             u.txtNewInstEff_ObservationModeScenarioID->setText(QStringLiteral("Shore and landing "));

@@ -64,11 +64,11 @@ void typeNumber(QLineEdit* box, const QString& digits) {
 
 bool inBrowse(frmUserID& f) {
     auto& u = f.controls();
-    return u.txtNewUserEditor->isHidden() && u.cboUserID->isEnabled() && !u.cmdApply->isEnabled() &&
-           u.cmdNew->isEnabled() && u.cmdEdit->isEnabled() && u.cmdDelete->isEnabled() &&
-           u.cmdOK->isEnabled() && u.cmdCancel->isEnabled() && !u.txtemail->isEnabled() &&
-           !u.mskPrimaryPhoneNum->isEnabled() && !u.mskSecondaryPhoneNum->isEnabled() &&
-           !u.mskFaxNum->isEnabled();
+    return u.txtNewUserEditor->isHidden() && !u.cboUserID->isHidden() && u.cboUserID->isEnabled() &&
+           !u.cmdApply->isEnabled() && u.cmdNew->isEnabled() && u.cmdEdit->isEnabled() &&
+           u.cmdDelete->isEnabled() && u.cmdOK->isEnabled() && u.cmdCancel->isEnabled() &&
+           !u.txtemail->isEnabled() && !u.mskPrimaryPhoneNum->isEnabled() &&
+           !u.mskSecondaryPhoneNum->isEnabled() && !u.mskFaxNum->isEnabled();
 }
 bool inEntry(frmUserID& f) {
     auto& u = f.controls();
@@ -252,6 +252,7 @@ private slots:
             QVERIFY(inEntry(f) && !f.editMode());
             QVERIFY(!u.txtNewUserEditor->isHidden());
             QVERIFY(u.txtNewUserEditor->text().isEmpty());
+            QVERIFY(u.cboUserID->isHidden()); // under the name box, out of the tab chain
             QCOMPARE(contacts(f), (QStringList{"", kEmpty, kEmpty, kEmpty}));
             u.txtNewUserEditor->setText(QStringLiteral("  Eve O'Neil "));
             QTest::keyClicks(u.txtemail, QStringLiteral("eve@river.example"));
