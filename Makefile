@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRA_WERROR=ON
 
-.PHONY: run test build configure deps-run deps-test bench screenshot clean
+.PHONY: run test build configure deps-run deps-test bench screenshot format clean
 
 run: deps-run build
 	@$(BUILD)/bin/vostra-demo
@@ -30,6 +30,10 @@ configure:
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
+
+# Formats every C++ file as .clang-format says (`make test` checks it).
+format:
+	@find Source Tabulo tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

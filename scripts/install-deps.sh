@@ -7,7 +7,7 @@ set -euo pipefail
 mode=${1:-test}
 
 packages=(g++ cmake ninja-build make pkg-config qt6-base-dev libsqlite3-dev sqlite3
-          libreoffice-dev xvfb xauth imagemagick)
+          libreoffice-dev xvfb xauth imagemagick clang-format)
 
 # The two Calc packages conflict; never swap one the user already has for the other in test mode.
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

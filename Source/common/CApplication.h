@@ -17,7 +17,7 @@ public:
     void setUserName(const QString& name) { m_sUserName = name; }
 
     QString Version() const;
-    QString Path() const;      // the folder of the running program
+    QString Path() const; // the folder of the running program
     QString Company() const { return QStringLiteral("Halvard Technologies"); }
 
     void Startup() const;  // "<title> Application Started successfully"

@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QString>
+#include <functional>
 
 // The error service: builds the standard log texts, writes them to the event log, shows the
 // standard error box and the validation summary of the data-entry windows. It keeps no state
@@ -11,6 +12,17 @@
 // The error being reported is passed in; a call without one reports error 0.
 class CError {
 public:
+    // Where the service takes the program's title (its boxes' default title, the log's source) and
+    // the user of the run from. The program points it at its application object (AppGlobals does,
+    // for g_oApp), so the service itself knows no application object.
+    struct Context {
+        std::function<QString()> title;
+        std::function<QString()> userName;
+    };
+    static void setContext(Context context);
+    static QString programTitle();
+    static QString programUserName();
+
     enum class Variant { Vostra, Tabulo };
 
     CError() = default;
@@ -28,7 +40,8 @@ public:
     void DataValidationError(const QString& sOverrideMessage = QString()) const;
 
     // The texts, for callers and tests that need them without writing or showing anything.
-    static QString logText(const QString& sMessage, long lErrLogType, const QString& sUserID, const AppError& error);
+    static QString logText(const QString& sMessage, long lErrLogType, const QString& sUserID,
+                           const AppError& error);
     static QString eventText(const QString& EvtString, long LogType);
     static QString displayText(const QString& sWhat, const AppError& error);
     static QString defaultValidationText();

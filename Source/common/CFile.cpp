@@ -7,7 +7,8 @@
 
 QString CFile::FilePath(const QString& strFile) {
     // Both separators count, so that paths written on either kind of desktop split alike.
-    const qsizetype cut = std::max(strFile.lastIndexOf(QLatin1Char('/')), strFile.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(strFile.lastIndexOf(QLatin1Char('/')), strFile.lastIndexOf(QLatin1Char('\\')));
     return cut < 0 ? QString() : strFile.left(cut + 1);
 }
 
@@ -27,12 +28,14 @@ QString CFile::FileOpen(const QString& strDialogTitle, const QString& strFilter,
         const QString name = MessageService::GetOpenFileName(request);
         if (!name.isEmpty()) return name;
         if (strCancelMsg.size() < 2) return QString();
-        if (MessageService::MsgBox(strCancelMsg, vb::YesNo | vb::Question | vb::DefaultButton2, g_oApp.Title()) == vb::Yes)
+        if (MessageService::MsgBox(strCancelMsg, vb::YesNo | vb::Question | vb::DefaultButton2,
+                                   g_oApp.Title()) == vb::Yes)
             return QString();
     }
 }
 
-QString CFile::FileSaveAs(const QString& strCurrentFile, const QString& strDialogTitle, const QString& strFilter) const {
+QString CFile::FileSaveAs(const QString& strCurrentFile, const QString& strDialogTitle,
+                          const QString& strFilter) const {
     FileDialogRequest request;
     request.title = strDialogTitle;
     request.filter = strFilter;
@@ -43,8 +46,9 @@ QString CFile::FileSaveAs(const QString& strCurrentFile, const QString& strDialo
         const QString name = MessageService::GetSaveFileName(request).trimmed();
         if (name.isEmpty()) return QString();
         if (!QFileInfo::exists(name)) return name;
-        MessageService::MsgBox(QStringLiteral("The filename you have selected already exists. Please enter a new "
-                                              "filename for the Database."),
-                               vb::Information, QStringLiteral("Duplication error"));
+        MessageService::MsgBox(
+            QStringLiteral("The filename you have selected already exists. Please enter a new "
+                           "filename for the Database."),
+            vb::Information, QStringLiteral("Duplication error"));
     }
 }

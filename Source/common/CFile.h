@@ -13,7 +13,8 @@ public:
 
     // Shows the Save As dialog from the folder of strCurrentFile until the user cancels ("") or
     // names a file that does not exist yet.
-    QString FileSaveAs(const QString& strCurrentFile, const QString& strDialogTitle, const QString& strFilter) const;
+    QString FileSaveAs(const QString& strCurrentFile, const QString& strDialogTitle,
+                       const QString& strFilter) const;
 
     // The folder part of a path, up to and including its last separator; "" when it has none.
     static QString FilePath(const QString& strFile);

@@ -42,14 +42,16 @@ void CRegistry::WriteMRU() {
     setRegMainKey(mainKey());
     for (int i = 0; i < MaxMRU(); ++i) {
         const QString entry = m_mru[size_t(i)].trimmed();
-        WriteRegistry(QStringLiteral("MRU"), QStringLiteral("MRU%1").arg(i), entry.isEmpty() ? QStringLiteral(" ") : entry);
+        WriteRegistry(QStringLiteral("MRU"), QStringLiteral("MRU%1").arg(i),
+                      entry.isEmpty() ? QStringLiteral(" ") : entry);
     }
 }
 
 void CRegistry::ReadMRU() {
     setRegMainKey(mainKey());
     for (int i = 0; i < MaxMRU(); ++i)
-        m_mru[size_t(i)] = ReadRegistry(QStringLiteral("MRU"), QStringLiteral("MRU%1").arg(i), QString()).trimmed();
+        m_mru[size_t(i)] =
+            ReadRegistry(QStringLiteral("MRU"), QStringLiteral("MRU%1").arg(i), QString()).trimmed();
 }
 
 void CRegistry::AddItemToMRU(const QString& strItem) {
@@ -60,7 +62,8 @@ void CRegistry::AddItemToMRU(const QString& strItem) {
         if (m_mru[size_t(i)].trimmed().compare(item, Qt::CaseInsensitive) == 0) found = i;
     if (found != 0) {
         // Not found: everything moves down and the oldest entry drops out.
-        for (int j = found > 0 ? found : MaxMRU() - 1; j >= 1; --j) m_mru[size_t(j)] = m_mru[size_t(j - 1)];
+        for (int j = found > 0 ? found : MaxMRU() - 1; j >= 1; --j)
+            m_mru[size_t(j)] = m_mru[size_t(j - 1)];
         m_mru[0] = item;
     }
     WriteMRU();

@@ -16,7 +16,8 @@ public:
     // Failures to write are not reported (settings are a convenience); TryWriteRegistry tells.
     void WriteRegistry(const QString& strSection, const QString& strKey, const QString& strValue);
     bool TryWriteRegistry(const QString& strSection, const QString& strKey, const QString& strValue);
-    QString ReadRegistry(const QString& strSection, const QString& strKey, const QString& strDefault = QString());
+    QString ReadRegistry(const QString& strSection, const QString& strKey,
+                         const QString& strDefault = QString());
 
     void WriteMRU();
     void AddItemToMRU(const QString& strItem);

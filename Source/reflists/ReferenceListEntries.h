@@ -18,7 +18,7 @@ void EditPermitNumbers();         // "&Permit Numbers..."
 void EditObservers();             // "O&bservers..."
 void EditObservationConditions(); // "Observation &Conditions..."
 
-// The generic editor for one kind (basEditItem::EditItemKind), adding only.
+// The generic editor for one kind (ListKind 0 to 8), adding only.
 void EditGenericList(int kind);
 
 } // namespace ReferenceListEntries

@@ -20,7 +20,8 @@ void CCalendar::frmCalendar_StoreDates(int iYear, int iMonth, int iDay, const QD
 QString CCalendar::frmCalendar_GetRecentDate() const {
     CRegistry registry;
     registry.setRegMainKey(CRegistry::mainKey());
-    const QString stored = registry.ReadRegistry(QStringLiteral("frmCalendar"), QStringLiteral("Date"), QString());
+    const QString stored =
+        registry.ReadRegistry(QStringLiteral("frmCalendar"), QStringLiteral("Date"), QString());
     if (stored.isEmpty()) return stored;
     const QDateTime dt = ProgramDateFormat::parse(stored);
     // A text that is no date is handed on as it is; the dialog then keeps its own date.

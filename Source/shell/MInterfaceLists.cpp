@@ -27,29 +27,32 @@ void fill(const ListAccess& ctl, dao::Recordset& rs) {
 }
 
 void showFillError(const QString& procedure, const AppError& e) {
-    MessageService::MsgBox(QStringLiteral("A database error occurred in '%1'. Error number %2. Error text: %3")
-                               .arg(procedure)
-                               .arg(e.number())
-                               .arg(e.description()),
-                           vb::OKOnly, g_oApp.Title());
+    MessageService::MsgBox(
+        QStringLiteral("A database error occurred in '%1'. Error number %2. Error text: %3")
+            .arg(procedure)
+            .arg(e.number())
+            .arg(e.description()),
+        vb::OKOnly, g_oApp.Title());
 }
 
 void logFillError(const QString& procedure, const AppError& e) {
     g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra Application Error::basUtilities::") + procedure +
-                                  QStringLiteral(".  Error: ") + e.description() + QStringLiteral(".  Error Source: ") +
-                                  e.source() + QLatin1Char('.'),
+                                  QStringLiteral(".  Error: ") + e.description() +
+                                  QStringLiteral(".  Error Source: ") + e.source() + QLatin1Char('.'),
                               EventLog::Error, QString(), e);
 }
 
-int findIndex(const ListAccess& ctl, const QVariant& key) { return ctl.find(key); }
+int findIndex(const ListAccess& ctl, const QVariant& key) {
+    return ctl.find(key);
+}
 
 void fillFromDB(const ListAccess& ctl, const QString& table, const QString& id, const QString& name,
                 const QVariant& select) {
     try {
         ctl.clear();
         // Table and column names come from the program, never from what users type.
-        dao::Recordset rs = g_oDatabase.OpenRecordset(QStringLiteral("SELECT %1.[%2], %3 FROM %1 ORDER BY %1.[%3];")
-                                                          .arg(table, id, name));
+        dao::Recordset rs = g_oDatabase.OpenRecordset(
+            QStringLiteral("SELECT %1.[%2], %3 FROM %1 ORDER BY %1.[%3];").arg(table, id, name));
         fill(ctl, rs);
         if (select.isValid() && !select.toString().isEmpty()) {
             const int i = findIndex(ctl, select);
@@ -94,39 +97,67 @@ void FillListFromDB(QListWidget* c, const QString& t, const QString& i, const QS
 void FillListFromDB(QComboBox* c, const QString& t, const QString& i, const QString& n, const QVariant& s) {
     fillFromDB(ItemList(c), t, i, n, s);
 }
-void FillListFromSQL(QListWidget* c, const QString& sql) { fillFromSQL(ItemList(c), sql); }
-void FillListFromSQL(QComboBox* c, const QString& sql) { fillFromSQL(ItemList(c), sql); }
-void FillListWithRecordset(QListWidget* c, dao::Recordset& rs) { fillWithRecordset(ItemList(c), rs); }
-void FillListWithRecordset(QComboBox* c, dao::Recordset& rs) { fillWithRecordset(ItemList(c), rs); }
+void FillListFromSQL(QListWidget* c, const QString& sql) {
+    fillFromSQL(ItemList(c), sql);
+}
+void FillListFromSQL(QComboBox* c, const QString& sql) {
+    fillFromSQL(ItemList(c), sql);
+}
+void FillListWithRecordset(QListWidget* c, dao::Recordset& rs) {
+    fillWithRecordset(ItemList(c), rs);
+}
+void FillListWithRecordset(QComboBox* c, dao::Recordset& rs) {
+    fillWithRecordset(ItemList(c), rs);
+}
 
 void CopyListItems(QListWidget* from, QListWidget* to) {
-    for (int i = 0; i < from->count(); ++i) ItemList(to).add(from->item(i)->text(), from->item(i)->data(ItemDataRole));
+    for (int i = 0; i < from->count(); ++i)
+        ItemList(to).add(from->item(i)->text(), from->item(i)->data(ItemDataRole));
 }
 void CopyListItems(QComboBox* from, QComboBox* to) {
-    for (int i = 0; i < from->count(); ++i) to->addItem(from->itemText(i), from->itemData(i, ItemDataRole));
+    for (int i = 0; i < from->count(); ++i)
+        to->addItem(from->itemText(i), from->itemData(i, ItemDataRole));
 }
 
-int FindListIndex(QListWidget* c, const QVariant& k) { return findIndex(ItemList(c), k); }
-int FindListIndex(QComboBox* c, const QVariant& k) { return findIndex(ItemList(c), k); }
-int FindItemDataIndex(qint32 v, QListWidget* c) { return findIndex(ItemList(c), QVariant(v)); }
-int FindItemDataIndex(qint32 v, QComboBox* c) { return findIndex(ItemList(c), QVariant(v)); }
-qint32 ItemData(QListWidget* c, int i) { return i >= 0 && i < c->count() ? qint32(c->item(i)->data(ItemDataRole).toLongLong()) : 0; }
-qint32 ItemData(QComboBox* c, int i) { return i >= 0 && i < c->count() ? qint32(c->itemData(i, ItemDataRole).toLongLong()) : 0; }
+int FindListIndex(QListWidget* c, const QVariant& k) {
+    return findIndex(ItemList(c), k);
+}
+int FindListIndex(QComboBox* c, const QVariant& k) {
+    return findIndex(ItemList(c), k);
+}
+int FindItemDataIndex(qint32 v, QListWidget* c) {
+    return findIndex(ItemList(c), QVariant(v));
+}
+int FindItemDataIndex(qint32 v, QComboBox* c) {
+    return findIndex(ItemList(c), QVariant(v));
+}
+qint32 ItemData(QListWidget* c, int i) {
+    return i >= 0 && i < c->count() ? qint32(c->item(i)->data(ItemDataRole).toLongLong()) : 0;
+}
+qint32 ItemData(QComboBox* c, int i) {
+    return i >= 0 && i < c->count() ? qint32(c->itemData(i, ItemDataRole).toLongLong()) : 0;
+}
 
 void SelectListItemsByItemData(QListWidget* ctl, const QVector<qint32>& aIDs) {
     for (int i = 0; i < ctl->count(); ++i)
-        if (aIDs.contains(qint32(ctl->item(i)->data(ItemDataRole).toLongLong()))) ctl->item(i)->setSelected(true);
+        if (aIDs.contains(qint32(ctl->item(i)->data(ItemDataRole).toLongLong())))
+            ctl->item(i)->setSelected(true);
 }
 void SelectAllListItems(QListWidget* ctl) {
-    for (int i = 0; i < ctl->count(); ++i) ctl->item(i)->setSelected(true);
+    for (int i = 0; i < ctl->count(); ++i)
+        ctl->item(i)->setSelected(true);
 }
 void DeselectAllListItems(QListWidget* ctl) {
-    for (int i = 0; i < ctl->count(); ++i) ctl->item(i)->setSelected(false);
+    for (int i = 0; i < ctl->count(); ++i)
+        ctl->item(i)->setSelected(false);
 }
-void ClearListSelection(QListWidget* ctl) { DeselectAllListItems(ctl); }
+void ClearListSelection(QListWidget* ctl) {
+    DeselectAllListItems(ctl);
+}
 int CountSelectedItems(QListWidget* ctl) {
     int n = 0;
-    for (int i = 0; i < ctl->count(); ++i) n += ctl->item(i)->isSelected() ? 1 : 0;
+    for (int i = 0; i < ctl->count(); ++i)
+        n += ctl->item(i)->isSelected() ? 1 : 0;
     return n;
 }
 
@@ -136,7 +167,9 @@ int ComboAutoComplete(QComboBox* cbo, int KeyAscii, bool bLimitToList) {
     const bool hasSelection = edit && edit->hasSelectedText();
     // Where the typed text ends: the start of the selection (the completed part), wherever the
     // cursor stands; after Tab has selected the whole text that is 0, so typing starts afresh.
-    const int caret = !edit ? int(text.size()) : hasSelection ? edit->selectionStart() : edit->cursorPosition();
+    const int caret = !edit          ? int(text.size())
+                      : hasSelection ? edit->selectionStart()
+                                     : edit->cursorPosition();
     QString search;
     if (KeyAscii == 8) {
         if (caret < 2) {
@@ -165,8 +198,8 @@ int ComboAutoComplete(QComboBox* cbo, int KeyAscii, bool bLimitToList) {
 
 void FilterNameKeyAscii(int& KeyAscii) {
     const int k = KeyAscii;
-    const bool accepted = k == 8 || k == 32 || k == 45 || k == 46 || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z') ||
-                          (k >= 'a' && k <= 'z');
+    const bool accepted = k == 8 || k == 32 || k == 45 || k == 46 || (k >= '0' && k <= '9') ||
+                          (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z');
     if (accepted) return;
     KeyAscii = 0;
     const bool silent = k < 48 && k != 34 && k != 44;
@@ -186,13 +219,15 @@ bool NameTextAccepted(const QString& text) {
 QString BuildGridComboList(dao::Recordset& rs) {
     if (rs.RecordCount() == 0) return QString();
     rs.MoveFirst();
-    const bool named = rs.fieldCount() > 1 && rs.fieldName(1).compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
+    const bool named =
+        rs.fieldCount() > 1 && rs.fieldName(1).compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
     QString list;
     bool first = true;
     while (!rs.isEOF()) {
         const QString id = QString::number(qint32(rs.Fields(0).toLongLong()));
         if (named) {
-            list += (first ? QStringLiteral("#") : QStringLiteral("|#")) + id + QLatin1Char(';') + rs.Fields(1).toString();
+            list += (first ? QStringLiteral("#") : QStringLiteral("|#")) + id + QLatin1Char(';') +
+                    rs.Fields(1).toString();
         } else {
             list += QLatin1Char('|') + id;
         }
@@ -206,7 +241,9 @@ int FindGridRow(qint32 lValue, const DataGrid* grd, int lStartRow, int lCol) {
     return grd->findRow(lValue, lStartRow, lCol);
 }
 
-int FindGridColumn(qint32 lValue, const DataGrid* grd) { return grd->findColumn(QVariant(lValue)); }
+int FindGridColumn(qint32 lValue, const DataGrid* grd) {
+    return grd->findColumn(QVariant(lValue));
+}
 
 } // namespace MInterface
 
@@ -225,8 +262,10 @@ bool ComboTypeAhead::eventFilter(QObject* watched, QEvent* event) {
     auto* cbo = edit ? qobject_cast<QComboBox*>(edit->parentWidget()) : nullptr;
     if (!cbo) return false;
     int ascii = 0;
-    if (key->key() == Qt::Key_Backspace) ascii = 8;
-    else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ascii = 13;
+    if (key->key() == Qt::Key_Backspace)
+        ascii = 8;
+    else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        ascii = 13;
     else if (key->text().size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         ascii = key->text().at(0).unicode();
     else

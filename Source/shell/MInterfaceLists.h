@@ -20,10 +20,10 @@ constexpr int ItemDataRole = Qt::UserRole;
 // Filling. FillListFromDB reads table.[ID], Name ordered by the name; with vSelect (text or ID)
 // the matching entry becomes selected. Faults are shown (and, for the last two, logged); the
 // entries added so far stay.
-void FillListFromDB(QListWidget* ctl, const QString& sTable, const QString& sIDColumn, const QString& sNameColumn,
-                    const QVariant& vSelect = QVariant());
-void FillListFromDB(QComboBox* ctl, const QString& sTable, const QString& sIDColumn, const QString& sNameColumn,
-                    const QVariant& vSelect = QVariant());
+void FillListFromDB(QListWidget* ctl, const QString& sTable, const QString& sIDColumn,
+                    const QString& sNameColumn, const QVariant& vSelect = QVariant());
+void FillListFromDB(QComboBox* ctl, const QString& sTable, const QString& sIDColumn,
+                    const QString& sNameColumn, const QVariant& vSelect = QVariant());
 void FillListFromSQL(QListWidget* ctl, const QString& sSQL);
 void FillListFromSQL(QComboBox* ctl, const QString& sSQL);
 void FillListWithRecordset(QListWidget* ctl, dao::Recordset& rs);

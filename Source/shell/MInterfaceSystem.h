@@ -12,12 +12,14 @@ bool IsFormLoaded(const QString& sFormName);
 // The system information program of this desktop, or "" when there is none. Programs known to
 // show the computer's hardware and system facts are looked for on the PATH, in this order.
 QString SystemInfoProgram();
-inline const char* const kSystemInfoPrograms[] = {"hardinfo", "gnome-system-monitor", "kinfocenter", "mate-system-monitor",
-                                                  "xfce4-taskmanager"};
+inline const char* const kSystemInfoPrograms[] = {"hardinfo", "gnome-system-monitor", "kinfocenter",
+                                                  "mate-system-monitor", "xfce4-taskmanager"};
 
 // Starts the system information program, or says that it is unavailable. Any other failure is
 // passed over.
 void StartSysInfo();
-inline QString SysInfoUnavailableText() { return QStringLiteral("System Information Is Unavailable At This Time"); }
+inline QString SysInfoUnavailableText() {
+    return QStringLiteral("System Information Is Unavailable At This Time");
+}
 
 } // namespace MInterface

@@ -22,7 +22,8 @@ bool OpenAccessDatabase(const QString& sPath, AppError* failure) {
         result = true;
         CRegistry registry;
         registry.setRegMainKey(CRegistry::mainKey());
-        registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), g_oFile.CurrentFile());
+        registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"),
+                               g_oFile.CurrentFile());
         AddToMRU(g_oFile.CurrentFile());
     } catch (const AppError& e) {
         // A failed open leaves the previous database open; the caller tells the user why.
@@ -108,8 +109,8 @@ void OpenStartupDatabase() {
     }
     SetDatabaseOpenState(opened);
     if (!opened) {
-        const QString path = g_oFile.FileOpen(QStringLiteral("Location of Vostra database"), SurveyDatabaseFilter(),
-                                              QString(), QString(), QString());
+        const QString path = g_oFile.FileOpen(QStringLiteral("Location of Vostra database"),
+                                              SurveyDatabaseFilter(), QString(), QString(), QString());
         if (!path.isEmpty()) {
             openedPath = path;
             opened = OpenAccessDatabase(path, &failure);
@@ -162,14 +163,16 @@ void subCompactDatabase(bool bShowMessage) {
         // leaves the file as it was, and no copy is ever left beside the file.
         dao::DBEngine::CompactDatabase(current);
         if (bShowMessage)
-            MessageService::MsgBox(QStringLiteral("Database compact completed successfully."), vb::Information,
-                                   g_oApp.Title());
+            MessageService::MsgBox(QStringLiteral("Database compact completed successfully."),
+                                   vb::Information, g_oApp.Title());
     } catch (const AppError& e) {
-        const QString text = QStringLiteral("Vostra Application Error::basUtilities::subCompactDatabase.  Error: ") +
-                             e.description() + QStringLiteral("  Error Source: ") + e.source() + QLatin1Char('.');
+        const QString text =
+            QStringLiteral("Vostra Application Error::basUtilities::subCompactDatabase.  Error: ") +
+            e.description() + QStringLiteral("  Error Source: ") + e.source() + QLatin1Char('.');
         g_oErrorOnDemand.ErrorLog(text, EventLog::Error, QString(), e);
-        QString shown = text + QStringLiteral("\r\n\r\n") +
-                        QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
+        QString shown =
+            text + QStringLiteral("\r\n\r\n") +
+            QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
         shown += QStringLiteral("\r\n\r\nThe database %1 was left as it was.").arg(current);
         MessageService::MsgBox(shown, vb::Information, QStringLiteral("MS Access - Compact Database"));
     }

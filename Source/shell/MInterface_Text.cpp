@@ -9,7 +9,8 @@
 namespace MInterface {
 
 QString QuoteForSQL(const QString& sText) {
-    return QLatin1Char('\'') + QString(sText).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(sText).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
 }
 
 QString StringFormat(const QString& sFormat, const QVariantList& aArgs) {
@@ -26,7 +27,8 @@ QString StringFormat(const QString& sFormat, const QVariantList& aArgs) {
 
 namespace {
 QString collapseBlanks(QString text) {
-    while (text.contains(QStringLiteral("  "))) text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    while (text.contains(QStringLiteral("  ")))
+        text.replace(QStringLiteral("  "), QStringLiteral(" "));
     return text;
 }
 } // namespace
@@ -34,13 +36,16 @@ QString collapseBlanks(QString text) {
 QString CleanSpecialCharacters(const QString& sText, const QString& sReplacement) {
     static const QString specials = QStringLiteral("\\/:*;'[]()?`=+-*,!@$%&\"<>|");
     QString text = sText.trimmed();
-    for (QChar c : specials) text.replace(c, sReplacement);
+    for (QChar c : specials)
+        text.replace(c, sReplacement);
     return collapseBlanks(text);
 }
 
-QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement, bool bCollapseSpaces) {
+QString MakeDateLabel(const QString& sDate, const QString& sLabel, const QString& sReplacement,
+                      bool bCollapseSpaces) {
     QString text = sDate.trimmed();
-    for (QChar c : QStringLiteral("/\\*?<>|")) text.replace(c, sReplacement);
+    for (QChar c : QStringLiteral("/\\*?<>|"))
+        text.replace(c, sReplacement);
     if (bCollapseSpaces) text = collapseBlanks(text);
     const QDateTime dt = ProgramDateFormat::parse(text);
     if (dt.isValid()) text = ProgramDateFormat::formatFixed(dt, QStringLiteral("dd-MM-yyyy"));
@@ -82,34 +87,54 @@ QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat) {
         pos = m.capturedEnd();
         const QString t = m.captured().toLower();
         QString piece;
-        if (t == QLatin1String("ww")) piece = QString::number(StatisticalWeek(dt.date()));
-        else if (t == QLatin1String("w")) piece = QString::number(dt.date().dayOfWeek());
-        else if (t == QLatin1String("yyyy")) piece = QString::number(dt.date().year());
-        else if (t == QLatin1String("yy")) piece = QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("mmmm")) piece = c.monthName(dt.date().month(), QLocale::LongFormat);
-        else if (t == QLatin1String("mmm")) piece = c.monthName(dt.date().month(), QLocale::ShortFormat);
+        if (t == QLatin1String("ww"))
+            piece = QString::number(StatisticalWeek(dt.date()));
+        else if (t == QLatin1String("w"))
+            piece = QString::number(dt.date().dayOfWeek());
+        else if (t == QLatin1String("yyyy"))
+            piece = QString::number(dt.date().year());
+        else if (t == QLatin1String("yy"))
+            piece = QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("mmmm"))
+            piece = c.monthName(dt.date().month(), QLocale::LongFormat);
+        else if (t == QLatin1String("mmm"))
+            piece = c.monthName(dt.date().month(), QLocale::ShortFormat);
         else if ((t == QLatin1String("mm") || t == QLatin1String("m")) && afterHour)
             piece = t.size() == 2 ? QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'))
                                   : QString::number(dt.time().minute());
-        else if (t == QLatin1String("mm")) piece = QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("m")) piece = QString::number(dt.date().month());
-        else if (t == QLatin1String("dd")) piece = QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("d")) piece = QString::number(dt.date().day());
-        else if (t == QLatin1String("hh")) piece = QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("h")) piece = QString::number(dt.time().hour());
-        else if (t == QLatin1String("nn")) piece = QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("n")) piece = QString::number(dt.time().minute());
-        else if (t == QLatin1String("ss")) piece = QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
-        else if (t == QLatin1String("s")) piece = QString::number(dt.time().second());
+        else if (t == QLatin1String("mm"))
+            piece = QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("m"))
+            piece = QString::number(dt.date().month());
+        else if (t == QLatin1String("dd"))
+            piece = QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("d"))
+            piece = QString::number(dt.date().day());
+        else if (t == QLatin1String("hh"))
+            piece = QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("h"))
+            piece = QString::number(dt.time().hour());
+        else if (t == QLatin1String("nn"))
+            piece = QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("n"))
+            piece = QString::number(dt.time().minute());
+        else if (t == QLatin1String("ss"))
+            piece = QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+        else if (t == QLatin1String("s"))
+            piece = QString::number(dt.time().second());
         afterHour = t.startsWith(QLatin1Char('h'));
         out += piece;
     }
     return out + sFormat.mid(pos);
 }
 
-QString JoinStrings(const QStringList& aText) { return aText.mid(0, std::max<qsizetype>(0, aText.size() - 1)).join(QStringLiteral(", ")); }
+QString JoinStrings(const QStringList& aText) {
+    return aText.mid(0, std::max<qsizetype>(0, aText.size() - 1)).join(QStringLiteral(", "));
+}
 
-QString JoinAllStrings(const QStringList& aText) { return aText.join(QStringLiteral(", ")); }
+QString JoinAllStrings(const QStringList& aText) {
+    return aText.join(QStringLiteral(", "));
+}
 
 QString RecordsetToCommaList(dao::Recordset& rs) {
     QString text;
@@ -132,9 +157,11 @@ QVariant NullableInteger(const QVariant& vValue) {
     if (vValue.toString().trimmed().isEmpty()) return {};
     bool ok = false;
     const double d = vValue.toString().trimmed().toDouble(&ok);
-    if (!ok) throw AppError(13, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Type mismatch"));
+    if (!ok)
+        throw AppError(13, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Type mismatch"));
     const double r = std::nearbyint(d); // half to even, as whole-number conversion always was
-    if (r < -32768 || r > 32767) throw AppError(6, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Overflow"));
+    if (r < -32768 || r > 32767)
+        throw AppError(6, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Overflow"));
     return QVariant(int(r));
 }
 

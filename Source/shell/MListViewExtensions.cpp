@@ -11,7 +11,9 @@ namespace MListViewExtensions {
 namespace {
 
 // Cells have always been read through a 32-character buffer, so only the first 31 count.
-QString cellText(QTreeWidgetItem* item, int column) { return item->text(column).left(31); }
+QString cellText(QTreeWidgetItem* item, int column) {
+    return item->text(column).left(31);
+}
 
 double dateKey(const QString& text) {
     const QDateTime dt = ProgramDateFormat::parse(text);
@@ -39,13 +41,20 @@ void sortBy(QTreeWidget* lv, int iColumn, int iOrder, double (*key)(const QStrin
     std::stable_sort(rows.begin(), rows.end(), [iOrder](const auto& a, const auto& b) {
         return iOrder == 0 ? a.first < b.first : a.first > b.first;
     });
-    for (const auto& r : rows) lv->addTopLevelItem(r.second);
+    for (const auto& r : rows)
+        lv->addTopLevelItem(r.second);
 }
 
 } // namespace
 
-void SortListViewByDate(QTreeWidget* lv, int iColumn, int iOrder) { sortBy(lv, iColumn, iOrder, dateKey); }
-void SortListViewByTime(QTreeWidget* lv, int iColumn, int iOrder) { sortBy(lv, iColumn, iOrder, dateKey); }
-void SortListViewByNumber(QTreeWidget* lv, int iColumn, int iOrder) { sortBy(lv, iColumn, iOrder, numberKey); }
+void SortListViewByDate(QTreeWidget* lv, int iColumn, int iOrder) {
+    sortBy(lv, iColumn, iOrder, dateKey);
+}
+void SortListViewByTime(QTreeWidget* lv, int iColumn, int iOrder) {
+    sortBy(lv, iColumn, iOrder, dateKey);
+}
+void SortListViewByNumber(QTreeWidget* lv, int iColumn, int iOrder) {
+    sortBy(lv, iColumn, iOrder, numberKey);
+}
 
 } // namespace MListViewExtensions

@@ -11,7 +11,9 @@ namespace {
 
 QString g_longFormat; // empty until set: the locale's own long format is in force
 
-QString section() { return QStringLiteral("Settings"); }
+QString section() {
+    return QStringLiteral("Settings");
+}
 
 CRegistry registry() {
     CRegistry r;
@@ -19,7 +21,9 @@ CRegistry registry() {
     return r;
 }
 
-QString valueName(DateKind kind) { return kind == DateKind::Short ? ShortDateFormatValue() : LongDateFormatValue(); }
+QString valueName(DateKind kind) {
+    return kind == DateKind::Short ? ShortDateFormatValue() : LongDateFormatValue();
+}
 
 } // namespace
 
@@ -31,7 +35,9 @@ void LoadDateFormats() {
     if (!longFormat.trimmed().isEmpty()) g_longFormat = longFormat;
 }
 
-void ForceShortDateFormat() { SetDateFormat(DateKind::Short, RequiredShortDateFormat()); }
+void ForceShortDateFormat() {
+    SetDateFormat(DateKind::Short, RequiredShortDateFormat());
+}
 
 QString CurrentDateFormat(DateKind kind) {
     if (kind == DateKind::Short) return ProgramDateFormat::shortDateFormat();
@@ -39,8 +45,10 @@ QString CurrentDateFormat(DateKind kind) {
 }
 
 void SetDateFormat(DateKind kind, const QString& format) {
-    if (kind == DateKind::Short) ProgramDateFormat::setShortDateFormat(format);
-    else g_longFormat = format;
+    if (kind == DateKind::Short)
+        ProgramDateFormat::setShortDateFormat(format);
+    else
+        g_longFormat = format;
     registry().WriteRegistry(section(), valueName(kind), format);
 }
 
@@ -68,6 +76,8 @@ QStringList EnumDateFormats(DateKind kind) {
     return formats;
 }
 
-QString FormatExample(const QDate& date, const QString& format) { return QLocale().toString(date, format); }
+QString FormatExample(const QDate& date, const QString& format) {
+    return QLocale().toString(date, format);
+}
 
 } // namespace MLocalDateFormatSettings

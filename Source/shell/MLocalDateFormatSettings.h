@@ -14,11 +14,17 @@ namespace MLocalDateFormatSettings {
 enum class DateKind { Short, Long };
 
 // The format every data-entry window expects.
-inline QString RequiredShortDateFormat() { return QStringLiteral("dd-MM-yyyy"); }
+inline QString RequiredShortDateFormat() {
+    return QStringLiteral("dd-MM-yyyy");
+}
 
 // Registry values of the two formats (section "Settings").
-inline QString ShortDateFormatValue() { return QStringLiteral("ShortDateFormat"); }
-inline QString LongDateFormatValue() { return QStringLiteral("LongDateFormat"); }
+inline QString ShortDateFormatValue() {
+    return QStringLiteral("ShortDateFormat");
+}
+inline QString LongDateFormatValue() {
+    return QStringLiteral("LongDateFormat");
+}
 
 // Puts the remembered formats in force; called early at start. Errors pass to the caller.
 void LoadDateFormats();

@@ -3,10 +3,10 @@
 #include "AppGlobals.h"
 #include "CWindows.h"
 #include "MLocalDateFormatSettings.h"
-#include "forms/ScreenPointer.h"
-#include "forms/ShellIcons.h"
 #include "basEditPassword.h"
 #include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+#include "forms/ShellIcons.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "system/EventLog.h"
@@ -63,17 +63,27 @@ QString defaultInstanceName() {
            QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(10));
 }
 
-frmMain* mainWindow() { return s_mainWindow.data(); }
-frmSplash* splash() { return s_splash.data(); }
-int exitCode() { return s_exitCode; }
+frmMain* mainWindow() {
+    return s_mainWindow.data();
+}
+frmSplash* splash() {
+    return s_splash.data();
+}
+int exitCode() {
+    return s_exitCode;
+}
 
 void EndProgram(int code) {
     s_exitCode = code;
-    if (s_endHandler) s_endHandler(code);
-    else programEnd(code);
+    if (s_endHandler)
+        s_endHandler(code);
+    else
+        programEnd(code);
 }
 
-void setEndProgramHandler(std::function<void(int)> handler) { s_endHandler = std::move(handler); }
+void setEndProgramHandler(std::function<void(int)> handler) {
+    s_endHandler = std::move(handler);
+}
 
 void Release() {
     removeSplash();
@@ -85,7 +95,9 @@ void Release() {
     s_instance.reset();
 }
 
-Outcome Main() { return Main(StartupOptions{}); }
+Outcome Main() {
+    return Main(StartupOptions{});
+}
 
 Outcome Main(const StartupOptions& options) {
     s_exitCode = 0;
@@ -100,8 +112,8 @@ Outcome Main(const StartupOptions& options) {
 
         // A copy already running takes over: it comes forward and this one ends before its
         // splash is shown. When none answers, this copy becomes the one that others find.
-        auto instance = std::make_unique<SingleInstance>(options.instanceName.isEmpty() ? defaultInstanceName()
-                                                                                        : options.instanceName);
+        auto instance = std::make_unique<SingleInstance>(
+            options.instanceName.isEmpty() ? defaultInstanceName() : options.instanceName);
         if (instance->activateRunningCopy()) return Outcome::Ended;
         instance->listen();
         QObject::connect(instance.get(), &SingleInstance::activationRequested, [] {
@@ -126,8 +138,8 @@ Outcome Main(const StartupOptions& options) {
         g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra Started"), EventLog::Information, g_oApp.UserName());
         g_oApp.Startup();
 
-        const bool passwordSet = options.initialisePassword ? options.initialisePassword()
-                                                             : basEditPassword::InitialisePassword();
+        const bool passwordSet =
+            options.initialisePassword ? options.initialisePassword() : basEditPassword::InitialisePassword();
         if (!passwordSet) {
             // The user refused to choose a password: the password step has said so; nothing
             // more is written.
@@ -146,8 +158,9 @@ Outcome Main(const StartupOptions& options) {
         ScreenPointer::normal();
     } catch (const std::exception& caught) {
         const auto* appError = dynamic_cast<const AppError*>(&caught);
-        const AppError error = appError ? *appError
-                                        : AppError(0, QStringLiteral("MMain.Main"), QString::fromLocal8Bit(caught.what()));
+        const AppError error =
+            appError ? *appError
+                     : AppError(0, QStringLiteral("MMain.Main"), QString::fromLocal8Bit(caught.what()));
         g_oError.ErrorDisplay(LaunchErrorText(), vb::Critical, QString(), error);
         g_oError.ErrorLog(LaunchErrorLogText(), EventLog::Error, g_oApp.UserName(), error);
         ScreenPointer::normal();

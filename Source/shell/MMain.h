@@ -36,7 +36,9 @@ int exitCode();
 inline QString LaunchErrorText() {
     return QStringLiteral("There was an error launching this application. Please try again.");
 }
-inline QString LaunchErrorLogText() { return QStringLiteral("Error in Sub Main on application launch."); }
+inline QString LaunchErrorLogText() {
+    return QStringLiteral("Error in Sub Main on application launch.");
+}
 
 // The windows start-up made; null before Main() and after they are released.
 frmMain* mainWindow();

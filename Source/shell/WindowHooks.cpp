@@ -10,8 +10,12 @@ WindowHooks& windowHooks() {
 
 namespace WindowHooksSupport {
 
-QString notAvailableText() { return QStringLiteral("This window is not available in this version of Vostra."); }
+QString notAvailableText() {
+    return QStringLiteral("This window is not available in this version of Vostra.");
+}
 
-void showNotAvailable() { MessageService::MsgBox(notAvailableText(), vb::Information | vb::OKOnly, g_oApp.Title()); }
+void showNotAvailable() {
+    MessageService::MsgBox(notAvailableText(), vb::Information | vb::OKOnly, g_oApp.Title());
+}
 
 } // namespace WindowHooksSupport

@@ -4,8 +4,8 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
 #include "MInterface.h"
-#include "forms/ScreenPointer.h"
 #include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
 #include "frmChangePassword.h"
 #include "frmEditPassword.h"
 #include "frmSetInitialPassword.h"
@@ -60,10 +60,11 @@ void checkNewPassword(const QString& source, const QString& password, const QStr
 QString storeOrThrow(const QString& source, const QString& password) {
     const QString stored = HashPassword(password);
     if (!settings().TryWriteRegistry(QStringLiteral("Settings"), QStringLiteral("PWD"), stored))
-        throw AppError(30000, source,
-                       QStringLiteral("The password could not be saved in %1. Please make sure that this file can be "
-                                      "written")
-                           .arg(SettingsStore::registryFile(CRegistry::mainKey())));
+        throw AppError(
+            30000, source,
+            QStringLiteral("The password could not be saved in %1. Please make sure that this file can be "
+                           "written")
+                .arg(SettingsStore::registryFile(CRegistry::mainKey())));
     return stored;
 }
 
@@ -87,14 +88,17 @@ bool VerifyPassword(const QString& typed, const QString& storedForm) {
     const QByteArray actual = derive(typed, QByteArray::fromBase64(parts[2].toLatin1()), iterations);
     if (expected.size() != actual.size() || expected.isEmpty()) return false;
     unsigned char diff = 0; // compare every byte, whatever the first difference
-    for (qsizetype i = 0; i < actual.size(); ++i) diff |= static_cast<unsigned char>(expected[i] ^ actual[i]);
+    for (qsizetype i = 0; i < actual.size(); ++i)
+        diff |= static_cast<unsigned char>(expected[i] ^ actual[i]);
     return diff == 0;
 }
 
 QString MasterPassPhrase() {
-    const QString own = settings().ReadRegistry(QStringLiteral("Settings"), QStringLiteral("MasterPWD"), QString());
+    const QString own =
+        settings().ReadRegistry(QStringLiteral("Settings"), QStringLiteral("MasterPWD"), QString());
     if (!own.isEmpty()) return own;
-    QSettings beside(QCoreApplication::applicationDirPath() + QStringLiteral("/Vostra.ini"), QSettings::IniFormat);
+    QSettings beside(QCoreApplication::applicationDirPath() + QStringLiteral("/Vostra.ini"),
+                     QSettings::IniFormat);
     return beside.value(QStringLiteral("Settings/MasterPWD")).toString();
 }
 
@@ -108,7 +112,8 @@ bool StorePassword(const QString& password) {
 }
 
 bool InitialisePassword() {
-    const QString stored = settings().ReadRegistry(QStringLiteral("Settings"), QStringLiteral("PWD"), QString());
+    const QString stored =
+        settings().ReadRegistry(QStringLiteral("Settings"), QStringLiteral("PWD"), QString());
     if (!stored.isEmpty()) {
         g_sSystemPassword = stored;
         return true;
@@ -116,7 +121,8 @@ bool InitialisePassword() {
     for (;;) {
         const InitialPasswordResult result = frmSetInitialPassword_Show();
         if (!result.OK) {
-            show(QStringLiteral("Vostra cannot continue without a password being selected. The program will now exit."),
+            show(QStringLiteral(
+                     "Vostra cannot continue without a password being selected. The program will now exit."),
                  vb::Critical, QStringLiteral("Password Initialisation Failed"));
             return false;
         }
@@ -125,18 +131,21 @@ bool InitialisePassword() {
             return true;
         } catch (const AppError& e) {
             // Nothing was stored: say so and ask again rather than run without a password.
-            show(e.description() + QLatin1Char('.'), vb::Information, QStringLiteral("Password Initialisation Error"));
+            show(e.description() + QLatin1Char('.'), vb::Information,
+                 QStringLiteral("Password Initialisation Error"));
         }
     }
 }
 
-bool frmSetInitialPassword_OnOK(const QString& password, const QString& confirmPassword, InitialPasswordResult& result) {
+bool frmSetInitialPassword_OnOK(const QString& password, const QString& confirmPassword,
+                                InitialPasswordResult& result) {
     try {
-        checkNewPassword(QStringLiteral("SetInitialPassword"), password, confirmPassword,
-                         QStringLiteral("The password entered as confirmation does not match the password. Please "
-                                        "re-enter."),
-                         QStringLiteral("The password entered is not long enough. Please ensure that the password "
-                                        "contains 5 or more characters."));
+        checkNewPassword(
+            QStringLiteral("SetInitialPassword"), password, confirmPassword,
+            QStringLiteral("The password entered as confirmation does not match the password. Please "
+                           "re-enter."),
+            QStringLiteral("The password entered is not long enough. Please ensure that the password "
+                           "contains 5 or more characters."));
     } catch (const AppError& e) {
         show(e.description(), vb::Information, QStringLiteral("Password Initialisation Error"));
         return false;
@@ -150,7 +159,8 @@ InitialPasswordResult frmSetInitialPassword_Show() {
     ScreenPointer::normal();
     InitialPasswordResult result;
     if (MessageService::isScripted()) {
-        while (const auto values = MessageService::nextForm(QStringLiteral("frmSetInitialPassword"), QString())) {
+        while (const auto values =
+                   MessageService::nextForm(QStringLiteral("frmSetInitialPassword"), QString())) {
             if (frmSetInitialPassword_OnOK(values->value(0), values->value(1), result)) break;
         }
         return result;
@@ -162,15 +172,17 @@ InitialPasswordResult frmSetInitialPassword_Show() {
 
 bool frmEditPassword_OnOK(const QString& typed) {
     const QString master = MasterPassPhrase();
-    const bool verified = VerifyPassword(typed, g_sSystemPassword) || (!master.isEmpty() && VerifyPassword(typed, master));
+    const bool verified =
+        VerifyPassword(typed, g_sSystemPassword) || (!master.isEmpty() && VerifyPassword(typed, master));
     if (!verified) {
         show(QStringLiteral("Invalid password, try again."), vb::Critical, QStringLiteral("Password"));
         return false;
     }
     g_promptVerified = true;
-    g_oErrorOnDemand.ErrorLog(QStringLiteral("User has successfully entered a system password and is in a position to "
-                                             "delete or update records"),
-                              EventLog::Warning, QString());
+    g_oErrorOnDemand.ErrorLog(
+        QStringLiteral("User has successfully entered a system password and is in a position to "
+                       "delete or update records"),
+        EventLog::Warning, QString());
     return true;
 }
 
@@ -188,21 +200,24 @@ bool frmEditPassword_Show(const QString& sPrompt) {
     return g_promptVerified;
 }
 
-bool frmChangePassword_OnOK(const QString& oldPassword, const QString& newPassword, const QString& confirmPassword) {
+bool frmChangePassword_OnOK(const QString& oldPassword, const QString& newPassword,
+                            const QString& confirmPassword) {
     const QString source = QStringLiteral("Change Password");
     try {
         const QString master = MasterPassPhrase();
         const bool isMaster = !master.isEmpty() && VerifyPassword(oldPassword, master);
         if (!isMaster && !VerifyPassword(oldPassword, g_sSystemPassword))
-            throw AppError(30000, source, QStringLiteral("The value entered for the current password is incorrect"));
-        checkNewPassword(source, newPassword, confirmPassword,
-                         QStringLiteral("The password entered as confirmation does not match the new password"),
-                         QStringLiteral("The new password entered is not long enough. Please ensure that the password "
-                                        "contains 5 or more characters."));
+            throw AppError(30000, source,
+                           QStringLiteral("The value entered for the current password is incorrect"));
+        checkNewPassword(
+            source, newPassword, confirmPassword,
+            QStringLiteral("The password entered as confirmation does not match the new password"),
+            QStringLiteral("The new password entered is not long enough. Please ensure that the password "
+                           "contains 5 or more characters."));
         g_sSystemPassword = storeOrThrow(source, newPassword);
     } catch (const AppError& e) {
-        show(e.description() + QStringLiteral(". The current password has NOT been changed."), vb::Exclamation,
-             QStringLiteral("Password Change Error"));
+        show(e.description() + QStringLiteral(". The current password has NOT been changed."),
+             vb::Exclamation, QStringLiteral("Password Change Error"));
         return false;
     }
     return true;
@@ -212,7 +227,8 @@ void frmChangePassword_Show(QWidget* parent) {
     bool changed = false;
     if (MessageService::isScripted()) {
         while (const auto values = MessageService::nextForm(QStringLiteral("frmChangePassword"), QString())) {
-            if ((changed = frmChangePassword_OnOK(values->value(0), values->value(1), values->value(2)))) break;
+            if ((changed = frmChangePassword_OnOK(values->value(0), values->value(1), values->value(2))))
+                break;
         }
     } else {
         frmChangePassword dlg(parent);

@@ -12,7 +12,7 @@ class QWidget;
 // "MasterPWD" of section "Settings" when the user's settings hold one, else the same value in
 // Vostra.ini beside the program. Both hold the phrase hashed the same way.
 
-extern QString g_sSystemPassword;  // stored form of the password, held while the program runs
+extern QString g_sSystemPassword;   // stored form of the password, held while the program runs
 extern bool g_bSystemPasswordGiven; // the password was given for the users window in this run
 
 struct InitialPasswordResult {
@@ -35,11 +35,13 @@ bool frmEditPassword_OnOK(const QString& typed);
 // Shows the change dialog modally (Edit > General > Password).
 void frmChangePassword_Show(QWidget* parent = nullptr);
 // The change dialog's OK: true when the new password is in force (the dialog may close).
-bool frmChangePassword_OnOK(const QString& oldPassword, const QString& newPassword, const QString& confirmPassword);
+bool frmChangePassword_OnOK(const QString& oldPassword, const QString& newPassword,
+                            const QString& confirmPassword);
 
 InitialPasswordResult frmSetInitialPassword_Show();
 // The first-run dialog's OK: true when the entries pass (the dialog may close).
-bool frmSetInitialPassword_OnOK(const QString& password, const QString& confirmPassword, InitialPasswordResult& result);
+bool frmSetInitialPassword_OnOK(const QString& password, const QString& confirmPassword,
+                                InitialPasswordResult& result);
 
 // The stored form of a password: "pbkdf2-sha256$<iterations>$<salt>$<hash>", salt and hash in
 // base64. Every call draws a new salt.

@@ -5,9 +5,11 @@
 #include "system/ProgramDateFormat.h"
 #include "ui_frmCalendar2002.h"
 
-frmCalendar2002::frmCalendar2002(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmCalendar2002>()) {
+frmCalendar2002::frmCalendar2002(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmCalendar2002>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     ui->MonthView->setDateRange(QDate(1753, 1, 1), QDate(9999, 12, 31));
     ui->MonthView->setSelectedDate(startingDate());
     connect(ui->MonthView, &QCalendarWidget::clicked, this, &frmCalendar2002::MonthView_DateClick);
@@ -58,4 +60,6 @@ void frmCalendar2002::MonthView_DblClick(const QDate& date) {
     MonthView_DateClick(date);
 }
 
-void frmCalendar2002::cmdClose_Click() { accept(); }
+void frmCalendar2002::cmdClose_Click() {
+    accept();
+}

@@ -3,9 +3,11 @@
 #include "basEditPassword.h"
 #include "ui_frmChangePassword.h"
 
-frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmChangePassword>()) {
+frmChangePassword::frmChangePassword(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmChangePassword>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmChangePassword::cmdOK_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     // No default button, but Enter in the confirmation box runs OK.

@@ -10,7 +10,8 @@
 frmEditPassword::frmEditPassword(const QString& prompt, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmEditPassword>()) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     ui->imgLogo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
     ui->lblPrompt->setText(prompt);
     ui->txtPassword->installEventFilter(this);
@@ -45,4 +46,6 @@ void frmEditPassword::cmdOK_Click() {
     ui->txtPassword->selectAll();
 }
 
-void frmEditPassword::cmdCancel_Click() { reject(); }
+void frmEditPassword::cmdCancel_Click() {
+    reject();
+}

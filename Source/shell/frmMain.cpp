@@ -4,13 +4,13 @@
 #include "MInterface.h"
 #include "MInterfaceSystem.h"
 #include "MMain.h"
-#include "forms/ScreenPointer.h"
-#include "forms/ShellIcons.h"
 #include "WindowHooks.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
+#include "forms/ShellIcons.h"
 #include "frmAbout.h"
 #include "frmCalendar2002.h"
 #include "frmLocalDateFormat.h"
@@ -36,8 +36,12 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 QString g_companionProgram;
 
-QString status() { return QStringLiteral("Status"); }
-QString user() { return QStringLiteral("User"); }
+QString status() {
+    return QStringLiteral("Status");
+}
+QString user() {
+    return QStringLiteral("User");
+}
 
 } // namespace
 
@@ -100,17 +104,20 @@ void frmMain::addSeparator(QMenu* menu, const char* name) {
     if (name) sep->setObjectName(QString::fromLatin1(name));
 }
 
-QAction* frmMain::action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* frmMain::action(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
 
 void frmMain::buildMenus() {
     QMenu* file = addMenu(nullptr, "mnuFile", QStringLiteral("&File"));
-    addItem(file, "mnuFileOpen", QStringLiteral("&Open Database"), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(file, "mnuFileOpen", QStringLiteral("&Open Database"), &frmMain::mnuFileOpen_Click,
+            QKeySequence(Qt::CTRL | Qt::Key_O));
     addSeparator(file, "mnuFileBar1");
     addItem(file, "mnuFileSaveAs", QStringLiteral("Save &As..."), &frmMain::mnuFileSaveAs_Click);
-    QAction* import = addItem(file, "mnuFileImport", QStringLiteral("&Import..."), &frmMain::mnuFileImport_Click,
-                              QKeySequence(Qt::CTRL | Qt::Key_I));
-    QAction* exportItem = addItem(file, "mnuFileExport", QStringLiteral("&Export..."), &frmMain::mnuFileExport_Click,
-                                  QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction* import = addItem(file, "mnuFileImport", QStringLiteral("&Import..."),
+                              &frmMain::mnuFileImport_Click, QKeySequence(Qt::CTRL | Qt::Key_I));
+    QAction* exportItem = addItem(file, "mnuFileExport", QStringLiteral("&Export..."),
+                                  &frmMain::mnuFileExport_Click, QKeySequence(Qt::CTRL | Qt::Key_P));
     for (QAction* hidden : {import, exportItem}) {
         hidden->setVisible(false);
         hidden->setEnabled(false);
@@ -129,11 +136,11 @@ void frmMain::buildMenus() {
 
     QMenu* edit = addMenu(nullptr, "mnuEdit", QStringLiteral("&Edit"));
     QMenu* dataEntry = addMenu(edit, "mnuEditDataEntry", QStringLiteral("&Data Entry"));
-    addItem(dataEntry, "mnuEditDataCPUE", QStringLiteral("&Catch Interviews..."), &frmMain::mnuEditDataCPUE_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_C));
+    addItem(dataEntry, "mnuEditDataCPUE", QStringLiteral("&Catch Interviews..."),
+            &frmMain::mnuEditDataCPUE_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
     addSeparator(dataEntry, "mnuEditDataEntrySep1");
-    addItem(dataEntry, "mnuEditDataEffort", QStringLiteral("&Total Gear Surveys..."), &frmMain::mnuEditDataEffort_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_G));
+    addItem(dataEntry, "mnuEditDataEffort", QStringLiteral("&Total Gear Surveys..."),
+            &frmMain::mnuEditDataEffort_Click, QKeySequence(Qt::CTRL | Qt::Key_G));
     addItem(dataEntry, "mnuEditDataEffortProfile", QStringLiteral("24hr Effort S&urveys..."),
             &frmMain::mnuEditDataEffortProfile_Click, QKeySequence(Qt::CTRL | Qt::Key_U));
     addSeparator(dataEntry, "mnuEditDataEntrySep2");
@@ -141,8 +148,10 @@ void frmMain::buildMenus() {
             &frmMain::mnuEditDataOpenings_Click, QKeySequence(Qt::CTRL | Qt::Key_F));
 
     QMenu* estimation = addMenu(edit, "mnuEditEstimation", QStringLiteral("&Estimation"));
-    QMenu* catchRate = addMenu(estimation, "mnuEditEstimationCatchRate", QStringLiteral("&Catch Rate (CPUE)"));
-    addItem(catchRate, "mnuEditEstimationCpueAggregationScenarios", QStringLiteral("Cpue Aggregation &Scenarios..."),
+    QMenu* catchRate =
+        addMenu(estimation, "mnuEditEstimationCatchRate", QStringLiteral("&Catch Rate (CPUE)"));
+    addItem(catchRate, "mnuEditEstimationCpueAggregationScenarios",
+            QStringLiteral("Cpue Aggregation &Scenarios..."),
             &frmMain::mnuEditEstimationCpueAggregationScenarios_Click);
     addItem(catchRate, "mnuEditEstimationContactMethodEstimatorDefinitions",
             QStringLiteral("Contact Method - Cpue Estimator &Definitions..."),
@@ -152,55 +161,67 @@ void frmMain::buildMenus() {
             &frmMain::mnuEditEstimationCpueDefinitions_Click);
     addSeparator(estimation);
     QMenu* effort = addMenu(estimation, "mnuEditEstimationEffort", QStringLiteral("&Effort"));
-    addItem(effort, "mnuEditEstimationPbarAggregationScenarios", QStringLiteral("Pbar &Aggregation Scenarios..."),
+    addItem(effort, "mnuEditEstimationPbarAggregationScenarios",
+            QStringLiteral("Pbar &Aggregation Scenarios..."),
             &frmMain::mnuEditEstimationPbarAggregationScenarios_Click);
-    addItem(effort, "mnuEditEstimationIbarObservationModes", QStringLiteral("Ibar &Observation Mode Scenarios..."),
+    addItem(effort, "mnuEditEstimationIbarObservationModes",
+            QStringLiteral("Ibar &Observation Mode Scenarios..."),
             &frmMain::mnuEditEstimationIbarObservationModes_Click);
     addSeparator(estimation);
-    addItem(estimation, "mnuEditEstimationConfidenceIntervals", QStringLiteral("&Confidence Intervals..."), nullptr)
+    addItem(estimation, "mnuEditEstimationConfidenceIntervals", QStringLiteral("&Confidence Intervals..."),
+            nullptr)
         ->setEnabled(false);
     addSeparator(edit, "mnuEditseparatorbar");
     QMenu* general = addMenu(edit, "mnuEditGeneral", QStringLiteral("&General"));
-    addItem(general, "mnuEditGeneralSpecies", QStringLiteral("&Species..."), &frmMain::mnuEditGeneralSpecies_Click);
+    addItem(general, "mnuEditGeneralSpecies", QStringLiteral("&Species..."),
+            &frmMain::mnuEditGeneralSpecies_Click);
     addSeparator(general, "mnuEditGeneralSep");
     addItem(general, "mnuEditGeneralManagementUnits", QStringLiteral("&Management Units..."),
             &frmMain::mnuEditGeneralManagementUnits_Click);
     addItem(general, "mnuEditGeneralAccessSites", QStringLiteral("24hr &Access Sites..."),
             &frmMain::mnuEditGeneralAccessSites_Click);
-    addItem(general, "mnuEditGeneralGearTypes", QStringLiteral("&Gear Types..."), &frmMain::mnuEditGeneralGearTypes_Click);
+    addItem(general, "mnuEditGeneralGearTypes", QStringLiteral("&Gear Types..."),
+            &frmMain::mnuEditGeneralGearTypes_Click);
     addSeparator(general);
     addItem(general, "mnuEditGeneralObservationModes", QStringLiteral("Observation &Modes..."),
             &frmMain::mnuEditGeneralObservationModes_Click);
     addItem(general, "mnuEditGeneralObservationMethods", QStringLiteral("&Observation Methods..."),
             &frmMain::mnuEditGeneralObservationMethods_Click);
     addSeparator(general);
-    addItem(general, "mnuEditGeneralHarvesters", QStringLiteral("&Harvesters..."), &frmMain::mnuEditGeneralHarvesters_Click);
+    addItem(general, "mnuEditGeneralHarvesters", QStringLiteral("&Harvesters..."),
+            &frmMain::mnuEditGeneralHarvesters_Click);
     addItem(general, "mnuEditGeneralNativeBands", QStringLiteral("Native &Bands..."),
             &frmMain::mnuEditGeneralNativeBands_Click);
     addItem(general, "mnuEditGeneralPermitNumbers", QStringLiteral("&Permit Numbers..."),
             &frmMain::mnuEditGeneralPermitNumbers_Click);
     addSeparator(general);
-    addItem(general, "mnuEditGeneralObservers", QStringLiteral("O&bservers..."), &frmMain::mnuEditGeneralObservers_Click);
+    addItem(general, "mnuEditGeneralObservers", QStringLiteral("O&bservers..."),
+            &frmMain::mnuEditGeneralObservers_Click);
     addSeparator(general);
     addItem(general, "mnuEditBGeneralObservationConditions", QStringLiteral("Observation &Conditions..."),
             &frmMain::mnuEditBGeneralObservationConditions_Click);
     addSeparator(general);
-    addItem(general, "mnuEditGeneralPassword", QStringLiteral("&Password..."), &frmMain::mnuEditGeneralPassword_Click);
+    addItem(general, "mnuEditGeneralPassword", QStringLiteral("&Password..."),
+            &frmMain::mnuEditGeneralPassword_Click);
 
     QMenu* run = addMenu(nullptr, "mnuRun", QStringLiteral("&Run"));
-    addItem(run, "mnuRunEstimate2", QStringLiteral("Estimate..."), &frmMain::mnuRunEstimate2_Click, QKeySequence(Qt::Key_F5));
+    addItem(run, "mnuRunEstimate2", QStringLiteral("Estimate..."), &frmMain::mnuRunEstimate2_Click,
+            QKeySequence(Qt::Key_F5));
 
     QMenu* view = addMenu(nullptr, "mnuView", QStringLiteral("&View"));
     addItem(view, "mnuViewExplore", QStringLiteral("Explo&re and Find..."), &frmMain::mnuViewExplore_Click);
     addSeparator(view, "mnuViewAnotherSeparator");
-    addItem(view, "mnuViewOutputGraphs", QStringLiteral("Output &Graphs..."), nullptr, QKeySequence(Qt::Key_F11))
+    addItem(view, "mnuViewOutputGraphs", QStringLiteral("Output &Graphs..."), nullptr,
+            QKeySequence(Qt::Key_F11))
         ->setEnabled(false);
-    addItem(view, "mnuViewTabulo", QStringLiteral("Tab&ulo..."), &frmMain::mnuViewTabulo_Click, QKeySequence(Qt::Key_F12));
+    addItem(view, "mnuViewTabulo", QStringLiteral("Tab&ulo..."), &frmMain::mnuViewTabulo_Click,
+            QKeySequence(Qt::Key_F12));
     addSeparator(view, "mnuViewBar1");
     for (const char* name : {"mnuViewToolbar", "mnuViewStatusBar"}) {
         const bool toolbar = qstrcmp(name, "mnuViewToolbar") == 0;
-        QAction* item = addItem(view, name, toolbar ? QStringLiteral("&Toolbar") : QStringLiteral("Status &Bar"),
-                                toolbar ? &frmMain::mnuViewToolbar_Click : &frmMain::mnuViewStatusBar_Click);
+        QAction* item =
+            addItem(view, name, toolbar ? QStringLiteral("&Toolbar") : QStringLiteral("Status &Bar"),
+                    toolbar ? &frmMain::mnuViewToolbar_Click : &frmMain::mnuViewStatusBar_Click);
         item->setCheckable(true);
         item->setChecked(true);
     }
@@ -213,15 +234,18 @@ void frmMain::buildMenus() {
     addItem(admin, "mnuToolsForceRollback", QStringLiteral("Clear persistent unwanted table &locks"),
             &frmMain::mnuToolsForceRollback_Click);
     addSeparator(admin, "mnuToolsAdministrativeToolsSep1");
-    addItem(admin, "mnuToolsAdministrativeToolsDeleteALL", QStringLiteral("&Delete ALL survey data (excluding base lists)"),
+    addItem(admin, "mnuToolsAdministrativeToolsDeleteALL",
+            QStringLiteral("&Delete ALL survey data (excluding base lists)"),
             &frmMain::mnuToolsAdministrativeToolsDeleteALL_Click);
     addSeparator(admin);
     addItem(admin, "mnuToolsAdministrativeSystemInfo", QStringLiteral("System Information"),
             &frmMain::mnuToolsAdministrativeSystemInfo_Click);
     addSeparator(admin, "mnuToolsAdminstrativeToolsSep2");
-    addItem(admin, "mnuEditEstimationUser", QStringLiteral("&Users..."), &frmMain::mnuEditEstimationUser_Click);
+    addItem(admin, "mnuEditEstimationUser", QStringLiteral("&Users..."),
+            &frmMain::mnuEditEstimationUser_Click);
     addSeparator(tools, "mnuToolsSeparatorBar");
-    QMenu* maintenance = addMenu(tools, "mnuToolsDatabaseMaintenance", QStringLiteral("Database Maintenance"));
+    QMenu* maintenance =
+        addMenu(tools, "mnuToolsDatabaseMaintenance", QStringLiteral("Database Maintenance"));
     addItem(maintenance, "mnuToolsCompactDatabase", QStringLiteral("&Compact database"),
             &frmMain::mnuToolsCompactDatabase_Click);
     addItem(maintenance, "mnuToolsDatabaseMaintenanceDeleteALLBootstrap",
@@ -280,8 +304,10 @@ void frmMain::buildStatusBar() {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setContentsMargins(4, 0, 4, 0);
         label->setToolTip(text);
-        if (permanent) bar->addPermanentWidget(label, stretch);
-        else bar->addWidget(label, stretch);
+        if (permanent)
+            bar->addPermanentWidget(label, stretch);
+        else
+            bar->addWidget(label, stretch);
         m_panels.insert(key, label);
     };
     panel(status(), QStringLiteral("Available"), 1, false);
@@ -310,8 +336,8 @@ void frmMain::Form_Load() {
 void frmMain::restorePlacement() {
     const QString title = g_oApp.Title();
     auto twips = [&title](const char* key, const char* fallback) {
-        const QString text = SettingsStore::getSetting(title, QStringLiteral("Settings"), QString::fromLatin1(key),
-                                                       QString::fromLatin1(fallback));
+        const QString text = SettingsStore::getSetting(
+            title, QStringLiteral("Settings"), QString::fromLatin1(key), QString::fromLatin1(fallback));
         bool ok = false;
         const double value = text.trimmed().toDouble(&ok);
         if (!ok) throw AppError(13, QStringLiteral("frmMain"), QStringLiteral("Type mismatch"));
@@ -327,10 +353,14 @@ void frmMain::restorePlacement() {
 void frmMain::savePlacement() {
     const QString title = g_oApp.Title();
     const QString section = QStringLiteral("Settings");
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainLeft"), QString::number(x() * kTwipsPerPixel));
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainTop"), QString::number(y() * kTwipsPerPixel));
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainWidth"), QString::number(width() * kTwipsPerPixel));
-    SettingsStore::saveSetting(title, section, QStringLiteral("MainHeight"), QString::number(height() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainLeft"),
+                               QString::number(x() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainTop"),
+                               QString::number(y() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainWidth"),
+                               QString::number(width() * kTwipsPerPixel));
+    SettingsStore::saveSetting(title, section, QStringLiteral("MainHeight"),
+                               QString::number(height() * kTwipsPerPixel));
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -341,10 +371,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     // The placement is kept even when the user then stays.
     if (!isMinimized()) savePlacement();
-    MInterface::ShowMessage(exitQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2, vb::YesNo, g_oApp.Title());
+    MInterface::ShowMessage(exitQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2, vb::YesNo,
+                            g_oApp.Title());
     if (g_sMsgAnswer == QLatin1String("Yes")) {
-        g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra application terminated by user"), EventLog::Information,
-                                  g_oApp.UserName());
+        g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra application terminated by user"),
+                                  EventLog::Information, g_oApp.UserName());
         event->accept();
         MMain::EndProgram(0);
     } else {
@@ -368,7 +399,9 @@ void frmMain::Form_Resize() {
 // ---------------------------------------------------------------------------------------------
 // The surface other parts drive.
 
-void frmMain::setCaption(const QString& caption) { setWindowTitle(caption); }
+void frmMain::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
 
 void frmMain::setDatabaseMenusEnabled(bool enabled) {
     for (const char* name : {"mnuFileOpen", "mnuFileSaveAs", "mnuFileImport", "mnuFileExport"})
@@ -383,7 +416,9 @@ void frmMain::setMRUItem(int index, const QString& caption, bool visible) {
     m_mru[index]->setVisible(visible);
 }
 
-void frmMain::setMRUSeparatorVisible(bool visible) { m_mruSeparator->setVisible(visible); }
+void frmMain::setMRUSeparatorVisible(bool visible) {
+    m_mruSeparator->setVisible(visible);
+}
 
 void frmMain::setPanelText(const QString& key, const QString& text) {
     if (QLabel* label = m_panels.value(key)) label->setText(text);
@@ -399,14 +434,26 @@ void frmMain::setProgressVisible(bool visible) {
     if (visible) m_progress->raise();
 }
 
-void frmMain::setProgressRange(int minimum, int maximum) { m_progress->setRange(minimum, maximum); }
-void frmMain::setProgressValue(int value) { m_progress->setValue(value); }
-void frmMain::yieldToEvents() { QCoreApplication::processEvents(); }
+void frmMain::setProgressRange(int minimum, int maximum) {
+    m_progress->setRange(minimum, maximum);
+}
+void frmMain::setProgressValue(int value) {
+    m_progress->setValue(value);
+}
+void frmMain::yieldToEvents() {
+    QCoreApplication::processEvents();
+}
 
-QAction* frmMain::mnuFileMRU(int index) const { return index >= 0 && index < 4 ? m_mru[index] : nullptr; }
-QAction* frmMain::toolbarButton(const QString& key) const { return m_toolbarButtons.value(key); }
+QAction* frmMain::mnuFileMRU(int index) const {
+    return index >= 0 && index < 4 ? m_mru[index] : nullptr;
+}
+QAction* frmMain::toolbarButton(const QString& key) const {
+    return m_toolbarButtons.value(key);
+}
 
-void frmMain::Refresh() { repaint(); }
+void frmMain::Refresh() {
+    repaint();
+}
 
 void frmMain::bringToFront() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -465,9 +512,9 @@ void frmMain::openListEditor(int kind) {
 void frmMain::mnuFileOpen_Click() {
     try {
         setPanelText(status(), QStringLiteral("Available"));
-        const QString path = g_oFile.FileOpen(QStringLiteral("Location of Vostra database"),
-                                              MInterface::SurveyDatabaseFilter(), g_oFile.CurrentPath(), QString(),
-                                              QString());
+        const QString path =
+            g_oFile.FileOpen(QStringLiteral("Location of Vostra database"),
+                             MInterface::SurveyDatabaseFilter(), g_oFile.CurrentPath(), QString(), QString());
         if (path.trimmed().isEmpty()) return;
         const QString previous = g_oFile.CurrentFile();
         g_oFile.setCurrentFile(path);
@@ -484,7 +531,9 @@ void frmMain::mnuFileOpen_Click() {
     }
 }
 
-void frmMain::mnuFileSaveAs_Click() { mnuFileSave_Click(); }
+void frmMain::mnuFileSaveAs_Click() {
+    mnuFileSave_Click();
+}
 
 void frmMain::mnuFileSave_Click() {
     try {
@@ -505,12 +554,13 @@ void frmMain::mnuFileSave_Click() {
                 // The copy exists but will not open: go on working in the database that is open.
                 g_oFile.setCurrentFile(currentFile);
                 ScreenPointer::normal();
-                MessageService::MsgBox(QStringLiteral("The database was copied to:") + kCrLf + QLatin1Char('\t') +
-                                           newName + kCrLf + kCrLf +
-                                           QStringLiteral("but the copy could not be opened.  You are still working "
-                                                          "in:") +
-                                           kCrLf + QLatin1Char('\t') + currentFile,
-                                       vb::Exclamation | vb::OKOnly, g_oApp.Title());
+                MessageService::MsgBox(
+                    QStringLiteral("The database was copied to:") + kCrLf + QLatin1Char('\t') + newName +
+                        kCrLf + kCrLf +
+                        QStringLiteral("but the copy could not be opened.  You are still working "
+                                       "in:") +
+                        kCrLf + QLatin1Char('\t') + currentFile,
+                    vb::Exclamation | vb::OKOnly, g_oApp.Title());
             }
         }
     } catch (const AppError& e) {
@@ -528,15 +578,25 @@ void frmMain::mnuFileMRU_Click(int Index) {
     }
 }
 
-void frmMain::mnuFileExit_Click() { close(); }
+void frmMain::mnuFileExit_Click() {
+    close();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Edit
 
-void frmMain::mnuEditDataCPUE_Click() { openDataEntryWindow(windowHooks().frmCatchSurveys2002_Show); }
-void frmMain::mnuEditDataEffort_Click() { openDataEntryWindow(windowHooks().frmGearCounts2002_Show); }
-void frmMain::mnuEditDataEffortProfile_Click() { openDataEntryWindow(windowHooks().frmEffortProfile2002_Show); }
-void frmMain::mnuEditDataOpenings_Click() { openDataEntryWindow(windowHooks().frmFisheryOpenings2002_Show); }
+void frmMain::mnuEditDataCPUE_Click() {
+    openDataEntryWindow(windowHooks().frmCatchSurveys2002_Show);
+}
+void frmMain::mnuEditDataEffort_Click() {
+    openDataEntryWindow(windowHooks().frmGearCounts2002_Show);
+}
+void frmMain::mnuEditDataEffortProfile_Click() {
+    openDataEntryWindow(windowHooks().frmEffortProfile2002_Show);
+}
+void frmMain::mnuEditDataOpenings_Click() {
+    openDataEntryWindow(windowHooks().frmFisheryOpenings2002_Show);
+}
 
 void frmMain::mnuEditEstimationCpueAggregationScenarios_Click() {
     runGuarded(QStringLiteral("mnuEditEstimationCpueAggregationScenarios::Click"),
@@ -544,8 +604,9 @@ void frmMain::mnuEditEstimationCpueAggregationScenarios_Click() {
 }
 
 void frmMain::mnuEditEstimationContactMethodEstimatorDefinitions_Click() {
-    runGuarded(QStringLiteral("mnuEditEstimationContactMethodEstimatorDefinitions::Click"),
-               [] { call(windowHooks().frmEditScenarios_Show, int(ScenarioKind::ContactMethodEstimators), 0); });
+    runGuarded(QStringLiteral("mnuEditEstimationContactMethodEstimatorDefinitions::Click"), [] {
+        call(windowHooks().frmEditScenarios_Show, int(ScenarioKind::ContactMethodEstimators), 0);
+    });
 }
 
 void frmMain::mnuEditEstimationCpueDefinitions_Click() {
@@ -563,15 +624,33 @@ void frmMain::mnuEditEstimationIbarObservationModes_Click() {
                [] { call(windowHooks().frmIbarScenarios_Show, 0); });
 }
 
-void frmMain::mnuEditGeneralSpecies_Click() { openListEditor(ListKind::Species); }
-void frmMain::mnuEditGeneralGearTypes_Click() { openListEditor(ListKind::GearTypes); }
-void frmMain::mnuEditGeneralObservationModes_Click() { openListEditor(ListKind::ObservationModes); }
-void frmMain::mnuEditGeneralObservationMethods_Click() { openListEditor(ListKind::ObservationMethods); }
-void frmMain::mnuEditGeneralHarvesters_Click() { openListEditor(ListKind::Harvesters); }
-void frmMain::mnuEditGeneralNativeBands_Click() { openListEditor(ListKind::NativeBands); }
-void frmMain::mnuEditGeneralPermitNumbers_Click() { openListEditor(ListKind::PermitNumbers); }
-void frmMain::mnuEditGeneralObservers_Click() { openListEditor(ListKind::Observers); }
-void frmMain::mnuEditBGeneralObservationConditions_Click() { openListEditor(ListKind::ObservationConditions); }
+void frmMain::mnuEditGeneralSpecies_Click() {
+    openListEditor(ListKind::Species);
+}
+void frmMain::mnuEditGeneralGearTypes_Click() {
+    openListEditor(ListKind::GearTypes);
+}
+void frmMain::mnuEditGeneralObservationModes_Click() {
+    openListEditor(ListKind::ObservationModes);
+}
+void frmMain::mnuEditGeneralObservationMethods_Click() {
+    openListEditor(ListKind::ObservationMethods);
+}
+void frmMain::mnuEditGeneralHarvesters_Click() {
+    openListEditor(ListKind::Harvesters);
+}
+void frmMain::mnuEditGeneralNativeBands_Click() {
+    openListEditor(ListKind::NativeBands);
+}
+void frmMain::mnuEditGeneralPermitNumbers_Click() {
+    openListEditor(ListKind::PermitNumbers);
+}
+void frmMain::mnuEditGeneralObservers_Click() {
+    openListEditor(ListKind::Observers);
+}
+void frmMain::mnuEditBGeneralObservationConditions_Click() {
+    openListEditor(ListKind::ObservationConditions);
+}
 
 void frmMain::mnuEditGeneralManagementUnits_Click() {
     runGuarded(QStringLiteral("mnuEditGeneralManagementUnits::Click"), [] {
@@ -590,7 +669,8 @@ void frmMain::mnuEditGeneralAccessSites_Click() {
 }
 
 void frmMain::mnuEditGeneralPassword_Click() {
-    runGuarded(QStringLiteral("mnuEditGeneralPassword::Click"), [this] { basEditPassword::frmChangePassword_Show(this); });
+    runGuarded(QStringLiteral("mnuEditGeneralPassword::Click"),
+               [this] { basEditPassword::frmChangePassword_Show(this); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,7 +688,9 @@ QString frmMain::companionProgram() {
     return g_companionProgram.isEmpty() ? g_oApp.Path() + QStringLiteral("/Tabulo") : g_companionProgram;
 }
 
-void frmMain::setCompanionProgram(const QString& path) { g_companionProgram = path; }
+void frmMain::setCompanionProgram(const QString& path) {
+    g_companionProgram = path;
+}
 
 QString frmMain::companionErrorText() {
     return QStringLiteral("Tabulo could not be loaded.") + kCrLf +
@@ -637,10 +719,11 @@ void frmMain::mnuViewTabulo_Click() {
         Refresh();
     } catch (const AppError& e) {
         m_waitingForCompanion = false;
-        g_oErrorOnDemand.ErrorLog(QStringLiteral("g_oMainForm::mnuViewTabulo::Click.  There was an error attempting to "
-                                                 "display the Tabulo companion application-") +
-                                      kCrLf + QStringLiteral("***likely missing from App.Path***.  "),
-                                  EventLog::Error, QString(), e);
+        g_oErrorOnDemand.ErrorLog(
+            QStringLiteral("g_oMainForm::mnuViewTabulo::Click.  There was an error attempting to "
+                           "display the Tabulo companion application-") +
+                kCrLf + QStringLiteral("***likely missing from App.Path***.  "),
+            EventLog::Error, QString(), e);
         g_oErrorOnDemand.ErrorDisplay(companionErrorText(), vb::Exclamation, QString(), e);
     }
 }
@@ -705,14 +788,16 @@ void frmMain::mnuToolsForceRollback_Click() {
         g_oDatabase = dao::Database();
         g_oFile.setCurrentFile(QString());
         setCaption(g_oApp.Title() + QStringLiteral(": "));
-        const QString text = QStringLiteral("Pending transactions aborted, but your database could not be opened "
-                                            "again:") +
-                             kCrLf + QLatin1Char('\t') + file + kCrLf + kCrLf + e.description() + kCrLf + kCrLf +
-                             QStringLiteral("No database is open now.  Please open it from the File menu.");
-        g_oErrorOnDemand.ErrorLog(QStringLiteral("Vostra Application Error::mnuToolsForceRollback::Click.  The "
-                                                 "database could not be reopened: ") +
-                                      file,
-                                  EventLog::Error, QString(), e);
+        const QString text =
+            QStringLiteral("Pending transactions aborted, but your database could not be opened "
+                           "again:") +
+            kCrLf + QLatin1Char('\t') + file + kCrLf + kCrLf + e.description() + kCrLf + kCrLf +
+            QStringLiteral("No database is open now.  Please open it from the File menu.");
+        g_oErrorOnDemand.ErrorLog(
+            QStringLiteral("Vostra Application Error::mnuToolsForceRollback::Click.  The "
+                           "database could not be reopened: ") +
+                file,
+            EventLog::Error, QString(), e);
         MessageService::MsgBox(text, vb::Exclamation | vb::OKOnly, g_oApp.Title());
         return;
     }
@@ -721,12 +806,14 @@ void frmMain::mnuToolsForceRollback_Click() {
 
 void frmMain::mnuToolsAdministrativeToolsDeleteALL_Click() {
     MessageService::MsgBox(QStringLiteral("Deletion of all non-list, survey data not implemented.") + kCrLf +
-                               QStringLiteral("This must be done manually by a systems administrator who") + kCrLf +
-                               QStringLiteral("understands the database design."),
+                               QStringLiteral("This must be done manually by a systems administrator who") +
+                               kCrLf + QStringLiteral("understands the database design."),
                            vb::OKOnly, g_oApp.Title());
 }
 
-void frmMain::mnuToolsAdministrativeSystemInfo_Click() { MInterface::StartSysInfo(); }
+void frmMain::mnuToolsAdministrativeSystemInfo_Click() {
+    MInterface::StartSysInfo();
+}
 
 void frmMain::mnuEditEstimationUser_Click() {
     runGuarded(QStringLiteral("mnuEditEstimationUser::Click"), [] {
@@ -741,29 +828,33 @@ void frmMain::mnuEditEstimationUser_Click() {
 }
 
 QString frmMain::compactQuestion() {
-    return QStringLiteral("On large databases (e.g., >100MB), this operation is time consuming and may take from "
-                          "several minutes to an hour or more.") +
+    return QStringLiteral(
+               "On large databases (e.g., >100MB), this operation is time consuming and may take from "
+               "several minutes to an hour or more.") +
            kCrLf + kCrLf +
-           QStringLiteral("     > AS A REMINDER: serious errors (unrecoverable data loss) can occur if the operation "
-                          "is interrupted prior to completion.") +
+           QStringLiteral(
+               "     > AS A REMINDER: serious errors (unrecoverable data loss) can occur if the operation "
+               "is interrupted prior to completion.") +
            kCrLf +
-           QStringLiteral("     > You will know the compact was successful if after clicking ''Yes'' you obtain the "
-                          "following message:") +
+           QStringLiteral(
+               "     > You will know the compact was successful if after clicking ''Yes'' you obtain the "
+               "following message:") +
            kCrLf + QStringLiteral("          ''Database compact completed successfully.''") + kCrLf + kCrLf +
            QStringLiteral("Compact the database now?");
 }
 
 void frmMain::mnuToolsCompactDatabase_Click() {
-    if (MessageService::MsgBox(compactQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2, g_oApp.Title()) !=
-        vb::Yes)
+    if (MessageService::MsgBox(compactQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2,
+                               g_oApp.Title()) != vb::Yes)
         return;
     try {
         ScreenPointer::hourglass();
         MInterface::subCompactDatabase(true);
         ScreenPointer::normal();
     } catch (const AppError& e) {
-        const QString text = QStringLiteral("Vostra Application Error::mnuToolsCompactDatabase::Click.  Error: ") +
-                             e.description() + QStringLiteral(".  Error Source: ") + e.source() + QLatin1Char('.');
+        const QString text =
+            QStringLiteral("Vostra Application Error::mnuToolsCompactDatabase::Click.  Error: ") +
+            e.description() + QStringLiteral(".  Error Source: ") + e.source() + QLatin1Char('.');
         g_oErrorOnDemand.ErrorLog(text, EventLog::Error, QString(), e);
         ScreenPointer::normal();
         MessageService::MsgBox(text + QStringLiteral("  Compact Failed."), vb::Exclamation | vb::OKOnly,
@@ -772,10 +863,11 @@ void frmMain::mnuToolsCompactDatabase_Click() {
 }
 
 void frmMain::mnuToolsDatabaseMaintenanceDeleteALLBootstrap_Click() {
-    MessageService::MsgBox(QStringLiteral("Batch deletion of bootstrap replications not implemented.") + kCrLf +
-                               QStringLiteral("This must be done manually by a systems administrator who understands "
-                                              "the database design."),
-                           vb::OKOnly, g_oApp.Title());
+    MessageService::MsgBox(
+        QStringLiteral("Batch deletion of bootstrap replications not implemented.") + kCrLf +
+            QStringLiteral("This must be done manually by a systems administrator who understands "
+                           "the database design."),
+        vb::OKOnly, g_oApp.Title());
 }
 
 void frmMain::mnuToolsCalendar_Click() {
@@ -788,9 +880,11 @@ void frmMain::mnuToolsCalendar_Click() {
 // Help and toolbar
 
 QString frmMain::helpContentsText() {
-    return QStringLiteral("On-line help was not part of the scope of work for the Vostra sofware development team.") +
+    return QStringLiteral(
+               "On-line help was not part of the scope of work for the Vostra sofware development team.") +
            kCrLf +
-           QStringLiteral("Please consult the Vostra users guide, training course materials (''Vostra 101''), or your") +
+           QStringLiteral(
+               "Please consult the Vostra users guide, training course materials (''Vostra 101''), or your") +
            kCrLf + QStringLiteral("system support person for assistance.");
 }
 
@@ -807,9 +901,10 @@ void frmMain::tbToolbar_ButtonClick(const QString& key) {
     try {
         if (key == QLatin1String("Explore")) {
             if (g_oFile.CurrentFile().trimmed().isEmpty()) {
-                MInterface::ShowMessage(QStringLiteral("To explore the database it must first be opened from the File "
-                                                       "menu."),
-                                        vb::Information, vb::OKOnly, QStringLiteral("Open Database"));
+                MInterface::ShowMessage(
+                    QStringLiteral("To explore the database it must first be opened from the File "
+                                   "menu."),
+                    vb::Information, vb::OKOnly, QStringLiteral("Open Database"));
             } else {
                 call(windowHooks().frmExplorer_Show, true);
             }
@@ -824,8 +919,9 @@ void frmMain::tbToolbar_ButtonClick(const QString& key) {
         }
         // "Channel" does nothing.
     } catch (const std::exception&) {
-        MInterface::ShowMessage(QStringLiteral("This function requires that the required files are opened from the "
-                                               "Open Session menu option within the File menu."),
-                                vb::Information, vb::OKOnly, QStringLiteral("File Required"));
+        MInterface::ShowMessage(
+            QStringLiteral("This function requires that the required files are opened from the "
+                           "Open Session menu option within the File menu."),
+            vb::Information, vb::OKOnly, QStringLiteral("File Required"));
     }
 }

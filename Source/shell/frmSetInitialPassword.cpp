@@ -6,7 +6,8 @@
 frmSetInitialPassword::frmSetInitialPassword(InitialPasswordResult* result, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmSetInitialPassword>()), m_result(result) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmSetInitialPassword::cmdOK_Click);
     connect(ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -14,6 +15,7 @@ frmSetInitialPassword::frmSetInitialPassword(InitialPasswordResult* result, QWid
 frmSetInitialPassword::~frmSetInitialPassword() = default;
 
 void frmSetInitialPassword::cmdOK_Click() {
-    if (basEditPassword::frmSetInitialPassword_OnOK(ui->txtPassword->text(), ui->txtConfirmPassword->text(), *m_result))
+    if (basEditPassword::frmSetInitialPassword_OnOK(ui->txtPassword->text(), ui->txtConfirmPassword->text(),
+                                                    *m_result))
         accept();
 }

@@ -40,7 +40,8 @@ QPixmap decoration(bool flight) {
     } else {
         // a net float line across the river
         p.setBrush(QColor(230, 90, 40));
-        for (int x = 10; x <= 54; x += 11) p.drawEllipse(QPointF(x, 44 + (x % 3)), 3, 3);
+        for (int x = 10; x <= 54; x += 11)
+            p.drawEllipse(QPointF(x, 44 + (x % 3)), 3, 3);
     }
     return pm;
 }
@@ -90,17 +91,21 @@ void frmSplash::closeSplash() {
     emit splashClosed();
 }
 
-void frmSplash::cmdClose_Click() { closeSplash(); }
+void frmSplash::cmdClose_Click() {
+    closeSplash();
+}
 
-void frmSplash::keyPressEvent(QKeyEvent*) { closeSplash(); }
+void frmSplash::keyPressEvent(QKeyEvent*) {
+    closeSplash();
+}
 
 bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
         event->type() != QEvent::MouseButtonDblClick)
         return QDialog::eventFilter(watched, event);
     const bool closes = watched == ui->fraMainFrame || watched == ui->lblCompanyProduct ||
-                        watched == ui->lblProductName || watched == ui->lblLicenseTo || watched == ui->lblPlatform ||
-                        watched == ui->imgLogo;
+                        watched == ui->lblProductName || watched == ui->lblLicenseTo ||
+                        watched == ui->lblPlatform || watched == ui->imgLogo;
     if (closes && event->type() == QEvent::MouseButtonRelease) closeSplash();
     return true;
 }

@@ -25,7 +25,8 @@ QStringList mru() {
 
 void setMru(const QStringList& entries) {
     for (int i = 0; i < 4; ++i)
-        SettingsStore::writeValue(CRegistry::mainKey() + "MRU", QStringLiteral("MRU%1").arg(i), entries.value(i, " "));
+        SettingsStore::writeValue(CRegistry::mainKey() + "MRU", QStringLiteral("MRU%1").arg(i),
+                                  entries.value(i, " "));
 }
 } // namespace
 
@@ -48,17 +49,26 @@ private slots:
         QTest::addColumn<QString>("expected"); // a pattern, date-time written as DT
 
         QTest::newRow("information, application user")
-            << 4L << "" << "ab" << 0L << "Information:\r\n\r\nDT     User: ab\r\n\tx";
+            << 4L << ""
+            << "ab" << 0L << "Information:\r\n\r\nDT     User: ab\r\n\tx";
         QTest::newRow("one-character user takes the application's")
-            << 2L << "z" << "ab" << 0L << "Warning:\r\n\r\nDT     User: ab\r\n\tx";
-        QTest::newRow("no usable user at all") << 4L << "" << "a" << 0L << "Information:\r\n\r\nDT     User: not available\r\n\tx";
-        QTest::newRow("error with engine number")
-            << 1L << "kim" << "ab" << 3022L
-            << "Error:\r\n\r\nDT     User: kim\r\n\tx\r\n\tVB  Error: [3022]: dup  Error in: Database.Execute";
-        QTest::newRow("object-defined error") << 1L << "kim" << "ab" << -2147220991L
-                                              << "Error:\r\n\r\nDT     User: kim\r\n\tx\r\n\tInternal  Error: [1]: dup  Error in: Database.Execute";
-        QTest::newRow("type 0 has no prefix") << 0L << "kim" << "" << 0L << "\r\n\r\nDT     User: kim\r\n\tx";
-        QTest::newRow("type 3 has no prefix") << 3L << "kim" << "" << 0L << "\r\n\r\nDT     User: kim\r\n\tx";
+            << 2L << "z"
+            << "ab" << 0L << "Warning:\r\n\r\nDT     User: ab\r\n\tx";
+        QTest::newRow("no usable user at all")
+            << 4L << ""
+            << "a" << 0L << "Information:\r\n\r\nDT     User: not available\r\n\tx";
+        QTest::newRow("error with engine number") << 1L << "kim"
+                                                  << "ab" << 3022L
+                                                  << "Error:\r\n\r\nDT     User: kim\r\n\tx\r\n\tVB  Error: "
+                                                     "[3022]: dup  Error in: Database.Execute";
+        QTest::newRow("object-defined error") << 1L << "kim"
+                                              << "ab" << -2147220991L
+                                              << "Error:\r\n\r\nDT     User: kim\r\n\tx\r\n\tInternal  "
+                                                 "Error: [1]: dup  Error in: Database.Execute";
+        QTest::newRow("type 0 has no prefix") << 0L << "kim"
+                                              << "" << 0L << "\r\n\r\nDT     User: kim\r\n\tx";
+        QTest::newRow("type 3 has no prefix") << 3L << "kim"
+                                              << "" << 0L << "\r\n\r\nDT     User: kim\r\n\tx";
     }
     void errorLogWritesTheStandardEntry() {
         QFETCH(long, type);
@@ -83,9 +93,11 @@ private slots:
         auto shown = MessageService::lastShown();
         QCOMPARE(shown.title, QStringLiteral("Vostra"));
         QCOMPARE(shown.style, 16);
-        QCOMPARE(shown.prompt, QStringLiteral("Unexpected error in frmX::Load  Please try again.\r\n\r\nSystem Description: "
-                                              "locked\r\n\r\nSystem Error: 3218\r\n\r\nContact your system administrator if "
-                                              "you are unable to resolve this problem."));
+        QCOMPARE(
+            shown.prompt,
+            QStringLiteral("Unexpected error in frmX::Load  Please try again.\r\n\r\nSystem Description: "
+                           "locked\r\n\r\nSystem Error: 3218\r\n\r\nContact your system administrator if "
+                           "you are unable to resolve this problem."));
         g_oError.ErrorDisplay("x", 48, "A", e);
         QCOMPARE(MessageService::lastShown().title, QStringLiteral("Vostra"));
         g_oError.ErrorDisplay("x", 48, "AB", e);
@@ -95,8 +107,9 @@ private slots:
     void validationSummary() {
         g_oError.DataValidationError("   ");
         QCOMPARE(MessageService::lastShown().prompt, CError::defaultValidationText());
-        QVERIFY(CError::defaultValidationText().startsWith(
-            "Some of the data is not valid and therefore the survey information was not saved.\r\nThese items"));
+        QVERIFY(
+            CError::defaultValidationText().startsWith("Some of the data is not valid and therefore the "
+                                                       "survey information was not saved.\r\nThese items"));
         QCOMPARE(MessageService::lastShown().style, 48);
         g_oError.DataValidationError("Own text");
         QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Own text"));
@@ -129,7 +142,8 @@ private slots:
         } catch (const AppError& e) {
             QCOMPARE(e.number(), 25000L);
             QCOMPARE(e.source(), QStringLiteral("KDL_Registry"));
-            QCOMPARE(e.description(), QStringLiteral("The main registry key must be set before accessing the registry"));
+            QCOMPARE(e.description(),
+                     QStringLiteral("The main registry key must be set before accessing the registry"));
         }
         r.setRegMainKey("Software\\Halvard Technologies\\Vostra3");
         QCOMPARE(r.RegMainKey(), QStringLiteral("Software\\Halvard Technologies\\Vostra3\\"));
@@ -152,10 +166,14 @@ private slots:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("added");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("found lower down moves up") << QStringList{"a", "b", "c", "d"} << "C" << QStringList{"C", "a", "b", "d"};
-        QTest::newRow("new entry drops the oldest") << QStringList{"a", "b", "c", "d"} << "e" << QStringList{"e", "a", "b", "c"};
-        QTest::newRow("already first, blanks around") << QStringList{"a", "b", "c", "d"} << "  A " << QStringList{"a", "b", "c", "d"};
-        QTest::newRow("into an empty list") << QStringList{} << "/x/s.db3" << QStringList{"/x/s.db3", "", "", ""};
+        QTest::newRow("found lower down moves up")
+            << QStringList{"a", "b", "c", "d"} << "C" << QStringList{"C", "a", "b", "d"};
+        QTest::newRow("new entry drops the oldest")
+            << QStringList{"a", "b", "c", "d"} << "e" << QStringList{"e", "a", "b", "c"};
+        QTest::newRow("already first, blanks around")
+            << QStringList{"a", "b", "c", "d"} << "  A " << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("into an empty list")
+            << QStringList{} << "/x/s.db3" << QStringList{"/x/s.db3", "", "", ""};
     }
     void recentListRules() {
         QFETCH(QStringList, before);
@@ -194,7 +212,8 @@ private slots:
         MessageService::queueText("");
         MessageService::queueAnswer(vb::No);
         MessageService::queueText("/tmp/chosen.db3");
-        QCOMPARE(f.FileOpen("Open", "Survey Database (*.db3)|*.db3", "", "Really stop?", ""), QStringLiteral("/tmp/chosen.db3"));
+        QCOMPARE(f.FileOpen("Open", "Survey Database (*.db3)|*.db3", "", "Really stop?", ""),
+                 QStringLiteral("/tmp/chosen.db3"));
         const auto shown = MessageService::shown();
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[1].prompt, QStringLiteral("Really stop?"));
@@ -215,13 +234,15 @@ private slots:
         MessageService::queueText(existing);
         MessageService::queueText(box->path("new.db3"));
         CFile f;
-        QCOMPARE(f.FileSaveAs(box->path("current.db3"), "Save As", "Survey Database (*.db3)|*.db3"), box->path("new.db3"));
+        QCOMPARE(f.FileSaveAs(box->path("current.db3"), "Save As", "Survey Database (*.db3)|*.db3"),
+                 box->path("new.db3"));
         const auto shown = MessageService::shown();
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0].initialDir, box->dir().path());
         QCOMPARE(shown[1].title, QStringLiteral("Duplication error"));
-        QCOMPARE(shown[1].prompt, QStringLiteral("The filename you have selected already exists. Please enter a new "
-                                                 "filename for the Database."));
+        QCOMPARE(shown[1].prompt,
+                 QStringLiteral("The filename you have selected already exists. Please enter a new "
+                                "filename for the Database."));
         QCOMPARE(shown[1].style, 64);
     }
 };

@@ -77,7 +77,9 @@ private slots:
         MessageService::queueFormCancel();
         QVERIFY(!InitialisePassword());
         const auto last = MessageService::lastShown();
-        QCOMPARE(last.prompt, QStringLiteral("Vostra cannot continue without a password being selected. The program will now exit."));
+        QCOMPARE(last.prompt,
+                 QStringLiteral(
+                     "Vostra cannot continue without a password being selected. The program will now exit."));
         QCOMPARE(last.title, QStringLiteral("Password Initialisation Failed"));
         QCOMPARE(last.style, 16);
         QCOMPARE(storedPwd(), QString());
@@ -90,11 +92,14 @@ private slots:
         QVERIFY(InitialisePassword());
         const auto shown = MessageService::shown();
         QCOMPARE(shown.size(), 5); // form, message, form, message, form
-        QCOMPARE(shown[1].prompt, QStringLiteral("The password entered as confirmation does not match the password. Please re-enter."));
+        QCOMPARE(shown[1].prompt,
+                 QStringLiteral(
+                     "The password entered as confirmation does not match the password. Please re-enter."));
         QCOMPARE(shown[1].title, QStringLiteral("Password Initialisation Error"));
         QCOMPARE(shown[1].style, 64);
-        QCOMPARE(shown[3].prompt, QStringLiteral("The password entered is not long enough. Please ensure that the password "
-                                                 "contains 5 or more characters."));
+        QCOMPARE(shown[3].prompt,
+                 QStringLiteral("The password entered is not long enough. Please ensure that the password "
+                                "contains 5 or more characters."));
         QVERIFY(VerifyPassword("abcde", storedPwd()));
         QCOMPARE(g_sSystemPassword, storedPwd());
     }
@@ -116,15 +121,17 @@ private slots:
         MessageService::queueForm({"Chinook1"});
         QVERIFY(frmEditPassword_Show("A password is required in order to Delete a Management Unit"));
         const auto shown = MessageService::shown();
-        QCOMPARE(shown[0].prompt, QStringLiteral("A password is required in order to Delete a Management Unit"));
+        QCOMPARE(shown[0].prompt,
+                 QStringLiteral("A password is required in order to Delete a Management Unit"));
         QCOMPARE(shown[1].prompt, QStringLiteral("Invalid password, try again."));
         QCOMPARE(shown[1].title, QStringLiteral("Password"));
         QCOMPARE(shown[1].style, 16);
         const auto log = EventLog::readAll();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].type, 2);
-        QVERIFY(log[0].text.endsWith("\tUser has successfully entered a system password and is in a position to delete or "
-                                     "update records"));
+        QVERIFY(log[0].text.endsWith(
+            "\tUser has successfully entered a system password and is in a position to delete or "
+            "update records"));
         QVERIFY(!log[0].text.contains("Chinook1"));
 
         MessageService::queueForm({"nope"});
@@ -137,7 +144,8 @@ private slots:
         QVERIFY(StorePassword("Chinook1"));
         MessageService::queueForm({"Granular Thunderstorms"});
         QVERIFY(!frmEditPassword_Show("x")); // no setting holds a master phrase here
-        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD", HashPassword("Granular Thunderstorms"));
+        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD",
+                                  HashPassword("Granular Thunderstorms"));
         MessageService::queueForm({"Granular Thunderstorms"});
         QVERIFY(frmEditPassword_Show("x"));
     }
@@ -147,19 +155,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("wrong current before anything else")
             << QStringList{"Wrong1", "ab", "cd"} << "The value entered for the current password is incorrect";
-        QTest::newRow("confirmation") << QStringList{"Chinook1", "Sockeye1", "Sockeye2"}
-                                      << "The password entered as confirmation does not match the new password";
-        QTest::newRow("length") << QStringList{"Chinook1", "Coho", "Coho"}
-                                << "The new password entered is not long enough. Please ensure that the password "
-                                   "contains 5 or more characters.";
+        QTest::newRow("confirmation")
+            << QStringList{"Chinook1", "Sockeye1", "Sockeye2"}
+            << "The password entered as confirmation does not match the new password";
+        QTest::newRow("length")
+            << QStringList{"Chinook1", "Coho", "Coho"}
+            << "The new password entered is not long enough. Please ensure that the password "
+               "contains 5 or more characters.";
         QTest::newRow("master phrase still needs a sound new password")
             << QStringList{"Granular Thunderstorms", "", ""}
-            << "The new password entered is not long enough. Please ensure that the password contains 5 or more characters.";
+            << "The new password entered is not long enough. Please ensure that the password contains 5 or "
+               "more characters.";
     }
     void changeChecksInOrder() {
         QFETCH(QStringList, entries);
         QFETCH(QString, message);
-        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD", HashPassword("Granular Thunderstorms"));
+        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD",
+                                  HashPassword("Granular Thunderstorms"));
         QVERIFY(StorePassword("Chinook1"));
         const QString before = storedPwd();
         MessageService::queueForm(entries);
@@ -174,11 +186,13 @@ private slots:
     }
 
     void changeSucceeds() {
-        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD", HashPassword("Granular Thunderstorms"));
+        SettingsStore::writeValue(CRegistry::mainKey() + "Settings", "MasterPWD",
+                                  HashPassword("Granular Thunderstorms"));
         QVERIFY(StorePassword("Chinook1"));
         MessageService::queueForm({"Chinook1", "Sockeye1", "Sockeye1"});
         frmChangePassword_Show();
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("The password has been successfully changed."));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("The password has been successfully changed."));
         QCOMPARE(MessageService::lastShown().title, QStringLiteral("Password Changed"));
         QCOMPARE(MessageService::lastShown().style, 64);
         QVERIFY(VerifyPassword("Sockeye1", storedPwd()));

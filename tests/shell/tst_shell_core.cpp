@@ -42,9 +42,9 @@ struct FakeMainForm : MainFormSurface {
     void yieldToEvents() override {}
 };
 
-const char* kScript = "CREATE TABLE tblSpecies (SpeciesID INTEGER PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE UNIQUE);"
-                      "INSERT INTO tblSpecies VALUES (1, 'Chinook'), (2, 'Sockeye');";
-
+const char* kScript =
+    "CREATE TABLE tblSpecies (SpeciesID INTEGER PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE UNIQUE);"
+    "INSERT INTO tblSpecies VALUES (1, 'Chinook'), (2, 'Sockeye');";
 
 } // namespace
 
@@ -115,17 +115,21 @@ private slots:
         QTest::newRow("quote apostrophes") << QuoteForSQL("''") << "''''''";
         QTest::newRow("quote name") << QuoteForSQL("O'Brien") << "'O''Brien'";
         QTest::newRow("quote empty") << QuoteForSQL("") << "''";
-        QTest::newRow("clean with underscore") << CleanSpecialCharacters("  Fish (net) - A/B  ", "_") << "Fish _net_ _ A_B";
-        QTest::newRow("clean with blank") << CleanSpecialCharacters("  Fish (net) - A/B  ", " ") << "Fish net A B";
+        QTest::newRow("clean with underscore")
+            << CleanSpecialCharacters("  Fish (net) - A/B  ", "_") << "Fish _net_ _ A_B";
+        QTest::newRow("clean with blank")
+            << CleanSpecialCharacters("  Fish (net) - A/B  ", " ") << "Fish net A B";
         QTest::newRow("date label") << MakeDateLabel("5/3/2009", "Upper", "-", true) << "05-03-2009   Upper";
-        QTest::newRow("date label of a month name") << MakeDateLabel("25-Jun-2008", "14:30", "-", false) << "25-06-2008   14:30";
+        QTest::newRow("date label of a month name")
+            << MakeDateLabel("25-Jun-2008", "14:30", "-", false) << "25-06-2008   14:30";
         QTest::newRow("date label, no date") << MakeDateLabel("  soon ", "x", "-", true) << "soon   x";
         QTest::newRow("join all but the spare") << JoinStrings({"a", "b", ""}) << "a, b";
         QTest::newRow("join only the spare") << JoinStrings({""}) << "";
         QTest::newRow("join all") << JoinAllStrings({"a", "b"}) << "a, b";
         QTest::newRow("week format") << FormatMondayWeek(QDate(2012, 12, 31), "ww") << "54";
-        QTest::newRow("SQL date format") << FormatMondayWeek(QDateTime(QDate(2008, 6, 25), QTime(14, 30)), "dd-MMM-yyyy hh:mm")
-                                         << "25-Jun-2008 14:30";
+        QTest::newRow("SQL date format")
+            << FormatMondayWeek(QDateTime(QDate(2008, 6, 25), QTime(14, 30)), "dd-MMM-yyyy hh:mm")
+            << "25-Jun-2008 14:30";
         QTest::newRow("year") << FormatMondayWeek(QDate(2008, 6, 25), "yyyy") << "2008";
     }
     void texts() {
@@ -197,18 +201,22 @@ private slots:
         auto s = MessageService::lastShown();
         QCOMPARE(s.title, QStringLiteral("Database Error"));
         QCOMPARE(s.style, 16);
-        QCOMPARE(s.prompt, QStringLiteral("A database error occurred while attempting to replace a species  ( dup key ).\r\n\r\n"
-                                          "The record has not been replaced."));
+        QCOMPARE(s.prompt,
+                 QStringLiteral(
+                     "A database error occurred while attempting to replace a species  ( dup key ).\r\n\r\n"
+                     "The record has not been replaced."));
         QVERIFY(EventLog::readAll().isEmpty());
 
         ReportDatabaseWriteError(3159, "locked.", dbUpdate, "species");
         s = MessageService::lastShown();
         QCOMPARE(s.title, QStringLiteral("Locking Error"));
         QCOMPARE(s.style, 64);
-        QCOMPARE(s.prompt, QStringLiteral("The table you are attempting to write to is temporarily locked by another user:\r\n"
-                                          "\tlocked..\r\n\r\nPlease re-try after other users have completed their "
-                                          "operations.  \r\n\r\nIf you Cancel, you MUST click the ''UPDATE'' button again "
-                                          "to complete this operation"));
+        QCOMPARE(s.prompt,
+                 QStringLiteral(
+                     "The table you are attempting to write to is temporarily locked by another user:\r\n"
+                     "\tlocked..\r\n\r\nPlease re-try after other users have completed their "
+                     "operations.  \r\n\r\nIf you Cancel, you MUST click the ''UPDATE'' button again "
+                     "to complete this operation"));
         const auto log = EventLog::readAll();
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].type, 4);
@@ -222,16 +230,19 @@ private slots:
         QCOMPARE(answer, int(vb::Retry));
         QCOMPARE(MessageService::lastShown().title, QStringLiteral("Temporary edit lock"));
         QCOMPARE(MessageService::lastShown().style, 69);
-        QVERIFY(MessageService::lastShown().prompt.endsWith("''ADD'' button again to complete this operation"));
+        QVERIFY(
+            MessageService::lastShown().prompt.endsWith("''ADD'' button again to complete this operation"));
 
         answer = 99;
         ReportRecordLockError(3159, "odd", dbDelete, answer, "catch interview");
         QCOMPARE(answer, 99);
         QCOMPARE(MessageService::lastShown().title, QStringLiteral("Unexpected Database Error"));
         QCOMPARE(MessageService::lastShown().style, 48);
-        QCOMPARE(MessageService::lastShown().prompt,
-                 QStringLiteral("A database error occurred while attempting to delete a catch interview  ( odd ).\r\n\r\n"
-                                "The record has not been deleted."));
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            QStringLiteral(
+                "A database error occurred while attempting to delete a catch interview  ( odd ).\r\n\r\n"
+                "The record has not been deleted."));
     }
 
     void openingRecordsTheDatabase() {
@@ -292,7 +303,8 @@ private slots:
     void compactionKeepsTheDataAndTellsWhenAsked() {
         const QString path = makeDataDb("c.db3");
         QVERIFY(OpenAccessDatabase(path));
-        g_oDatabase.Execute("INSERT INTO tblSpecies WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) SELECT i + 10, 'Fish ' || i FROM n");
+        g_oDatabase.Execute("INSERT INTO tblSpecies WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                            "FROM n WHERE i < 3000) SELECT i + 10, 'Fish ' || i FROM n");
         g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID > 10");
         const qint64 before = QFileInfo(path).size();
         subCompactDatabase(false);
@@ -302,7 +314,8 @@ private slots:
         QCOMPARE(filesBeside(path), QStringList({"c.db3"}));
 
         subCompactDatabase(true);
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("Database compact completed successfully."));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Database compact completed successfully."));
         QCOMPARE(MessageService::lastShown().style, 64);
     }
 
@@ -440,7 +453,10 @@ private slots:
     void dataToolsPassErrorsOnUnchanged() {
         QVERIFY(OpenAccessDatabase(makeDb("e.db3")));
         CDAODT dt;
-        QCOMPARE(errorOf([&] { dt.DoExecute("INSERT INTO tblSpecies VALUES (?, ?)", {3, "CHINOOK"}); }), dao::err::DuplicateKey);
+        QCOMPARE(errorOf([&] {
+                     dt.DoExecute("INSERT INTO tblSpecies VALUES (?, ?)", {3, "CHINOOK"});
+                 }),
+                 dao::err::DuplicateKey);
         QCOMPARE(dt.DoReturnRS("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), 2);
         QCOMPARE(errorOf([&] { dt.DoReturnRS("SELECT * FROM tblNothing"); }), dao::err::NoSuchTable);
         QVERIFY(dt.DoExecute("INSERT INTO tblSpecies VALUES (?, ?)", {3, "Coho"}));

@@ -29,7 +29,8 @@ class TestShellGui : public QObject {
 
     QStringList column(QTreeWidget* lv, int c) {
         QStringList out;
-        for (int i = 0; i < lv->topLevelItemCount(); ++i) out << lv->topLevelItem(i)->text(c);
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            out << lv->topLevelItem(i)->text(c);
         return out;
     }
 
@@ -86,7 +87,8 @@ private slots:
     void listViewSortsDatesAndNumbers() {
         QTreeWidget lv;
         lv.setColumnCount(2);
-        for (auto [d, n] : {std::pair{"14-03-2009", "10"}, {"02-11-2008", "9"}, {"", "x"}, {"01-01-2009", "-3"}})
+        for (auto [d, n] :
+             {std::pair{"14-03-2009", "10"}, {"02-11-2008", "9"}, {"", "x"}, {"01-01-2009", "-3"}})
             lv.addTopLevelItem(new QTreeWidgetItem(QStringList{d, n}));
         MListViewExtensions::SortListViewByDate(&lv, 1, 0);
         QCOMPARE(column(&lv, 0), QStringList({"", "02-11-2008", "01-01-2009", "14-03-2009"}));
@@ -98,7 +100,8 @@ private slots:
 
     void fillFindAndSelect() {
         const QString path = box->path("lists.db3");
-        SurveySchema::createSurveyDatabase(path, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (5, 'Coho'), (1, 'Chinook');");
+        SurveySchema::createSurveyDatabase(
+            path, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (5, 'Coho'), (1, 'Chinook');");
         g_oDatabase = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
         QListWidget list;
         FillListFromDB(&list, "tblSpecies", "SpeciesID", "Name", QString("chinook"));
@@ -123,7 +126,8 @@ private slots:
         QCOMPARE(CountSelectedItems(&list), 0);
 
         FillListFromSQL(&list, "SELECT SpeciesID, Name FROM tblNothing");
-        QVERIFY(MessageService::lastShown().prompt.startsWith("A database error occurred in 'FillListFromSQL'. Error number 3078."));
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "A database error occurred in 'FillListFromSQL'. Error number 3078."));
         QCOMPARE(EventLog::readAll().size(), 1);
     }
 
@@ -175,11 +179,14 @@ private slots:
 
     void gridComboList() {
         const QString path = box->path("grid.db3");
-        SurveySchema::createSurveyDatabase(path, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (1, 'Chinook'), (2, 'Coho');");
+        SurveySchema::createSurveyDatabase(
+            path, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (1, 'Chinook'), (2, 'Coho');");
         g_oDatabase = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
-        dao::Recordset named = g_oDatabase.OpenRecordset("SELECT SpeciesID, Name FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
+        dao::Recordset named = g_oDatabase.OpenRecordset(
+            "SELECT SpeciesID, Name FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
         QCOMPARE(BuildGridComboList(named), QStringLiteral("#1;Chinook|#2;Coho"));
-        dao::Recordset ids = g_oDatabase.OpenRecordset("SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
+        dao::Recordset ids =
+            g_oDatabase.OpenRecordset("SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
         QCOMPARE(BuildGridComboList(ids), QStringLiteral("|1|2"));
         dao::Recordset none = g_oDatabase.OpenRecordset("SELECT SpeciesID FROM tblSpecies WHERE 0");
         QCOMPARE(BuildGridComboList(none), QString());

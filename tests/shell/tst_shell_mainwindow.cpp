@@ -6,13 +6,13 @@
 #include "MInterface.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
-#include "forms/ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "WindowHooks.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
 #include "frmAbout.h"
 #include "frmLocalDateFormat.h"
 #include "frmMain.h"
@@ -41,7 +41,8 @@ long countRows(const QString& table) {
 
 QStringList prompts() {
     QStringList out;
-    for (const auto& s : MessageService::shown()) out << s.kind + ":" + s.prompt;
+    for (const auto& s : MessageService::shown())
+        out << s.kind + ":" + s.prompt;
     return out;
 }
 
@@ -119,7 +120,9 @@ class TestShellMainWindow : public QObject {
             return 0;
         };
         h.frmEstimateID_Show = [this] { calls << "frmEstimateID"; };
-        h.frmExplorer_Show = [this](bool modal) { calls << (modal ? "frmExplorer modal" : "frmExplorer modeless"); };
+        h.frmExplorer_Show = [this](bool modal) {
+            calls << (modal ? "frmExplorer modal" : "frmExplorer modeless");
+        };
         auto describe = [](const ListEditorCall& c) {
             return QStringLiteral("mode %1 item %2 '%3' password %4")
                 .arg(c.editMode)
@@ -177,7 +180,8 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<QString>("state"); // v visible, h hidden, e enabled, d disabled, c checked
-        auto row = [](const char* name, const char* menu, const char* caption, const char* shortcut, const char* state) {
+        auto row = [](const char* name, const char* menu, const char* caption, const char* shortcut,
+                      const char* state) {
             QTest::newRow(name) << name << menu << caption << shortcut << state;
         };
         row("mnuFileOpen", "mnuFile", "&Open Database", "Ctrl+O", "ve");
@@ -189,16 +193,18 @@ private slots:
         row("mnuEditDataEffort", "mnuEditDataEntry", "&Total Gear Surveys...", "Ctrl+G", "ve");
         row("mnuEditDataEffortProfile", "mnuEditDataEntry", "24hr Effort S&urveys...", "Ctrl+U", "ve");
         row("mnuEditDataOpenings", "mnuEditDataEntry", "&Fishery Openings...", "Ctrl+F", "ve");
-        row("mnuEditEstimationCpueAggregationScenarios", "mnuEditEstimationCatchRate", "Cpue Aggregation &Scenarios...",
-            "", "ve");
+        row("mnuEditEstimationCpueAggregationScenarios", "mnuEditEstimationCatchRate",
+            "Cpue Aggregation &Scenarios...", "", "ve");
         row("mnuEditEstimationContactMethodEstimatorDefinitions", "mnuEditEstimationCatchRate",
             "Contact Method - Cpue Estimator &Definitions...", "", "ve");
-        row("mnuEditEstimationCpueDefinitions", "mnuEditEstimationCatchRate", "Cpue &Estimator Definitions...", "", "ve");
-        row("mnuEditEstimationPbarAggregationScenarios", "mnuEditEstimationEffort", "Pbar &Aggregation Scenarios...", "",
-            "ve");
-        row("mnuEditEstimationIbarObservationModes", "mnuEditEstimationEffort", "Ibar &Observation Mode Scenarios...", "",
-            "ve");
-        row("mnuEditEstimationConfidenceIntervals", "mnuEditEstimation", "&Confidence Intervals...", "", "vd");
+        row("mnuEditEstimationCpueDefinitions", "mnuEditEstimationCatchRate",
+            "Cpue &Estimator Definitions...", "", "ve");
+        row("mnuEditEstimationPbarAggregationScenarios", "mnuEditEstimationEffort",
+            "Pbar &Aggregation Scenarios...", "", "ve");
+        row("mnuEditEstimationIbarObservationModes", "mnuEditEstimationEffort",
+            "Ibar &Observation Mode Scenarios...", "", "ve");
+        row("mnuEditEstimationConfidenceIntervals", "mnuEditEstimation", "&Confidence Intervals...", "",
+            "vd");
         row("mnuEditGeneralSpecies", "mnuEditGeneral", "&Species...", "", "ve");
         row("mnuEditGeneralManagementUnits", "mnuEditGeneral", "&Management Units...", "", "ve");
         row("mnuEditGeneralAccessSites", "mnuEditGeneral", "24hr &Access Sites...", "", "ve");
@@ -217,12 +223,14 @@ private slots:
         row("mnuViewTabulo", "mnuView", "Tab&ulo...", "F12", "ve");
         row("mnuViewToolbar", "mnuView", "&Toolbar", "", "vec");
         row("mnuViewStatusBar", "mnuView", "Status &Bar", "", "vec");
-        row("mnuToolsAdministrativeLocalDateFormat", "mnuToolsAdministrativeTools", "Change computer date &format...", "",
-            "ve");
-        row("mnuToolsForceRollback", "mnuToolsAdministrativeTools", "Clear persistent unwanted table &locks", "", "ve");
+        row("mnuToolsAdministrativeLocalDateFormat", "mnuToolsAdministrativeTools",
+            "Change computer date &format...", "", "ve");
+        row("mnuToolsForceRollback", "mnuToolsAdministrativeTools", "Clear persistent unwanted table &locks",
+            "", "ve");
         row("mnuToolsAdministrativeToolsDeleteALL", "mnuToolsAdministrativeTools",
             "&Delete ALL survey data (excluding base lists)", "", "ve");
-        row("mnuToolsAdministrativeSystemInfo", "mnuToolsAdministrativeTools", "System Information", "", "ve");
+        row("mnuToolsAdministrativeSystemInfo", "mnuToolsAdministrativeTools", "System Information", "",
+            "ve");
         row("mnuEditEstimationUser", "mnuToolsAdministrativeTools", "&Users...", "", "ve");
         row("mnuToolsCompactDatabase", "mnuToolsDatabaseMaintenance", "&Compact database", "", "ve");
         row("mnuToolsDatabaseMaintenanceDeleteALLBootstrap", "mnuToolsDatabaseMaintenance",
@@ -252,15 +260,18 @@ private slots:
     void menuBarAndSubmenus() {
         loadWindow(dbA);
         QStringList top;
-        for (QAction* a : w->menuBar()->actions()) top << a->text();
+        for (QAction* a : w->menuBar()->actions())
+            top << a->text();
         QCOMPARE(top, QStringList({"&File", "&Edit", "&Run", "&View", "&Tools", "&Help"}));
         for (const char* m : {"mnuEdit", "mnuView", "mnuRun", "mnuTools"})
             QVERIFY(w->findChild<QMenu*>(m)->menuAction()->isEnabled());
         QStringList edit;
-        for (QAction* a : w->findChild<QMenu*>("mnuEdit")->actions()) edit << a->text();
+        for (QAction* a : w->findChild<QMenu*>("mnuEdit")->actions())
+            edit << a->text();
         QCOMPARE(edit, QStringList({"&Data Entry", "&Estimation", "", "&General"}));
         QStringList tools;
-        for (QAction* a : w->findChild<QMenu*>("mnuTools")->actions()) tools << a->text();
+        for (QAction* a : w->findChild<QMenu*>("mnuTools")->actions())
+            tools << a->text();
         QCOMPARE(tools, QStringList({"&Administrative", "", "Database Maintenance", "", "Calendar"}));
     }
 
@@ -277,8 +288,8 @@ private slots:
             QVERIFY(!a->icon().isNull());
         }
         QCOMPARE(keys, QStringList({"Open", "Save", "|", "Explore", "Channel", "Tabulo", "|", "Exit"}));
-        QCOMPARE(tips, QStringList({"Open", "Save As...", "Explore | Find...", "Channel", "Reports in Excel...",
-                                    "Exit the Application"}));
+        QCOMPARE(tips, QStringList({"Open", "Save As...", "Explore | Find...", "Channel",
+                                    "Reports in Excel...", "Exit the Application"}));
         QCOMPARE(w->panelText("Status"), QStringLiteral("Available"));
         QCOMPARE(w->panelText("User"), QStringLiteral("User:")); // start-up writes the name
         QCOMPARE(w->panelText("Date"), ProgramDateFormat::formatDate(QDate::currentDate()));
@@ -322,7 +333,8 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QRect, expected);
         const char* keys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
-        for (int i = 0; i < stored.size(); ++i) SettingsStore::saveSetting("Vostra", "Settings", keys[i], stored[i]);
+        for (int i = 0; i < stored.size(); ++i)
+            SettingsStore::saveSetting("Vostra", "Settings", keys[i], stored[i]);
         loadWindow(dbA);
         QCOMPARE(QRect(w->pos(), w->size()), expected);
     }
@@ -376,14 +388,22 @@ private slots:
     void openDatabase_data() {
         QTest::addColumn<QString>("chosen"); // a file made by makeFile(), or "" (cancel)
         QTest::addColumn<QString>("reason"); // what the message says, empty when none is shown
-        QTest::newRow("another survey database") << "b" << "";
-        QTest::newRow("cancelled") << "" << "";
-        QTest::newRow("text file") << "text" << "not a Vostra survey database";
-        QTest::newRow("empty file") << "empty" << "not a Vostra survey database";
-        QTest::newRow("truncated copy") << "truncated" << "damaged";
-        QTest::newRow("damaged copy") << "damaged" << "damaged";
-        QTest::newRow("newer version") << "newer" << "newer version of Vostra";
-        QTest::newRow("missing file") << "missing" << "does not exist";
+        QTest::newRow("another survey database") << "b"
+                                                 << "";
+        QTest::newRow("cancelled") << ""
+                                   << "";
+        QTest::newRow("text file") << "text"
+                                   << "not a Vostra survey database";
+        QTest::newRow("empty file") << "empty"
+                                    << "not a Vostra survey database";
+        QTest::newRow("truncated copy") << "truncated"
+                                        << "damaged";
+        QTest::newRow("damaged copy") << "damaged"
+                                      << "damaged";
+        QTest::newRow("newer version") << "newer"
+                                       << "newer version of Vostra";
+        QTest::newRow("missing file") << "missing"
+                                      << "does not exist";
     }
     void openDatabase() {
         QFETCH(QString, chosen);
@@ -502,12 +522,13 @@ private slots:
         const long species = countRows("tblSpecies");
         const QString copy = box->path("copy.db3");
 
-        MessageService::queueText(dbB);  // exists: refused, asked again
+        MessageService::queueText(dbB); // exists: refused, asked again
         MessageService::queueText(copy);
         item("mnuFileSaveAs")->trigger();
 
         QStringList kinds;
-        for (const auto& s : MessageService::shown()) kinds << s.kind;
+        for (const auto& s : MessageService::shown())
+            kinds << s.kind;
         QCOMPARE(kinds, QStringList({"save", "message", "save"}));
         QCOMPARE(MessageService::shown()[0].title, QStringLiteral("Save Current Database As"));
         QCOMPARE(MessageService::shown()[1].title, QStringLiteral("Duplication error"));
@@ -521,7 +542,9 @@ private slots:
         // The copy works and is separate from the original.
         g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID = ?", {77});
         dao::Database original = dao::DBEngine::CreateWorkspace().OpenDatabase(dbA);
-        QCOMPARE(original.OpenRecordset("SELECT COUNT(*) FROM tblSpecies WHERE SpeciesID = 77").Fields(0).toInt(), 1);
+        QCOMPARE(
+            original.OpenRecordset("SELECT COUNT(*) FROM tblSpecies WHERE SpeciesID = 77").Fields(0).toInt(),
+            1);
     }
 
     void saveAsThatFailsChangesNothing() {
@@ -603,7 +626,8 @@ private slots:
         item("mnuToolsForceRollback")->trigger();
 
         const auto last = MessageService::lastShown();
-        QVERIFY(last.prompt.startsWith("Pending transactions aborted, but your database could not be opened again:"));
+        QVERIFY(last.prompt.startsWith(
+            "Pending transactions aborted, but your database could not be opened again:"));
         QVERIFY(last.prompt.contains(dbA));
         QCOMPARE(last.style, int(vb::Exclamation));
         QCOMPARE(w->windowTitle(), QStringLiteral("Vostra: "));
@@ -626,8 +650,9 @@ private slots:
         QCOMPARE(last.style, int(vb::Exclamation));
         const auto entry = EventLog::readAll().last();
         QCOMPARE(entry.type, int(EventLog::Error));
-        QVERIFY(entry.text.contains("\tg_oMainForm::mnuViewTabulo::Click.  There was an error attempting to display the "
-                                    "Tabulo companion application-\r\n***likely missing from App.Path***.  "));
+        QVERIFY(entry.text.contains(
+            "\tg_oMainForm::mnuViewTabulo::Click.  There was an error attempting to display the "
+            "Tabulo companion application-\r\n***likely missing from App.Path***.  "));
         QVERIFY(!w->isWaitingForCompanion());
     }
 
@@ -729,7 +754,8 @@ private slots:
         } else {
             QVERIFY(calls.isEmpty());
             const auto last = MessageService::lastShown();
-            QCOMPARE(last.prompt, QStringLiteral("To explore the database it must first be opened from the File menu."));
+            QCOMPARE(last.prompt,
+                     QStringLiteral("To explore the database it must first be opened from the File menu."));
             QCOMPARE(last.title, QStringLiteral("Open Database"));
             QCOMPARE(last.style, int(vb::Information));
         }
@@ -751,7 +777,8 @@ private slots:
         QCOMPARE(about.findChild<QLabel*>("lblTitle")->text(), QStringLiteral("Vostra"));
         QTest::mouseClick(about.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
         qputenv("PATH", path);
-        QCOMPARE(MessageService::lastShown().prompt, QStringLiteral("System Information Is Unavailable At This Time"));
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("System Information Is Unavailable At This Time"));
         QCOMPARE(MessageService::lastShown().title, QStringLiteral("Vostra"));
     }
 
@@ -824,7 +851,8 @@ private slots:
         QCOMPARE(MLocalDateFormatSettings::CurrentDateFormat(MLocalDateFormatSettings::DateKind::Long),
                  QStringLiteral("d MMMM yyyy (dddd)"));
         QCOMPARE(tool.findChild<QLineEdit*>("Text1")->text(), QStringLiteral("d MMMM yyyy (dddd)"));
-        QCOMPARE(tool.findChild<QLabel*>("Label1")->text(), QLocale().toString(QDate::currentDate(), "d MMMM yyyy (dddd)"));
+        QCOMPARE(tool.findChild<QLabel*>("Label1")->text(),
+                 QLocale().toString(QDate::currentDate(), "d MMMM yyyy (dddd)"));
     }
 };
 

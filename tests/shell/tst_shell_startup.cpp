@@ -5,10 +5,10 @@
 #include "CWindows.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
-#include "forms/ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "forms/MessageService.h"
+#include "forms/ScreenPointer.h"
 #include "frmMain.h"
 #include "frmSplash.h"
 #include "system/EventLog.h"
@@ -28,8 +28,12 @@ struct SplashWatchingPresenter : MessageService::Presenter {
     bool splashWasVisible = false;
     bool hourglassWasOn = false;
     int dialogs = 0;
-    int messageBox(const QString&, int style, const QString&) override { return MessageService::defaultAnswer(style); }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override { return {}; }
+    int messageBox(const QString&, int style, const QString&) override {
+        return MessageService::defaultAnswer(style);
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+        return {};
+    }
     QString fileDialog(bool, const FileDialogRequest&) override {
         ++dialogs;
         splashWasVisible = MMain::splash() && MMain::splash()->isVisible();
@@ -40,7 +44,8 @@ struct SplashWatchingPresenter : MessageService::Presenter {
 
 QStringList texts(const QList<EventLog::Entry>& entries) {
     QStringList out;
-    for (const auto& e : entries) out << e.text;
+    for (const auto& e : entries)
+        out << e.text;
     return out;
 }
 
@@ -140,7 +145,8 @@ private slots:
         QVERIFY(presenter.hourglassWasOn);
         frmMain* w = MMain::mainWindow();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->windowTitle(), choose ? QStringLiteral("Vostra: ") + database : QStringLiteral("Vostra: "));
+        QCOMPARE(w->windowTitle(),
+                 choose ? QStringLiteral("Vostra: ") + database : QStringLiteral("Vostra: "));
         QCOMPARE(g_oFile.CurrentFile(), choose ? database : QString());
     }
 
@@ -166,7 +172,8 @@ private slots:
         const auto log = EventLog::readAll();
         QCOMPARE(log.size(), 4);
         QCOMPARE(log[2].type, int(EventLog::Error));
-        QVERIFY(log[2].text.contains("\t" + MMain::LaunchErrorLogText() + "\r\n\tVB  Error: [13]: Type mismatch"));
+        QVERIFY(log[2].text.contains("\t" + MMain::LaunchErrorLogText() +
+                                     "\r\n\tVB  Error: [13]: Type mismatch"));
         QCOMPARE(log[3].type, int(EventLog::Information));
         QVERIFY(log[3].text.endsWith("\tVostra Application Terminated"));
     }
@@ -187,7 +194,8 @@ private slots:
         MMain::StartupOptions o = options();
         o.splashWaitMs = 30000;
         QTimer::singleShot(100, [] {
-            if (frmSplash* s = MMain::splash()) QTest::mouseClick(s->findChild<QLabel*>("lblProductName"), Qt::LeftButton);
+            if (frmSplash* s = MMain::splash())
+                QTest::mouseClick(s->findChild<QLabel*>("lblProductName"), Qt::LeftButton);
         });
         QElapsedTimer clock;
         clock.start();

@@ -24,9 +24,11 @@ namespace testsupport {
 
 void createBareDatabase(const QString& path, const QString& sqlScript) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("cannot create test db");
-    const QByteArray sql = QStringLiteral("PRAGMA application_id = %1;\n").arg(dao::DBEngine::surveyApplicationId()).toUtf8() +
-                           sqlScript.toUtf8();
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot create test db");
+    const QByteArray sql =
+        QStringLiteral("PRAGMA application_id = %1;\n").arg(dao::DBEngine::surveyApplicationId()).toUtf8() +
+        sqlScript.toUtf8();
     char* msg = nullptr;
     const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg);
     const std::string text = msg ? msg : "";

@@ -21,15 +21,22 @@ Workspace DBEngine::Workspaces0() {
     return ws;
 }
 
-Workspace DBEngine::CreateWorkspace() { return Workspace(); }
+Workspace DBEngine::CreateWorkspace() {
+    return Workspace();
+}
 
-int DBEngine::defaultLockTimeout() { return g_lockTimeout; }
-void DBEngine::setDefaultLockTimeout(int milliseconds) { g_lockTimeout = milliseconds; }
+int DBEngine::defaultLockTimeout() {
+    return g_lockTimeout;
+}
+void DBEngine::setDefaultLockTimeout(int milliseconds) {
+    g_lockTimeout = milliseconds;
+}
 
 void DBEngine::CompactDatabase(const QString& source, const QString& target) {
     const QString where = QStringLiteral("DBEngine.CompactDatabase");
     if (QFileInfo::exists(target))
-        throw AppError(err::CompactTargetExists, where, QStringLiteral("The file '%1' already exists.").arg(target));
+        throw AppError(err::CompactTargetExists, where,
+                       QStringLiteral("The file '%1' already exists.").arg(target));
     try {
         SqliteConnection src(source, true, g_lockTimeout);
         sqlite3_stmt* raw = nullptr;

@@ -7,30 +7,30 @@
 // crews' procedures have always used; the others are fixed here once.
 namespace dao::err {
 
-inline constexpr long NoCurrentRecord = 3021;   // MoveNext past the end, Fields on EOF
-inline constexpr long DuplicateKey = 3022;      // PRIMARY KEY or UNIQUE constraint
-inline constexpr long FileNotFound = 3024;      // opening a path that does not exist
+inline constexpr long NoCurrentRecord = 3021; // MoveNext past the end, Fields on EOF
+inline constexpr long DuplicateKey = 3022;    // PRIMARY KEY or UNIQUE constraint
+inline constexpr long FileNotFound = 3024;    // opening a path that does not exist
 inline constexpr long DiskFull = 3026;
-inline constexpr long ReadOnly = 3027;          // file or folder not writable
-inline constexpr long NoTransaction = 3034;     // CommitTrans/Rollback with none pending
-inline constexpr long IoError = 3043;           // disk or network error
-inline constexpr long Corrupt = 3049;           // file damaged
-inline constexpr long CannotOpen = 3051;        // exists but cannot be opened (rights, folder)
-inline constexpr long TooFewParameters = 3061;  // unbound parameter or unknown column
-inline constexpr long SqlError = 3075;          // any other fault in the SQL text
-inline constexpr long NoSuchTable = 3078;       // table or saved query missing in the SQL
-inline constexpr long ReservedLock = 3186;      // lock met while committing
+inline constexpr long ReadOnly = 3027;              // file or folder not writable
+inline constexpr long NoTransaction = 3034;         // CommitTrans/Rollback with none pending
+inline constexpr long IoError = 3043;               // disk or network error
+inline constexpr long Corrupt = 3049;               // file damaged
+inline constexpr long CannotOpen = 3051;            // exists but cannot be opened (rights, folder)
+inline constexpr long TooFewParameters = 3061;      // unbound parameter or unknown column
+inline constexpr long SqlError = 3075;              // any other fault in the SQL text
+inline constexpr long NoSuchTable = 3078;           // table or saved query missing in the SQL
+inline constexpr long ReservedLock = 3186;          // lock met while committing
 inline constexpr long RelatedRecordRequired = 3201; // FOREIGN KEY constraint
-inline constexpr long WriteLock = 3218;         // lock met while writing
-inline constexpr long ReadLock = 3260;          // lock met while reading or beginning
-inline constexpr long ItemNotFound = 3265;      // no field, saved query or table of that name
-inline constexpr long FieldRequired = 3314;     // NOT NULL constraint
-inline constexpr long ValidationRule = 3317;    // CHECK constraint
-inline constexpr long NewerVersion = 3342;      // survey database made by a newer version of the program
-inline constexpr long NotADatabase = 3343;      // not a survey database file
-inline constexpr long TypeMismatch = 3464;      // a value that does not convert to the declared type
-inline constexpr long CompactTargetExists = 3204; // compaction target already exists
-inline constexpr long Engine = 3000;            // anything the mapping does not know
+inline constexpr long WriteLock = 3218;             // lock met while writing
+inline constexpr long ReadLock = 3260;              // lock met while reading or beginning
+inline constexpr long ItemNotFound = 3265;          // no field, saved query or table of that name
+inline constexpr long FieldRequired = 3314;         // NOT NULL constraint
+inline constexpr long ValidationRule = 3317;        // CHECK constraint
+inline constexpr long NewerVersion = 3342;          // survey database made by a newer version of the program
+inline constexpr long NotADatabase = 3343;          // not a survey database file
+inline constexpr long TypeMismatch = 3464;          // a value that does not convert to the declared type
+inline constexpr long CompactTargetExists = 3204;   // compaction target already exists
+inline constexpr long Engine = 3000;                // anything the mapping does not know
 
 // True for the numbers that mean "another user or program holds the file".
 inline bool isLock(long number) {

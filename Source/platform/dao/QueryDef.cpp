@@ -22,7 +22,7 @@ struct TypeName {
     const char* name;
 };
 constexpr TypeName kTypeNames[] = {
-    {ParamType::Integer, "Integer"}, {ParamType::Long, "Long"},     {ParamType::Single, "Single"},
+    {ParamType::Integer, "Integer"}, {ParamType::Long, "Long"},         {ParamType::Single, "Single"},
     {ParamType::Double, "Double"},   {ParamType::Currency, "Currency"}, {ParamType::Text, "Text"},
     {ParamType::Date, "Date"},       {ParamType::Boolean, "Boolean"},
 };
@@ -35,8 +35,8 @@ AppError mismatch(const Parameter& p, const QVariant& value) {
 
 std::optional<double> toNumber(const QVariant& value) {
     bool ok = false;
-    const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                          : value.toDouble(&ok);
+    const double d =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
@@ -76,8 +76,10 @@ QVariant convert(const Parameter& p, const QVariant& value) {
     }
     case ParamType::Boolean: {
         const QString t = value.toString().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on")) return QVariant(1);
-        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off")) return QVariant(0);
+        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on"))
+            return QVariant(1);
+        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off"))
+            return QVariant(0);
         const auto d = toNumber(value);
         if (!d) throw mismatch(p, value);
         return QVariant(*d != 0.0 ? 1 : 0);
@@ -107,7 +109,9 @@ QueryDef::QueryDef(std::shared_ptr<detail::SqliteConnection> conn, QString name,
 const Parameter& QueryDef::Parameters(int index) const {
     if (index < 0 || index >= parameterCount())
         throw AppError(err::ItemNotFound, QStringLiteral("QueryDef.Parameters"),
-                       QStringLiteral("Item not found in this collection (parameter %1 of '%2').").arg(index).arg(m_name));
+                       QStringLiteral("Item not found in this collection (parameter %1 of '%2').")
+                           .arg(index)
+                           .arg(m_name));
     return m_params[size_t(index)];
 }
 
@@ -121,8 +125,9 @@ void QueryDef::setParameter(int index, const QVariant& value) {
 void QueryDef::setParameter(const QString& name, const QVariant& value) {
     for (int i = 0; i < parameterCount(); ++i)
         if (m_params[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0) return setParameter(i, value);
-    throw AppError(err::ItemNotFound, QStringLiteral("QueryDef.Parameters"),
-                   QStringLiteral("Item not found in this collection (parameter '%1' of '%2').").arg(name, m_name));
+    throw AppError(
+        err::ItemNotFound, QStringLiteral("QueryDef.Parameters"),
+        QStringLiteral("Item not found in this collection (parameter '%1' of '%2').").arg(name, m_name));
 }
 
 void QueryDef::bindAll(sqlite3_stmt* st) const {
@@ -140,10 +145,12 @@ void QueryDef::bindAll(sqlite3_stmt* st) const {
         const char* raw = sqlite3_bind_parameter_name(st, i);
         const QString n = raw ? QString::fromUtf8(raw).mid(1) : QString();
         size_t k = 0;
-        while (k < m_params.size() && m_params[k].name.compare(n, Qt::CaseInsensitive) != 0) ++k;
+        while (k < m_params.size() && m_params[k].name.compare(n, Qt::CaseInsensitive) != 0)
+            ++k;
         if (k == m_params.size())
-            throw AppError(err::TooFewParameters, source,
-                           QStringLiteral("The saved query '%1' has a parameter that is not declared.").arg(m_name));
+            throw AppError(
+                err::TooFewParameters, source,
+                QStringLiteral("The saved query '%1' has a parameter that is not declared.").arg(m_name));
         detail::bindValue(st, i, m_params[k].value);
         used[k] = true;
     }

@@ -33,7 +33,8 @@ struct Parameter {
 class QueryDef {
 public:
     QueryDef() = default;
-    QueryDef(std::shared_ptr<detail::SqliteConnection> conn, QString name, QString sql, std::vector<Parameter> params);
+    QueryDef(std::shared_ptr<detail::SqliteConnection> conn, QString name, QString sql,
+             std::vector<Parameter> params);
 
     const QString& Name() const { return m_name; }
     const QString& SQL() const { return m_sql; }

@@ -13,17 +13,20 @@ Recordset::Recordset(QStringList names, QStringList declTypes, std::vector<std::
     : m_names(std::move(names)), m_declTypes(std::move(declTypes)), m_rows(std::move(rows)) {}
 
 void Recordset::MoveFirst() {
-    if (m_rows.empty()) throw AppError(err::NoCurrentRecord, kSource + ".MoveFirst", QStringLiteral("No current record."));
+    if (m_rows.empty())
+        throw AppError(err::NoCurrentRecord, kSource + ".MoveFirst", QStringLiteral("No current record."));
     m_pos = 0;
 }
 
 void Recordset::MoveLast() {
-    if (m_rows.empty()) throw AppError(err::NoCurrentRecord, kSource + ".MoveLast", QStringLiteral("No current record."));
+    if (m_rows.empty())
+        throw AppError(err::NoCurrentRecord, kSource + ".MoveLast", QStringLiteral("No current record."));
     m_pos = rowCount() - 1;
 }
 
 void Recordset::MoveNext() {
-    if (isEOF()) throw AppError(err::NoCurrentRecord, kSource + ".MoveNext", QStringLiteral("No current record."));
+    if (isEOF())
+        throw AppError(err::NoCurrentRecord, kSource + ".MoveNext", QStringLiteral("No current record."));
     ++m_pos;
 }
 
@@ -35,12 +38,17 @@ void Recordset::MovePrevious() {
 
 void Recordset::setAbsolutePosition(long pos) {
     if (pos < 0 || pos >= long(rowCount()))
-        throw AppError(err::NoCurrentRecord, kSource + ".AbsolutePosition", QStringLiteral("No current record."));
+        throw AppError(err::NoCurrentRecord, kSource + ".AbsolutePosition",
+                       QStringLiteral("No current record."));
     m_pos = pos;
 }
 
-QString Recordset::fieldName(int index) const { return m_names.value(index); }
-QString Recordset::fieldDeclType(int index) const { return m_declTypes.value(index); }
+QString Recordset::fieldName(int index) const {
+    return m_names.value(index);
+}
+QString Recordset::fieldDeclType(int index) const {
+    return m_declTypes.value(index);
+}
 
 int Recordset::fieldIndex(const QString& name) const {
     for (int i = 0; i < m_names.size(); ++i)

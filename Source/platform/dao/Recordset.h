@@ -49,6 +49,8 @@ private:
 };
 
 // Null test for field values.
-inline bool isNull(const QVariant& v) { return !v.isValid(); }
+inline bool isNull(const QVariant& v) {
+    return !v.isValid();
+}
 
 } // namespace dao

@@ -34,9 +34,12 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
         const QString text =
             QStringLiteral("The survey database is locked by another user or program (%1)").arg(detail);
         switch (activity) {
-        case Activity::Write: return make(err::WriteLock, text);
-        case Activity::Commit: return make(err::ReservedLock, text);
-        default: return make(err::ReadLock, text);
+        case Activity::Write:
+            return make(err::WriteLock, text);
+        case Activity::Commit:
+            return make(err::ReservedLock, text);
+        default:
+            return make(err::ReadLock, text);
         }
     }
     case SQLITE_CONSTRAINT:
@@ -55,14 +58,17 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
         case SQLITE_CONSTRAINT_NOTNULL:
             return make(err::FieldRequired, QStringLiteral("A required value is missing (%1).").arg(detail));
         case SQLITE_CONSTRAINT_CHECK:
-            return make(err::ValidationRule, QStringLiteral("A value is outside its allowed range (%1).").arg(detail));
+            return make(err::ValidationRule,
+                        QStringLiteral("A value is outside its allowed range (%1).").arg(detail));
         default:
-            return make(err::ValidationRule, QStringLiteral("The record breaks a rule of the database (%1).").arg(detail));
+            return make(err::ValidationRule,
+                        QStringLiteral("The record breaks a rule of the database (%1).").arg(detail));
         }
     case SQLITE_NOTADB:
         return make(err::NotADatabase, QStringLiteral("'%1' is not a survey database.").arg(m_path));
     case SQLITE_CORRUPT:
-        return make(err::Corrupt, QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, detail));
+        return make(err::Corrupt,
+                    QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, detail));
     case SQLITE_FULL:
         return make(err::DiskFull, QStringLiteral("There is not enough space on the disk (%1).").arg(detail));
     case SQLITE_READONLY:
@@ -72,7 +78,8 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
     case SQLITE_CANTOPEN:
         if (activity == Activity::Open && !QFileInfo::exists(m_path))
             return make(err::FileNotFound, QStringLiteral("Could not find the file '%1'.").arg(m_path));
-        return make(err::CannotOpen, QStringLiteral("Could not open the file '%1' (%2).").arg(m_path, detail));
+        return make(err::CannotOpen,
+                    QStringLiteral("Could not open the file '%1' (%2).").arg(m_path, detail));
     case SQLITE_IOERR:
         return make(err::IoError, QStringLiteral("Disk or network error (%1).").arg(detail));
     case SQLITE_MISMATCH:
@@ -80,12 +87,15 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
         return make(err::TypeMismatch, QStringLiteral("Data type mismatch (%1).").arg(detail));
     case SQLITE_ERROR:
         if (detail.startsWith(QLatin1String("no such table")))
-            return make(err::NoSuchTable, QStringLiteral("The table or query was not found (%1).").arg(detail));
+            return make(err::NoSuchTable,
+                        QStringLiteral("The table or query was not found (%1).").arg(detail));
         if (detail.startsWith(QLatin1String("no such column")))
-            return make(err::TooFewParameters,
-                        QStringLiteral("A name in the query is neither a field nor a parameter (%1).").arg(detail));
+            return make(
+                err::TooFewParameters,
+                QStringLiteral("A name in the query is neither a field nor a parameter (%1).").arg(detail));
         if (detail.contains(QLatin1String("output file already exists")))
-            return make(err::CompactTargetExists, QStringLiteral("The target file already exists (%1).").arg(detail));
+            return make(err::CompactTargetExists,
+                        QStringLiteral("The target file already exists (%1).").arg(detail));
         return make(err::SqlError, QStringLiteral("Error in the SQL statement (%1).").arg(detail));
     default:
         return make(err::Engine, QStringLiteral("Database engine error (%1).").arg(detail));
@@ -185,14 +195,18 @@ SqliteConnection::~SqliteConnection() {
     if (m_db) sqlite3_close_v2(m_db);
 }
 
-bool SqliteConnection::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool SqliteConnection::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
 
 void SqliteConnection::run(const char* sql, Activity activity, const QString& source) {
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw error(rc, activity, source);
 }
 
-void StatementDeleter::operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+void StatementDeleter::operator()(sqlite3_stmt* st) const {
+    sqlite3_finalize(st);
+}
 
 Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source) {
     const QByteArray text = sql.toUtf8();
@@ -210,7 +224,9 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
     return st;
 }
 
-QString isoText(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString isoText(const QDateTime& dt) {
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {

@@ -50,16 +50,19 @@ Database Workspace::OpenDatabase(const QString& path, bool /*exclusive*/, bool r
 
 void Workspace::BeginTrans() {
     const QString source = QStringLiteral("Workspace.BeginTrans");
-    const QByteArray sql = d->level == 0 ? QByteArray("BEGIN") : "SAVEPOINT level" + QByteArray::number(d->level);
-    for (const auto& c : d->live()) c->run(sql.constData(), Activity::Begin, source);
+    const QByteArray sql =
+        d->level == 0 ? QByteArray("BEGIN") : "SAVEPOINT level" + QByteArray::number(d->level);
+    for (const auto& c : d->live())
+        c->run(sql.constData(), Activity::Begin, source);
     ++d->level;
 }
 
 void Workspace::CommitTrans() {
     const QString source = QStringLiteral("Workspace.CommitTrans");
     if (d->level == 0)
-        throw AppError(err::NoTransaction, source,
-                       QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+        throw AppError(
+            err::NoTransaction, source,
+            QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     if (d->level == 1) {
         // A lock met here leaves the transaction pending, so that the caller can retry the
         // commit or roll back.
@@ -76,8 +79,9 @@ void Workspace::CommitTrans() {
 void Workspace::Rollback() {
     const QString source = QStringLiteral("Workspace.Rollback");
     if (d->level == 0)
-        throw AppError(err::NoTransaction, source,
-                       QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
+        throw AppError(
+            err::NoTransaction, source,
+            QStringLiteral("You tried to commit or roll back a transaction without first beginning one."));
     // Leave the level first: even when SQLite reports a fault here, the transaction is over
     // for the caller (SQLite may already have rolled it back itself after an I/O error).
     const int level = d->level--;
@@ -99,12 +103,17 @@ void Workspace::Rollback() {
     if (first) throw *first;
 }
 
-int Workspace::transactionLevel() const { return d->level; }
+int Workspace::transactionLevel() const {
+    return d->level;
+}
 
 void Workspace::setLockTimeout(int milliseconds) {
     d->lockTimeout = milliseconds;
-    for (const auto& c : d->live()) sqlite3_busy_timeout(c->handle(), milliseconds);
+    for (const auto& c : d->live())
+        sqlite3_busy_timeout(c->handle(), milliseconds);
 }
-int Workspace::lockTimeout() const { return d->lockTimeout; }
+int Workspace::lockTimeout() const {
+    return d->lockTimeout;
+}
 
 } // namespace dao

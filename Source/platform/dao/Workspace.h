@@ -19,8 +19,8 @@ public:
     Database OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
 
     void BeginTrans();
-    void CommitTrans();  // 3034 without a transaction; a lock at commit leaves it pending
-    void Rollback();     // 3034 without a transaction
+    void CommitTrans(); // 3034 without a transaction; a lock at commit leaves it pending
+    void Rollback();    // 3034 without a transaction
     int transactionLevel() const;
 
     // How long a write waits for another user's lock before it reports one.

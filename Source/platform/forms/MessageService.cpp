@@ -19,9 +19,13 @@ State& state() {
     return s;
 }
 
-QString titleOr(const QString& title) { return title.isEmpty() ? state().defaultTitle : title; }
+QString titleOr(const QString& title) {
+    return title.isEmpty() ? state().defaultTitle : title;
+}
 
-bool showsNothing() { return state().scripted || !state().presenter; }
+bool showsNothing() {
+    return state().scripted || !state().presenter;
+}
 
 QString nextText() {
     if (state().texts.empty()) return {};
@@ -33,16 +37,22 @@ QString nextText() {
 } // namespace
 
 int MessageService::defaultAnswer(int style) {
-    static const int sets[6][3] = {{vb::OK, vb::OK, vb::OK},         {vb::OK, vb::Cancel, vb::Cancel},
+    static const int sets[6][3] = {{vb::OK, vb::OK, vb::OK},           {vb::OK, vb::Cancel, vb::Cancel},
                                    {vb::Abort, vb::Retry, vb::Ignore}, {vb::Yes, vb::No, vb::Cancel},
-                                   {vb::Yes, vb::No, vb::No},         {vb::Retry, vb::Cancel, vb::Cancel}};
+                                   {vb::Yes, vb::No, vb::No},          {vb::Retry, vb::Cancel, vb::Cancel}};
     const int set = (style & 7) < 6 ? (style & 7) : 0;
     return sets[set][std::min((style >> 8) & 3, 2)];
 }
 
-void MessageService::setPresenter(Presenter* presenter) { state().presenter = presenter; }
-void MessageService::setDefaultTitle(const QString& title) { state().defaultTitle = title; }
-QString MessageService::defaultTitle() { return state().defaultTitle; }
+void MessageService::setPresenter(Presenter* presenter) {
+    state().presenter = presenter;
+}
+void MessageService::setDefaultTitle(const QString& title) {
+    state().defaultTitle = title;
+}
+QString MessageService::defaultTitle() {
+    return state().defaultTitle;
+}
 
 int MessageService::MsgBox(const QString& prompt, int style, const QString& title) {
     Shown s{QStringLiteral("message"), prompt, titleOr(title), style, 0, {}, {}, {}, {}};
@@ -63,8 +73,10 @@ QString MessageService::InputBox(const QString& prompt, const QString& title, co
                                  bool password) {
     Shown s{QStringLiteral("input"), prompt, titleOr(title), 0, 0, {}, defaultText, {}, {}};
     QString text;
-    if (showsNothing()) text = nextText();
-    else text = state().presenter->inputBox(prompt, s.title, defaultText, password).value_or(QString());
+    if (showsNothing())
+        text = nextText();
+    else
+        text = state().presenter->inputBox(prompt, s.title, defaultText, password).value_or(QString());
     // Never keep a secret that was typed.
     s.text = password && !text.isEmpty() ? QStringLiteral("*") : text;
     state().shown << s;
@@ -99,8 +111,12 @@ QString MessageService::toQtFilter(const QString& filter, int filterIndex, QStri
     return out.join(QStringLiteral(";;"));
 }
 
-void MessageService::queueForm(const QStringList& fieldValues) { state().forms.push_back(fieldValues); }
-void MessageService::queueFormCancel() { state().forms.push_back(std::nullopt); }
+void MessageService::queueForm(const QStringList& fieldValues) {
+    state().forms.push_back(fieldValues);
+}
+void MessageService::queueFormCancel() {
+    state().forms.push_back(std::nullopt);
+}
 
 std::optional<QStringList> MessageService::nextForm(const QString& formName, const QString& prompt) {
     Shown s{QStringLiteral("form"), prompt, formName, 0, 0, {}, {}, {}, {}};
@@ -114,12 +130,24 @@ std::optional<QStringList> MessageService::nextForm(const QString& formName, con
     return values;
 }
 
-void MessageService::setScripted(bool scripted) { state().scripted = scripted; }
-bool MessageService::isScripted() { return state().scripted; }
-void MessageService::queueAnswer(int answer) { state().answers.push_back(answer); }
-void MessageService::queueText(const QString& text) { state().texts.push_back(text); }
-QList<MessageService::Shown> MessageService::shown() { return state().shown; }
-MessageService::Shown MessageService::lastShown() { return state().shown.isEmpty() ? Shown{} : state().shown.last(); }
+void MessageService::setScripted(bool scripted) {
+    state().scripted = scripted;
+}
+bool MessageService::isScripted() {
+    return state().scripted;
+}
+void MessageService::queueAnswer(int answer) {
+    state().answers.push_back(answer);
+}
+void MessageService::queueText(const QString& text) {
+    state().texts.push_back(text);
+}
+QList<MessageService::Shown> MessageService::shown() {
+    return state().shown;
+}
+MessageService::Shown MessageService::lastShown() {
+    return state().shown.isEmpty() ? Shown{} : state().shown.last();
+}
 
 void MessageService::clear() {
     state().answers.clear();

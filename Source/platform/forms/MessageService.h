@@ -18,9 +18,19 @@
 namespace vb {
 enum Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 enum Style {
-    OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5,
-    Critical = 16, Question = 32, Exclamation = 48, Information = 64,
-    DefaultButton1 = 0, DefaultButton2 = 256, DefaultButton3 = 512
+    OKOnly = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton1 = 0,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512
 };
 } // namespace vb
 
@@ -79,8 +89,8 @@ public:
     // --- test seam ---
     static void setScripted(bool scripted);
     static bool isScripted();
-    static void queueAnswer(int answer);         // next message box
-    static void queueText(const QString& text);  // next input box or file dialog ("" = cancel)
+    static void queueAnswer(int answer);        // next message box
+    static void queueText(const QString& text); // next input box or file dialog ("" = cancel)
     // Dialogs with fields of their own (the password dialogs): in scripted mode the values typed
     // into their fields, in field order, come from this queue; a cancelled (or unqueued) form
     // closes as Cancel would. The dialog records itself as kind "form", titled with its name.

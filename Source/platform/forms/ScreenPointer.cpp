@@ -8,7 +8,10 @@ void ScreenPointer::hourglass() {
 }
 
 void ScreenPointer::normal() {
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
-bool ScreenPointer::isHourglass() { return QApplication::overrideCursor() != nullptr; }
+bool ScreenPointer::isHourglass() {
+    return QApplication::overrideCursor() != nullptr;
+}

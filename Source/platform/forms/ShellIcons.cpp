@@ -25,7 +25,9 @@ QIcon render(const Drawing& draw) {
     return icon;
 }
 
-QPen outline(const QColor& c, qreal w = 0.8) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen outline(const QColor& c, qreal w = 0.8) {
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void drawOpen(QPainter& p) {
     // A folder with its flap opened towards the viewer.
@@ -81,7 +83,8 @@ void drawExplore(QPainter& p) {
     p.setBrush(Qt::white);
     p.drawRect(QRectF(1.5, 1.5, 9, 12));
     p.setPen(outline(QColor(160, 160, 160), 0.6));
-    for (qreal y = 4; y <= 11; y += 2) p.drawLine(QPointF(3, y), QPointF(9, y));
+    for (qreal y = 4; y <= 11; y += 2)
+        p.drawLine(QPointF(3, y), QPointF(9, y));
     p.setPen(QPen(QColor(90, 60, 30), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(11.5, 11.5), QPointF(14.5, 14.5));
     p.setPen(outline(QColor(40, 40, 40), 1.1));
@@ -119,8 +122,10 @@ void drawSpreadsheet(QPainter& p) {
     p.setBrush(QColor(33, 140, 70));
     p.drawRect(QRectF(1.5, 1.5, 13, 3.5));
     p.setPen(outline(QColor(120, 170, 130), 0.6));
-    for (qreal y = 7.5; y < 14.5; y += 2.5) p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
-    for (qreal x = 5.5; x < 14.5; x += 4) p.drawLine(QPointF(x, 5), QPointF(x, 14.5));
+    for (qreal y = 7.5; y < 14.5; y += 2.5)
+        p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
+    for (qreal x = 5.5; x < 14.5; x += 4)
+        p.drawLine(QPointF(x, 5), QPointF(x, 14.5));
     p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(6, 2.3), QPointF(8, 4.2));
     p.drawLine(QPointF(8, 2.3), QPointF(6, 4.2));
@@ -176,4 +181,6 @@ QIcon ShellIcons::picture(const QString& key) {
     return {};
 }
 
-QIcon ShellIcons::applicationIcon() { return render(drawApplication); }
+QIcon ShellIcons::applicationIcon() {
+    return render(drawApplication);
+}

@@ -15,18 +15,26 @@ struct ButtonSpec {
 
 QList<ButtonSpec> buttonsOf(int style) {
     switch (style & 7) {
-    case vb::OKCancel: return {{vb::OK, QMessageBox::Ok}, {vb::Cancel, QMessageBox::Cancel}};
+    case vb::OKCancel:
+        return {{vb::OK, QMessageBox::Ok}, {vb::Cancel, QMessageBox::Cancel}};
     case vb::AbortRetryIgnore:
-        return {{vb::Abort, QMessageBox::Abort}, {vb::Retry, QMessageBox::Retry}, {vb::Ignore, QMessageBox::Ignore}};
+        return {{vb::Abort, QMessageBox::Abort},
+                {vb::Retry, QMessageBox::Retry},
+                {vb::Ignore, QMessageBox::Ignore}};
     case vb::YesNoCancel:
         return {{vb::Yes, QMessageBox::Yes}, {vb::No, QMessageBox::No}, {vb::Cancel, QMessageBox::Cancel}};
-    case vb::YesNo: return {{vb::Yes, QMessageBox::Yes}, {vb::No, QMessageBox::No}};
-    case vb::RetryCancel: return {{vb::Retry, QMessageBox::Retry}, {vb::Cancel, QMessageBox::Cancel}};
-    default: return {{vb::OK, QMessageBox::Ok}};
+    case vb::YesNo:
+        return {{vb::Yes, QMessageBox::Yes}, {vb::No, QMessageBox::No}};
+    case vb::RetryCancel:
+        return {{vb::Retry, QMessageBox::Retry}, {vb::Cancel, QMessageBox::Cancel}};
+    default:
+        return {{vb::OK, QMessageBox::Ok}};
     }
 }
 
-QWidget* owner() { return QApplication::activeWindow(); }
+QWidget* owner() {
+    return QApplication::activeWindow();
+}
 
 } // namespace
 
@@ -35,15 +43,26 @@ int WidgetMessagePresenter::messageBox(const QString& prompt, int style, const Q
     box.setWindowTitle(title);
     box.setText(prompt);
     switch (style & 0x70) {
-    case vb::Critical: box.setIcon(QMessageBox::Critical); break;
-    case vb::Question: box.setIcon(QMessageBox::Question); break;
-    case vb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case vb::Information: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case vb::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vb::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case vb::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case vb::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     const auto buttons = buttonsOf(style);
     QMessageBox::StandardButtons set;
-    for (const auto& b : buttons) set |= b.qt;
+    for (const auto& b : buttons)
+        set |= b.qt;
     box.setStandardButtons(set);
     const int def = MessageService::defaultAnswer(style);
     for (const auto& b : buttons)
@@ -64,8 +83,8 @@ int WidgetMessagePresenter::messageBox(const QString& prompt, int style, const Q
 std::optional<QString> WidgetMessagePresenter::inputBox(const QString& prompt, const QString& title,
                                                         const QString& defaultText, bool password) {
     bool ok = false;
-    const QString text = QInputDialog::getText(owner(), title, prompt, password ? QLineEdit::Password : QLineEdit::Normal,
-                                               defaultText, &ok);
+    const QString text = QInputDialog::getText(
+        owner(), title, prompt, password ? QLineEdit::Password : QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
 }

@@ -201,7 +201,7 @@ struct UnoSpreadsheetApp::Impl {
     std::map<WorkbookId, Reference<frame::XModel>> books;
     WorkbookId nextId = 1;
     qint64 lastStartMs = 0;
-    bool visible = false; // whether the office we talk to has windows
+    bool visible = false;                                  // whether the office we talk to has windows
     std::map<WorkbookId, std::pair<int, int>> pendingZoom; // sheet and percent, until shown
 
     void dropConnection() {

@@ -19,7 +19,9 @@ QString EventLog::filePath() {
     return state + QStringLiteral("/Vostra/events.log");
 }
 
-void EventLog::setFilePath(const QString& path) { g_path = path; }
+void EventLog::setFilePath(const QString& path) {
+    g_path = path;
+}
 
 bool EventLog::report(int type, const QString& source, int eventId, const QString& text) {
     const QString path = filePath();

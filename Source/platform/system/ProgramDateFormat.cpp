@@ -42,8 +42,12 @@ int fullYear(const QString& text) {
 
 } // namespace
 
-QString ProgramDateFormat::shortDateFormat() { return g_format; }
-void ProgramDateFormat::setShortDateFormat(const QString& format) { g_format = format; }
+QString ProgramDateFormat::shortDateFormat() {
+    return g_format;
+}
+void ProgramDateFormat::setShortDateFormat(const QString& format) {
+    g_format = format;
+}
 
 QDateTime ProgramDateFormat::parse(const QString& input) {
     static const QRegularExpression re(QStringLiteral(
@@ -71,9 +75,12 @@ QDateTime ProgramDateFormat::parse(const QString& input) {
             }
         }
         for (int i = 0; i < 3; ++i) {
-            if (order[i] == QLatin1Char('D')) day = parts[i].toInt();
-            else if (order[i] == QLatin1Char('Y')) year = fullYear(parts[i]);
-            else if (isNum(parts[i])) month = parts[i].toInt();
+            if (order[i] == QLatin1Char('D'))
+                day = parts[i].toInt();
+            else if (order[i] == QLatin1Char('Y'))
+                year = fullYear(parts[i]);
+            else if (isNum(parts[i]))
+                month = parts[i].toInt();
         }
     }
     const QDate date(year, month, day);
@@ -96,10 +103,13 @@ QDateTime ProgramDateFormat::parse(const QString& input) {
     return QDateTime(date, time);
 }
 
-QString ProgramDateFormat::formatDate(const QDate& date) { return QLocale().toString(date, g_format); }
+QString ProgramDateFormat::formatDate(const QDate& date) {
+    return QLocale().toString(date, g_format);
+}
 
 QString ProgramDateFormat::formatGeneral(const QDateTime& dateTime) {
-    return formatDate(dateTime.date()) + QLatin1Char(' ') + dateTime.time().toString(QStringLiteral("HH:mm:ss"));
+    return formatDate(dateTime.date()) + QLatin1Char(' ') +
+           dateTime.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString ProgramDateFormat::formatFixed(const QDateTime& dateTime, const QString& format) {

@@ -21,9 +21,10 @@ Location locate(const QString& keyPath) {
     if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
     // Company and product name the file; a key path shorter than that still gets a file of its own.
-    while (parts.size() < 2) parts.prepend(QString::fromLatin1(kCompany));
-    const QString file = SettingsStore::configDir() + QLatin1Char('/') + parts[0] + QLatin1Char('/') + parts[1] +
-                         QStringLiteral(".ini");
+    while (parts.size() < 2)
+        parts.prepend(QString::fromLatin1(kCompany));
+    const QString file = SettingsStore::configDir() + QLatin1Char('/') + parts[0] + QLatin1Char('/') +
+                         parts[1] + QStringLiteral(".ini");
     return {file, parts.mid(2).join(QLatin1Char('/'))};
 }
 
@@ -41,9 +42,13 @@ QString SettingsStore::configDir() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-void SettingsStore::setConfigDir(const QString& dir) { g_configDir = dir; }
+void SettingsStore::setConfigDir(const QString& dir) {
+    g_configDir = dir;
+}
 
-QString SettingsStore::registryFile(const QString& keyPath) { return locate(keyPath).file; }
+QString SettingsStore::registryFile(const QString& keyPath) {
+    return locate(keyPath).file;
+}
 
 QString SettingsStore::programSettingsFile() {
     return configDir() + QLatin1Char('/') + QLatin1String(kCompany) + QStringLiteral("/Program Settings.ini");
@@ -71,7 +76,8 @@ bool SettingsStore::writeValue(const QString& keyPath, const QString& name, cons
 QString SettingsStore::getSetting(const QString& application, const QString& section, const QString& key,
                                   const QString& defaultValue) {
     QSettings s(programSettingsFile(), QSettings::IniFormat);
-    return s.value(application + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue).toString();
+    return s.value(application + QLatin1Char('/') + section + QLatin1Char('/') + key, defaultValue)
+        .toString();
 }
 
 bool SettingsStore::saveSetting(const QString& application, const QString& section, const QString& key,

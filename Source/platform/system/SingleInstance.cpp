@@ -5,11 +5,14 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(socketName(name)) {}
+SingleInstance::SingleInstance(const QString& name, QObject* parent)
+    : QObject(parent), m_name(socketName(name)) {}
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::socketName(const QString& name) { return name + QLatin1Char('-') + SystemUser::logonName(); }
+QString SingleInstance::socketName(const QString& name) {
+    return name + QLatin1Char('-') + SystemUser::logonName();
+}
 
 bool SingleInstance::activateRunningCopy(int timeoutMs) const {
     QLocalSocket socket;

@@ -3,8 +3,8 @@
 // an office that goes away under us. One office serves the whole program.
 
 #include "AppError.h"
-#include "TestSupport.h"
 #include "SpreadsheetErrors.h"
+#include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
 
 #include <QElapsedTimer>
@@ -16,9 +16,7 @@ using namespace sheet;
 
 using testsupport::errorOf;
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class TestSpreadsheetOffice : public QObject {
     Q_OBJECT
