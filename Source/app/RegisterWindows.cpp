@@ -1,7 +1,9 @@
 #include "RegisterWindows.h"
 
 #include "EstimateViewEditors.h"
+#include "EstimationRunLink.h"
 #include "ExplorerLink.h"
+#include "MAINCODE.h"
 #include "ShowCatchInterviews.h"
 #include "ShowEffortWindows.h"
 #include "WindowHooks.h"
@@ -15,6 +17,7 @@
 #include "basIbarScenarios.h"
 #include "basUserID.h"
 #include "frmCatchSurveys2002.h"
+#include "frmEffortProfile2002.h"
 #include "frmExplorer.h"
 #include "frmFisheryOpenings2002.h"
 #include "frmGearCounts2002.h"
@@ -32,7 +35,14 @@ void registerWindows() {
     hooks.frmGearCounts2002_Show = [] {
         ShowEffortWindows::frmGearCounts2002_Show(QApplication::activeWindow());
     };
+    hooks.frmEffortProfile2002_Show = [] {
+        ShowEffortWindows::frmEffortProfile2002_Show(QApplication::activeWindow());
+    };
     hooks.frmEstimateID_Show = [] { basEstimateID::ShowEstimateWindow(); };
+    // The estimate window's run command starts the estimation run.
+    EstimationRunLink::setRunner([](qint32 estimateId, const std::function<void()>& hideEstimateWindow) {
+        MAINCODE::ESTIMATE(estimateId, hideEstimateWindow);
+    });
 
     // The data-entry windows the explorer opens a listed record in (find-and-edit mode).
     hooks.dataEntryWindows.insert(QStringLiteral("frmCatchSurveys2002"), [](QWidget* parent) -> QDialog* {
@@ -43,6 +53,9 @@ void registerWindows() {
     });
     hooks.dataEntryWindows.insert(QStringLiteral("frmGearCounts2002"),
                                   [](QWidget* parent) -> QDialog* { return new frmGearCounts2002(parent); });
+    hooks.dataEntryWindows.insert(QStringLiteral("frmEffortProfile2002"), [](QWidget* parent) -> QDialog* {
+        return new frmEffortProfile2002(parent);
+    });
 
     // The explorer: the main window's shared one, and a new one for each data-entry window.
     hooks.frmExplorer_Show = [](bool modal) { frmExplorer::ShowShared(modal); };

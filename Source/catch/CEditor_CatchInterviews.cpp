@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "MInterface.h"
 #include "RecordString.h"
+#include "WholeNumber.h"
 #include "system/EventLog.h"
 #include "system/ProgramDateFormat.h"
 
@@ -131,12 +132,34 @@ void CEditor_CatchInterviews::setKey(const CatchInterviewKey& key) {
     m_whereParams = key.params();
 }
 
+// Nothing is stored that the program and the estimation could not read back in the column's type:
+// a number that does not fit fails as an overflow (6), logged like any failure of a row.
+void CEditor_CatchInterviews::requireFits(const QList<QPair<qint64, WholeNumberRange>>& values) {
+    try {
+        for (const auto& [value, range] : values)
+            WholeNumber::require(value, range, QStringLiteral("CEditor_CatchInterviews"));
+    } catch (const AppError& e) {
+        logAndPassOn(QString(), e);
+    }
+}
+
 void CEditor_CatchInterviews::addEpisode(const CatchEpisode& e) {
+    const WholeNumberRange id = WholeNumberRange::wholeNumber();
+    requireFits({{e.observationMethodID, id}, {e.primaryHarvesterID, id}, {e.permitID, id}, {e.bandID, id}});
     insert(kEpisodeSql, {e.paperSheetID, e.completedTrip, e.observationMethodID, e.primaryHarvesterID,
                          e.permitID, e.bandID, e.possibleErrors, e.notes});
 }
 
 void CEditor_CatchInterviews::addSpecies(const CatchSpeciesCount& s) {
+    const WholeNumberRange id = WholeNumberRange::wholeNumber();
+    const WholeNumberRange count = WholeNumberRange::count();
+    requireFits({{s.speciesID, id},
+                 {s.observationModeID, id},
+                 {s.week, WholeNumberRange::integer()},
+                 {s.caught, count},
+                 {s.released, count},
+                 {s.marked, count},
+                 {s.unitsOfGear, WholeNumberRange::count16()}});
     insert(kSpeciesSql,
            {s.speciesID, s.week, s.observationModeID, s.caught, s.released, s.unitsOfGear, s.marked});
 }

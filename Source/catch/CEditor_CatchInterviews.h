@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CDAODT.h"
 #include "CatchInterview.h"
+#include "WholeNumber.h"
 #include "dao/Database.h"
 #include "dao/Recordset.h"
 
@@ -79,6 +80,7 @@ public:
                                  qint32 primaryObserverID);
 
 private:
+    void requireFits(const QList<QPair<qint64, WholeNumberRange>>& values);
     void PrepWhereClause();
     // The key's six values for an insert: 9 when no key was set, 13 when the key set as text
     // does not read as its types.

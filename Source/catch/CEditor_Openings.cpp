@@ -4,6 +4,7 @@
 #include "OpeningPeriod.h"
 
 #include "RecordString.h"
+#include "WholeNumber.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ void CEditor_Openings::addOpening(const OpeningRow& row) {
     // A key set as text that is no pair of dates fails here, before any SQL.
     const OpeningKey key =
         m_key ? *m_key : OpeningKey::fromRecordKey(RecordString::join(m_vKeyParts), kSource);
+    // Nothing is stored that could not be read back in the column's type (6, overflow).
+    for (const auto& [value, range] :
+         {std::pair{row.managementUnitID, WholeNumberRange::wholeNumber()},
+          std::pair{row.gearTypeID, WholeNumberRange::wholeNumber()},
+          std::pair{row.speciesID, WholeNumberRange::wholeNumber()},
+          std::pair{row.year, WholeNumberRange::integer()}, std::pair{row.week, WholeNumberRange::integer()}})
+        WholeNumber::require(value, range, kSource);
     m_oDataTools.DoExecute(kInsertSql, {key.start, key.end, row.managementUnitID, row.gearTypeID,
                                         row.speciesID, row.year, row.week, row.daysOpen});
 }

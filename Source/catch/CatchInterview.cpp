@@ -107,6 +107,8 @@ CatchInterviewCheck CatchInterviewCheck::run(const CatchInterviewEntry& entry,
                              const QDateTime& later, const QString& markedField, const QString& reason) {
         if (isMarked(earlierField) || isMarked(laterField)) {
             check.invalid = true;
+            if (stillMarked.contains(earlierField) || stillMarked.contains(laterField))
+                check.refusedByStaleMarks = true;
             return;
         }
         if (earlier.secsTo(later) <= 0) fail(markedField, reason);
@@ -124,6 +126,7 @@ CatchInterviewCheck CatchInterviewCheck::run(const CatchInterviewEntry& entry,
     compare(kStart, entry.fishingStart, kEnd, entry.fishingEnd, kEnd,
             QStringLiteral("The 'Fishing EpisodeEnd Date' must be later than 'Fishing Episode Start Date'"));
 
+    const QString grid = QStringLiteral("vsDef");
     bool anyTicked = false;
     for (int r = int(entry.species.size()) - 1; r >= 0; --r) {
         const CatchInterviewEntry::SpeciesLine& line = entry.species.at(r);
@@ -132,6 +135,16 @@ CatchInterviewCheck CatchInterviewCheck::run(const CatchInterviewEntry& entry,
             continue;
         }
         anyTicked = true;
+        bool countsFit = true;
+        for (const auto& [value, column] :
+             {std::pair{line.caught, 2}, std::pair{line.released, 3}, std::pair{line.marked, 4}}) {
+            if (!WholeNumber::check(value, countRange, {grid, {}, r, column}, check.problems)) {
+                check.invalid = true;
+                ++check.numbersOutOfRange;
+                countsFit = false;
+            }
+        }
+        if (!countsFit) continue; // the red count says what to mend first
         if (line.marked > line.caught + line.released)
             fail(QStringLiteral("vsDef"),
                  QStringLiteral(
@@ -150,5 +163,12 @@ CatchInterviewCheck CatchInterviewCheck::run(const CatchInterviewEntry& entry,
     };
     for (const auto& [field, value] : required)
         if (!value->has_value()) fail(QLatin1String(field), kSelectFromList);
+    // Below 1 the save makes it 1; above its column it is refused.
+    if (entry.unitsOfGear >= 1 &&
+        !WholeNumber::check(entry.unitsOfGear, unitsOfGearRange,
+                            {QStringLiteral("txtGearUnits"), QString(), -1, -1}, check.problems)) {
+        check.invalid = true;
+        ++check.numbersOutOfRange;
+    }
     return check;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldProblem.h"
+#include "WholeNumber.h"
 
 #include <QDateTime>
 #include <QList>
@@ -95,19 +96,33 @@ struct CatchInterviewEntry {
     std::optional<qint32> primaryObserver;
     std::optional<qint32> gearType;
     std::optional<qint32> observationMode;
+    double unitsOfGear = 1;     // the number in the units-of-gear box (its digits; 0 when none)
     QList<SpeciesLine> species; // the grid's rows below its fixed row, in order
 };
 
 // The checks of an interview before it is saved, on the entry alone. Fields are named by the
 // window's controls: txtInterviewDate, txtEpisodeStartDate, txtEpisodeEndDate, vsDef (a species
-// row's number marked: row counted from 0 below the fixed row, column 4), cboSpecies,
-// cboManagementLocation, cboPrimaryObserver, cboGearType, cboObservationMode.
+// row's count: row counted from 0 below the fixed row, column 2, 3 or 4), cboSpecies,
+// cboManagementLocation, cboPrimaryObserver, cboGearType, cboObservationMode, txtGearUnits.
+//
+// Every number must fit its column (WholeNumber): catch, release and number marked are counts of
+// whole-number columns, the units of gear an Integer the estimation divides by.
 struct CatchInterviewCheck {
+    static constexpr WholeNumberRange countRange = WholeNumberRange::count();
+    static constexpr WholeNumberRange unitsOfGearRange = WholeNumberRange::count16();
+
     bool noSpecies = false; // the grid holds no species row at all: nothing is checked
     bool invalid = false;
+    int numbersOutOfRange = 0;   // how many of the problems are numbers that do not fit
     FieldProblems problems;      // in the order the rules run
     QList<int> passedMarkedRows; // ticked rows whose number marked passed
     QList<int> untickedRows;     // rows the save drops, last first
+
+    // Every reason the interview is refused is a number that does not fit its column.
+    bool onlyNumbersOutOfRange() const {
+        return numbersOutOfRange > 0 && numbersOutOfRange == problems.size() && !refusedByStaleMarks;
+    }
+    bool refusedByStaleMarks = false; // a date box still red from an earlier check
 
     // stillMarked: the date boxes already red from an earlier check and not corrected since; a
     // comparison that involves one of them is skipped and the interview is invalid.

@@ -9,6 +9,7 @@
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
+#include "OptionalList.h"
 #include "basEditHarvesters.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
@@ -256,8 +257,15 @@ void frmCatchSurveys2002::showEvent(QShowEvent* event) {
 void frmCatchSurveys2002::Form_Load() {
     WaitCursor hourglass;
     try {
-        LoadLists();
-        GridSettings();
+        // Without all its lists the window would refuse saves or save what the user could not
+        // choose: it closes instead.
+        m_listRound.emplace(ListLoader::loadCancelNote());
+        const bool listsRead = LoadLists() && GridSettings();
+        m_listRound.reset();
+        if (!listsRead) {
+            abandonLoad();
+            return;
+        }
         if (m_bIsFindAndEdit)
             FindAndDisplay();
         else
@@ -267,7 +275,10 @@ void frmCatchSurveys2002::Form_Load() {
     }
 }
 
-void frmCatchSurveys2002::LoadLists() {
+bool frmCatchSurveys2002::LoadLists() {
+    // A round of its own unless the caller runs one (the load).
+    const bool ownRound = !m_listRound;
+    if (ownRound) m_listRound.emplace();
     LoadManagementUnits();
     LoadPrimaryObserver();
     LoadGearType();
@@ -277,16 +288,41 @@ void frmCatchSurveys2002::LoadLists() {
     LoadNativeBand();
     LoadPermitNumbers();
     LoadSpecies();
+    const bool complete = m_listRound->complete();
+    if (ownRound) m_listRound.reset();
+    return complete;
+}
+
+bool frmCatchSurveys2002::readList(const std::function<void()>& read, const QString& procedure) {
+    const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
+    if (m_listRound) return m_listRound->read(read, report);
+    ListLoader once;
+    return once.read(read, report);
 }
 
 void frmCatchSurveys2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {
-    try {
-        dao::Recordset rs = m_oEditor->GetDataList(listName, QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-    } catch (const AppError& e) {
-        trap(unexpectedIn(procedure), e);
-    }
+    readList(
+        [&] {
+            dao::Recordset rs = m_oEditor->GetDataList(listName, QString()); // before the list is touched
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+            // An optional list offers its Not Provided entry first: it is what a blank choice saves.
+            if (isOptionalList(list)) OptionalList::putNotProvidedFirst(list);
+        },
+        procedure);
+}
+
+bool frmCatchSurveys2002::isOptionalList(const QComboBox* list) const {
+    return list == ui->cboPrimaryGearOperator || list == ui->cboObservationMethod ||
+           list == ui->cboNativeBand || list == ui->cboPermitNumber;
+}
+
+void frmCatchSurveys2002::abandonLoad() {
+    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll})
+        button->setEnabled(false);
+    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
+    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void frmCatchSurveys2002::LoadManagementUnits() {
@@ -340,12 +376,15 @@ void frmCatchSurveys2002::ClearAll() {
         PaintNormal(ui->txtGearUnits);
         ui->chkCompletedTrip->setChecked(true);
         ui->chkPossibleErrors->setChecked(false);
-        ui->cboObservationMethod->setCurrentIndex(ui->cboObservationMethod->count() > 0 ? 0 : -1);
+        // The optional lists start on Not Provided (their first entry).
+        OptionalList::selectNotProvided(ui->cboObservationMethod);
         PaintNormal(ui->cboObservationMethod);
         ui->lblOtherObserverNames->clear();
         ui->lblOtherHarvesterNames->clear();
+        PaintNormal(ui->lblOtherObserverNames);
+        PaintNormal(ui->lblOtherHarvesterNames);
         for (QComboBox* list : {ui->cboNativeBand, ui->cboPermitNumber}) {
-            list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+            OptionalList::selectNotProvided(list);
             PaintNormal(list);
         }
         ui->rchCatchNotes->clear();
@@ -382,25 +421,29 @@ void frmCatchSurveys2002::DisplayDefault() {
             PaintNormal(box);
         }
         ui->lblHoursFished->clear();
-        ui->cboPrimaryGearOperator->setCurrentIndex(ui->cboPrimaryGearOperator->count() > 0 ? 0 : -1);
+        // The optional lists show Not Provided (their first entry).
+        OptionalList::selectNotProvided(ui->cboPrimaryGearOperator);
         PaintNormal(ui->cboPrimaryGearOperator);
         ui->txtGearUnits->setText(QStringLiteral("1"));
         PaintNormal(ui->txtGearUnits);
         ui->chkPossibleErrors->setChecked(false);
-        ui->cboObservationMethod->setCurrentIndex(ui->cboObservationMethod->count() > 0 ? 0 : -1);
+        OptionalList::selectNotProvided(ui->cboObservationMethod);
         PaintNormal(ui->cboObservationMethod);
         ui->lblOtherObserverNames->clear();
         ui->lblOtherHarvesterNames->clear();
+        PaintNormal(ui->lblOtherObserverNames);
+        PaintNormal(ui->lblOtherHarvesterNames);
         for (QComboBox* list : {ui->cboNativeBand, ui->cboPermitNumber}) {
-            list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+            OptionalList::selectNotProvided(list);
             PaintNormal(list);
         }
         ui->rchCatchNotes->clear();
         DataGrid* grid = ui->vsDef;
         for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-            for (int c : {colCatch, colRelease, colMarked})
+            for (int c : {colCatch, colRelease, colMarked}) {
                 grid->setTextMatrix(r, c, QStringLiteral("0"));
-            grid->setCellBackColor(r, colMarked, QColor());
+                grid->setCellBackColor(r, c, QColor());
+            }
         }
         LoadSpecies();
         PaintNormal(ui->cboSpecies);
@@ -455,20 +498,25 @@ void frmCatchSurveys2002::cmdEditManagementUnit_Click() {
 void frmCatchSurveys2002::cmdEditObservationMode_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::ObservationModes, ui->cboObservationMode);
 }
+// The editor refills an optional list by name; Not Provided goes back to the top.
 void frmCatchSurveys2002::cmdEditHarvester_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::Harvesters, ui->cboPrimaryGearOperator);
+    OptionalList::putNotProvidedFirst(ui->cboPrimaryGearOperator);
 }
 void frmCatchSurveys2002::cmdEditNativeBand_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::NativeBands, ui->cboNativeBand);
+    OptionalList::putNotProvidedFirst(ui->cboNativeBand);
 }
 void frmCatchSurveys2002::cmdEditObserver_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::Observers, ui->cboPrimaryObserver);
 }
 void frmCatchSurveys2002::cmdEditObservationMethod_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::ObservationMethods, ui->cboObservationMethod);
+    OptionalList::putNotProvidedFirst(ui->cboObservationMethod);
 }
 void frmCatchSurveys2002::cmdEditPermitNumber_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::PermitNumbers, ui->cboPermitNumber);
+    OptionalList::putNotProvidedFirst(ui->cboPermitNumber);
 }
 void frmCatchSurveys2002::cmdEditGearType_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::GearTypes, ui->cboGearType);
@@ -588,9 +636,14 @@ void frmCatchSurveys2002::updGearUnits_Change(int step) {
 // ---------------------------------------------------------------------------------------------
 // Species grid
 
-void frmCatchSurveys2002::GridSettings() {
+bool frmCatchSurveys2002::GridSettings() {
+    // The species names come first: without them the grid is not set up.
+    std::optional<dao::Recordset> species;
+    if (!readList([&] { species = m_oEditor->GetDataList(QStringLiteral("Species"), QString()); },
+                  QStringLiteral("GridSettings")))
+        return false;
     try {
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("Species"), QString());
+        dao::Recordset& rs = *species;
         DataGrid* grid = ui->vsDef;
         grid->setFixedRows(1);
         grid->setCols(5);
@@ -608,8 +661,10 @@ void frmCatchSurveys2002::GridSettings() {
             grid->setColumnKind(c, DataGrid::DigitsColumn);
         grid->setColComboList(colSpecies, MInterface::BuildGridComboList(rs));
         PrepDescrArray();
+        return true;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("GridSettings")), e);
+        return false;
     }
 }
 
@@ -668,26 +723,26 @@ void frmCatchSurveys2002::RemoveSpeciesFromGrid(int iRow) {
 }
 
 void frmCatchSurveys2002::LoadSpecies() {
-    try {
-        QComboBox* list = ui->cboSpecies;
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("Species"), QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-        DataGrid* grid = ui->vsDef;
-        if (grid->Rows() > grid->FixedRows()) {
-            for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-                const int index =
-                    MInterface::FindItemDataIndex(grid->TextMatrix(r, colSpecies).toInt(), list);
-                // A species another user has deleted since the row was added.
-                if (index < 0)
-                    throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
-                list->removeItem(index);
+    readList(
+        [this] {
+            QComboBox* list = ui->cboSpecies;
+            dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("Species"), QString());
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+            DataGrid* grid = ui->vsDef;
+            if (grid->Rows() > grid->FixedRows()) {
+                for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+                    // A species another user has deleted since its row was added is not in the
+                    // list: the rows after it are still left out (a species must never be offered
+                    // twice). The save meets the missing species and says so.
+                    const int index =
+                        MInterface::FindItemDataIndex(grid->TextMatrix(r, colSpecies).toInt(), list);
+                    if (index >= 0) list->removeItem(index);
+                }
+                list->setCurrentIndex(list->count() > 0 ? 0 : -1);
             }
-            list->setCurrentIndex(list->count() > 0 ? 0 : -1);
-        }
-    } catch (const AppError& e) {
-        trap(unexpectedIn(QStringLiteral("LoadSpecies")), e);
-    }
+        },
+        QStringLiteral("LoadSpecies"));
 }
 
 void frmCatchSurveys2002::PrepDescrArray() {

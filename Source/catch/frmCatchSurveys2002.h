@@ -4,6 +4,7 @@
 #include "CEditor_CatchInterviews.h"
 #include "CError.h"
 #include "CatchInterview.h"
+#include "ListLoader.h"
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
 
@@ -49,10 +50,12 @@ public:
     // The reset at load and by Clear All, and the display that prepares the next interview.
     void ClearAll();
     void DisplayDefault();
-    // The lists and the species grid.
-    void LoadLists();
+    // The lists and the species grid. LoadLists reads the lists as one round (ListLoader: a lock
+    // asks Retry or Cancel) and answers whether every list was read; GridSettings likewise for the
+    // grid's species names. A list that could not be read keeps the entries it had.
+    bool LoadLists();
     void LoadSpecies();
-    void GridSettings();
+    bool GridSettings();
     void AddNewRow(qint32 lSpeciesID);
     void AddSpeciesToGrid(int iButton); // 0 the selected species, 1 all species, 2 remove all rows
     void RemoveSpeciesFromGrid(int iRow);
@@ -156,6 +159,20 @@ private:
     void LoadNativeBand();
     void LoadPermitNumbers();
     void loadList(QComboBox* list, const QString& listName, const QString& procedure);
+    // Reads one list through the loader of the round under way (or a round of its own); errors
+    // other than locks go to the window's trap with the procedure's name.
+    bool readList(const std::function<void()>& read, const QString& procedure);
+    // The lists a paper form may leave blank: a blank one saves Not Provided.
+    bool isOptionalList(const QComboBox* list) const;
+    // The lists could not all be read at the load: no saving is offered and the window closes.
+    void abandonLoad();
+    // After a save refused because an item chosen on the form is gone (another user deleted it):
+    // the lists are read again, every choice still there is kept, and what is gone is shown red
+    // (other observers and harvesters who are gone are taken out of the interview).
+    void refreshListsKeepingChoices();
+    void reportItemGone(const QString& place, const AppError& error);
+    // A save refused because a chosen item no longer exists (a foreign key, 3201).
+    static bool isItemGone(const AppError& error);
     void paintOtherDatesNormal(const QObject* changed);
     void resetOtherPeople();
     void emptyCountToZero(int row, int col);
@@ -172,6 +189,7 @@ private:
     // One command's save through the write runner, with what this window offers for each outcome:
     // a lock asks Retry or Cancel (Retry runs the whole write again), a duplicate key offers the
     // stored interview, anything else is reported as unexpected at the command's place.
+    enum class SaveEnd { Committed, Duplicate, Lock, Failed, ItemGone };
     struct SaveCommand {
         QString place;                            // " frmCatchSurveys2002::cmdAdd::Click"
         int action = 0;                           // DbActionCode named in the lock box
@@ -180,7 +198,7 @@ private:
         std::function<void(AppError&)> onFailure; // Update reports every error with its step first
         std::function<void()> write;
     };
-    WriteOutcome save(const SaveCommand& command);
+    SaveEnd save(const SaveCommand& command);
     void reportUnexpected(const QString& place, const AppError& error);
     // The interview of the controls, built once before a save; false (reported) when it cannot be.
     bool buildInterview(const QString& place, CatchInterview& interview);
@@ -211,6 +229,8 @@ private:
     std::optional<CatchInterviewKey> m_shownKey;
 
     bool m_bLoaded = false;
-    QString m_sLastPaperSheetID; // the last text the key filter let through
+    std::optional<ListLoader> m_listRound; // the round of list reads under way
+    QString m_sValidationSummary;          // what IsValidSurvey's refusal says (empty: the standard text)
+    QString m_sLastPaperSheetID;           // the last text the key filter let through
     QString m_sLastGearUnits;
 };

@@ -6,9 +6,14 @@
 
 #include "AppGlobals.h"
 #include "MInterface.h"
+#include "MInterfaceLists.h"
 #include "dao/DaoErrors.h"
+#include "forms/DataGrid.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
+
+#include <QLabel>
+#include <QSet>
 
 namespace {
 
@@ -22,8 +27,10 @@ QString answerText(int answer) {
 // shows the reports that travelled with the error; then this window's answer to each outcome:
 //   - a lock asks Retry or Cancel; Retry runs the whole write again in a new transaction;
 //   - a duplicate key offers the stored interview (Add, OK, Update);
+//   - an item chosen on the form that another user has deleted meanwhile (a foreign key) is said
+//     so, the lists are read again and what was typed stays;
 //   - anything else is reported.
-WriteOutcome frmCatchSurveys2002::save(const SaveCommand& command) {
+frmCatchSurveys2002::SaveEnd frmCatchSurveys2002::save(const SaveCommand& command) {
     WriteRequest request;
     request.write = command.write;
     request.onFailure = command.onFailure;
@@ -39,19 +46,107 @@ WriteOutcome frmCatchSurveys2002::save(const SaveCommand& command) {
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
     switch (result.outcome) {
     case WriteOutcome::Committed:
+        return SaveEnd::Committed;
     case WriteOutcome::Lock:
-        return result.outcome;
+        return SaveEnd::Lock;
     case WriteOutcome::Duplicate:
         if (command.offersDuplicate) {
             offerStoredInterview();
-            return WriteOutcome::Duplicate;
+            return SaveEnd::Duplicate;
         }
         break;
     case WriteOutcome::Failed:
+        if (isItemGone(result.error)) {
+            reportItemGone(command.place, result.error);
+            return SaveEnd::ItemGone;
+        }
         break;
     }
     reportUnexpected(command.place, result.error);
-    return WriteOutcome::Failed;
+    return SaveEnd::Failed;
+}
+
+bool frmCatchSurveys2002::isItemGone(const AppError& error) {
+    return error.number() == dao::err::RelatedRecordRequired;
+}
+
+void frmCatchSurveys2002::reportItemGone(const QString& place, const AppError& error) {
+    g_oError.ErrorLog(QStringLiteral("An item chosen on the form no longer exists during:") + place,
+                      EventLog::Error, QString(), error);
+    refreshListsKeepingChoices();
+    MessageService::MsgBox(
+        QStringLiteral(
+            "An item chosen on this form no longer exists: another user may have deleted it. The "
+            "interview was not saved.\r\n\r\nThe lists have been read again and what you typed is kept; "
+            "a choice that is gone is shown in red. Please choose again, then retry the save."),
+        vb::OKOnly | vb::Exclamation, g_oApp.Title());
+}
+
+void frmCatchSurveys2002::refreshListsKeepingChoices() {
+    const QString gone =
+        QStringLiteral("' no longer exists: another user has deleted it. Please choose again.");
+    struct Choice {
+        QComboBox* list;
+        qint32 id;
+        QString text;
+    };
+    QList<Choice> choices;
+    for (QComboBox* list :
+         {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboGearType, ui->cboPrimaryGearOperator,
+          ui->cboObservationMode, ui->cboObservationMethod, ui->cboNativeBand, ui->cboPermitNumber}) {
+        if (list->currentIndex() >= 0)
+            choices.append({list, MInterface::ItemData(list, list->currentIndex()), list->currentText()});
+    }
+    m_listRound.emplace();
+    LoadLists();
+    // Every species that still exists, for the names of the grid's rows.
+    std::optional<dao::Recordset> species;
+    readList([&] { species = m_oEditor->GetDataList(QStringLiteral("Species"), QString()); },
+             QStringLiteral("GridSettings"));
+    m_listRound.reset();
+
+    for (const Choice& c : choices) {
+        const int index = MInterface::FindItemDataIndex(c.id, c.list);
+        c.list->setCurrentIndex(index);
+        if (index < 0) PaintInvalid(c.list, QStringLiteral("'") + c.text + gone);
+    }
+    DataGrid* grid = ui->vsDef;
+    if (species) {
+        QSet<qint32> present;
+        for (species->MoveFirst(); !species->isEOF(); species->MoveNext())
+            present.insert(qint32(species->Fields(0).toLongLong()));
+        species->MoveFirst();
+        grid->setColComboList(colSpecies, MInterface::BuildGridComboList(*species));
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+            if (present.contains(grid->TextMatrix(r, colSpecies).toInt())) continue;
+            grid->setCellBackColor(r, colSpecies, invalidColor());
+            grid->setToolTip(
+                QStringLiteral("The species of a red row no longer exists: another user has deleted it. "
+                               "Untick the row to take it out."));
+        }
+    }
+    // Other observers and harvesters who are gone are taken out of the interview; their label says who.
+    const auto dropGone = [&](QVector<qint32>& ids, QStringList& names, QComboBox* all, QLabel* label) {
+        QStringList dropped;
+        for (qsizetype i = ids.size() - 2; i >= 0; --i) {
+            if (MInterface::FindItemDataIndex(ids.at(i), all) >= 0) continue;
+            dropped.prepend(names.at(i));
+            ids.remove(i);
+            names.removeAt(i);
+        }
+        if (dropped.isEmpty()) return;
+        label->setText(MInterface::JoinStrings(names));
+        PaintInvalid(label,
+                     QStringLiteral("Taken out of this interview because another user has deleted them: ") +
+                         dropped.join(QStringLiteral(", ")));
+        label->setAutoFillBackground(true); // a label shows its background only when it fills it
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, invalidColor());
+        label->setPalette(p);
+    };
+    dropGone(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver, ui->lblOtherObserverNames);
+    dropGone(m_alOtherHarvesterIDs, m_asOtherHarvesterNames, ui->cboPrimaryGearOperator,
+             ui->lblOtherHarvesterNames);
 }
 
 void frmCatchSurveys2002::reportUnexpected(const QString& place, const AppError& error) {
@@ -77,8 +172,10 @@ void frmCatchSurveys2002::offerStoredInterview() {
         MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
                                vb::YesNo | vb::Exclamation, g_oApp.Title());
     ClearAll();
+    m_listRound.emplace(); // one question at most when another user holds the file
     LoadLists();
     GridSettings();
+    m_listRound.reset();
     if (answer == vb::Yes) {
         FindAndDisplay();
         m_bIsFindAndEdit = true;
@@ -94,7 +191,7 @@ void frmCatchSurveys2002::deleteShownInterview() {
 
 void frmCatchSurveys2002::showValidationSummary(const QString& sOverrideMessage) {
     m_oError = std::make_unique<CError>();
-    m_oError->DataValidationError(sOverrideMessage);
+    m_oError->DataValidationError(sOverrideMessage.isEmpty() ? m_sValidationSummary : sOverrideMessage);
     m_oError.reset();
 }
 
@@ -116,7 +213,7 @@ void frmCatchSurveys2002::cmdAdd_Click() {
     command.place = place;
     command.action = dbAdd;
     command.write = [&] { AddCatchSurvey(interview); };
-    if (save(command) != WriteOutcome::Committed) return; // the window keeps what was typed
+    if (save(command) != SaveEnd::Committed) return; // the window keeps what was typed
     MessageService::MsgBox(QStringLiteral("Catch interview successfully added"), vb::Information,
                            g_oApp.Title());
     DisplayDefault();
@@ -148,16 +245,18 @@ void frmCatchSurveys2002::cmdOK_Click() {
         AddCatchSurvey(interview);
     };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         MessageService::MsgBox(replacing ? QStringLiteral("Catch interview successfully updated")
                                          : QStringLiteral("Catch interview successfully added"),
                                vb::Information, g_oApp.Title());
         accept();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         break; // the window shows the stored interview, or is cleared
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::ItemGone:
+        break; // the window stays with what was typed, to choose again
+    case SaveEnd::Lock:
+    case SaveEnd::Failed:
         accept();
         break;
     }
@@ -189,10 +288,10 @@ void frmCatchSurveys2002::cmdUpdate_Click() {
     command.onFailure = [&nStep](AppError& e) {
         e.addReport({QStringLiteral("frmCatchSurveys2002::cmdUpdate::Click, nStep=") +
                          QString::number(nStep) + QStringLiteral(", Err.Description=") + e.description(),
-                     EventLog::Error, vb::Critical});
+                     EventLog::Error, isItemGone(e) ? -1 : vb::Critical});
         nStep = 1; // a Retry starts afresh
     };
-    if (save(command) != WriteOutcome::Committed) return;
+    if (save(command) != SaveEnd::Committed) return;
     writeAudit(QStringLiteral(" UPDATED a catch interview record."));
     MessageService::MsgBox(QStringLiteral("Catch interview successfully updated"), vb::Information,
                            g_oApp.Title());
@@ -212,7 +311,7 @@ void frmCatchSurveys2002::cmdDetele_Click() {
     command.offersDuplicate = false;
     command.passesOverNoTransaction = true;
     command.write = [this] { deleteShownInterview(); };
-    if (save(command) != WriteOutcome::Committed) return; // the window stays open
+    if (save(command) != SaveEnd::Committed) return; // the window stays open
     writeAudit(QStringLiteral(" DELETED a catch interview record."));
     MessageService::MsgBox(QStringLiteral("Catch interview record successlfully deleted."), vb::Information,
                            g_oApp.Title());

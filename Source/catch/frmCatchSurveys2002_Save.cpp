@@ -9,7 +9,10 @@
 #include "AppGlobals.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OptionalList.h"
 #include "RecordString.h"
+#include "WholeNumber.h"
+#include "dao/DaoErrors.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
@@ -72,6 +75,7 @@ CatchInterviewEntry frmCatchSurveys2002::entryFromControls() const {
     entry.primaryObserver = optionalID(ui->cboPrimaryObserver);
     entry.gearType = optionalID(ui->cboGearType);
     entry.observationMode = optionalID(ui->cboObservationMode);
+    entry.unitsOfGear = numberOf(ui->txtGearUnits->text());
     const DataGrid* grid = ui->vsDef;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
         entry.species.append({grid->isChecked(r, colRecord), numberOf(grid->TextMatrix(r, colCatch)),
@@ -93,9 +97,14 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
             return false;
         }
         m_bInvalid = check.invalid;
+        m_sValidationSummary.clear();
 
-        // Paint what the check found; rows of the grid are counted below its fixed row.
+        // Paint what the check found; rows of the grid are counted below its fixed row. The counts
+        // are red only while they fail a rule, so every count starts out normal.
         const int first = grid->FixedRows();
+        for (int r = first; r < grid->Rows(); ++r)
+            for (int c : {colCatch, colRelease, colMarked})
+                grid->setCellBackColor(r, c, QColor());
         for (const FieldProblem& problem : check.problems) {
             if (problem.field == grid->objectName()) {
                 grid->setToolTip(problem.reason);
@@ -104,17 +113,21 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
                 PaintInvalid(control, problem.reason.isEmpty() ? control->toolTip() : problem.reason);
             }
         }
-        for (int row : check.passedMarkedRows)
-            grid->setCellBackColor(first + row, colMarked, QColor());
         for (int row : check.untickedRows) // last first, so the rows still to go keep their numbers
             RemoveSpeciesFromGrid(first + row);
         if (grid->Rows() > grid->FixedRows()) PaintNormal(ui->cboSpecies);
 
-        // What the save completes without a mark.
+        // What the save completes without a mark: an optional list left blank saves Not Provided.
+        bool optionalListRed = false;
         if (numberOf(ui->txtGearUnits->text()) < 1) ui->txtGearUnits->setText(QStringLiteral("1"));
         for (QComboBox* list :
              {ui->cboPrimaryGearOperator, ui->cboObservationMethod, ui->cboNativeBand, ui->cboPermitNumber}) {
-            if (list->currentIndex() < 0 && list->count() > 0) list->setCurrentIndex(0);
+            if (list->currentIndex() >= 0 || OptionalList::selectNotProvided(list)) continue;
+            // Its Not Provided entry is gone (merged away): a real choice is needed.
+            m_bInvalid = true;
+            optionalListRed = true;
+            PaintInvalid(
+                list, QStringLiteral("This list has no 'Not Provided' entry: select an item from the list"));
         }
         // A lead person is saved once, as lead, even when also chosen among the others.
         if (ui->cboPrimaryObserver->currentIndex() >= 0 && m_alOtherObserverIDs.size() > 1)
@@ -124,6 +137,9 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
                          selectedID(ui->cboPrimaryGearOperator));
 
         if (m_bInvalid) {
+            // Numbers that do not fit and nothing else: the summary says so.
+            if (check.onlyNumbersOutOfRange() && !optionalListRed)
+                m_sValidationSummary = WholeNumber::summaryText();
             lRecordCount = 1;
             return false;
         }
@@ -235,11 +251,12 @@ void frmCatchSurveys2002::AddCatchSurvey(const CatchInterview& interview) {
         }
         nStep = 7;
     } catch (AppError& e) {
-        // Shown by the write runner once the command's transaction is rolled back.
+        // Shown by the write runner once the command's transaction is rolled back; an item gone
+        // from its list is logged only: the command tells the user what happened.
         e.addReport({QStringLiteral("frmCatchSurveys2002::AddCatchSurvey(), nStep=") +
                          QString::number(nStep) + QStringLiteral(", i=") + QString::number(i) +
                          QStringLiteral(", Err.Description=") + e.description(),
-                     EventLog::Error, vb::Critical});
+                     EventLog::Error, isItemGone(e) ? -1 : vb::Critical});
         throw;
     }
 }

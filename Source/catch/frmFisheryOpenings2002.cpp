@@ -121,7 +121,15 @@ void frmFisheryOpenings2002::showEvent(QShowEvent* event) {
 void frmFisheryOpenings2002::Form_Load() {
     ScreenPointer::hourglass();
     try {
-        LoadLists();
+        // Without all its lists the window could not show or save a regulation: it closes instead.
+        m_listRound.emplace(ListLoader::loadCancelNote());
+        const bool listsRead = LoadLists();
+        m_listRound.reset();
+        if (!listsRead) {
+            ScreenPointer::normal();
+            abandonLoad();
+            return;
+        }
         if (m_bIsFindAndEdit)
             FindAndDisplay();
         else
@@ -134,30 +142,39 @@ void frmFisheryOpenings2002::Form_Load() {
     ScreenPointer::normal();
 }
 
-void frmFisheryOpenings2002::LoadLists() {
+bool frmFisheryOpenings2002::LoadLists() {
+    // A round of its own unless the caller runs one (the load).
+    const bool ownRound = !m_listRound;
+    if (ownRound) m_listRound.emplace();
     LoadSpecies();
     LoadGears();
     LoadManagementUnits();
+    const bool complete = m_listRound->complete();
+    if (ownRound) m_listRound.reset();
+    return complete;
 }
 
 void frmFisheryOpenings2002::LoadSpecies() {
-    loadList(ui->lstSpecies, QStringLiteral("Species"));
+    loadList(ui->lstSpecies, QStringLiteral("Species"),
+             [this](const AppError& e) { trap(QStringLiteral("LoadSpecies"), e); });
 }
 
 void frmFisheryOpenings2002::LoadGears() {
-    try {
-        loadList(ui->lstGearTypes, QStringLiteral("GearTypes"));
-    } catch (const AppError& e) {
-        trap(QStringLiteral("LoadGears"), e);
-    }
+    loadList(ui->lstGearTypes, QStringLiteral("GearTypes"),
+             [this](const AppError& e) { trap(QStringLiteral("LoadGears"), e); });
 }
 
 void frmFisheryOpenings2002::LoadManagementUnits() {
-    try {
-        loadList(ui->lstManagementLocations, QStringLiteral("ManagementUnits"));
-    } catch (const AppError& e) {
-        trap(QStringLiteral("LoadManagementUnits"), e);
-    }
+    loadList(ui->lstManagementLocations, QStringLiteral("ManagementUnits"),
+             [this](const AppError& e) { trap(QStringLiteral("LoadManagementUnits"), e); });
+}
+
+void frmFisheryOpenings2002::abandonLoad() {
+    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll})
+        button->setEnabled(false);
+    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
+    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 namespace {
@@ -172,14 +189,23 @@ void makeCheckable(QListWidget* list) {
 }
 } // namespace
 
-void frmFisheryOpenings2002::loadList(QListWidget* list, const QString& listName) {
-    dao::Recordset rs = m_oEditor->GetDataList(listName, QString());
-    {
-        const QSignalBlocker quiet(list);
-        list->clear();
-        MInterface::FillListWithRecordset(list, rs);
+void frmFisheryOpenings2002::loadList(QListWidget* list, const QString& listName,
+                                      const std::function<void(const AppError&)>& trap) {
+    const auto read = [&] {
+        dao::Recordset rs = m_oEditor->GetDataList(listName, QString()); // before the list is touched
+        {
+            const QSignalBlocker quiet(list);
+            list->clear();
+            MInterface::FillListWithRecordset(list, rs);
+        }
+        makeCheckable(list);
+    };
+    if (m_listRound) {
+        m_listRound->read(read, trap);
+    } else {
+        ListLoader once;
+        once.read(read, trap);
     }
-    makeCheckable(list);
 }
 
 void frmFisheryOpenings2002::ClearAll() {
@@ -479,7 +505,8 @@ void frmFisheryOpenings2002::AddRegulations(const OpeningRegulation& regulation)
 // Hands the command's write to the write runner, which rolls back before anything is shown; then
 // this window's answer to each outcome: a lock asks Retry or Cancel (Retry runs the whole write
 // again), a duplicate key offers the stored period (except for Delete), anything else is reported.
-WriteOutcome frmFisheryOpenings2002::save(const SaveCommand& command, const std::function<void()>& write) {
+frmFisheryOpenings2002::SaveEnd frmFisheryOpenings2002::save(const SaveCommand& command,
+                                                             const std::function<void()>& write) {
     WriteRequest request;
     request.write = write;
     request.passOverNoTransaction = command.passOverNoTransaction;
@@ -495,19 +522,70 @@ WriteOutcome frmFisheryOpenings2002::save(const SaveCommand& command, const std:
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
     switch (result.outcome) {
     case WriteOutcome::Committed:
+        return SaveEnd::Committed;
     case WriteOutcome::Lock:
-        return result.outcome;
+        return SaveEnd::Lock;
     case WriteOutcome::Duplicate:
         if (command.duplicatePath) {
             offerDuplicate();
-            return WriteOutcome::Duplicate;
+            return SaveEnd::Duplicate;
         }
         break;
     case WriteOutcome::Failed:
+        // A ticked item another user has deleted meanwhile (a foreign key).
+        if (result.error.number() == dao::err::RelatedRecordRequired) {
+            reportItemGone(command.button, result.error);
+            return SaveEnd::ItemGone;
+        }
         break;
     }
     report(unexpectedDuring(command.button), result.error);
-    return WriteOutcome::Failed;
+    return SaveEnd::Failed;
+}
+
+void frmFisheryOpenings2002::reportItemGone(const QString& button, const AppError& error) {
+    g_oError.ErrorLog(QStringLiteral("An item chosen on the form no longer exists during: ") + kFormName +
+                          QStringLiteral("::") + button + QStringLiteral("::Click"),
+                      EventLog::Error, QString(), error);
+    refreshListsKeepingTicks();
+    MessageService::MsgBox(
+        QStringLiteral("An item chosen on this form no longer exists: another user may have deleted it. The "
+                       "regulations were not saved.") +
+            kCrLf + kCrLf +
+            QStringLiteral("The lists have been read again and what you chose is kept; a list that lost a "
+                           "ticked item is shown in red. Please check the ticks, then retry the save."),
+        vb::OKOnly | vb::Exclamation, g_oApp.Title());
+}
+
+void frmFisheryOpenings2002::refreshListsKeepingTicks() {
+    struct Ticked {
+        QListWidget* list;
+        QList<QPair<qint32, QString>> entries;
+    };
+    QList<Ticked> ticked;
+    for (QListWidget* list : {ui->lstSpecies, ui->lstGearTypes, ui->lstManagementLocations}) {
+        Ticked t{list, {}};
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                t.entries.append(
+                    {list->item(i)->data(MInterface::ItemDataRole).toInt(), list->item(i)->text()});
+        ticked.append(t);
+    }
+    LoadLists();
+    for (const Ticked& t : ticked) {
+        QStringList gone;
+        for (const auto& [id, name] : t.entries) {
+            const int index = MInterface::FindItemDataIndex(id, t.list);
+            if (index >= 0)
+                t.list->item(index)->setCheckState(Qt::Checked);
+            else
+                gone << name;
+        }
+        updateEditButton(t.list);
+        if (!gone.isEmpty())
+            PaintInvalid(t.list, QStringLiteral("No longer exists (another user has deleted it): ") +
+                                     gone.join(QStringLiteral(", ")));
+    }
 }
 
 bool frmFisheryOpenings2002::buildRegulation(const QString& button, OpeningRegulation& regulation) {
@@ -551,8 +629,7 @@ void frmFisheryOpenings2002::cmdAdd_Click() {
     const QString button = QStringLiteral("cmdAdd");
     OpeningRegulation regulation;
     if (!buildRegulation(button, regulation)) return;
-    if (save({button, dbAdd, true, false}, [&] { AddRegulations(regulation); }) != WriteOutcome::Committed)
-        return;
+    if (save({button, dbAdd, true, false}, [&] { AddRegulations(regulation); }) != SaveEnd::Committed) return;
     MessageService::MsgBox(QStringLiteral("Fishery regulations successfully added"), vb::Information,
                            g_oApp.Title());
     DisplayDefault();
@@ -567,11 +644,11 @@ void frmFisheryOpenings2002::cmdUpdate_Click() {
     const QString button = QStringLiteral("cmdUpdate");
     OpeningRegulation regulation;
     if (!buildRegulation(button, regulation)) return;
-    const WriteOutcome outcome = save({button, dbUpdate, true, true}, [&] {
+    const SaveEnd outcome = save({button, dbUpdate, true, true}, [&] {
         deleteShownPeriod();
         AddRegulations(regulation);
     });
-    if (outcome != WriteOutcome::Committed) return;
+    if (outcome != SaveEnd::Committed) return;
     g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
                           QStringLiteral(" UPDATED fishery regulations."),
                       EventLog::Warning, QString());
@@ -588,9 +665,9 @@ void frmFisheryOpenings2002::cmdDetele_Click() {
         QStringLiteral("This action is irreversible.") + kCrLf + QStringLiteral("Delete the record?"),
         vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
     if (answer != vb::Yes) return;
-    const WriteOutcome outcome =
+    const SaveEnd outcome =
         save({QStringLiteral("cmdDelete"), dbDelete, false, true}, [this] { deleteShownPeriod(); });
-    if (outcome != WriteOutcome::Committed) return;
+    if (outcome != SaveEnd::Committed) return;
     g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() +
                           QStringLiteral(" DELETED fishery regulations."),
                       EventLog::Warning, QString());
@@ -618,12 +695,13 @@ void frmFisheryOpenings2002::cmdOK_Click() {
         close();
         return;
     }
-    const WriteOutcome outcome = save({button, editing ? dbUpdate : dbAdd, true, false}, [&] {
+    const SaveEnd outcome = save({button, editing ? dbUpdate : dbAdd, true, false}, [&] {
         if (editing) deleteShownPeriod();
         AddRegulations(regulation);
     });
-    if (outcome == WriteOutcome::Duplicate) return; // the window stays on the stored period or cleared
-    if (outcome == WriteOutcome::Committed)
+    // The window stays on the stored period or cleared, or with what was chosen to choose again.
+    if (outcome == SaveEnd::Duplicate || outcome == SaveEnd::ItemGone) return;
+    if (outcome == SaveEnd::Committed)
         MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
                                        : QStringLiteral("Fishery regulations successfully added"),
                                vb::Information, g_oApp.Title());

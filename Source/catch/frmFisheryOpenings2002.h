@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CEditor_Openings.h"
+#include "ListLoader.h"
 #include "OpeningRegulation.h"
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
@@ -52,7 +53,9 @@ public:
 
     void ClearAll();
     void DisplayDefault() { ClearAll(); }
-    void LoadLists();
+    // Reads the three lists as one round (ListLoader: a lock asks Retry or Cancel); true when
+    // every list was read. A list that could not be read keeps the entries it had.
+    bool LoadLists();
     void FindAndDisplay();
     // True when the screen may be saved; otherwise iReason says why and the invalid entries are red.
     bool IsValidSurvey(int& iReason);
@@ -107,7 +110,12 @@ private:
         bool duplicatePath = true;          // 3022 offers the stored period (else it is unexpected)
         bool passOverNoTransaction = false; // 3034 at the commit counts as done
     };
-    WriteOutcome save(const SaveCommand& command, const std::function<void()>& write);
+    enum class SaveEnd { Committed, Duplicate, Lock, Failed, ItemGone };
+    SaveEnd save(const SaveCommand& command, const std::function<void()>& write);
+    // A save refused because a ticked item no longer exists (another user deleted it): the lists
+    // are read again, the ticks still possible are kept, and a list that lost a ticked item is red.
+    void reportItemGone(const QString& button, const AppError& error);
+    void refreshListsKeepingTicks();
     bool buildRegulation(const QString& button, OpeningRegulation& regulation);
     void offerDuplicate();
     void showRefusal(int iReason);
@@ -117,7 +125,11 @@ private:
     void LoadSpecies();
     void LoadGears();
     void LoadManagementUnits();
-    void loadList(QListWidget* list, const QString& listName);
+    // Reads one list through the round under way; errors other than locks go to trap.
+    void loadList(QListWidget* list, const QString& listName,
+                  const std::function<void(const AppError&)>& trap);
+    // The lists could not all be read at the load: no saving is offered and the window closes.
+    void abandonLoad();
     bool FindRecord();
     void DisplayRecord();
     // Days open and week from the two dates, or both empty when either date is not valid.
@@ -149,4 +161,5 @@ private:
     bool m_bInvalid = false;
     std::optional<dao::Recordset> m_rsRows;
     bool m_bLoaded = false;
+    std::optional<ListLoader> m_listRound; // the round of list reads under way
 };

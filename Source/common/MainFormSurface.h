@@ -26,4 +26,11 @@ public:
 
     // Lets the windows repaint during long work (the estimation run yields after each step).
     virtual void yieldToEvents() = 0;
+
+    // While an estimation run works, the user may start no command (menus, toolbar, other windows)
+    // but the window keeps repainting.
+    virtual void setCommandsBlocked(bool /*blocked*/) {}
+    // The hourglass pointer of long work, and the immediate repaint of the window.
+    virtual void setWaitPointer(bool /*on*/) {}
+    virtual void refresh() {}
 };

@@ -2,26 +2,23 @@
 #include "ui_frmGearCounts2002.h"
 
 #include "AppGlobals.h"
-#include "ExplorerLink.h"
+#include "EffortWindowSupport.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
-#include "MInterfaceSystem.h"
 #include "ScreenPointer.h"
-#include "WindowHooks.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
-#include "basEditObservers.h"
 #include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
-#include "system/EventLog.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+
+using EffortWindowSupport::trap;
 
 namespace {
 
@@ -29,40 +26,6 @@ const QString kWindow = QStringLiteral("frmGearCounts2002");
 
 QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmGearCounts2002::") + procedure;
-}
-
-void beepTwice() {
-    QApplication::beep();
-    QApplication::beep();
-}
-
-// The classic key code of a key that types something (8 Backspace, 13 Enter); 0 for keys that
-// type nothing and for shortcuts, which the key filters leave alone.
-int typedKey(const QKeyEvent* key) {
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    switch (key->key()) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return 0;
-    default:
-        break;
-    }
-    return key->text().size() == 1 && key->text().at(0).unicode() >= 32 ? key->text().at(0).unicode() : 0;
-}
-
-// The "Not Provided" entry of an optional list comes first, so that the list's default is no choice.
-void notProvidedFirst(QComboBox* list) {
-    const int index = MInterface::FindItemDataIndex(-9999, list);
-    if (index <= 0) return;
-    const QString text = list->itemText(index);
-    list->removeItem(index);
-    list->insertItem(0, text, -9999);
 }
 
 } // namespace
@@ -74,12 +37,11 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     m_oEditor = std::make_unique<CEditor_GearCounts>();
     buildMenu();
 
-    for (QComboBox* list : {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboObservationMode,
-                            ui->cboObservationConditions, ui->cboGearType}) {
-        ComboTypeAhead::install(list);
-        list->setMaxVisibleItems(20);
+    const QList<QComboBox*> lists = {ui->cboManagementLocation, ui->cboPrimaryObserver,
+                                     ui->cboObservationMode, ui->cboObservationConditions, ui->cboGearType};
+    EffortWindowSupport::installListHabits(lists);
+    for (QComboBox* list : lists)
         list->installEventFilter(this);
-    }
     // Installed after the type-ahead, so that Enter reaches the window first.
     ui->cboGearType->lineEdit()->installEventFilter(this);
     ui->txtPaperSheetID->installEventFilter(this);
@@ -93,7 +55,7 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     grey.setColor(QPalette::Base, palette().color(QPalette::Window));
     ui->txtReminders->setPalette(grey);
     connectControls();
-    guardPastes();
+    EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
 }
 
 frmGearCounts2002::~frmGearCounts2002() = default;
@@ -152,44 +114,6 @@ void frmGearCounts2002::connectControls() {
     connect(grid, &DataGrid::AfterEdit, this, &frmGearCounts2002::vsDef_AfterEdit);
 }
 
-// Pasted text goes through the same rules as typed keys: all of it passes, or none of it.
-void frmGearCounts2002::guardPastes() {
-    connect(ui->txtPaperSheetID, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (MInterface::NameTextAccepted(text)) m_sLastPaperSheetID = text;
-    });
-    connect(ui->txtPaperSheetID, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (MInterface::NameTextAccepted(text)) return;
-        ui->txtPaperSheetID->setText(m_sLastPaperSheetID);
-        beepTwice();
-        MessageService::MsgBox(
-            QStringLiteral("The text was not pasted: a Paper Sheet ID holds letters, digits, "
-                           "blanks, '-' and '.' only."),
-            vb::OKOnly | vb::Information, g_oApp.Title());
-    });
-    // A list takes what is pasted into it as typing it would: the first entry that starts with the
-    // text, or nothing at all.
-    for (QComboBox* list : {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboObservationMode,
-                            ui->cboObservationConditions, ui->cboGearType}) {
-        connect(list->lineEdit(), &QLineEdit::textEdited, list, [list](const QString& text) {
-            QLineEdit* edit = list->lineEdit();
-            if (text.isEmpty()) {
-                list->setCurrentIndex(-1);
-                return;
-            }
-            const int found = list->findText(text, Qt::MatchStartsWith);
-            if (found >= 0) {
-                list->setCurrentIndex(found);
-                const QString entry = list->itemText(found);
-                edit->setText(entry);
-                edit->setSelection(int(entry.size()), -(int(entry.size()) - int(text.size())));
-                return;
-            }
-            QApplication::beep();
-            edit->setText(list->currentIndex() >= 0 ? list->itemText(list->currentIndex()) : QString());
-        });
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading
 
@@ -246,7 +170,7 @@ void frmGearCounts2002::LoadObservMode() {
 }
 void frmGearCounts2002::LoadWeatherCond() {
     loadList(ui->cboObservationConditions, QStringLiteral("Conditions"), QStringLiteral("LoadWeatherCond"));
-    notProvidedFirst(ui->cboObservationConditions);
+    EffortWindowSupport::notProvidedFirst(ui->cboObservationConditions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,26 +311,12 @@ void frmGearCounts2002::cmdEditObservationConditions_Click() {
 
 void frmGearCounts2002::cmdEditOtherObservers_Click() {
     try {
-        QComboBox* lead = ui->cboPrimaryObserver;
-        if (lead->currentIndex() < 0) {
-            MessageService::MsgBox(QStringLiteral("A lead observer must first be selected"),
-                                   vb::OKOnly | vb::Information, g_oApp.Title());
-            return;
-        }
-        const ObserverPickResult pick = basEditObservers::frmEditObservers_Show(
+        EffortWindowSupport::pickOtherObservers(
+            ui->cboPrimaryObserver,
             QStringLiteral(
                 "Select the Observers for this instantaneous total effort survey, by choosing Observer "
                 "Names from the list on the left and double-clicking them or pressing the 'Add' button."),
-            QStringLiteral("Catch Survey"), MInterface::ItemData(lead, lead->currentIndex()),
-            m_alOtherObserverIDs);
-        if (!pick.OK) return;
-        ui->lblOtherObserverNames->setText(MInterface::JoinStrings(pick.Names));
-        if (pick.NoneSelected) {
-            resetOtherObservers();
-        } else {
-            m_alOtherObserverIDs = pick.IDs;
-            m_asOtherObserverNames = pick.Names;
-        }
+            m_alOtherObserverIDs, m_asOtherObserverNames, ui->lblOtherObserverNames);
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("cmdEditOtherObservers::Click")), e);
     }
@@ -414,32 +324,7 @@ void frmGearCounts2002::cmdEditOtherObservers_Click() {
 
 void frmGearCounts2002::mnuViewExplore_Click() {
     try {
-        if (MInterface::IsFormLoaded(QStringLiteral("frmExplorer"))) {
-            MessageService::MsgBox(
-                QStringLiteral(
-                    "Explorer is already open, or it is being used to open multiple instances of Vostra's "
-                    "data editing screens.\r\n\r\nPlease complete entries in the current screen and then "
-                    "close.\r\n\t(You will then be returned to previously opened editors)."),
-                vb::OKOnly | vb::Information, g_oApp.Title());
-            // One explorer at a time: a window opened from it cannot open another.
-            mnuView->setEnabled(false);
-            mnuViewExplore->setEnabled(false);
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == QLatin1String("frmExplorer")) {
-                    w->raise();
-                    w->activateWindow();
-                    break;
-                }
-            }
-            return;
-        }
-        // Until an explorer is part of the program, the command says so rather than doing nothing.
-        if (!ExplorerLink::hasOpener()) {
-            WindowHooksSupport::showNotAvailable();
-            return;
-        }
-        ExplorerLink::OpenExplorer(this, kWindow);
-        ScreenPointer::normal();
+        EffortWindowSupport::explore(this, mnuView, mnuViewExplore, kWindow);
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error in frmGearCounts::mnuViewExplore::Click"), e);
     }
@@ -680,7 +565,7 @@ void frmGearCounts2002::vsDef_KeyPressEdit(int row, int col, int* keyAscii) {
     }
     if (col != colActive && col != colInactive) return;
     if (key == 8 || key == 9 || (key >= '0' && key <= '9')) return;
-    beepTwice();
+    EffortWindowSupport::beepTwice();
     *keyAscii = 0;
 }
 
@@ -707,16 +592,11 @@ bool frmGearCounts2002::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    int ascii = typedKey(key);
+    int ascii = EffortWindowSupport::typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {
         MInterface::FilterNameKeyAscii(ascii);
         return ascii == 0;
     }
     return false;
-}
-
-void frmGearCounts2002::trap(const QString& text, const AppError& error) {
-    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
 }

@@ -4,7 +4,6 @@
 #include "CEditor_GearCounts.h"
 #include "GearCountCheck.h"
 #include "GearCountFlight.h"
-#include "WriteRunner.h"
 #include "dao/Recordset.h"
 
 #include <QDialog>
@@ -132,7 +131,6 @@ private:
     void loadList(QComboBox* list, const QString& listName, const QString& procedure);
     void connectControls();
     void buildMenu();
-    void guardPastes();
     void paintOtherDatesNormal(const QObject* changed);
     void emptyCountToZero(int row, int col);
     void setLastRowTab();
@@ -142,26 +140,12 @@ private:
     void normalReminderTitle();
     bool reminderApplies() const;
 
-    // One command's save through the write runner, with what this window offers for each outcome.
-    struct SaveCommand {
-        QString place;                        // " frmGearCounts2002::cmdAdd::Click"
-        int action = 0;                       // DbActionCode named in the lock box
-        bool offersDuplicate = true;          // a duplicate key offers the stored flight
-        bool passesOverNoTransaction = false; // Update and Delete go on past 3034
-        std::function<void()> write;
-    };
-    WriteOutcome save(const SaveCommand& command);
-    void reportUnexpected(const QString& place, const AppError& error);
     // false (reported) when the flight cannot be built from the controls
     bool buildFlight(const QString& place, GearCountFlight& flight);
     // The duplicate question; clearOnNo: Update's No clears the screen, Add's and OK's keep it.
     void offerStoredFlight(bool clearOnNo);
     void deleteShownFlight();
     void showValidationSummary(const QString& sOverrideMessage);
-    static void writeAudit(const QString& phrase);
-
-    // The window's error trap: logs the text as an error entry and shows it.
-    void trap(const QString& text, const AppError& error);
 
     std::unique_ptr<Ui::frmGearCounts2002> ui;
     QMenuBar* m_menuBar = nullptr;
@@ -181,5 +165,4 @@ private:
     std::optional<GearCountKey> m_shownKey;
 
     bool m_bLoaded = false;
-    QString m_sLastPaperSheetID; // the last text the key filter let through
 };

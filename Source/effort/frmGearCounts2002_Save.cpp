@@ -6,6 +6,7 @@
 #include "ui_frmGearCounts2002.h"
 
 #include "AppGlobals.h"
+#include "EffortWindowSupport.h"
 #include "FisheryRegulationCheck.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
@@ -17,6 +18,8 @@
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 #include "system/ProgramDateFormat.h"
+
+using namespace EffortWindowSupport;
 
 namespace {
 
@@ -31,24 +34,6 @@ std::optional<qint32> selected(QComboBox* list) {
 
 void selectID(QComboBox* list, qint32 id) {
     list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
-}
-
-// The masked box text of a date: "05-07-2008   14:30".
-QString boxTextOf(const QDateTime& value) {
-    return MInterface::MakeDateLabel(ProgramDateFormat::formatFixed(value, QStringLiteral("dd-MMM-yyyy")),
-                                     MInterface::FormatKeyDate(value).right(5), QStringLiteral("-"), false);
-}
-
-// Removes the entry equal to id from a pair of lists that end with a spare element.
-void removeObserver(QVector<qint32>& ids, QStringList& names, qint32 id) {
-    for (qsizetype i = 0; i + 1 < ids.size();) {
-        if (ids.at(i) == id) {
-            ids.remove(i);
-            names.removeAt(i);
-        } else {
-            ++i;
-        }
-    }
 }
 
 const QString kDuplicateQuestion = QStringLiteral(
@@ -229,16 +214,6 @@ void frmGearCounts2002::showValidationSummary(const QString& sOverrideMessage) {
     CError().DataValidationError(sOverrideMessage);
 }
 
-void frmGearCounts2002::writeAudit(const QString& phrase) {
-    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() + phrase, EventLog::Warning, QString());
-}
-
-void frmGearCounts2002::reportUnexpected(const QString& place, const AppError& error) {
-    const QString text = QStringLiteral("Unexpected error during: \r\n") + place;
-    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
-}
-
 bool frmGearCounts2002::buildFlight(const QString& place, GearCountFlight& flight) {
     try {
         flight = PrepGearCountSurvey();
@@ -247,29 +222,6 @@ bool frmGearCounts2002::buildFlight(const QString& place, GearCountFlight& fligh
         reportUnexpected(place, e);
         return false;
     }
-}
-
-// The save of one command: the runner writes it in a transaction, rolls back first on any
-// refusal, and asks about a lock after the rollback; Retry runs the whole write again.
-WriteOutcome frmGearCounts2002::save(const SaveCommand& command) {
-    WriteRequest request;
-    request.write = command.write;
-    request.passOverNoTransaction = command.passesOverNoTransaction;
-    request.source = g_oApp.Title();
-    request.retryOnLock = [&command](const AppError& e) {
-        int answer = vb::Cancel;
-        const QString text =
-            MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
-        g_oError.ErrorLog(text, EventLog::Information, QString());
-        return answer == vb::Retry;
-    };
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    if (result.outcome == WriteOutcome::Duplicate && !command.offersDuplicate) {
-        reportUnexpected(command.place, result.error);
-        return WriteOutcome::Failed;
-    }
-    if (result.outcome == WriteOutcome::Failed) reportUnexpected(command.place, result.error);
-    return result.outcome;
 }
 
 // The key just typed belongs to a stored flight: Yes shows it for editing. No keeps the screen

@@ -1,6 +1,10 @@
 #include "ListControl.h"
 
+#include "AppGlobals.h"
+#include "ListLoader.h"
+#include "LookupTable.h"
 #include "MInterfaceLists.h"
+#include "forms/MessageService.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -27,10 +31,28 @@ qint32 ListControl::itemData(int index) const {
 }
 
 void ListControl::refill(const QString& table, const QString& idColumn, const QString& nameColumn) {
-    if (m_list)
-        MInterface::FillListFromDB(m_list, table, idColumn, nameColumn);
-    else
-        MInterface::FillListFromDB(m_combo, table, idColumn, nameColumn);
+    // The list is read before it is emptied: when another user holds the file the user may try
+    // again, and a Cancel leaves the list as it was rather than empty.
+    ListLoader loader;
+    loader.read(
+        [&] {
+            dao::Recordset rs =
+                g_oDatabase.OpenRecordset(QStringLiteral("SELECT %1.%2, %1.%3 FROM %1 ORDER BY %1.%3")
+                                              .arg(LookupTable::quoted(table), LookupTable::quoted(idColumn),
+                                                   LookupTable::quoted(nameColumn)));
+            if (m_list)
+                MInterface::FillListWithRecordset(m_list, rs);
+            else
+                MInterface::FillListWithRecordset(m_combo, rs);
+        },
+        [](const AppError& e) {
+            MessageService::MsgBox(
+                QStringLiteral("A database error occurred in 'FillListFromDB'. Error number %1. "
+                               "Error text: %2")
+                    .arg(e.number())
+                    .arg(e.description()),
+                vb::OKOnly, g_oApp.Title());
+        });
     select(-1);
 }
 

@@ -32,13 +32,28 @@ QString updateConfirmation(const QString& itemName, const QString& currentName, 
         {itemName, currentName, newName});
 }
 
-QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName) {
-    return MInterface::StringFormat(
-        QStringLiteral(
-            "You are about to replace all occurrences of %s '%s' with '%s'.This may require a long period "
-            "of time to complete, and is irreversible. Are you certain you wish to continue with the "
-            "replacement?"),
-        {itemName, oldName, newName});
+QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName,
+                            const QStringList& twins) {
+    if (twins.isEmpty()) {
+        return MInterface::StringFormat(
+            QStringLiteral(
+                "You are about to replace all occurrences of %s '%s' with '%s'.This may require a "
+                "long period of time to complete, and is irreversible. Are you certain you wish to "
+                "continue with the replacement?"),
+            {itemName, oldName, newName});
+    }
+    // Values are appended, not formatted: a name may hold "%s".
+    QString text =
+        QStringLiteral("You are about to replace all occurrences of ") + itemName + QStringLiteral(" '") +
+        oldName + QStringLiteral("' with '") + newName +
+        QStringLiteral("'.This may require a long period of time to complete, and is irreversible.") + kCrLf +
+        kCrLf + QStringLiteral("'") + newName +
+        QStringLiteral("' already has records equal to these records of '") + oldName +
+        QStringLiteral("'. They will be DELETED, and only those of '") + newName + QStringLiteral("' kept:") +
+        kCrLf;
+    for (const QString& line : twins)
+        text += QLatin1Char('\t') + line + kCrLf;
+    return text + kCrLf + QStringLiteral("Are you certain you wish to continue with the replacement?");
 }
 
 QString duplicateKeyNote() {
@@ -50,11 +65,11 @@ QString duplicateKeyNote() {
            kCrLf + QLatin1Char('\t') + QStringLiteral(">>> Please re-try the Add");
 }
 
-bool confirm(const QString& prompt, const QString& title) {
+bool confirm(const QString& prompt, const QString& title, bool noByDefault) {
     g_sMsgPrompt = prompt;
     g_sMsgTitle = title;
     g_vMsgButtonSet = vb::YesNo;
-    g_vMsgStyle = vb::Question | vb::YesNo;
+    g_vMsgStyle = vb::Question | vb::YesNo | (noByDefault ? vb::DefaultButton2 : 0);
     MInterface::ShowMessage(g_sMsgPrompt, g_vMsgStyle, g_vMsgButtonSet, g_sMsgTitle);
     return g_sMsgAnswer == QLatin1String("Yes");
 }

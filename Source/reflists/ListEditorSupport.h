@@ -4,6 +4,7 @@
 #include "MInterface.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QComboBox;
@@ -17,12 +18,16 @@ inline constexpr long kValidationError = 30000;
 
 QString deleteConfirmation(const QString& itemName, const QString& relatedData);
 QString updateConfirmation(const QString& itemName, const QString& currentName, const QString& newName);
-QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName);
+// twins: what the merge deletes because the new item already has the same record, one line per
+// kind of record ("1 catch interview"); when there are none the question is the plain one.
+QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName,
+                            const QStringList& twins = {});
 // Added to the text of a duplicate key met by Add.
 QString duplicateKeyNote();
 
-// Asks through the message procedure with Yes and No; true for Yes.
-bool confirm(const QString& prompt, const QString& title);
+// Asks through the message procedure with Yes and No; true for Yes. noByDefault: No is the
+// default button (a question whose Yes deletes records).
+bool confirm(const QString& prompt, const QString& title, bool noByDefault = false);
 // "You cannot delete this item because it is a system record".
 void refuseSystemRecord();
 // The system password before Delete, Update and Replace; true when given (or not required).

@@ -1,10 +1,12 @@
 #include "ListItemActions.h"
 
+#include "AppGlobals.h"
 #include "ListEditorSupport.h"
 #include "ListItemMerger.h"
 #include "LookupTable.h"
 #include "ScreenPointer.h"
 #include "WriteRunner.h"
+#include "system/EventLog.h"
 
 using namespace ListEditorSupport;
 
@@ -140,16 +142,26 @@ void ListItemActions::replace() {
         const QString& newName = chosen->text;
         const qint32 newId = chosen->id;
         const qint32 current = m_view.currentItemID();
-        if (!confirm(replaceConfirmation(m_texts.itemKind, m_view.currentItemName(), newName),
-                     QStringLiteral("Confirm Record Replacement")))
+        const QString oldName = m_view.currentItemName();
+        // The records the merge deletes because the new item already has them are counted before
+        // anything is written, so the user can still say No.
+        ListItemMerger::TwinCounts twins;
+        {
+            WaitCursor hourglass;
+            twins = ListItemMerger::countTwins(m_db, m_list, current, newId);
+        }
+        if (!confirm(replaceConfirmation(m_texts.itemKind, oldName, newName, twinLines(twins, false)),
+                     QStringLiteral("Confirm Record Replacement"), !twins.isEmpty()))
             return;
         WaitCursor hourglass;
         QString unitName;
+        ListItemMerger::TwinCounts deleted;
         runWrite(m_ws, place, [&] {
             // An item merged into must lie in a unit that exists.
             if (inUnits()) unitName = unitNameOf(newId, newName);
-            ListItemMerger::merge(m_db, m_list, current, newId);
+            deleted = ListItemMerger::merge(m_db, m_list, current, newId, &twins);
         });
+        logReplacement(oldName, newName, deleted);
         m_result.Changed = true;
         m_result.ItemID = newId;
         m_result.ItemName = newName;
@@ -159,6 +171,29 @@ void ListItemActions::replace() {
     } catch (const std::exception& ex) {
         reportFailure(m_texts.module, place, asAppError(ex, place), dbReplace, m_texts.itemKind);
     }
+}
+
+// "1 catch interview", one line per table; with withTables each line ends in its table's name.
+QStringList ListItemActions::twinLines(const ListItemMerger::TwinCounts& twins, bool withTables) {
+    QStringList lines;
+    for (const ListItemMerger::TwinCount& t : twins)
+        lines << ReferenceListCatalogue::recordsText(t.dependent.table, t.rows) +
+                     (withTables ? QStringLiteral(" (") + t.dependent.table + QLatin1Char(')') : QString());
+    return lines;
+}
+
+// A merge is written to the event log as an audit entry, with what it deleted.
+void ListItemActions::logReplacement(const QString& oldName, const QString& newName,
+                                     const ListItemMerger::TwinCounts& deleted) const {
+    QString text = QStringLiteral("User: ") + g_oApp.UserName() + QStringLiteral(" REPLACED ") +
+                   m_texts.itemKind + QStringLiteral(" '") + oldName + QStringLiteral("' with '") + newName +
+                   QStringLiteral("'. ");
+    if (deleted.isEmpty())
+        text += QStringLiteral("No records were deleted as duplicates.");
+    else
+        text += QStringLiteral("Deleted as duplicates of records of '") + newName + QStringLiteral("': ") +
+                twinLines(deleted, true).join(QStringLiteral(", ")) + QLatin1Char('.');
+    g_oErrorOnDemand.ErrorLog(text, EventLog::Warning, QString());
 }
 
 void ListItemActions::cancel() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ListEditorView.h"
+#include "ListItemMerger.h"
 #include "ReferenceListCatalogue.h"
 #include "dao/Database.h"
 #include "dao/Workspace.h"
@@ -53,6 +54,9 @@ public:
     void cancel();
 
 private:
+    static QStringList twinLines(const ListItemMerger::TwinCounts& twins, bool withTables);
+    void logReplacement(const QString& oldName, const QString& newName,
+                        const ListItemMerger::TwinCounts& deleted) const;
     bool inUnits() const { return !m_list.unitColumn.isEmpty(); }
     QString unitNameOf(qint32 itemId, const QString& itemName) const;
 

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "LookupTable.h"
 #include "dao/Database.h"
+#include "dao/Recordset.h"
 
 namespace {
 
@@ -18,6 +19,18 @@ QString twinTest(const ListItemMerger::DependentTable& d, const QStringList& key
         test += QStringLiteral(" AND CHK.%1 IS %2.%1").arg(field, table);
     }
     return test + QStringLiteral(" AND CHK.%1 = ?").arg(LookupTable::quoted(d.column));
+}
+
+void refuseSelfMerge(qint32 oldId, qint32 newId) {
+    // Every row would be its own twin: the clean-up would delete them all.
+    if (oldId == newId)
+        throw AppError(30000, kSource, QStringLiteral("An item cannot be replaced with itself."));
+}
+
+qint64 confirmedRows(const ListItemMerger::TwinCounts& confirmed, const ListItemMerger::DependentTable& d) {
+    for (const ListItemMerger::TwinCount& c : confirmed)
+        if (c.dependent == d) return c.rows;
+    return 0;
 }
 
 } // namespace
@@ -48,22 +61,55 @@ QString ListItemMerger::cleanupSql(const DependentTable& d, const QStringList& k
         .arg(LookupTable::quoted(d.table), LookupTable::quoted(d.column), twinTest(d, keyFields));
 }
 
-void ListItemMerger::merge(dao::Database& db, const QString& table, const QString& idColumn,
-                           const QList<DependentTable>& dependents, qint32 oldId, qint32 newId) {
-    if (oldId == newId) {
-        // Every row would be its own twin: the clean-up would delete them all.
-        throw AppError(30000, kSource, QStringLiteral("An item cannot be replaced with itself."));
+QString ListItemMerger::countSql(const DependentTable& d, const QStringList& keyFields) {
+    return QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND EXISTS (%3)")
+        .arg(LookupTable::quoted(d.table), LookupTable::quoted(d.column), twinTest(d, keyFields));
+}
+
+ListItemMerger::TwinCounts ListItemMerger::countTwins(dao::Database& db,
+                                                      const QList<DependentTable>& dependents, qint32 oldId,
+                                                      qint32 newId) {
+    refuseSelfMerge(oldId, newId);
+    TwinCounts counts;
+    for (const DependentTable& d : dependents) {
+        const dao::Recordset rs = db.OpenRecordset(countSql(d, keyFields(db, d)), {oldId, newId});
+        const qint64 rows = rs.isEOF() ? 0 : rs.Fields(0).toLongLong();
+        if (rows > 0) counts.append({d, rows});
     }
+    return counts;
+}
+
+ListItemMerger::TwinCounts ListItemMerger::countTwins(dao::Database& db, const ReferenceListDef& list,
+                                                      qint32 oldId, qint32 newId) {
+    return countTwins(db, list.dependents, oldId, newId);
+}
+
+ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QString& table,
+                                                 const QString& idColumn,
+                                                 const QList<DependentTable>& dependents, qint32 oldId,
+                                                 qint32 newId, const TwinCounts* confirmed) {
+    refuseSelfMerge(oldId, newId);
+    TwinCounts deleted;
     for (const DependentTable& d : dependents) {
         const QStringList keys = keyFields(db, d);
         db.Execute(repointSql(d, keys), {newId, oldId, newId});
         db.Execute(cleanupSql(d, keys), {oldId, newId});
+        const qint64 rows = db.RecordsAffected();
+        if (confirmed && rows > confirmedRows(*confirmed, d)) {
+            throw AppError(30000, kSource,
+                           QStringLiteral("Another user has changed records of this item since the "
+                                          "replacement was confirmed: more of them would be deleted than you "
+                                          "were told. Nothing was replaced; please try the Replace again."));
+        }
+        if (rows > 0) deleted.append({d, rows});
     }
     db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                    .arg(LookupTable::quoted(table), LookupTable::quoted(idColumn)),
                {oldId});
+    return deleted;
 }
 
-void ListItemMerger::merge(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId) {
-    merge(db, list.table, list.idColumn, list.dependents, oldId, newId);
+ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const ReferenceListDef& list,
+                                                 qint32 oldId, qint32 newId, const TwinCounts* confirmed) {
+    return merge(db, list.table, list.idColumn, list.dependents, oldId, newId, confirmed);
 }

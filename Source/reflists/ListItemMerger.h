@@ -20,14 +20,39 @@ class Database;
 //
 // Two rows are twins when they agree in every field of the table's primary index other than the
 // dependent column. The index is read from the table definitions at run time.
+//
+// The twins of the old item are deleted, so the editors count them first (countTwins, outside any
+// transaction, before they ask) and tell the user; the merge then deletes no more of a table than
+// was counted and answers what it deleted, for the log.
 class ListItemMerger {
 public:
     using DependentTable = DependentColumn;
 
-    // The merge of a list of the catalogue, over its dependent tables.
-    static void merge(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId);
-    static void merge(dao::Database& db, const QString& table, const QString& idColumn,
-                      const QList<DependentTable>& dependents, qint32 oldId, qint32 newId);
+    // The rows of one dependent table that a merge deletes as twins.
+    struct TwinCount {
+        DependentTable dependent;
+        qint64 rows = 0;
+
+        bool operator==(const TwinCount&) const = default;
+    };
+    // In the order of the dependent tables; tables without twins are left out.
+    using TwinCounts = QList<TwinCount>;
+
+    // What the merge of oldId into newId would delete as twins, read without writing. Each table is
+    // counted as it stands now: a row whose header is itself deleted as a twin (and takes the row
+    // with it) is counted in its own table too.
+    static TwinCounts countTwins(dao::Database& db, const QList<DependentTable>& dependents, qint32 oldId,
+                                 qint32 newId);
+    static TwinCounts countTwins(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId);
+
+    // The merge of a list of the catalogue, over its dependent tables; answers the twins deleted.
+    // With confirmed, a table that would lose more rows than were counted there (another user
+    // added twins since) stops the merge with error 30000; the caller's transaction undoes it.
+    static TwinCounts merge(dao::Database& db, const ReferenceListDef& list, qint32 oldId, qint32 newId,
+                            const TwinCounts* confirmed = nullptr);
+    static TwinCounts merge(dao::Database& db, const QString& table, const QString& idColumn,
+                            const QList<DependentTable>& dependents, qint32 oldId, qint32 newId,
+                            const TwinCounts* confirmed = nullptr);
 
     // The fields of the table's primary index other than the dependent column, in index order.
     static QStringList keyFields(dao::Database& db, const DependentTable& dependent);
@@ -36,4 +61,6 @@ public:
     // clean-up old ID, new ID.
     static QString repointSql(const DependentTable& dependent, const QStringList& keyFields);
     static QString cleanupSql(const DependentTable& dependent, const QStringList& keyFields);
+    // Counts what the clean-up would delete. Parameters: old ID, new ID.
+    static QString countSql(const DependentTable& dependent, const QStringList& keyFields);
 };

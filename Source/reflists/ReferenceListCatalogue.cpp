@@ -98,6 +98,46 @@ QStringList ReferenceListDef::dependentTables() const {
     return out;
 }
 
+QString ReferenceListCatalogue::recordsText(const QString& table, qint64 count) {
+    struct Records {
+        const char* table;
+        const char* one;
+        const char* many;
+    };
+    static const Records records[] = {
+        {"tblCatchSurveys_Episode", "catch interview", "catch interviews"},
+        {"tblCatchSurveys", "species catch of a catch interview", "species catches of catch interviews"},
+        {"tblObserver_CatchSurveys", "other observer of a catch interview",
+         "other observers of catch interviews"},
+        {"tblHarvesters_CatchSurveys", "other harvester of a catch interview",
+         "other harvesters of catch interviews"},
+        {"tblAreaOpenings", "fishery regulation row", "fishery regulation rows"},
+        {"tblGearCount_Flight", "gear count flight", "gear count flights"},
+        {"tblGearCount", "gear count", "gear counts"},
+        {"tblObserver_GearCount", "other observer of a gear count flight",
+         "other observers of gear count flights"},
+        {"tblEffortProfiles_Day", "24-hour effort survey", "24-hour effort surveys"},
+        {"tblEffortProfiles", "24-hour effort count", "24-hour effort counts"},
+        {"tblObservers_EffortProfiles", "other observer of a 24-hour effort survey",
+         "other observers of 24-hour effort surveys"},
+        {"tblAccessSiteDescriptions", "access site", "access sites"},
+        {"tblAreasInterestDefinitions", "management unit of an estimate definition",
+         "management units of estimate definitions"},
+        {"tblSpeciesInterestDefinitions", "species of an estimate definition",
+         "species of estimate definitions"},
+        {"tblGearInterestDefinitions", "gear type of an estimate definition",
+         "gear types of estimate definitions"},
+        {"tblPbarScenarioDefinitions", "access site of a Pbar scenario", "access sites of Pbar scenarios"},
+        {"tblCpueAggregationScenarioDefinitions", "pooled unit of a CPUE aggregation scenario",
+         "pooled units of CPUE aggregation scenarios"},
+    };
+    for (const Records& r : records)
+        if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)
+            return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? r.one : r.many);
+    return QString::number(count) + (count == 1 ? QStringLiteral(" row of ") : QStringLiteral(" rows of ")) +
+           table;
+}
+
 const QList<ReferenceListDef>& ReferenceListCatalogue::all() {
     static const QList<ReferenceListDef> lists = build();
     return lists;

@@ -31,7 +31,9 @@ struct ReferenceListDef {
     QList<DependentColumn> dependents; // re-pointed by a Replace, in this order
 
     // System rows: ID -9999 and the "Not Provided" entries, and what else a list keeps.
-    QList<qint32> systemIds;            // -9999, and the 24-hour effort mode 6 of observation modes
+    QList<qint32> systemIds; // -9999, and the 24-hour effort mode 6 of observation modes
+    // The entry an optional choice left blank stands for; every list has it.
+    static constexpr qint32 notProvidedID = -9999;
     bool notProvidedIgnoresCase = true; // the generic editor upper-cases; the other two do not
     bool isSystemRow(qint32 id, const QString& name) const;
 
@@ -46,4 +48,8 @@ public:
     // Null for a number that is no list.
     static const ReferenceListDef* find(int kind);
     static const QList<ReferenceListDef>& all();
+
+    // What the rows of a table that refers to list items are to a user, with their number:
+    // "1 catch interview", "576 gear counts". A table not described gives "<n> rows of <table>".
+    static QString recordsText(const QString& table, qint64 count);
 };

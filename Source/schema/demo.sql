@@ -15,8 +15,10 @@
 --                     in unit 1 stored as one day
 --   gear counts       two flights per unit and week (one flight of week 28 is a boat count), gear types 1-2
 --   effort surveys    one 24-hour survey per access site and week, gear types 1-2, every hour
---   estimation        estimators, scenarios of the four kinds, one user and one weekly bootstrap
---                     estimate definition over all three units, species 1-2 and gear types 1-2
+--   estimation        estimators, scenarios of the four kinds, one user and two weekly bootstrap
+--                     estimate definitions over all three units, species 1-2 and gear types 1-2: one by
+--                     the hierarchical approach, always pooled; one by the weighted approach, each unit's
+--                     own interviews first and pooled with its neighbours' below three
 --   reports           one Tabulo report of two saved queries
 
 INSERT INTO tblManagementUnitDescriptions (ManagementUnitID, Name, Description) VALUES
@@ -417,6 +419,18 @@ INSERT INTO tblAreasInterestDefinitions (EstimateID, ManagementUnitID) VALUES (1
 INSERT INTO tblSpeciesInterestDefinitions (EstimateID, SpeciesID) VALUES (1, 1), (1, 2);
 INSERT INTO tblGearInterestDefinitions (EstimateID, GearTypeID) VALUES (1, 1), (1, 2);
 INSERT INTO tblConfidenceIntervalOptions (EstimateID, NumBoot) VALUES (1, 20);
+
+INSERT INTO tblESTIMATE_DEFINITION (EstimateID, Name, Description, UserID, DateStart, DateEnd, WeeklyEstimates,
+    EstimateTypeID, InstEff_ObservationModeScenarioID, "24hr_AggregationScenarioID", Cpue_AggregationScenarioID,
+    Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, MultiCpueEstimatorApproachID,
+    PreferRatioofMeans, DateEstimate) VALUES
+  (2, 'Weeks 27-29 of 2008, weighted weekly',
+   'Both estimator types weighted; below three interviews of a type a unit takes its neighbours'' too', 1,
+   '2008-07-06 00:00:00', '2008-07-20 00:00:00', 1, 2, 1, 1, 1, 1, 3, 2, 1, '2008-07-25 09:30:00');
+INSERT INTO tblAreasInterestDefinitions (EstimateID, ManagementUnitID) VALUES (2, 1), (2, 2), (2, 3);
+INSERT INTO tblSpeciesInterestDefinitions (EstimateID, SpeciesID) VALUES (2, 1), (2, 2);
+INSERT INTO tblGearInterestDefinitions (EstimateID, GearTypeID) VALUES (2, 1), (2, 2);
+INSERT INTO tblConfidenceIntervalOptions (EstimateID, NumBoot) VALUES (2, 20);
 
 ------------------------------------------------------------------------------------------------------
 -- Tabulo: two saved queries and a report made of them: the catch from the top left corner of a blank

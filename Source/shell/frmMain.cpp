@@ -18,6 +18,7 @@
 #include "system/ProgramDateFormat.h"
 #include "system/SettingsStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -442,6 +443,43 @@ void frmMain::setProgressValue(int value) {
 }
 void frmMain::yieldToEvents() {
     QCoreApplication::processEvents();
+}
+
+void frmMain::setCommandsBlocked(bool blocked) {
+    if (blocked == m_commandsBlocked) return;
+    m_commandsBlocked = blocked;
+    if (blocked) {
+        // Every menu item, toolbar button and shortcut, and every other window: the run's events still
+        // arrive (repaint, progress) but no command can start, and no window can swap the database.
+        for (QAction* a : findChildren<QAction*>()) {
+            if (!a->isEnabled()) continue;
+            m_blockedActions << a;
+            a->setEnabled(false);
+        }
+        menuBar()->setEnabled(false);
+        m_toolbar->setEnabled(false);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == this || !w->isVisible() || !w->isEnabled()) continue;
+            m_blockedWindows << w;
+            w->setEnabled(false);
+        }
+        return;
+    }
+    for (const QPointer<QAction>& a : std::as_const(m_blockedActions))
+        if (a) a->setEnabled(true);
+    for (const QPointer<QWidget>& w : std::as_const(m_blockedWindows))
+        if (w) w->setEnabled(true);
+    m_blockedActions.clear();
+    m_blockedWindows.clear();
+    menuBar()->setEnabled(true);
+    m_toolbar->setEnabled(true);
+}
+
+void frmMain::setWaitPointer(bool on) {
+    if (on)
+        ScreenPointer::hourglass();
+    else
+        ScreenPointer::normal();
 }
 
 QAction* frmMain::mnuFileMRU(int index) const {

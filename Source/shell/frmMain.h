@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -42,6 +43,10 @@ public:
     void setProgressRange(int minimum, int maximum) override;
     void setProgressValue(int value) override;
     void yieldToEvents() override;
+    void setCommandsBlocked(bool blocked) override;
+    void setWaitPointer(bool on) override;
+    void refresh() override { Refresh(); }
+    bool areCommandsBlocked() const { return m_commandsBlocked; }
 
     // --- what other windows and tests read ---
     QString panelText(const QString& key) const;
@@ -155,4 +160,8 @@ private:
     QAction* m_mruSeparator = nullptr;
     QTimer m_clock;
     bool m_waitingForCompanion = false;
+    // While commands are blocked: the actions and other windows that were enabled before.
+    bool m_commandsBlocked = false;
+    QList<QPointer<QAction>> m_blockedActions;
+    QList<QPointer<QWidget>> m_blockedWindows;
 };

@@ -4,11 +4,13 @@
 
 #include "AppGlobals.h"
 #include "CEditor_CatchInterviews.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "WholeNumber.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
@@ -210,7 +212,7 @@ private slots:
         child<QPlainTextEdit>("rchCatchNotes")->setPlainText(QStringLiteral("it's | \"odd\""));
         child<QCheckBox>("chkPossibleErrors")->setChecked(true);
         selectID("cboNativeBand", 2);
-        // Method and permit left as they start: on their lists' first entries (Catch card, CF-2008-0112).
+        // Method and permit left as they start: on Not Provided, their lists' first entries.
         MessageService::clear();
 
         child<QPushButton>("cmdAdd")->click();
@@ -223,7 +225,7 @@ private slots:
                 "PaperSheetID, CompletedEpisode, ObservationMethodID, PrimaryHarvesterID, PermitID, BandID, "
                 "MarkedForPossibleErrors, Notes",
                 kTypedKey),
-            QList<QVariantList>({{"CI-08-200", 1, 3, 1, 1, 2, 1, "it's | \"odd\""}}));
+            QList<QVariantList>({{"CI-08-200", 1, -9999, 1, -9999, 2, 1, "it's | \"odd\""}}));
         // 5 August 2008 falls in week 32 (weeks begin on Monday; week 1 holds 1 January).
         QCOMPARE(
             rowsOf("tblCatchSurveys",
@@ -242,6 +244,7 @@ private slots:
         QCOMPARE(list("cboManagementLocation")->currentIndex(), -1);
         QCOMPARE(list("cboPrimaryObserver")->currentIndex(), -1);
         QCOMPARE(list("cboPrimaryGearOperator")->currentIndex(), 0);
+        QCOMPARE(selectedID("cboPrimaryGearOperator"), -9999);
         QVERIFY(dateBox("txtEpisodeEndDate")->isEmpty());
         QCOMPARE(grid()->Rows(), 3);
         QCOMPARE(gridRow(1), QStringList({"1", "1", "0", "0", "0"}));
@@ -655,12 +658,9 @@ private slots:
         QFETCH(QString, button);
         openWindow();
         typeInterview();
-        // Another user removed the chosen gear operator since the lists were filled.
-        selectID("cboPrimaryGearOperator", 4);
-        dao::Workspace other = dao::DBEngine::CreateWorkspace();
-        dao::Database otherDb = other.OpenDatabase(path);
-        otherDb.Execute(QStringLiteral("DELETE FROM tblHarvesters WHERE HarvesterID = 4"));
-        otherDb.Close();
+        // A rule of the database the window knows nothing of refuses the interview.
+        g_oDatabase.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblCatchSurveys_Episode "
+                                           "BEGIN SELECT RAISE(ABORT, 'not today'); END"));
         MessageService::clear();
 
         child<QPushButton>(qPrintable(button))->click();
@@ -675,7 +675,236 @@ private slots:
         QCOMPARE(child<QLineEdit>("txtPaperSheetID")->text(), QStringLiteral("CI-08-200"));
         QCOMPARE(entriesOfType(EventLog::Error).size(), 3); // the editor, the save and the command
     }
+
+    // --- Optional lists, numbers, lists under a lock, items gone ---
+
+    // An optional list left blank saves its Not Provided entry, which every optional list offers
+    // first; the default display after a save shows it, not the first person by name.
+    void optionalListsLeftBlankSaveNotProvided() {
+        openWindow();
+        for (const char* name :
+             {"cboPrimaryGearOperator", "cboObservationMethod", "cboNativeBand", "cboPermitNumber"})
+            QCOMPARE(MInterface::ItemData(list(name), 0), -9999);
+        QCOMPARE(selectedID("cboObservationMethod"), -9999);
+        QCOMPARE(selectedID("cboNativeBand"), -9999);
+        QCOMPARE(selectedID("cboPermitNumber"), -9999);
+        typeInterview();
+        QCOMPARE(list("cboPrimaryGearOperator")->currentIndex(), -1); // "(Optional)" and left blank
+        list("cboNativeBand")->setCurrentIndex(-1);
+        MessageService::clear();
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+        QCOMPARE(rowsOf("tblCatchSurveys_Episode",
+                        "ObservationMethodID, PrimaryHarvesterID, PermitID, BandID", kTypedKey),
+                 QList<QVariantList>({{-9999, -9999, -9999, -9999}}));
+        for (const char* name :
+             {"cboPrimaryGearOperator", "cboObservationMethod", "cboNativeBand", "cboPermitNumber"})
+            QCOMPARE(selectedID(name), -9999);
+    }
+
+    // An optional list whose Not Provided entry was merged away asks for a real choice instead of
+    // saving whatever comes first.
+    void anOptionalListWithoutNotProvidedAsksForAChoice() {
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblPermitDescriptions WHERE PermitID = -9999"));
+        openWindow();
+        QCOMPARE(list("cboPermitNumber")->currentIndex(), -1);
+        typeInterview();
+        MessageService::clear();
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(prompts(), QStringList({CError::defaultValidationText()}));
+        QVERIFY(frmCatchSurveys2002::isPaintedInvalid(list("cboPermitNumber")));
+        QCOMPARE(list("cboPermitNumber")->toolTip(),
+                 QStringLiteral("This list has no 'Not Provided' entry: select an item from the list"));
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
+        selectID("cboPermitNumber", 2);
+        MessageService::clear();
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+    }
+
+    // A number its column cannot hold is refused before anything is written: the cell or box is
+    // red with the largest number it holds, and one summary says so.
+    void numbersTooLargeForTheirColumns_data() {
+        QTest::addColumn<QString>("cell"); // "catch", "release", "marked" (row 1) or "units"
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("largest"); // empty: the value fits and is saved
+        QTest::newRow("catch of 11 digits") << "catch"
+                                            << "99999999999"
+                                            << "2,147,483,647";
+        QTest::newRow("release of 30 digits")
+            << "release" << QString(30, QLatin1Char('9')) << "2,147,483,647";
+        QTest::newRow("marked one above a whole number") << "marked"
+                                                         << "2147483648"
+                                                         << "2,147,483,647";
+        QTest::newRow("largest catch") << "catch"
+                                       << "2147483647"
+                                       << "";
+        QTest::newRow("units of gear of 14 digits") << "units"
+                                                    << "12345678901234"
+                                                    << "32,767";
+        QTest::newRow("units of gear one above an Integer") << "units"
+                                                            << "32768"
+                                                            << "32,767";
+        QTest::newRow("largest units of gear") << "units"
+                                               << "32767"
+                                               << "";
+    }
+    void numbersTooLargeForTheirColumns() {
+        QFETCH(QString, cell);
+        QFETCH(QString, value);
+        QFETCH(QString, largest);
+        openWindow();
+        typeInterview();
+        const int column = cell == "catch" ? 2 : cell == "release" ? 3 : 4;
+        if (cell == "units")
+            child<QLineEdit>("txtGearUnits")->setText(value);
+        else
+            grid()->setTextMatrix(1, column, value);
+        MessageService::clear();
+        child<QPushButton>("cmdAdd")->click();
+        if (largest.isEmpty()) {
+            QCOMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+            QCOMPARE(rowsOf("tblCatchSurveys", cell == "units" ? "UnitsOfGear" : "Catch", kTypedKey).value(0),
+                     QVariantList({value.toLongLong()}));
+            return;
+        }
+        QCOMPARE(prompts(), QStringList({WholeNumber::summaryText()}));
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
+        const QString reason =
+            QStringLiteral("This number is too large: the largest number this field holds is ") + largest +
+            ".";
+        if (cell == "units") {
+            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(child<QLineEdit>("txtGearUnits")));
+            QCOMPARE(child<QLineEdit>("txtGearUnits")->toolTip(), reason);
+        } else {
+            QCOMPARE(grid()->CellBackColor(1, column), frmCatchSurveys2002::invalidColor());
+            QCOMPARE(grid()->toolTip(), reason);
+        }
+        QVERIFY(EventLog::readAll().isEmpty()); // no "Type mismatch" or "Overflow" on the way
+
+        // Mended, the same interview saves, and the cell is normal again.
+        if (cell == "units")
+            child<QLineEdit>("txtGearUnits")->setText("2");
+        else
+            grid()->setTextMatrix(1, column, "7");
+        MessageService::clear();
+        child<QPushButton>("cmdAdd")->click();
+        QCOMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+    }
+
+    // Another program holds the file while the window reads its lists: the window says so and
+    // offers Retry or Cancel; Retry reads every list once the file is free, Cancel closes the
+    // window without ever offering a save with lists half read.
+    void listsLockedAtLoad_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void listsLockedAtLoad() {
+        QFETCH(int, answer);
+        std::optional<testsupport::OtherProcessLock> other;
+        other.emplace(path, testsupport::OtherProcessLock::Kind::Exclusive);
+        LockPresenter presenter;
+        presenter.answer = answer;
+        presenter.release = [&] { other.reset(); };
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+
+        openWindow();
+        QCOMPARE(presenter.lockBoxes, 1);
+        const auto lockBox = std::find_if(MessageService::shown().cbegin(), MessageService::shown().cend(),
+                                          [](const auto& s) { return s.title == kLockTitle; });
+        QVERIFY(lockBox->prompt.startsWith("The lists of this window cannot be read: the survey database is "
+                                           "temporarily locked by another user:"));
+        QCOMPARE(lockBox->style, int(vb::RetryCancel | vb::Information));
+        if (answer == vb::Retry) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(list("cboManagementLocation")->count(), 4);
+            QCOMPARE(list("cboSpecies")->count(), 4);
+            QCOMPARE(list("cboPermitNumber")->count(), 5);
+            QCOMPARE(selectedID("cboPermitNumber"), -9999);
+            QVERIFY(child<QPushButton>("cmdAdd")->isEnabled());
+            typeInterview();
+            MessageService::clear();
+            child<QPushButton>("cmdAdd")->click();
+            QCOMPARE(MessageService::lastShown().prompt,
+                     QStringLiteral("Catch interview successfully added"));
+            return;
+        }
+        QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());
+        for (const char* button : {"cmdAdd", "cmdOK", "cmdUpdate", "cmdDetele"})
+            QVERIFY(!child<QPushButton>(button)->isEnabled());
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
+    }
+
+    // An item chosen on the form was deleted by another user before the save: one message says so,
+    // the lists are read again, what was typed stays, and what is gone is red; once chosen again
+    // the interview saves.
+    void anItemDeletedByAnotherUser_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("gone"); // the other program's statement
+        QTest::newRow("Add, gear operator") << "cmdAdd"
+                                            << "DELETE FROM tblHarvesters WHERE HarvesterID = 4";
+        QTest::newRow("OK, gear operator") << "cmdOK"
+                                           << "DELETE FROM tblHarvesters WHERE HarvesterID = 4";
+        QTest::newRow("Add, species") << "cmdAdd"
+                                      << "DELETE FROM tblSpecies WHERE SpeciesID = 2";
+        QTest::newRow("Add, other observer") << "cmdAdd"
+                                             << "DELETE FROM tblObserverNames WHERE ObserverID = 4";
+    }
+    void anItemDeletedByAnotherUser() {
+        QFETCH(QString, button);
+        QFETCH(QString, gone);
+        openWindow();
+        typeInterview();
+        selectID("cboPrimaryGearOperator", 4);
+        pickPeople("cmdEditOtherObservers", {"Tom Birch", "Ada Fenwick"});
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write, gone);
+            QVERIFY(other.commit());
+        }
+        MessageService::clear();
+
+        child<QPushButton>(qPrintable(button))->click();
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(prompts().first().startsWith("An item chosen on this form no longer exists: another user may "
+                                             "have deleted it."));
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
+        QVERIFY(form->isVisible());
+        QCOMPARE(child<QLineEdit>("txtPaperSheetID")->text(), QStringLiteral("CI-08-200"));
+        QCOMPARE(grid()->TextMatrix(1, 2), QStringLiteral("5"));
+        QCOMPARE(selectedID("cboManagementLocation"), 1);
+        QCOMPARE(selectedID("cboPrimaryObserver"), 3);
+        QCOMPARE(dateBox("txtEpisodeEndDate")->maskedText(), QStringLiteral("05-08-2008   13:30"));
+
+        if (gone.contains("tblHarvesters")) {
+            QCOMPARE(MInterface::FindItemDataIndex(4, list("cboPrimaryGearOperator")), -1); // read again
+            QCOMPARE(list("cboPrimaryGearOperator")->currentIndex(), -1);
+            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(list("cboPrimaryGearOperator")));
+            QVERIFY(list("cboPrimaryGearOperator")->toolTip().startsWith("'Mae Fuller' no longer exists"));
+            selectID("cboPrimaryGearOperator", 1);
+        } else if (gone.contains("tblSpecies")) {
+            QCOMPARE(grid()->CellBackColor(2, 0), frmCatchSurveys2002::invalidColor());
+            QCOMPARE(MInterface::FindItemDataIndex(2, list("cboSpecies")), -1);
+            grid()->setChecked(2, 1, false); // taken out by unticking
+        } else {
+            QCOMPARE(form->otherObserverIDs(), QVector<qint32>({1, 0}));
+            QCOMPARE(child<QLabel>("lblOtherObserverNames")->text(), QStringLiteral("Ada Fenwick"));
+            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(child<QLabel>("lblOtherObserverNames")));
+        }
+        MessageService::clear();
+        child<QPushButton>(qPrintable(button))->click();
+        QCOMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+        QCOMPARE(countsOf(kTypedKey).value(0), 1);
+    }
 };
 
-QTEST_MAIN(TestCatchCommands)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestCatchCommands t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_catch_commands.moc"

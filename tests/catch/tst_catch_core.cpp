@@ -241,6 +241,13 @@ private slots:
         QTest::newRow("empty count") << 3 << "1||0|0|1|26|1" << 13L << "SQL=, Err.Description=Type mismatch";
         QTest::newRow("unknown species") << 3 << "99|0|0|0|1|26|1" << dao::err::RelatedRecordRequired
                                          << "SQL=INSERT INTO tblCatchSurveys (";
+        // What the columns cannot hold is never stored (6, overflow), however it arrives.
+        QTest::newRow("catch beyond a whole number")
+            << 3 << "1|99999999999|0|0|1|26|1" << 6L << "SQL=, Err.Description=Overflow";
+        QTest::newRow("units of gear beyond an Integer")
+            << 3 << "1|0|0|0|32768|26|1" << 6L << "SQL=, Err.Description=Overflow";
+        QTest::newRow("permit beyond a Long")
+            << 1 << "CI-1|True|1|1|4294967296|1|False|" << 6L << "SQL=, Err.Description=Overflow";
     }
     void addRecordFailuresAreLoggedAndPassedOn() {
         QFETCH(int, part);
@@ -304,6 +311,16 @@ private slots:
                             "'Release'"})
             << true;
         QTest::newRow("no species ticked") << "untick" << QStringList({"cboSpecies:-1:"}) << true;
+        const QString tooLarge =
+            QStringLiteral("This number is too large: the largest number this field holds is ");
+        QTest::newRow("a catch its column cannot hold: no marked rule on that row")
+            << "caught=2147483648" << QStringList({"vsDef:0:" + tooLarge + "2,147,483,647."}) << true;
+        QTest::newRow("a release of 30 digits")
+            << "released=1e30" << QStringList({"vsDef:0:" + tooLarge + "2,147,483,647."}) << true;
+        QTest::newRow("the largest catch") << "caught=2147483647" << QStringList() << false;
+        QTest::newRow("units of gear beyond an Integer")
+            << "units=32768" << QStringList({"txtGearUnits:-1:" + tooLarge + "32,767."}) << true;
+        QTest::newRow("units of gear 0 (the save makes it 1)") << "units=0" << QStringList() << false;
         QTest::newRow("no lists") << "lists"
                                   << QStringList({"cboManagementLocation:-1:Select an item from the list",
                                                   "cboPrimaryObserver:-1:Select an item from the list",
@@ -333,6 +350,9 @@ private slots:
         if (change.startsWith(QLatin1String("end="))) entry.fishingEnd = at(5, 8, time.hour(), time.minute());
         if (change == QLatin1String("stillMarked")) stillMarked << QStringLiteral("txtEpisodeEndDate");
         if (change.startsWith(QLatin1String("marked="))) entry.species[0].marked = value.toDouble();
+        if (change.startsWith(QLatin1String("caught="))) entry.species[0].caught = value.toDouble();
+        if (change.startsWith(QLatin1String("released="))) entry.species[0].released = value.toDouble();
+        if (change.startsWith(QLatin1String("units="))) entry.unitsOfGear = value.toDouble();
         if (change == QLatin1String("untick")) entry.species[0].ticked = false;
         if (change == QLatin1String("lists"))
             entry.managementUnit = entry.primaryObserver = entry.gearType = entry.observationMode =
@@ -344,6 +364,9 @@ private slots:
             found << p.field + ':' + QString::number(p.row) + ':' + p.reason;
         QCOMPARE(found, expected);
         QCOMPARE(check.invalid, invalid);
+        const bool number =
+            change.startsWith("caught") || change.startsWith("released") || change.startsWith("units");
+        QCOMPARE(check.onlyNumbersOutOfRange(), number && invalid);
         QVERIFY(!check.noSpecies);
         QCOMPARE(check.untickedRows, change == "untick" ? QList<int>({1, 0}) : QList<int>({1}));
 

@@ -113,10 +113,11 @@ private slots:
         QVERIFY(!child<QCheckBox>("chkPossibleErrors")->isChecked());
         QVERIFY(child<QLabel>("lblHoursFished")->text().isEmpty());
 
-        // Method, band and permit on their first entries; the others without a selection.
-        QCOMPARE(child<QComboBox>("cboObservationMethod")->currentText(), QStringLiteral("Catch card"));
-        QCOMPARE(child<QComboBox>("cboNativeBand")->currentText(), QStringLiteral("Canyon Band"));
-        QCOMPARE(child<QComboBox>("cboPermitNumber")->currentText(), QStringLiteral("CF-2008-0112"));
+        // Method, band and permit on their first entries, Not Provided; the others without a selection.
+        for (const char* name : {"cboObservationMethod", "cboNativeBand", "cboPermitNumber"}) {
+            QCOMPARE(child<QComboBox>(name)->currentIndex(), 0);
+            QCOMPARE(child<QComboBox>(name)->currentText(), QStringLiteral("Not Provided"));
+        }
         for (const char* name : {"cboManagementLocation", "cboPrimaryObserver", "cboPrimaryGearOperator",
                                  "cboGearType", "cboObservationMode", "cboSpecies"}) {
             QCOMPARE(child<QComboBox>(name)->currentIndex(), -1);
@@ -438,8 +439,9 @@ private slots:
         QVERIFY(!grid()->CellBackColor(2, 4).isValid());
         QCOMPARE(child<QComboBox>("cboManagementLocation")->currentIndex(), -1);
         QCOMPARE(child<QComboBox>("cboPrimaryObserver")->currentIndex(), -1);
-        QCOMPARE(child<QComboBox>("cboPrimaryGearOperator")->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>("cboPrimaryGearOperator")->currentText(), QStringLiteral("Not Provided"));
         QCOMPARE(child<QComboBox>("cboNativeBand")->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>("cboNativeBand")->currentText(), QStringLiteral("Not Provided"));
         QVERIFY(child<MaskedDateEdit>("txtInterviewDate")->isEmpty());
         QVERIFY(child<QLineEdit>("txtPaperSheetID")->text().isEmpty());
         QCOMPARE(child<QLineEdit>("txtGearUnits")->text(), QStringLiteral("1"));
@@ -511,6 +513,10 @@ private slots:
         QCOMPARE(combo->count(), before + 1);
         QCOMPARE(combo->currentText(), name);
         QVERIFY(MInterface::ItemData(combo, combo->currentIndex()) > 0);
+        // An optional list keeps its Not Provided entry first, whatever the names.
+        if (list == "cboPrimaryGearOperator" || list == "cboObservationMethod" || list == "cboNativeBand" ||
+            list == "cboPermitNumber")
+            QCOMPARE(MInterface::ItemData(combo, 0), -9999);
     }
 
     void otherObserversComeFromThePicker() {
@@ -552,7 +558,7 @@ private slots:
     }
 
     void otherHarvestersComeFromThePicker() {
-        child<QComboBox>("cboPrimaryGearOperator")->setCurrentIndex(0); // Jonas Reed, never offered
+        child<QComboBox>("cboPrimaryGearOperator")->setCurrentIndex(1); // Jonas Reed, never offered
         ModalDriver<frmEditHarvesters>::set([](frmEditHarvesters& f) {
             auto* all = f.findChild<QListWidget*>(QStringLiteral("lstAllHarvesters"));
             QVERIFY(all->findItems(QStringLiteral("Jonas Reed"), Qt::MatchExactly).isEmpty());
@@ -619,7 +625,7 @@ private slots:
         child<QComboBox>("cboManagementLocation")->setCurrentIndex(0);
         child<QComboBox>("cboPrimaryObserver")->setCurrentIndex(3);
         child<QComboBox>("cboGearType")->setCurrentIndex(3);
-        child<QComboBox>("cboPrimaryGearOperator")->setCurrentIndex(0);
+        child<QComboBox>("cboPrimaryGearOperator")->setCurrentIndex(1);
         child<QComboBox>("cboObservationMode")->setCurrentIndex(0);
         species()->setCurrentIndex(0);
         child<QToolButton>("cmdAddSpeciesToGrid_0")->click();

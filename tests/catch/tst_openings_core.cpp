@@ -166,6 +166,9 @@ private slots:
             errorOf([&] { editor.AddRecord("3|2|5); DELETE FROM tblAreaOpenings; --|2008|26|2.5|", 1); }),
             13L);
         QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2,5|", 1); }), 13L);
+        // Numbers their columns cannot hold are never stored (6, overflow).
+        QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|99999999999|26|2.5|", 1); }), 6L);
+        QCOMPARE(errorOf([&] { editor.AddRecord("3|2|4294967301|2008|26|2.5|", 1); }), 6L);
         // A key whose dates do not read as dates writes nothing either.
         editor.setRecKey("25-Jun-2008 08:00' OR '1'='1|27-Jun-2008 20:00");
         QCOMPARE(errorOf([&] { editor.AddRecord("3|2|5|2008|26|2.5|", 1); }), 13L);

@@ -5,6 +5,7 @@
 #include "AppGlobals.h"
 #include "EditModeFlags.h"
 #include "ExplorerLink.h"
+#include "ListLoader.h"
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -632,8 +633,8 @@ private slots:
         QCOMPARE(period("2008-07-08 08:00").size(), 1);
     }
 
-    // A refusal that is neither a duplicate nor a lock: the species was removed by someone else
-    // after the list was filled.
+    // A refusal that is neither a duplicate, a lock nor a missing item: a rule of the database that
+    // the window knows nothing of refuses the coho row.
     void otherDatabaseErrorsAreReported_data() {
         QTest::addColumn<bool>("ok");
         QTest::newRow("Add keeps the window") << false;
@@ -644,7 +645,8 @@ private slots:
         openWindow();
         fillScreen("25-06-2008   08:00", "27-06-2008   20:00");
         tick("lstSpecies", {"Chinook", "Coho"});
-        g_oDatabase.Execute("DELETE FROM tblSpecies WHERE SpeciesID = 5");
+        g_oDatabase.Execute("CREATE TRIGGER refuse BEFORE INSERT ON tblAreaOpenings WHEN NEW.SpeciesID = 5 "
+                            "BEGIN SELECT RAISE(ABORT, 'not today'); END");
         const QStringList before = rows();
         if (ok)
             form->cmdOK_Click();
@@ -746,7 +748,82 @@ private slots:
         child<QPushButton>("cmdUpdate")->setFocus(); // both dates in their display form
         form->grab().save(QStringLiteral(VOSTRA_BUILD_DIR "/screenshot-openings.png"));
     }
+    // Another program holds the file while the window reads its lists: Retry reads them once it is
+    // free, Cancel closes the window without offering a save with lists half read.
+    void listsLockedAtLoad_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void listsLockedAtLoad() {
+        QFETCH(int, answer);
+        g_oWorkspace.setLockTimeout(50);
+        std::optional<testsupport::OtherProcessLock> other;
+        other.emplace(dbPath, testsupport::OtherProcessLock::Kind::Exclusive);
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        presenter.answer = answer;
+        presenter.onLock = [&] { other.reset(); };
+        form = std::make_unique<frmFisheryOpenings2002>();
+        form->show();
+        QCOMPARE(presenter.locks, 1);
+        const auto lockBox = std::find_if(MessageService::shown().cbegin(), MessageService::shown().cend(),
+                                          [](const auto& s) { return s.title == "Temporary edit lock"; });
+        QVERIFY(lockBox->prompt.startsWith("The lists of this window cannot be read"));
+        QVERIFY(lockBox->prompt.endsWith(ListLoader::loadCancelNote()));
+        if (answer == vb::Retry) {
+            QCOMPARE(child<QListWidget>("lstSpecies")->count(), 4);
+            QCOMPARE(child<QListWidget>("lstManagementLocations")->count(), 4);
+            fillScreen("25-06-2008   08:00", "27-06-2008   20:00");
+            form->cmdAdd_Click();
+            QCOMPARE(period("2008-06-25 08:00").size(), 1);
+            return;
+        }
+        QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());
+        QVERIFY(!child<QPushButton>("cmdAdd")->isEnabled());
+        QVERIFY(!child<QPushButton>("cmdOK")->isEnabled());
+        QTRY_VERIFY(!form->isVisible());
+    }
+
+    // A ticked item deleted by another user before the save: one message, the lists read again
+    // with the ticks still possible, the list that lost one red; nothing is written until the
+    // screen is saved again.
+    void aTickedItemDeletedByAnotherUser() {
+        openWindow();
+        setDates("25-06-2008   08:00", "27-06-2008   20:00");
+        tick("lstSpecies", {"Sockeye", "Coho"});
+        tick("lstGearTypes", {"Set net"});
+        tick("lstManagementLocations", {"A1a:   Mouth", "A2b:   Canyon"});
+        {
+            testsupport::OtherProcessLock other(dbPath, testsupport::OtherProcessLock::Kind::Write,
+                                                "DELETE FROM tblSpecies WHERE SpeciesID = 5");
+            QVERIFY(other.commit());
+        }
+        MessageService::clear();
+        form->cmdAdd_Click();
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(prompts().first().startsWith(
+            "An item chosen on this form no longer exists: another user may have deleted it."));
+        QVERIFY(period("2008-06-25 08:00").isEmpty());
+        QCOMPARE(child<QListWidget>("lstSpecies")->count(), 3);
+        QCOMPARE(ticked("lstSpecies"), QStringList({"Sockeye"}));
+        QCOMPARE(ticked("lstManagementLocations"), QStringList({"A1a:   Mouth", "A2b:   Canyon"}));
+        QCOMPARE(startBox()->maskedText(), QString("25-06-2008   08:00"));
+        QVERIFY(frmFisheryOpenings2002::isPaintedInvalid(child<QListWidget>("lstSpecies")));
+        QVERIFY(child<QListWidget>("lstSpecies")->toolTip().endsWith("Coho"));
+
+        MessageService::clear();
+        form->cmdOK_Click(); // OK saves what is left and closes
+        QCOMPARE(prompts(), QStringList({"Fishery regulations successfully added"}));
+        QCOMPARE(period("2008-06-25 08:00").size(), 2);
+    }
 };
 
-QTEST_MAIN(TestOpeningsGui)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestOpeningsGui t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_openings_gui.moc"

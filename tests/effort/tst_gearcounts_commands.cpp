@@ -4,6 +4,7 @@
 
 #include "AppGlobals.h"
 #include "CError.h"
+#include "EffortTestKit.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
@@ -29,10 +30,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
-#include <sqlite3.h>
-
-#include <iostream>
-#include <string>
 
 namespace {
 
@@ -41,7 +38,6 @@ namespace {
 // week 28, led by Rosa Inglund).
 const QString kStoredKey = QStringLiteral("1|02-Jul-2008 10:05|1");
 const QString kTypedKey = QStringLiteral("2|09-Jul-2008 14:00|3");
-const QString kLockTitle = QStringLiteral("Temporary edit lock");
 const QString kDuplicateQuestion = QStringLiteral(
     "The record already exists. Would you like to edit it?\r\n\r\n(IF species specific fishery "
     "regulations are in effect\r\nyou will need to artificially increment the ''Date/Time Survey "
@@ -86,46 +82,6 @@ QList<EventLog::Entry> entriesOfType(int type) {
         if (e.type == type) out << e;
     return out;
 }
-
-// Child mode of this test program: holds the file as another user would until told to let go.
-//   write: BEGIN IMMEDIATE and a write, so that our first write meets the lock;
-//   read:  a read transaction, so that our writes go through and our commit meets the lock.
-int holdFile(const std::string& mode, const char* path) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path, &db);
-    sqlite3_busy_timeout(db, 2000);
-    if (mode == "write")
-        sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tblSpecies SET Description = 'held' WHERE SpeciesID = 3;",
-                     nullptr, nullptr, nullptr);
-    else
-        sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM tblSpecies;", nullptr, nullptr, nullptr);
-    std::cout << "holding" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-    const int ended = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    std::cout << "ended " << ended << std::endl;
-    sqlite3_close(db);
-    return 0;
-}
-
-// Answers the boxes: the lock box after letting the other user go (when told to), everything else
-// with its default button.
-class LockPresenter : public MessageService::Presenter {
-public:
-    std::function<void()> release;
-    int answer = vb::Retry;
-    int lockBoxes = 0;
-    int messageBox(const QString&, int style, const QString& title) override {
-        if (title != kLockTitle) return MessageService::defaultAnswer(style);
-        ++lockBoxes;
-        if (release) release();
-        return answer;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
-        return {};
-    }
-    QString fileDialog(bool, const FileDialogRequest&) override { return {}; }
-};
 
 } // namespace
 
@@ -187,17 +143,6 @@ class TestGearCountsCommands : public QObject {
             f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         });
         click("cmdEditOtherObservers");
-    }
-
-    void startHolder(QProcess& holder, const char* mode) {
-        holder.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--hold"), QLatin1String(mode), path});
-        QVERIFY(holder.waitForReadyRead(5000));
-        QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
-    }
-    void releaseHolder(QProcess& holder) {
-        holder.write("go\n");
-        QVERIFY(holder.waitForFinished(5000));
     }
 
 private slots:
@@ -517,13 +462,13 @@ private slots:
             typeFlight();
 
         QProcess other;
-        startHolder(other, qPrintable(holder));
+        QVERIFY(efforttest::startHolder(other, qPrintable(holder), path));
         bool held = true;
-        LockPresenter presenter;
+        efforttest::LockPresenter presenter;
         presenter.answer = answer;
         if (answer == vb::Retry)
             presenter.release = [&] {
-                releaseHolder(other);
+                efforttest::releaseHolder(other);
                 held = false;
             };
         MessageService::setScripted(false);
@@ -531,12 +476,13 @@ private slots:
         click(qPrintable(button));
         MessageService::setPresenter(nullptr);
         MessageService::setScripted(true);
-        if (held) releaseHolder(other);
+        if (held) QVERIFY(efforttest::releaseHolder(other));
 
         QCOMPARE(presenter.lockBoxes, 1);
         const auto shown = MessageService::shown();
-        const auto lockBox = std::find_if(
-            shown.begin(), shown.end(), [](const MessageService::Shown& s) { return s.title == kLockTitle; });
+        const auto lockBox = std::find_if(shown.begin(), shown.end(), [](const MessageService::Shown& s) {
+            return s.title == efforttest::kLockTitle;
+        });
         QVERIFY(lockBox != shown.end());
         QVERIFY(lockBox->prompt.contains(update ? QStringLiteral("''UPDATE''") : QStringLiteral("''ADD''")));
         QCOMPARE(lockBox->style, int(vb::RetryCancel | vb::Information));
@@ -595,7 +541,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--hold") return holdFile(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--hold") return efforttest::holdFile(argv[2], argv[3]);
     QApplication app(argc, argv);
     TestGearCountsCommands t;
     return QTest::qExec(&t, argc, argv);

@@ -457,8 +457,8 @@ private slots:
 
     void replaceConfirmationNamesBothItems() {
         answerPassword();
-        openOn(ListKind::Observers, "Ann", 1);
-        chooseReplacement("Bob");
+        openOn(ListKind::Observers, "Dee", 4); // no record of Dee's has a twin under Ann
+        chooseReplacement("Ann");
         frmEditItem_OnReplace();
         QCOMPARE(shownOf("form").value(0).prompt,
                  QString("A password is required in order to Replace a Observer"));
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(
             question.prompt,
             QString(
-                "You are about to replace all occurrences of Observer 'Ann' with 'Bob'.This may require a "
+                "You are about to replace all occurrences of Observer 'Dee' with 'Ann'.This may require a "
                 "long "
                 "period of time to complete, and is irreversible. Are you certain you wish to continue with "
                 "the replacement?"));
@@ -480,6 +480,7 @@ private slots:
             "BEGIN SELECT RAISE(ABORT, 'Ann is still needed'); END");
         const QStringList before = surveySnapshot();
         answerPassword();
+        MessageService::queueAnswer(vb::Yes);
         openOn(ListKind::Observers, "Ann", 1);
         chooseReplacement("Bob");
         frmEditItem_OnReplace();
@@ -489,6 +490,114 @@ private slots:
         QCOMPARE(titlesShown(), (QStringList{"Confirm Record Replacement", "Database Error"}));
         QVERIFY(MessageService::lastShown().prompt.contains("Ann is still needed"));
         QVERIFY(errorEntries().value(0).text.contains("basEditItem::frmEditItem_OnReplace.  Error: "));
+    }
+
+    // Replace deletes the records of the old item that the new item already has (twins). They are
+    // counted before anything is written and listed, kind by kind, in the question, whose default
+    // is then No; No changes nothing, Yes merges and logs what was deleted.
+    void replaceSaysWhatItDeletesBeforeAsking_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<int>("oldId");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QStringList>("deleted");
+        QTest::newRow("observers: an interview that only the lead tells apart")
+            << int(ListKind::Observers) << "Ann" << 1 << "Bob" << QStringList{"1 catch interview"};
+        QTest::newRow("gear types") << int(ListKind::GearTypes) << "Drift Net" << 1 << "Set Net"
+                                    << QStringList{"1 fishery regulation row", "1 gear count",
+                                                   "1 gear type of an estimate definition"};
+        QTest::newRow("species") << int(ListKind::Species) << "Chinook" << 1 << "Coho"
+                                 << QStringList{"1 species catch of a catch interview"};
+        QTest::newRow("harvesters") << int(ListKind::Harvesters) << "Jon" << 3 << "Ida"
+                                    << QStringList{"1 other harvester of a catch interview"};
+        QTest::newRow("no twins") << int(ListKind::NativeBands) << "Band A" << 1 << "Band B" << QStringList();
+    }
+    void replaceSaysWhatItDeletesBeforeAsking() {
+        QFETCH(int, kind);
+        QFETCH(QString, oldName);
+        QFETCH(int, oldId);
+        QFETCH(QString, newName);
+        QFETCH(QStringList, deleted);
+        const QStringList before = surveySnapshot();
+        answerPassword();
+        MessageService::queueAnswer(vb::No);
+        openOn(kind, oldName, oldId);
+        chooseReplacement(newName);
+        frmEditItem_OnReplace();
+        const auto question = MessageService::lastShown();
+        QCOMPARE(question.title, QString("Confirm Record Replacement"));
+        QCOMPARE(surveySnapshot(), before);
+        QVERIFY(!closed());
+        if (deleted.isEmpty()) {
+            QVERIFY(!question.prompt.contains("DELETED"));
+            QCOMPARE(question.style, 36);
+        } else {
+            QVERIFY(question.prompt.contains("'" + newName +
+                                             "' already has records equal to these records of '" + oldName +
+                                             "'. They will be DELETED, and only those of '" + newName +
+                                             "' kept:\r\n\t" + deleted.join("\r\n\t") + "\r\n\r\n"));
+            QVERIFY(question.prompt.endsWith("Are you certain you wish to continue with the replacement?"));
+            QCOMPARE(question.style, 36 | 256); // No is the default
+        }
+
+        answerPassword();
+        MessageService::queueAnswer(vb::Yes);
+        frmEditItem_OnReplace();
+        QVERIFY(closed());
+        QCOMPARE(
+            count(QString("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(win()->TableName(), win()->IDColumn()),
+                  {oldId}),
+            0);
+        QList<EventLog::Entry> audits;
+        for (const auto& e : EventLog::readAll())
+            if (e.type == EventLog::Warning && e.text.contains(" REPLACED ")) audits << e;
+        QCOMPARE(audits.size(), 1);
+        const QString head = "User: " + g_oApp.UserName() + " REPLACED " + win()->EditItemName() + " '" +
+                             oldName + "' with '" + newName + "'. ";
+        QVERIFY2(audits.first().text.contains(head), qPrintable(audits.first().text));
+        if (deleted.isEmpty())
+            QVERIFY(audits.first().text.endsWith(head + "No records were deleted as duplicates."));
+        else
+            QVERIFY2(audits.first().text.contains("Deleted as duplicates of records of '" + newName +
+                                                  "': " + deleted.first() + " ("),
+                     qPrintable(audits.first().text));
+    }
+
+    // Another user adds a twin while the question is up: the merge would delete more than the
+    // user was told, so it stops and nothing is replaced.
+    void aTwinAddedWhileTheQuestionIsUpStopsTheReplace() {
+        const QString path = g_oDatabase.Name();
+        struct AddTwinThenYes : MessageService::Presenter {
+            QString path;
+            int messageBox(const QString&, int style, const QString& title) override {
+                if (title != QLatin1String("Confirm Record Replacement"))
+                    return MessageService::defaultAnswer(style);
+                testsupport::OtherProcessLock other(
+                    path, testsupport::OtherProcessLock::Kind::Write,
+                    "INSERT INTO tblESTIMATE_DEFINITION (EstimateID, Name) VALUES (2, 'Season 2006'); "
+                    "INSERT INTO tblGearInterestDefinitions (EstimateID, GearTypeID) VALUES (2, 1), (2, 2)");
+                other.commit();
+                return vb::Yes;
+            }
+            std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+                return std::nullopt;
+            }
+            QString fileDialog(bool, const FileDialogRequest&) override { return {}; }
+        } presenter;
+        presenter.path = path;
+        MessageService::setPresenter(&presenter);
+        MessageService::setScripted(false);
+        frmEditItem_Setup(ListKind::GearTypes, emAll, "Drift Net", 1, false); // no password prompt
+        chooseReplacement("Set Net");
+        frmEditItem_OnReplace();
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QVERIFY(!closed());
+        QCOMPARE(titlesShown().last(), QString("Database Error"));
+        QVERIFY(MessageService::lastShown().prompt.contains("Another user has changed records of this item"));
+        QCOMPARE(count("SELECT COUNT(*) FROM tblGearTypeDescriptions WHERE GearTypeID = 1"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblGearInterestDefinitions WHERE GearTypeID = 1"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblGearCount WHERE GearTypeID = 1"), 1);
     }
 
     void lockedTableGetsTheLockMessage() {
@@ -609,6 +718,54 @@ private slots:
         QCOMPARE(passwordPrompts(), 0);
     }
 
+    // The caller's list is read again after the edit while another program holds the file: the
+    // lock is said with Retry or Cancel, and Cancel leaves the list as it was, not emptied.
+    void editFromListRefillMeetsALock_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void editFromListRefillMeetsALock() {
+        QFETCH(int, answer);
+        const QString path = g_oDatabase.Name();
+        g_oWorkspace.setLockTimeout(50);
+        QListWidget callerList;
+        MInterface::FillListFromDB(&callerList, "tblHarvesters", "HarvesterID", "Name");
+        std::optional<testsupport::OtherProcessLock> other;
+        ModalDriver<frmEditItem>::set([&](frmEditItem& f) {
+            child<QLineEdit>(&f, "txtAddName")->setText("Kim");
+            child<QPushButton>(&f, "cmdAdd")->click();
+            other.emplace(path, testsupport::OtherProcessLock::Kind::Exclusive); // before the refill
+        });
+        struct Answer : MessageService::Presenter {
+            std::function<void()> release;
+            int answer = vb::Cancel;
+            QStringList titles;
+            int messageBox(const QString&, int style, const QString& title) override {
+                titles << title;
+                if (title != QLatin1String("Temporary edit lock"))
+                    return MessageService::defaultAnswer(style);
+                release();
+                return answer;
+            }
+            std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool) override {
+                return std::nullopt;
+            }
+            QString fileDialog(bool, const FileDialogRequest&) override { return {}; }
+        } presenter;
+        presenter.answer = answer;
+        presenter.release = [&] { other.reset(); };
+        MessageService::setPresenter(&presenter);
+        MessageService::setScripted(false);
+        const EditItemResult r = frmEditItem_EditFromList(ListKind::Harvesters, &callerList);
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QVERIFY(r.Changed);
+        QCOMPARE(presenter.titles, QStringList{"Temporary edit lock"});
+        QCOMPARE(callerList.count(), answer == vb::Retry ? 5 : 4); // read again, or as it was
+        QCOMPARE(count("SELECT COUNT(*) FROM tblHarvesters WHERE Name = 'Kim'"), 1);
+    }
+
     void editFromListAfterDeleteAndCancel() {
         QListWidget callerList;
         MInterface::FillListFromDB(&callerList, "tblPermitDescriptions", "PermitID", "Name");
@@ -710,5 +867,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRefListItems)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestRefListItems t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_reflists_items.moc"

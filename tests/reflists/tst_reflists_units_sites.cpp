@@ -189,6 +189,7 @@ private slots:
 
     void unitReplaceMovesSitesSurveysAndSetUp() {
         answerPassword();
+        MessageService::queueAnswer(vb::Yes); // records are deleted: No is the default
         frmEditManagementUnit_Setup(emAll, 1, true);
         choose(unitWin(), "D2a:   Mission Bridge to Hope");
         frmEditManagementUnit_OnReplace();
@@ -370,6 +371,7 @@ private slots:
 
     void siteReplace() {
         answerPassword();
+        MessageService::queueAnswer(vb::Yes); // records are deleted: No is the default
         frmEditAccessSite_Setup(emAll, "Alpha Bar", 1, true);
         choose(siteWin(), "Beta Landing");
         frmEditAccessSite_OnReplace();
@@ -381,6 +383,8 @@ private slots:
         QCOMPARE(r.AffectedOldID, 1);
         QCOMPARE(shownOf("form").value(0).prompt,
                  QString("A password is required in order to Replace an Access Site"));
+        QVERIFY(shownOf("message").value(0).prompt.contains("DELETED, and only those of 'Beta Landing' "
+                                                            "kept:\r\n\t1 24-hour effort survey\r\n"));
         // The day at site 1 on 3 June is a twin of site 2's and goes; the day of 4 June moves with
         // its counts and crew.
         QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles_Day WHERE AccessSiteID = 2"), 2);
@@ -397,6 +401,7 @@ private slots:
             "UPDATE tblAccessSiteDescriptions SET ManagementUnitID = NULL WHERE AccessSiteID = 2");
         const QStringList before = surveySnapshot();
         answerPassword();
+        MessageService::queueAnswer(vb::Yes); // records are deleted: No is the default
         frmEditAccessSite_Setup(emAll, "Alpha Bar", 1, true);
         choose(siteWin(), "Beta Landing");
         frmEditAccessSite_OnReplace();

@@ -552,7 +552,7 @@ private slots:
             QVERIFY2(db.count(QLatin1String(table)) > 0, table);
         QCOMPARE(db.count(QStringLiteral("tblManagementUnitDescriptions WHERE ManagementUnitID > 0")), 3);
         QCOMPARE(db.count(QStringLiteral("tblEffortProfiles WHERE ObservationModeID <> 6")), 0);
-        QCOMPARE(db.count(QStringLiteral("tblESTIMATE_DEFINITION")), 1);
+        QCOMPARE(db.count(QStringLiteral("tblESTIMATE_DEFINITION")), 2);
         QCOMPARE(db.count(QStringLiteral("tblOUTPUT_Cpue")), 0);
 
         // Openings: year and week of the end, days open to three decimals and never below one day.
@@ -582,13 +582,14 @@ private slots:
                      "SurveyStartDate, PrimaryObserverID, GearTypeID, GearActivityID) WHERE n <> 24")),
                  0);
 
-        // The estimate covers whole statistical weeks of one year, ending on Sundays.
-        const QStringList period =
-            db.value(QStringLiteral("SELECT DateStart, DateEnd FROM tblESTIMATE_DEFINITION"))
-                .split(QLatin1Char('|'));
-        QCOMPARE(stored(period[0]).date().dayOfWeek(), 7);
-        QCOMPARE(stored(period[1]).date().dayOfWeek(), 7);
-        QCOMPARE(stored(period[0]).date().year(), stored(period[1]).date().year());
+        // The estimates cover whole statistical weeks of one year, ending on Sundays.
+        for (const QString& row :
+             db.rows(QStringLiteral("SELECT DateStart, DateEnd FROM tblESTIMATE_DEFINITION"))) {
+            const QStringList period = row.split(QLatin1Char('|'));
+            QCOMPARE(stored(period[0]).date().dayOfWeek(), 7);
+            QCOMPARE(stored(period[1]).date().dayOfWeek(), 7);
+            QCOMPARE(stored(period[0]).date().year(), stored(period[1]).date().year());
+        }
     }
 
     void creationRefusesAnExistingFileAndLeavesNothingOnFailure() {

@@ -68,6 +68,14 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
         // 5. Initialisation and the first iteration; its status is not consulted.
         MarquardtStep();
         m_iterations = 1;
+        // With sigma 0 no iteration can complete: each one is abandoned at the first point's weight
+        // 1/sigma^2 without changing anything, exactly as the first was, up to the iteration limit. The
+        // fit ends here with that outcome instead of going through the 32,767 iterations (a first
+        // evaluation that overflows has raised above).
+        if (mul(sigma, sigma) == 0.0) {
+            m_iterations = kIterationLimit;
+            return Outcome::SetupOrLimitFailure;
+        }
         // 6. Iterate until an accepted step stops the fit.
         for (;;) {
             MarquardtStep();

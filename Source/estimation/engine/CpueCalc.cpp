@@ -44,39 +44,63 @@ RatioOfMeansSums ratioOfMeansPass(std::int32_t rep, const CpueSample& sample, st
     return sums;
 }
 
-EstimateResult hierarchical(std::int32_t rep, bool preferRatioOfMeans, const CpueSample& ratioOfMeans,
-                            const CpueSample& meanOfRatios, const CpueSampleFlags& ratioOfMeansFlags,
-                            const CpueSampleFlags& meanOfRatiosFlags, RandomStreams& streams) {
-    const std::int32_t u0 = upperBoundOf(ratioOfMeans);
-    const std::int32_t u1 = upperBoundOf(meanOfRatios);
-    if (hierarchicalEstimatorType(preferRatioOfMeans, u0, u1) == 0) {
-        const RatioOfMeansSums sums = ratioOfMeansPass(rep, ratioOfMeans, u0, streams);
-        const TaggedValue value =
-            sums.hours > 0.0 ? TaggedValue(div(sums.catches, sums.hours)) : TaggedValue::null();
-        return {value, TaggedValue(u0 + 1), TaggedValue(ratioOfMeansFlags.Pooled)};
+// Every draw of one call, in CpueCalc's order. A fault during the draws decides the result (Null).
+void drawAll(CpueDrawn& d, std::int32_t rep, const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
+             RandomStreams& streams) {
+    d.u0 = upperBoundOf(ratioOfMeans);
+    d.u1 = upperBoundOf(meanOfRatios);
+    if (d.hierarchical) {
+        d.hierarchicalType = hierarchicalEstimatorType(d.preferRatioOfMeans, d.u0, d.u1);
+        if (d.hierarchicalType == 0) {
+            const RatioOfMeansSums sums = ratioOfMeansPass(rep, ratioOfMeans, d.u0, streams);
+            d.sumHours = sums.hours;
+            d.sumCatches = sums.catches;
+            return;
+        }
+        d.points = MRatiosPoints(rep, meanOfRatios, streams);
+        d.meanOfRatios = true;
+        return;
     }
-    const MRatiosOutcome ratios = MRatiosSum(rep, meanOfRatios, streams);
-    if (ratios.path == MRatiosPath::NoUsablePoint) return EstimateResult::allNull();
-    const std::int32_t n1 = u1 + 1;
-    return {TaggedValue(div(ratios.sum, n1)), TaggedValue(n1), TaggedValue(meanOfRatiosFlags.Pooled)};
+    d.empty0 = isEmpty(ratioOfMeans, d.u0);
+    d.empty1 = isEmpty(meanOfRatios, d.u1);
+    // B(0) of each sample, for the weights; a sample without hours faults there, as it always did.
+    d.hasHours0 = !ratioOfMeans.B.empty();
+    d.hasHours1 = !meanOfRatios.B.empty();
+    if (d.hasHours0) d.hours0 = ratioOfMeans.B[0];
+    if (d.hasHours1) d.hours1 = meanOfRatios.B[0];
+    // The type-0 pass draws first, then the type-1 pass; an empty sample draws nothing.
+    if (!d.empty0) {
+        const RatioOfMeansSums sums = ratioOfMeansPass(rep, ratioOfMeans, d.u0, streams);
+        d.sumHours = sums.hours;
+        d.sumCatches = sums.catches;
+    }
+    if (!d.empty1) {
+        d.points = MRatiosPoints(rep, meanOfRatios, streams);
+        d.meanOfRatios = true;
+    }
 }
 
-EstimateResult weighted(std::int32_t rep, const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
-                        const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
-                        RandomStreams& streams) {
-    const std::int32_t u0 = upperBoundOf(ratioOfMeans);
-    const std::int32_t u1 = upperBoundOf(meanOfRatios);
+EstimateResult finishHierarchical(const CpueDrawn& d, RandomStreams& streams,
+                                  const FitAttempt* firstAttempt) {
+    if (d.hierarchicalType == 0) {
+        const TaggedValue value =
+            d.sumHours > 0.0 ? TaggedValue(div(d.sumCatches, d.sumHours)) : TaggedValue::null();
+        return {value, TaggedValue(d.u0 + 1), TaggedValue(d.pooled0)};
+    }
+    const MRatiosOutcome ratios = MRatiosFinish(d.points, streams, firstAttempt);
+    if (ratios.path == MRatiosPath::NoUsablePoint) return EstimateResult::allNull();
+    const std::int32_t n1 = d.u1 + 1;
+    return {TaggedValue(div(ratios.sum, n1)), TaggedValue(n1), TaggedValue(d.pooled1)};
+}
+
+EstimateResult finishWeighted(const CpueDrawn& d, RandomStreams& streams, const FitAttempt* firstAttempt) {
+    const std::int32_t u0 = d.u0;
+    const std::int32_t u1 = d.u1;
     const std::int32_t n0 = u0 + 1;
     const std::int32_t n1 = u1 + 1;
-    const bool empty0 = isEmpty(ratioOfMeans, u0);
-    const bool empty1 = isEmpty(meanOfRatios, u1);
-
-    // The type-0 pass draws first, then the type-1 pass; an empty sample draws nothing.
-    RatioOfMeansSums sums;
-    if (!empty0) sums = ratioOfMeansPass(rep, ratioOfMeans, u0, streams);
     double s = 0.0;
-    if (!empty1) {
-        const MRatiosOutcome ratios = MRatiosSum(rep, meanOfRatios, streams);
+    if (!d.empty1) {
+        const MRatiosOutcome ratios = MRatiosFinish(d.points, streams, firstAttempt);
         if (ratios.path == MRatiosPath::NoUsablePoint) return EstimateResult::allNull();
         s = ratios.sum;
     }
@@ -84,9 +108,15 @@ EstimateResult weighted(std::int32_t rep, const CpueSample& ratioOfMeans, const 
     // Weights: formed in double precision, kept in single.
     float wR = 0.0f;
     float wM = 0.0f;
-    const auto hours0 = [&] { return element(ratioOfMeans.B, 0); };
-    const auto hours1 = [&] { return element(meanOfRatios.B, 0); };
-    if (sums.hours == 0.0) {
+    const auto hours0 = [&] {
+        if (!d.hasHours0) throw EngineFault::subscriptOutOfRange();
+        return d.hours0;
+    };
+    const auto hours1 = [&] {
+        if (!d.hasHours1) throw EngineFault::subscriptOutOfRange();
+        return d.hours1;
+    };
+    if (d.sumHours == 0.0) {
         wR = 0.0f;
         wM = 1.0f;
     } else if (u0 == 0 && u1 == 0) {
@@ -105,20 +135,20 @@ EstimateResult weighted(std::int32_t rep, const CpueSample& ratioOfMeans, const 
         wR = toSingle(sub(1.0, wM));
     }
 
-    const std::int32_t emptySamples = (empty0 ? 1 : 0) + (empty1 ? 1 : 0);
+    const std::int32_t emptySamples = (d.empty0 ? 1 : 0) + (d.empty1 ? 1 : 0);
     const TaggedValue size(n0 + n1 - emptySamples);
-    const TaggedValue pooled(ratioOfMeansFlags.Pooled || meanOfRatiosFlags.Pooled);
+    const TaggedValue pooled(d.pooled0 || d.pooled1);
 
     // No interview at all: there is no catch rate to report, so the stratum goes to review.
-    if (empty0 && empty1) return {TaggedValue::null(), size, pooled};
+    if (d.empty0 && d.empty1) return {TaggedValue::null(), size, pooled};
 
     double value = 0.0;
-    if (sums.hours == 0.0) {
+    if (d.sumHours == 0.0) {
         value = mul(wM, div(s, n1));
     } else if (wM == 0.0f) {
-        value = div(sums.catches, sums.hours);
+        value = div(d.sumCatches, d.sumHours);
     } else {
-        value = add(mul(wR, div(sums.catches, sums.hours)), mul(wM, div(s, n1)));
+        value = add(mul(wR, div(d.sumCatches, d.sumHours)), mul(wM, div(s, n1)));
     }
     return {TaggedValue(value), size, pooled};
 }
@@ -138,20 +168,48 @@ int hierarchicalEstimatorType(bool preferRatioOfMeans, std::int32_t u0, std::int
     return u1 > u0 ? 1 : 0;
 }
 
-EstimateResult CpueCalc(std::int32_t rep, std::int16_t approach, bool preferRatioOfMeans,
-                        const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
-                        const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
-                        RandomStreams& streams) {
+CpueDrawn CpueDraws(std::int32_t rep, std::int16_t approach, bool preferRatioOfMeans,
+                    const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
+                    const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
+                    RandomStreams& streams) {
+    CpueDrawn d;
+    d.hierarchical = approach == kHierarchicalApproach;
+    d.preferRatioOfMeans = preferRatioOfMeans;
+    d.pooled0 = ratioOfMeansFlags.Pooled;
+    d.pooled1 = meanOfRatiosFlags.Pooled;
     try {
-        if (approach == kHierarchicalApproach)
-            return hierarchical(rep, preferRatioOfMeans, ratioOfMeans, meanOfRatios, ratioOfMeansFlags,
-                                meanOfRatiosFlags, streams);
-        return weighted(rep, ratioOfMeans, meanOfRatios, ratioOfMeansFlags, meanOfRatiosFlags, streams);
+        drawAll(d, rep, ratioOfMeans, meanOfRatios, streams);
+        if (d.meanOfRatios && d.points.points() == 0) {
+            // No drawn interview with hours: nothing to average, the Null result.
+            d.decided = true;
+            d.result = EstimateResult::allNull();
+        }
+    } catch (const EngineFault&) {
+        d.decided = true;
+        d.result = EstimateResult::allNull();
+    }
+    return d;
+}
+
+EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams, const FitAttempt* firstAttempt) {
+    if (drawn.decided) return drawn.result;
+    try {
+        if (drawn.hierarchical) return finishHierarchical(drawn, streams, firstAttempt);
+        return finishWeighted(drawn, streams, firstAttempt);
     } catch (const CpueStepFault&) {
         throw;
     } catch (const EngineFault&) {
         return EstimateResult::allNull();
     }
+}
+
+EstimateResult CpueCalc(std::int32_t rep, std::int16_t approach, bool preferRatioOfMeans,
+                        const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
+                        const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
+                        RandomStreams& streams) {
+    return CpueFinish(CpueDraws(rep, approach, preferRatioOfMeans, ratioOfMeans, meanOfRatios,
+                                ratioOfMeansFlags, meanOfRatiosFlags, streams),
+                      streams);
 }
 
 } // namespace vostra::engine

@@ -3,6 +3,7 @@
 #include "CpueSample.h"
 #include "CpueSampleFlags.h"
 #include "EstimateResult.h"
+#include "MRatiosSum.h"
 #include "RandomStreams.h"
 
 #include <cstdint>
@@ -39,6 +40,46 @@ EstimateResult CpueCalc(std::int32_t rep, std::int16_t approach, bool preferRati
                         const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
                         const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
                         RandomStreams& streams);
+
+// CpueCalc in its two halves. CpueDraws makes every bootstrap draw of the call (in CpueCalc's order)
+// and keeps what the rest of the calculation needs; CpueFinish fits the Mean of Ratios points, if
+// any, and forms the result. CpueCalc is CpueDraws followed by CpueFinish, so an estimation run can
+// make the draws of later strata while the curve fits of earlier ones run on other cores, and still
+// write what CpueCalc would have given.
+struct CpueDrawn {
+    // Set when the draws already decided the result (a fault, or no Mean of Ratios point at all).
+    bool decided = false;
+    EstimateResult result;
+
+    bool hierarchical = false;
+    bool preferRatioOfMeans = false;
+    int hierarchicalType = 0; // the estimator type the hierarchical approach chose
+    std::int32_t u0 = 0;
+    std::int32_t u1 = 0;
+    bool empty0 = false;
+    bool empty1 = false;
+    bool hasHours0 = false; // B(0) of each sample, when there is one
+    bool hasHours1 = false;
+    double hours0 = 0.0;
+    double hours1 = 0.0;
+    bool pooled0 = false;
+    bool pooled1 = false;
+    double sumHours = 0.0;   // H of the Ratio of Means pass
+    double sumCatches = 0.0; // C
+    // The Mean of Ratios points; meaningful when needsFit().
+    bool meanOfRatios = false;
+    MRatiosFitPoints points;
+
+    // Whether CpueFinish fits a curve (the first attempt may then be made beforehand).
+    bool needsFit() const { return !decided && meanOfRatios; }
+};
+CpueDrawn CpueDraws(std::int32_t rep, std::int16_t approach, bool preferRatioOfMeans,
+                    const CpueSample& ratioOfMeans, const CpueSample& meanOfRatios,
+                    const CpueSampleFlags& ratioOfMeansFlags, const CpueSampleFlags& meanOfRatiosFlags,
+                    RandomStreams& streams);
+// `firstAttempt`: see MRatiosFinish. Takes the refits' numbers from the refit stream of `streams`.
+EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams,
+                          const FitAttempt* firstAttempt = nullptr);
 
 // The estimator type the hierarchical approach picks for samples of upper bounds u0 and u1:
 // 0 Ratio of Means, 1 Mean of Ratios.

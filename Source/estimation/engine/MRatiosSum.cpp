@@ -26,56 +26,72 @@ double plainSum(const std::vector<double>& x, const std::vector<double>& y, std:
 
 } // namespace
 
-MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStreams& streams) {
-    MRatiosOutcome outcome;
-
-    // 1. Fit points: element 0 is a placeholder the fitter never reads.
-    std::vector<double> x{0.0};
-    std::vector<double> y{0.0};
+MRatiosFitPoints MRatiosPoints(std::int32_t rep, const CpueSample& sample, RandomStreams& streams) {
+    // 1. Fit points: a draw whose hours are not above 0 gives no point.
+    MRatiosFitPoints points;
     const std::int32_t upper = sample.upperBound();
     if (upper < 0) throw EngineFault::subscriptOutOfRange();
     for (std::int32_t i = 0; i <= upper; ++i) {
         const std::int32_t j = rep == 0 ? i : streams.drawIndex(upper);
         const double hours = element(sample.B, j);
         if (hours > 0.0) {
-            x.push_back(hours);
-            y.push_back(static_cast<double>(element(sample.A, j)));
+            points.x.push_back(hours);
+            points.y.push_back(static_cast<double>(element(sample.A, j)));
         }
     }
-    if (x.size() == 1) {
+    return points;
+}
+
+FitAttempt fitMRatiosPoints(const MRatiosFitPoints& points, double guessC, double guessLambda) {
+    CNLLSqr fitter;
+    FitAttempt attempt;
+    attempt.outcome = fitter.NonLinearLeastSquares(points.x, points.y, kFitTolerance, guessC, guessLambda);
+    if (attempt.outcome == CNLLSqr::Outcome::Converged || attempt.outcome == CNLLSqr::Outcome::QuietFailure) {
+        attempt.c = fitter.c_naught();
+        attempt.lambda = fitter.lamda();
+    }
+    return attempt;
+}
+
+MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStreams& streams) {
+    const MRatiosFitPoints points = MRatiosPoints(rep, sample, streams);
+    if (points.points() == 0) {
         // Nothing to average: the sum would be 0/0. The stratum gets the calculation's Null result.
+        MRatiosOutcome outcome;
         outcome.path = MRatiosPath::NoUsablePoint;
         return outcome;
     }
-    const auto points = static_cast<std::int32_t>(x.size()) - 1;
+    return MRatiosFinish(points, streams);
+}
+
+MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& fitPoints, RandomStreams& streams,
+                             const FitAttempt* firstAttempt) {
+    MRatiosOutcome outcome;
+    const std::vector<double>& x = fitPoints.x;
+    const std::vector<double>& y = fitPoints.y;
+    const std::int32_t points = fitPoints.points();
+    if (points == 0) {
+        outcome.path = MRatiosPath::NoUsablePoint;
+        return outcome;
+    }
     outcome.points = points;
 
     // 2. Fit, restarting from changed start values while the fit breaks down inside an iteration.
     double guessC = kFitStartAsymptote;
     double guessLambda = kFitStartRate;
-    CNLLSqr::Outcome fit = CNLLSqr::Outcome::QuietFailure;
-    double c = 0.0;
-    double lambda = 0.0;
-    for (;;) {
-        CNLLSqr fitter;
-        fit = fitter.NonLinearLeastSquares(x, y, kFitTolerance, guessC, guessLambda);
-        if (fit == CNLLSqr::Outcome::IterationFailure && outcome.refits < kMaxRefits) {
-            const double u = streams.refitDraw();
-            const double v = streams.refitDraw();
-            guessC = mul(guessC, 0.05 + 4.0 * u);
-            guessLambda = mul(guessLambda, 0.5 + 5.0 * v);
-            ++outcome.refits;
-            continue;
-        }
-        if (fit == CNLLSqr::Outcome::Converged || fit == CNLLSqr::Outcome::QuietFailure) {
-            c = fitter.c_naught();
-            lambda = fitter.lamda();
-        }
-        break;
+    FitAttempt fit = firstAttempt ? *firstAttempt : fitMRatiosPoints(fitPoints, guessC, guessLambda);
+    while (fit.outcome == CNLLSqr::Outcome::IterationFailure && outcome.refits < kMaxRefits) {
+        const double u = streams.refitDraw();
+        const double v = streams.refitDraw();
+        guessC = mul(guessC, 0.05 + 4.0 * u);
+        guessLambda = mul(guessLambda, 0.5 + 5.0 * v);
+        ++outcome.refits;
+        fit = fitMRatiosPoints(fitPoints, guessC, guessLambda);
     }
-    outcome.lastFit = fit;
+    outcome.lastFit = fit.outcome;
 
-    if (fit == CNLLSqr::Outcome::SetupOrLimitFailure || fit == CNLLSqr::Outcome::IterationFailure) {
+    if (fit.outcome == CNLLSqr::Outcome::SetupOrLimitFailure ||
+        fit.outcome == CNLLSqr::Outcome::IterationFailure) {
         // 8. The fit gave up: plain ratios, and a fault here is the CPUE step's to report.
         outcome.path = MRatiosPath::PlainAfterFitFailure;
         try {
@@ -85,6 +101,8 @@ MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStre
         }
         return outcome;
     }
+    const double c = fit.c;
+    const double lambda = fit.lambda;
     outcome.c = c;
     outcome.lambda = lambda;
 

@@ -5,6 +5,7 @@
 #include "RandomStreams.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vostra::engine {
 
@@ -57,5 +58,33 @@ inline constexpr std::int32_t kFewestPointsForCorrection = 8;
 // EngineFault (CpueCalc turns it into its all-Null result). A fault in the plain sum formed after the
 // fit gave up (path PlainAfterFitFailure) throws CpueStepFault, which leaves CpueCalc.
 MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStreams& streams);
+
+// MRatiosSum in its two halves, so that the curve fits of a run can be done on other cores while the
+// draws go on in their order: MRatiosPoints makes every bootstrap draw and keeps the fit points;
+// MRatiosFinish fits them and forms the sum. MRatiosSum is MRatiosPoints followed by MRatiosFinish.
+struct MRatiosFitPoints {
+    // Element 0 is a placeholder the fitter never reads; the points are 1 to P.
+    std::vector<double> x{0.0};
+    std::vector<double> y{0.0};
+    std::int32_t points() const { return static_cast<std::int32_t>(x.size()) - 1; }
+};
+// The draws of the Mean of Ratios over the sample. Throws EngineFault as MRatiosSum does.
+MRatiosFitPoints MRatiosPoints(std::int32_t rep, const CpueSample& sample, RandomStreams& streams);
+
+// One fit of the points from given start values by a new fitter: what it ended in, and c_naught
+// and lamda as read after it (0 and 0 unless it converged or failed quietly on the new fitter).
+// Depends on nothing but its arguments, so it may run on any thread.
+struct FitAttempt {
+    CNLLSqr::Outcome outcome = CNLLSqr::Outcome::QuietFailure;
+    double c = 0.0;
+    double lambda = 0.0;
+};
+FitAttempt fitMRatiosPoints(const MRatiosFitPoints& points, double guessC, double guessLambda);
+
+// The fit (with its refits from the refit stream of `streams`) and the sum over points that hold at
+// least one point. `firstAttempt`, when given, is the outcome of fitMRatiosPoints from the usual start
+// values, made beforehand (on another core): it stands for the first fit. Throws as MRatiosSum does.
+MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& points, RandomStreams& streams,
+                             const FitAttempt* firstAttempt = nullptr);
 
 } // namespace vostra::engine

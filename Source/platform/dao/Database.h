@@ -72,6 +72,9 @@ public:
 
     void Close();
 
+    // The connection, for statements prepared once and run many times (PreparedStatement.h).
+    std::shared_ptr<detail::SqliteConnection> connection() const { return m_conn; }
+
 private:
     const detail::SqliteConnection& conn(const char* what) const;
 

@@ -26,9 +26,27 @@ DataGrid::~DataGrid() = default;
 
 // ---- size and kinds ----
 
+namespace {
+// Roles on items: the text of each header row (on the column's header item), and a cell's own kind.
+constexpr int kHeaderRowRole = Qt::UserRole + 100;
+constexpr int kCellKindRole = Qt::UserRole + 110;
+} // namespace
+
 void DataGrid::setFixedRows(int rows) {
-    m_fixedRows = std::clamp(rows, 0, 1);
-    horizontalHeader()->setVisible(m_fixedRows == 1);
+    m_fixedRows = std::clamp(rows, 0, 3);
+    horizontalHeader()->setVisible(m_fixedRows > 0);
+    for (int c = 0; c < columnCount(); ++c)
+        refreshHeader(c);
+}
+
+// The header shows the texts of all header rows, one line each.
+void DataGrid::refreshHeader(int col) {
+    QTableWidgetItem* header = horizontalHeaderItem(col);
+    if (!header) return;
+    QStringList lines;
+    for (int r = 0; r < m_fixedRows; ++r)
+        lines << header->data(kHeaderRowRole + r).toString();
+    header->setText(lines.join(QLatin1Char('\n')));
 }
 
 void DataGrid::setFixedCols(int cols) {
@@ -52,6 +70,14 @@ void DataGrid::setCols(int cols) {
     const int before = columnCount();
     m_building = true;
     setColumnCount(std::max(0, cols));
+    // What was set for columns that are gone does not come back with new ones.
+    const auto dropGone = [this](auto& map) {
+        for (auto it = map.begin(); it != map.end();)
+            it = it.key() >= columnCount() ? map.erase(it) : std::next(it);
+    };
+    dropGone(m_kinds);
+    dropGone(m_comboLists);
+    dropGone(m_colData);
     for (int c = before; c < columnCount(); ++c) {
         if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem());
         for (int r = 0; r < rowCount(); ++r)
@@ -80,19 +106,38 @@ QString DataGrid::shownText(int row, int col) const {
     return text;
 }
 
-QTableWidgetItem* DataGrid::makeItem(int col) const {
+QTableWidgetItem* DataGrid::makeItem(int col, ColumnKind kind) const {
     auto* item = new QTableWidgetItem();
     if (col < m_fixedCols) {
         item->setFlags(Qt::ItemIsEnabled);
         item->setBackground(palette().button());
-    } else if (columnKind(col) == CheckBoxColumn) {
+    } else if (kind == CheckBoxColumn) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+    } else if (kind == ReadOnlyColumn) {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     } else {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     }
-    if (columnKind(col) == DigitsColumn) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (kind == DigitsColumn) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
+}
+
+DataGrid::ColumnKind DataGrid::cellKind(int row, int col) const {
+    const QTableWidgetItem* it = cell(row, col);
+    const QVariant own = it ? it->data(kCellKindRole) : QVariant();
+    return own.isValid() ? ColumnKind(own.toInt()) : columnKind(col);
+}
+
+void DataGrid::setCellKind(int row, int col, ColumnKind kind) {
+    if (!cell(row, col)) return;
+    const QString text = TextMatrix(row, col);
+    QTableWidgetItem* fresh = makeItem(col, kind);
+    fresh->setData(kCellKindRole, int(kind));
+    fresh->setText(text);
+    m_building = true;
+    setItem(row - m_fixedRows, col, fresh);
+    m_building = false;
 }
 
 void DataGrid::initRow(int tableRow) {
@@ -107,9 +152,12 @@ void DataGrid::refreshColumn(int col) {
         const QTableWidgetItem* old = item(r, col);
         const QString text = old ? old->text() : QString();
         const bool checked = old && old->data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        QTableWidgetItem* fresh = makeItem(col);
+        const QVariant own = old ? old->data(kCellKindRole) : QVariant();
+        const ColumnKind kind = own.isValid() ? ColumnKind(own.toInt()) : columnKind(col);
+        QTableWidgetItem* fresh = makeItem(col, kind);
+        if (own.isValid()) fresh->setData(kCellKindRole, own);
         fresh->setText(text);
-        if (columnKind(col) == CheckBoxColumn && col >= m_fixedCols)
+        if (kind == CheckBoxColumn && col >= m_fixedCols)
             fresh->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         setItem(r, col, fresh);
     }
@@ -127,7 +175,7 @@ QString DataGrid::TextMatrix(int row, int col) const {
     if (row >= 0 && row < m_fixedRows) {
         const QTableWidgetItem* header =
             col >= 0 && col < columnCount() ? horizontalHeaderItem(col) : nullptr;
-        return header ? header->text() : QString();
+        return header ? header->data(kHeaderRowRole + row).toString() : QString();
     }
     const QTableWidgetItem* it = cell(row, col);
     return it ? it->text() : QString();
@@ -137,7 +185,8 @@ void DataGrid::setTextMatrix(int row, int col, const QString& text) {
     if (row >= 0 && row < m_fixedRows) {
         if (col < 0 || col >= columnCount()) return;
         if (!horizontalHeaderItem(col)) setHorizontalHeaderItem(col, new QTableWidgetItem());
-        horizontalHeaderItem(col)->setText(text);
+        horizontalHeaderItem(col)->setData(kHeaderRowRole + row, text);
+        refreshHeader(col);
         return;
     }
     if (QTableWidgetItem* it = cell(row, col)) it->setText(text);
@@ -217,6 +266,28 @@ void DataGrid::RemoveItem(int row) {
     m_building = true;
     removeRow(row - m_fixedRows);
     m_building = false;
+    syncCurrent();
+    if (wasCurrent) {
+        if (m_row >= 0) emit EnterCell();
+        emit SelChange();
+    }
+}
+
+void DataGrid::RemoveCol(int col) {
+    if (col < 0 || col >= columnCount()) return;
+    const bool wasCurrent = col == m_col;
+    m_building = true;
+    removeColumn(col);
+    m_building = false;
+    const auto shift = [col](auto& map) {
+        std::remove_reference_t<decltype(map)> moved;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (it.key() != col) moved.insert(it.key() > col ? it.key() - 1 : it.key(), it.value());
+        map = moved;
+    };
+    shift(m_kinds);
+    shift(m_comboLists);
+    shift(m_colData);
     syncCurrent();
     if (wasCurrent) {
         if (m_row >= 0) emit EnterCell();
@@ -392,7 +463,7 @@ void DataGrid::mouseReleaseEvent(QMouseEvent* event) {
     const bool click =
         event->button() == Qt::LeftButton && row >= 0 && row == m_pressRow && col == m_pressCol;
     m_pressRow = m_pressCol = -1;
-    if (click && !onFixed && columnKind(col) == CheckBoxColumn) setChecked(row, col, !isChecked(row, col));
+    if (click && !onFixed && cellKind(row, col) == CheckBoxColumn) setChecked(row, col, !isChecked(row, col));
     if (row >= 0) emit Click();
 }
 

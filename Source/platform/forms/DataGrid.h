@@ -11,11 +11,13 @@ class DataGridDelegate;
 // for. Rows and columns are counted as the windows count them: the fixed header row, when there
 // is one, is row 0, and the first species (or time block, or gear) row is row FixedRows().
 //
-//  - Fixed rows and columns: the header row (at most one, shown as the table's header, so it
-//    stays in view when the rows scroll) and any number of leading fixed columns; the user can
-//    neither select nor edit them.
+//  - Fixed rows and columns: up to three header rows (shown together as the table's header, one
+//    line each, so they stay in view when the rows scroll) and any number of leading fixed
+//    columns; the user can neither select nor edit them.
 //  - Column kinds: text, check box (clicking anywhere in the cell or Space toggles it), digits
-//    only (typed and pasted text alike; a refused key beeps twice).
+//    only (typed and pasted text alike; a refused key beeps twice), read-only. A single cell may
+//    take another kind than its column (a row of check boxes above rows of counts); the cell's
+//    kind moves with it.
 //  - A column may carry a list of ID and name pairs ("#1;Chinook|#2;Coho"): its cells hold the
 //    ID and show the name.
 //  - Tab either moves from cell to cell or leaves the grid for the window's next control; Tab and
@@ -29,7 +31,7 @@ class DataGrid : public QTableWidget {
     Q_OBJECT
 public:
     enum TabBehavior { TabControls, TabCells };
-    enum ColumnKind { TextColumn, CheckBoxColumn, DigitsColumn };
+    enum ColumnKind { TextColumn, CheckBoxColumn, DigitsColumn, ReadOnlyColumn };
 
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
@@ -40,12 +42,14 @@ public:
     int Cols() const { return columnCount(); }
     void setCols(int cols);
     int FixedRows() const { return m_fixedRows; }
-    void setFixedRows(int rows); // 0 or 1
+    void setFixedRows(int rows); // 0 to 3
     int FixedCols() const { return m_fixedCols; }
     void setFixedCols(int cols);
 
     ColumnKind columnKind(int col) const { return m_kinds.value(col, TextColumn); }
     void setColumnKind(int col, ColumnKind kind);
+    ColumnKind cellKind(int row, int col) const; // the cell's own kind, else its column's
+    void setCellKind(int row, int col, ColumnKind kind);
     QString ColComboList(int col) const { return m_comboLists.value(col); }
     void setColComboList(int col, const QString& list);
     // The name shown for an ID of a column's list (the ID itself when the list lacks it).
@@ -78,6 +82,8 @@ public:
     // Appends a row (check boxes cleared, texts empty) and answers its number.
     int AddItem();
     void RemoveItem(int row);
+    // Removes a column with its kind, ID list and column data; the columns after it move left.
+    void RemoveCol(int col);
     // Opens the editor of the current cell when it can be edited.
     void EditCell();
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
@@ -120,7 +126,9 @@ protected slots:
 
 private:
     QTableWidgetItem* cell(int row, int col) const;
-    QTableWidgetItem* makeItem(int col) const;
+    QTableWidgetItem* makeItem(int col, ColumnKind kind) const;
+    QTableWidgetItem* makeItem(int col) const { return makeItem(col, columnKind(col)); }
+    void refreshHeader(int col);
     void initRow(int tableRow);
     void refreshColumn(int col);
     bool tabToNextCell(bool next);

@@ -72,7 +72,8 @@ QList<QPair<QString, QString>> DataGridDelegate::parseComboList(const QString& l
 QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     const int col = index.column();
-    if (m_grid->columnKind(col) == DataGrid::CheckBoxColumn) return nullptr;
+    const DataGrid::ColumnKind kind = m_grid->cellKind(gridRow(index), col);
+    if (kind == DataGrid::CheckBoxColumn || kind == DataGrid::ReadOnlyColumn) return nullptr;
     if (!m_grid->ColComboList(col).isEmpty()) {
         auto* combo = new QComboBox(parent);
         for (const auto& [id, name] : parseComboList(m_grid->ColComboList(col)))
@@ -81,7 +82,7 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     }
     auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
     if (!edit) edit = new QLineEdit(parent);
-    if (m_grid->columnKind(col) == DataGrid::DigitsColumn) {
+    if (kind == DataGrid::DigitsColumn) {
         // The validator keeps out what arrives by other ways than the keyboard (drag and drop,
         // the editor's own context menu).
         edit->setValidator(
@@ -115,7 +116,7 @@ void DataGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
 
 void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
-    if (m_grid->columnKind(index.column()) != DataGrid::CheckBoxColumn) {
+    if (m_grid->cellKind(gridRow(index), index.column()) != DataGrid::CheckBoxColumn) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -137,7 +138,7 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (m_grid->columnKind(index.column()) != DataGrid::CheckBoxColumn ||
+    if (m_grid->cellKind(gridRow(index), index.column()) != DataGrid::CheckBoxColumn ||
         m_grid->isFixedCell(gridRow(index), index.column()))
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     // The grid toggles a box on a mouse click itself (anywhere in the cell); the keyboard's Space
@@ -159,7 +160,7 @@ bool DataGridDelegate::eventFilter(QObject* object, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int row = m_grid->Row();
         const int col = m_grid->Col();
-        const bool digits = m_grid->columnKind(col) == DataGrid::DigitsColumn;
+        const bool digits = m_grid->cellKind(row, col) == DataGrid::DigitsColumn;
         if (key->matches(QKeySequence::Paste)) {
             // A paste is typing: it goes in whole or not at all.
             if (digits && !allDigits(QApplication::clipboard()->text())) {

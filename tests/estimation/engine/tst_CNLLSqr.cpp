@@ -96,6 +96,10 @@ private slots:
         QCOMPARE(fresh.NonLinearLeastSquares(x, zeros, 1E-06, 100.0, 0.125), Outcome::SetupOrLimitFailure);
         QCOMPARE_EQ(fresh.c_naught(), 0.0);
         QCOMPARE_EQ(fresh.lamda(), 0.0);
+
+        // The same points from start values whose first evaluation overflows: that iteration raises.
+        CNLLSqr overflowing;
+        QCOMPARE(overflowing.NonLinearLeastSquares(x, flat, 1E-06, 100.0, -800.0), Outcome::IterationFailure);
     }
 
     // From c = 0 and rate = 0 every derivative is 0: no step changes anything, every step is

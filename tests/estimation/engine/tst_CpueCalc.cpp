@@ -4,6 +4,10 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 using namespace vostra::engine;
 using enginetest::sample;
 using enginetest::uniformSample;
@@ -206,6 +210,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CpueStepFault,
                                  CpueCalc(0, kHierarchicalApproach, true, CpueSample{},
                                           sample({3e38f}, {1e-300}), kOwnUnit, kOwnUnit, streams));
+    }
+
+    // An estimation run makes the draws of later strata while the curve fits of earlier ones run on
+    // other cores: the draws, a first fit made apart and the finish must give what CpueCalc gives,
+    // stratum after stratum on one stream, refits included.
+    void drawsThenFinishEqualCpueCalc() {
+        std::mt19937 engine(7u);
+        const auto uniform = [&] { return static_cast<double>(engine() >> 5) / 134217728.0; };
+        const auto makeSample = [&](int n) {
+            CpueSample s;
+            if (n == 0) return s;
+            s.A.clear();
+            s.B.clear();
+            for (int i = 0; i < n; ++i) {
+                const double hours = uniform() < 0.1 ? 0.0 : 0.25 * (1 + static_cast<int>(uniform() * 48));
+                s.A.push_back(static_cast<float>(std::round(uniform() * 60.0) / 4.0));
+                s.B.push_back(hours);
+            }
+            return s;
+        };
+        // These points break the first fit down inside an iteration (see the refit test of MRatiosSum).
+        const CpueSample breaksDown = sample({14, 8.5f, 3.5f, 11, 0.5f, 10.5f, 0, 0, 9.5f},
+                                             {6.5, 7.75, 11.5, 9.75, 7.5, 10.75, 4.25, 12, 8.75});
+        struct Stratum {
+            CpueSample s0, s1;
+            CpueSampleFlags f0, f1;
+        };
+        std::vector<Stratum> strata;
+        for (int i = 0; i < 60; ++i) {
+            Stratum st{makeSample(static_cast<int>(uniform() * 14)),
+                       makeSample(static_cast<int>(uniform() * 20)),
+                       {uniform() < 0.5, true},
+                       {uniform() < 0.5, true}};
+            if (i % 7 == 3) st.s1 = breaksDown;
+            strata.push_back(st);
+        }
+        int refitted = 0;
+        for (const std::int16_t approach : {kHierarchicalApproach, kWeighted}) {
+            for (const bool prefer : {true, false}) {
+                RandomStreams whole, split;
+                whole.startRun();
+                split.startRun();
+                for (std::int32_t rep = 0; rep < 4; ++rep) {
+                    for (const Stratum& st : strata) {
+                        const EstimateResult expected =
+                            CpueCalc(rep, approach, prefer, st.s0, st.s1, st.f0, st.f1, whole);
+                        const CpueDrawn drawn =
+                            CpueDraws(rep, approach, prefer, st.s0, st.s1, st.f0, st.f1, split);
+                        FitAttempt first;
+                        if (drawn.needsFit()) {
+                            first = fitMRatiosPoints(drawn.points, kFitStartAsymptote, kFitStartRate);
+                            if (first.outcome == CNLLSqr::Outcome::IterationFailure) ++refitted;
+                        }
+                        QCOMPARE(CpueFinish(drawn, split, drawn.needsFit() ? &first : nullptr), expected);
+                    }
+                }
+                QCOMPARE_EQ(split.draw(), whole.draw());
+                QCOMPARE_EQ(split.refitDraw(), whole.refitDraw());
+            }
+        }
+        QVERIFY(refitted > 0);
     }
 
     // Loop positions and indexes are 32-bit: a sample beyond 32,767 interviews is no longer a fault.

@@ -73,6 +73,64 @@ private slots:
 
     // ---- grid ----
 
+    // The layout of the hour-by-gear grid: two header rows shown together, a row of tick boxes
+    // above rows of counts, column pairs removed from the middle with what was set for them, and
+    // Tab passing over hidden columns.
+    void headerRowsCellKindsRemovedAndHiddenColumns() {
+        makeWindow(0);
+        grid->setFixedRows(2);
+        grid->setCols(5);
+        for (int c = 1; c < 5; ++c) {
+            grid->setColumnKind(c, DataGrid::DigitsColumn);
+            grid->setTextMatrix(0, c, c < 3 ? QStringLiteral("Set net") : QStringLiteral("Drift net"));
+            grid->setTextMatrix(1, c, c % 2 ? QStringLiteral("Active") : QStringLiteral("Inactive"));
+        }
+        grid->setColData(1, 1);
+        grid->setColData(3, 2);
+        QCOMPARE(grid->TextMatrix(1, 3), QStringLiteral("Active"));
+        QCOMPARE(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Drift net\nActive"));
+        for (int i = 0; i < 3; ++i)
+            grid->AddItem();
+        QCOMPARE(grid->Rows(), 5);
+        for (int c : {1, 3})
+            grid->setCellKind(2, c, DataGrid::CheckBoxColumn);
+        for (int c : {2, 4})
+            grid->setCellKind(2, c, DataGrid::ReadOnlyColumn);
+        grid->setChecked(2, 3, true);
+        grid->setTextMatrix(3, 3, QStringLiteral("8"));
+        QCOMPARE(grid->cellKind(2, 3), DataGrid::CheckBoxColumn);
+        QCOMPARE(grid->cellKind(3, 3), DataGrid::DigitsColumn);
+        QVERIFY(!(grid->item(0, 4)->flags() & Qt::ItemIsEditable));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre(2, 1));
+        QVERIFY(grid->isChecked(2, 1));
+
+        grid->RemoveCol(2);
+        grid->RemoveCol(1);
+        QCOMPARE(grid->Cols(), 3);
+        QCOMPARE(grid->findColumn(2), 1);
+        QCOMPARE(grid->findColumn(1), -1);
+        QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("Drift net"));
+        QCOMPARE(grid->cellKind(2, 1), DataGrid::CheckBoxColumn);
+        QVERIFY(grid->isChecked(2, 1));
+        QCOMPARE(grid->TextMatrix(3, 1), QStringLiteral("8"));
+        QCOMPARE(grid->columnKind(2), DataGrid::DigitsColumn);
+        grid->setCols(1);
+        grid->setCols(3); // columns made anew carry nothing of the old ones
+        QCOMPARE(grid->findColumn(2), -1);
+        QCOMPARE(grid->columnKind(1), DataGrid::TextColumn);
+
+        // Tab and the arrow keys pass over a hidden column.
+        grid->setCols(4);
+        grid->setColumnHidden(2, true);
+        grid->setTabBehavior(DataGrid::TabCells);
+        grid->setFocus();
+        grid->setCurrentCell(3, 1);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->Col(), 3);
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->Col(), 1);
+    }
+
     void countsRowsWithTheHeaderAndShowsNamesForIDs() {
         makeWindow(3);
         QCOMPARE(grid->Rows(), 4);

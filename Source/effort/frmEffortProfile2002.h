@@ -1,0 +1,155 @@
+#pragma once
+
+#include "AppError.h"
+#include "CEditor_Efforts.h"
+#include "EffortCheck.h"
+#include "EffortSurvey.h"
+#include "dao/Recordset.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMenuBar;
+
+namespace Ui {
+class frmEffortProfile2002;
+}
+
+// "Data Entry - 24hr Effort Survey": one 24-hour effort survey at an access site from its paper
+// form: when it started, who observed, and hour by hour the units of each gear type seen active and
+// inactive in the grid vsDef. All SQL of the survey lives in the record editor; the window builds
+// the typed survey once from its controls and hands it over. Every save goes through the write
+// runner: the window never begins, commits or rolls back a transaction.
+//
+// Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the
+// window; the window reads them once, when it loads at its first showing.
+class frmEffortProfile2002 : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool IsFindAndEdit READ IsFindAndEdit WRITE setIsFindAndEdit)
+    Q_PROPERTY(QString RecordKey READ RecordKey WRITE setRecordKey)
+
+public:
+    explicit frmEffortProfile2002(QWidget* parent = nullptr);
+    ~frmEffortProfile2002() override;
+
+    bool IsFindAndEdit() const { return m_bIsFindAndEdit; }
+    void setIsFindAndEdit(bool value) { m_bIsFindAndEdit = value; }
+    QString RecordKey() const { return m_sRecordKey; }
+    void setRecordKey(const QString& value) { m_sRecordKey = value; }
+
+    void ClearAll();
+    void DisplayDefault();
+    void LoadLists();
+
+    // The grid: two header rows (the gear's name; "Active" and "Inactive"), a row of the gears' tick
+    // boxes (row 2), then the 24 hour rows from the start hour on (rows 3 to 26) once a start is
+    // entered. Column 0 holds the hour (shown as its time block's name), then one pair of columns per
+    // gear type, the Active column first (its column data is the gear type's ID).
+    static constexpr int kTickRow = 2;
+    static constexpr int kFirstHourRow = 3;
+    void GridSettings();
+    void LoadGears();
+    void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every pair
+    void AddNewCol(qint32 lGearTypeID, const QString& sGearName);
+    void RemoveGearsFromGrid(int Col);
+    void SetTimeBlocksInGrid(const QString& sTime); // "hh:mm"
+
+    // Validation: false with hasGear false when the grid holds no gear column; otherwise the fields
+    // that are wrong are painted red with the cause in their tooltips.
+    bool IsValidEffortsProfile(bool& bHasGear);
+    bool ValidateStartDate();
+    EffortEntry entryFromControls() const;
+
+    // The survey of the controls, built once before a save, and its writing (inside the runner's
+    // transaction; it passes every error on).
+    EffortSurveyKey PrepRecordKey();
+    EffortDayRow PrepDay() const;
+    EffortSurvey PrepEffortSurvey();
+    void AddEffortSurvey(const EffortSurvey& survey);
+
+    bool FindRecord();
+    void FindAndDisplay();
+    void DisplayRecord();
+
+    const QVector<qint32>& otherObserverIDs() const { return m_alOtherObserverIDs; }
+    CEditor_Efforts& editor() { return *m_oEditor; }
+
+public slots:
+    void cmdAdd_Click();
+    void cmdOK_Click();
+    void cmdUpdate_Click();
+    void cmdDelete_Click();
+
+private slots:
+    void cmdClearAll_Click();
+    void cmdCancel_Click();
+    void cmdAdvanceTab_Click(int Index);
+    void cmdEditAccessPointLocation_Click();
+    void cmdEditObserver_Click();
+    void cmdEditObservationMode_Click();
+    void cmdEditGearType_Click();
+    void cmdEditObservationConditions_Click();
+    void cmdEditOtherObservers_Click();
+    void mnuViewExplore_Click();
+
+    void txtSurveyStartDate_LostFocus();
+    void chkActiveOnly_Click();
+
+    void vsDef_Click();
+    void vsDef_EnterCell();
+    void vsDef_GotFocus();
+    void vsDef_KeyDown(int* keyCode, Qt::KeyboardModifiers shift);
+    void vsDef_KeyPressEdit(int row, int col, int* keyAscii);
+    void vsDef_LeaveCell();
+    void vsDef_SelChange();
+    void vsDef_AfterEdit(int row, int col);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void LoadAccessPointLocation();
+    void LoadObservMode();
+    void LoadPrimaryObserver();
+    void LoadWeatherCond();
+    void loadList(QComboBox* list, const QString& listName, const QString& procedure);
+    void connectControls();
+    void buildMenu();
+    void guardNotes();
+    // The start-date steps: rounding, weekday, week with the Sunday rule, the hour rows. False when
+    // the box holds no date.
+    bool applyStartDate();
+    void emptyCountToZero(int row, int col);
+    void setLastRowTab();
+    void resetOtherObservers();
+    bool hasHourRows() const;
+    bool hasGearColumns() const;
+
+    bool buildSurvey(const QString& place, EffortSurvey& survey);
+    void offerStoredSurvey();
+    void deleteShownSurvey();
+
+    std::unique_ptr<Ui::frmEffortProfile2002> ui;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewExplore = nullptr;
+
+    bool m_bIsFindAndEdit = false;
+    QString m_sRecordKey;
+    std::unique_ptr<CEditor_Efforts> m_oEditor;
+    std::optional<dao::Recordset> m_rsDay;
+    QVector<qint32> m_alOtherObserverIDs{0};
+    QStringList m_asOtherObserverNames{QString()};
+    std::optional<EffortSurveyKey> m_shownKey;
+    QString m_sAppliedStart; // the start box's text when its steps last ran
+    QString m_sLastNotes;    // the notes as they last passed the key rule
+    bool m_bLoaded = false;
+};

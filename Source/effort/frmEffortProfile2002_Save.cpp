@@ -1,0 +1,443 @@
+// The effort survey window: validation, building the survey from the controls, the commands that
+// write it (Add, OK, Update, Delete) through the write runner, and finding and showing a stored
+// survey.
+
+#include "frmEffortProfile2002.h"
+#include "ui_frmEffortProfile2002.h"
+
+#include "AppGlobals.h"
+#include "EffortStart.h"
+#include "EffortWindowSupport.h"
+#include "GearCountCheck.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
+#include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
+
+#include <QLocale>
+
+using namespace EffortWindowSupport;
+
+namespace {
+
+QString unexpectedIn(const QString& procedure) {
+    return QStringLiteral("Unexpected error in frmEffortProfile2002::") + procedure;
+}
+
+std::optional<qint32> selected(QComboBox* list) {
+    if (list->currentIndex() < 0) return std::nullopt;
+    return MInterface::ItemData(list, list->currentIndex());
+}
+
+void selectID(QComboBox* list, qint32 id) {
+    list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
+}
+
+const QString kNoRecords = QStringLiteral("There are no records to add!");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Validation
+
+EffortEntry frmEffortProfile2002::entryFromControls() const {
+    EffortEntry entry;
+    entry.hasGearColumns = hasGearColumns();
+    entry.start = ui->txtSurveyStartDate->dateTime();
+    entry.accessSite = selected(ui->cboAccessPointLocation);
+    entry.primaryObserver = selected(ui->cboPrimaryObserver);
+    const DataGrid* grid = ui->vsDef;
+    const bool activeOnly = ui->chkActiveOnly->isChecked();
+    for (int c = 1; c < grid->Cols(); ++c) {
+        if (c % 2 == 0 && activeOnly) continue; // inactive counts are stored only when recorded
+        for (int r = kFirstHourRow; r < grid->Rows(); ++r)
+            entry.counts.append({r - grid->FixedRows(), c, grid->TextMatrix(r, c)});
+    }
+    return entry;
+}
+
+bool frmEffortProfile2002::IsValidEffortsProfile(bool& bHasGear) {
+    try {
+        if (!hasGearColumns()) {
+            bHasGear = false;
+            return false;
+        }
+        // A start typed but never left (a command by its shortcut) gets its steps now: the rounded
+        // hour, the week and the hour rows the save needs.
+        MaskedDateEdit* start = ui->txtSurveyStartDate;
+        if (start->dateTime().isValid() && start->maskedText() != m_sAppliedStart) applyStartDate();
+
+        const EffortCheck check = EffortCheck::run(entryFromControls());
+        for (QWidget* control :
+             {static_cast<QWidget*>(ui->txtSurveyStartDate), static_cast<QWidget*>(ui->cboGearType),
+              static_cast<QWidget*>(ui->cboAccessPointLocation),
+              static_cast<QWidget*>(ui->cboPrimaryObserver)})
+            FieldMarks::paintNormal(control);
+        DataGrid* grid = ui->vsDef;
+        for (int r = kFirstHourRow; r < grid->Rows(); ++r) {
+            for (int c = 1; c < grid->Cols(); ++c) {
+                grid->setCellBackColor(r, c, QColor());
+                grid->setCellToolTip(r, c, QString());
+            }
+        }
+        for (const FieldProblem& problem : check.problems) {
+            if (problem.field == QLatin1String("vsDef")) {
+                const int row = grid->FixedRows() + problem.row;
+                grid->setCellBackColor(row, problem.column, FieldMarks::invalidColor());
+                grid->setCellToolTip(row, problem.column, problem.reason);
+            } else if (auto* control = findChild<QWidget*>(problem.field)) {
+                FieldMarks::paintInvalid(control, problem.reason);
+            }
+        }
+        QComboBox* mode = ui->cboObservationMode;
+        if (mode->currentIndex() < 0 && mode->count() > 0) mode->setCurrentIndex(0);
+        // A lead observer is saved once, as lead, even when also chosen among the others.
+        if (const std::optional<qint32> lead = selected(ui->cboPrimaryObserver);
+            lead && m_alOtherObserverIDs.size() > 1)
+            removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
+
+        if (!check.valid()) {
+            bHasGear = true;
+            return false;
+        }
+        return true;
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("IsValidEffortsProfile")), e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The survey of the controls
+
+EffortSurveyKey frmEffortProfile2002::PrepRecordKey() {
+    EffortSurveyKey key;
+    key.accessSiteID = selected(ui->cboAccessPointLocation).value_or(0);
+    key.surveyStartDate = EffortStart::from(ui->txtSurveyStartDate->dateTime()).start;
+    key.primaryObserverID = selected(ui->cboPrimaryObserver).value_or(0);
+    if (!key.surveyStartDate.isValid()) throw AppError(13, QString(), QStringLiteral("Type mismatch"));
+    m_sRecordKey = key.toRecordKey();
+    return key;
+}
+
+EffortDayRow frmEffortProfile2002::PrepDay() const {
+    EffortDayRow row;
+    row.paperSheetID = ui->txtPaperSheetID->text();
+    row.observationConditionsID = selected(ui->cboObservationConditions);
+    row.possibleErrors = ui->chkPossibleErrors->isChecked();
+    row.notes = ui->rchEffortNotes->toPlainText();
+    return row;
+}
+
+EffortSurvey frmEffortProfile2002::PrepEffortSurvey() {
+    EffortSurvey survey;
+    survey.key = PrepRecordKey();
+    survey.day = PrepDay();
+    // The week the survey is stored in, the Sunday rule applied; the label shows it too.
+    const qint32 week = EffortStart::from(survey.key.surveyStartDate).week;
+    ui->lblStatisticalWeek->setText(QString::number(week));
+    const qint32 mode = selected(ui->cboObservationMode).value_or(0);
+    const bool activeOnly = ui->chkActiveOnly->isChecked();
+    const DataGrid* grid = ui->vsDef;
+    const auto count = [grid](int r, int c) {
+        const std::optional<qint32> n = GearCountCheck::countOf(grid->TextMatrix(r, c));
+        if (!n) throw AppError(6, QString(), QStringLiteral("Overflow"));
+        return *n;
+    };
+    for (int c = 1; c + 1 < grid->Cols(); c += 2) {
+        const qint32 gear = grid->ColData(c).toInt();
+        for (int r = kFirstHourRow; r < grid->Rows(); ++r) {
+            const qint32 hour = grid->TextMatrix(r, 0).toInt();
+            survey.counts.append({gear, GearActivity::Active, hour, count(r, c), week, mode});
+            if (!activeOnly)
+                survey.counts.append({gear, GearActivity::Inactive, hour, count(r, c + 1), week, mode});
+        }
+    }
+    for (qsizetype i = 0; i + 1 < m_alOtherObserverIDs.size(); ++i)
+        survey.otherObservers.append(m_alOtherObserverIDs.at(i));
+    return survey;
+}
+
+void frmEffortProfile2002::AddEffortSurvey(const EffortSurvey& survey) {
+    m_oEditor->add(survey);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands
+
+bool frmEffortProfile2002::buildSurvey(const QString& place, EffortSurvey& survey) {
+    try {
+        survey = PrepEffortSurvey();
+        return true;
+    } catch (const AppError& e) {
+        reportUnexpected(place, e);
+        return false;
+    }
+}
+
+// The key just typed belongs to a stored survey: Yes shows it for editing, No clears the screen.
+void frmEffortProfile2002::offerStoredSurvey() {
+    const int answer =
+        MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
+                               vb::YesNo | vb::Exclamation, g_oApp.Title());
+    ClearAll();
+    LoadLists();
+    GridSettings();
+    if (answer == vb::Yes) {
+        FindAndDisplay();
+        m_bIsFindAndEdit = true;
+    } else {
+        m_bIsFindAndEdit = false;
+    }
+}
+
+void frmEffortProfile2002::deleteShownSurvey() {
+    if (m_shownKey) m_oEditor->setKey(*m_shownKey);
+    m_oEditor->DeleteRecords();
+}
+
+void frmEffortProfile2002::cmdAdd_Click() {
+    bool hasGear = true;
+    if (!IsValidEffortsProfile(hasGear)) {
+        CError().DataValidationError(hasGear ? QString() : kNoRecords);
+        ui->txtPaperSheetID->setFocus();
+        return;
+    }
+    const QString place = QStringLiteral(" frmEffortProfile2002::cmdAdd::Click");
+    EffortSurvey survey;
+    if (!buildSurvey(place, survey)) return;
+    SaveCommand command;
+    command.place = place;
+    command.action = dbAdd;
+    command.write = [this, &survey] { AddEffortSurvey(survey); };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully added"), vb::Information,
+                               g_oApp.Title());
+        DisplayDefault();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredSurvey();
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        break; // the window keeps what was typed
+    }
+}
+
+void frmEffortProfile2002::cmdOK_Click() {
+    bool hasGear = true;
+    if (!IsValidEffortsProfile(hasGear)) {
+        if (!hasGear) {
+            accept(); // nothing to add
+            return;
+        }
+        CError().DataValidationError(QString());
+        return;
+    }
+    const QString place = QStringLiteral(" frmEffortProfile2002::cmdOK::Click");
+    EffortSurvey survey;
+    if (!buildSurvey(place, survey)) {
+        accept();
+        return;
+    }
+    // In find-and-edit mode OK replaces the stored survey.
+    const bool replacing = m_bIsFindAndEdit;
+    SaveCommand command;
+    command.place = place;
+    command.action = replacing ? dbUpdate : dbAdd;
+    command.write = [this, replacing, &survey] {
+        if (replacing) deleteShownSurvey();
+        AddEffortSurvey(survey);
+    };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        MessageService::MsgBox(replacing ? QStringLiteral("24-hour effort survey successfully updated")
+                                         : QStringLiteral("24-hour effort survey successfully added"),
+                               vb::Information, g_oApp.Title());
+        accept();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredSurvey(); // the window stays open
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        accept();
+        break;
+    }
+}
+
+void frmEffortProfile2002::cmdUpdate_Click() {
+    bool hasGear = true;
+    if (!IsValidEffortsProfile(hasGear)) {
+        CError().DataValidationError(hasGear ? QString() : kNoRecords);
+        return;
+    }
+    const QString place = QStringLiteral(" frmEffortProfile2002::cmdUpdate::Click");
+    EffortSurvey survey;
+    if (!buildSurvey(place, survey)) return;
+    // An update deletes the stored survey and writes the screen's survey in its place.
+    SaveCommand command;
+    command.place = place;
+    command.action = dbUpdate;
+    command.passesOverNoTransaction = true;
+    command.write = [this, &survey] {
+        deleteShownSurvey();
+        AddEffortSurvey(survey);
+    };
+    switch (save(command)) {
+    case WriteOutcome::Committed:
+        writeAudit(QStringLiteral(" UPDATED a 24 hour effort profile record."));
+        MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully updated"), vb::Information,
+                               g_oApp.Title());
+        if (m_bIsFindAndEdit)
+            accept();
+        else
+            DisplayDefault();
+        break;
+    case WriteOutcome::Duplicate:
+        offerStoredSurvey();
+        break;
+    case WriteOutcome::Lock:
+    case WriteOutcome::Failed:
+        break;
+    }
+}
+
+void frmEffortProfile2002::cmdDelete_Click() {
+    if (MessageService::MsgBox(QStringLiteral("This action is irreversible.\r\nDelete the record?"),
+                               vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title()) != vb::Yes)
+        return;
+    SaveCommand command;
+    command.place = QStringLiteral(" frmEffortProfile2002::cmdDelete::Click");
+    command.action = dbDelete;
+    command.offersDuplicate = false;
+    command.passesOverNoTransaction = true;
+    command.write = [this] { deleteShownSurvey(); };
+    if (save(command) != WriteOutcome::Committed) return; // the window stays open
+    writeAudit(QStringLiteral(" DELETED a 24-hour effort survey record."));
+    MessageService::MsgBox(QStringLiteral("24-hour effort survey record successfully deleted"),
+                           vb::Information, g_oApp.Title());
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding and showing a stored survey
+
+bool frmEffortProfile2002::FindRecord() {
+    try {
+        m_rsDay.reset();
+        m_shownKey.reset();
+        m_oEditor->setRecKey(m_sRecordKey);
+        m_rsDay = m_oEditor->GetRecords(CEditor_Efforts::tpDay);
+        if (m_rsDay->isEOF()) return false;
+        m_shownKey = m_oEditor->key();
+        return true;
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("FindRecord")), e);
+        return false;
+    }
+}
+
+void frmEffortProfile2002::FindAndDisplay() {
+    try {
+        if (FindRecord()) {
+            DisplayRecord();
+            LoadGears();
+        } else {
+            MessageService::MsgBox(
+                QStringLiteral("Record Not Found\r\n(Another user may have recently deleted this record)"),
+                vb::OKOnly | vb::Critical, g_oApp.Title());
+            ClearAll();
+        }
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("FindAndDisplay")), e);
+    }
+}
+
+void frmEffortProfile2002::DisplayRecord() {
+    try {
+        if (!m_rsDay)
+            throw AppError(91, QString(), QStringLiteral("Object variable or With block variable not set"));
+        const EffortSurveyKey key = EffortSurveyKey::fromRecordKey(m_sRecordKey);
+        selectID(ui->cboAccessPointLocation, key.accessSiteID);
+        MaskedDateEdit* start = ui->txtSurveyStartDate;
+        start->setMaskedText(boxTextOf(key.surveyStartDate));
+        m_sAppliedStart = start->maskedText();
+        ui->lblDayOfWeekSurveyStart->setText(
+            QLocale::c().dayName(key.surveyStartDate.date().dayOfWeek(), QLocale::LongFormat));
+        selectID(ui->cboPrimaryObserver, key.primaryObserverID);
+
+        const dao::Recordset& day = *m_rsDay;
+        const QVariant sheet = day.Fields(QStringLiteral("PaperSheetID"));
+        ui->txtPaperSheetID->setText(dao::isNull(sheet) ? QString() : sheet.toString());
+        const QVariant conditions = day.Fields(QStringLiteral("ObservationConditionsID"));
+        if (dao::isNull(conditions))
+            ui->cboObservationConditions->setCurrentIndex(-1);
+        else
+            selectID(ui->cboObservationConditions, qint32(conditions.toLongLong()));
+        ui->chkPossibleErrors->setChecked(
+            day.Fields(QStringLiteral("MarkedForPossibleErrors")).toLongLong() != 0);
+        const QVariant notes = day.Fields(QStringLiteral("Notes"));
+        setProperty("settingNotes", true); // stored notes are shown as they are
+        ui->rchEffortNotes->setPlainText(dao::isNull(notes) ? QString() : notes.toString());
+        setProperty("settingNotes", false);
+
+        // The survey's week and mode, the same in every count row; shown as stored, so that a Sunday
+        // survey shows the week it is stored in. A survey without count rows stops here.
+        dao::Recordset values = m_oEditor->GetRecords(CEditor_Efforts::tpSurveyValues);
+        if (const QVariant mode = values.Fields(QStringLiteral("ObservationModeID")); !dao::isNull(mode))
+            selectID(ui->cboObservationMode, qint32(mode.toLongLong()));
+        if (const QVariant week = values.Fields(QStringLiteral("Week")); !dao::isNull(week))
+            ui->lblStatisticalWeek->setText(week.toString());
+
+        DataGrid* grid = ui->vsDef;
+        SetTimeBlocksInGrid(key.surveyStartDate.toString(QStringLiteral("HH:mm")));
+        bool inactiveStored = false;
+        dao::Recordset counts = m_oEditor->GetRecords(CEditor_Efforts::tpCounts);
+        for (; !counts.isEOF(); counts.MoveNext()) {
+            const qint32 gear = qint32(counts.Fields(QStringLiteral("GearTypeID")).toLongLong());
+            int col = MInterface::FindGridColumn(gear, grid);
+            if (col < 0) {
+                selectID(ui->cboGearType, gear);
+                AddGearToGrid(0);
+                col = MInterface::FindGridColumn(gear, grid);
+                // A gear type that is no longer in the list cannot be shown.
+                if (col < 0) throw AppError(381, QString(), QStringLiteral("Subscript out of range"));
+            }
+            if (counts.Fields(QStringLiteral("GearActivityID")).toLongLong() == GearActivity::Inactive) {
+                ++col;
+                inactiveStored = true;
+            }
+            const qint32 hour = qint32(counts.Fields(QStringLiteral("TimeBlockID")).toLongLong());
+            const int row = MInterface::FindGridRow(hour, grid, kFirstHourRow, 0);
+            if (row < 0) throw AppError(381, QString(), QStringLiteral("Subscript out of range"));
+            grid->setTextMatrix(row, col, counts.Fields(QStringLiteral("ObserverGearCount")).toString());
+        }
+        ui->chkActiveOnly->setChecked(!inactiveStored);
+        chkActiveOnly_Click();
+
+        dao::Recordset observers = m_oEditor->GetRecords(CEditor_Efforts::tpOtherObservers);
+        resetOtherObservers();
+        if (!observers.isEOF()) {
+            m_alOtherObserverIDs.clear();
+            m_asOtherObserverNames.clear();
+            for (; !observers.isEOF(); observers.MoveNext()) {
+                m_alOtherObserverIDs << qint32(observers.Fields(0).toLongLong());
+                m_asOtherObserverNames << observers.Fields(1).toString();
+            }
+            m_alOtherObserverIDs << 0;
+            m_asOtherObserverNames << QString();
+            ui->lblOtherObserverNames->setText(MInterface::JoinStrings(m_asOtherObserverNames));
+        }
+
+        ui->cmdAdd->setEnabled(false);
+        ui->cmdClearAll->setEnabled(false);
+        ui->cmdUpdate->setEnabled(true);
+        ui->cmdDelete->setEnabled(true);
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("DisplayRecord")), e);
+    }
+}

@@ -1,0 +1,68 @@
+#include "ColumnValues.h"
+
+#include "EngineFault.h"
+
+#include <limits>
+#include <sqlite3.h>
+
+namespace vostra::cpue {
+
+using engine::TaggedValue;
+
+namespace {
+
+TaggedValue fromInteger(qint64 value) {
+    if (value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())
+        return TaggedValue(static_cast<std::int32_t>(value));
+    return TaggedValue(static_cast<double>(value));
+}
+
+TaggedValue fromText(const QString& text) {
+    bool ok = false;
+    const qint64 i = text.trimmed().toLongLong(&ok);
+    if (ok) return fromInteger(i);
+    const double d = text.trimmed().toDouble(&ok);
+    return ok ? TaggedValue(d) : TaggedValue::null();
+}
+
+} // namespace
+
+TaggedValue taggedValueOf(const dao::PreparedStatement& st, int column) {
+    switch (st.columnType(column)) {
+    case SQLITE_INTEGER:
+        return fromInteger(st.columnInt(column));
+    case SQLITE_FLOAT:
+        return TaggedValue(st.columnDouble(column));
+    case SQLITE_TEXT:
+        return fromText(QString::fromUtf8(st.columnText(column)));
+    default:
+        return TaggedValue::null();
+    }
+}
+
+TaggedValue taggedValueOf(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return TaggedValue::null();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return TaggedValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+        return fromInteger(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TaggedValue(value.toDouble());
+    default:
+        return fromText(value.toString());
+    }
+}
+
+engine::EngineFault engineFaultOf(const AppError& error) {
+    return engine::EngineFault(static_cast<std::int32_t>(error.number()), error.description().toStdString(),
+                               error.source().toStdString());
+}
+
+} // namespace vostra::cpue

@@ -1,0 +1,140 @@
+#include "SnapshotInterviewSource.h"
+
+#include "ColumnValues.h"
+#include "SqlInterviewSource.h"
+#include "dao/PreparedStatement.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace vostra::cpue {
+
+namespace {
+
+QString placeholders(std::size_t count) {
+    QStringList marks;
+    for (std::size_t i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+bool isWhole(const TaggedValue& v, std::int32_t& out) {
+    if (v.isNull()) return false;
+    const double d = v.toDouble();
+    if (d < -2147483648.0 || d > 2147483647.0 || d != static_cast<double>(static_cast<std::int32_t>(d)))
+        return false;
+    out = static_cast<std::int32_t>(d);
+    return true;
+}
+
+} // namespace
+
+SnapshotInterviewSource::SnapshotInterviewSource(dao::Database database,
+                                                 const std::vector<std::int32_t>& gearTypeIds,
+                                                 const std::vector<std::int32_t>& speciesIds)
+    : m_db(std::move(database)) {
+    if (gearTypeIds.empty() || speciesIds.empty()) return;
+    try {
+        dao::PreparedStatement st(
+            m_db, QStringLiteral("SELECT ") + SqlInterviewSource::interviewColumns() +
+                      QStringLiteral(
+                          ", GearTypeID, SpeciesID, Week, CAST(strftime('%Y', FishingStartTime) AS INTEGER), "
+                          "FishingStartTime FROM tblCatchSurveys WHERE GearTypeID IN (") +
+                      placeholders(gearTypeIds.size()) + QStringLiteral(") AND SpeciesID IN (") +
+                      placeholders(speciesIds.size()) + QStringLiteral(") ORDER BY rowid"));
+        int index = 1;
+        for (std::int32_t id : gearTypeIds)
+            st.bindInt(index++, id);
+        for (std::int32_t id : speciesIds)
+            st.bindInt(index++, id);
+        while (st.step()) {
+            StoredRow r;
+            r.row.managementUnitId = static_cast<std::int32_t>(st.columnInt(0));
+            r.row.catchCount = taggedValueOf(st, 1);
+            r.row.unitsOfGear = taggedValueOf(st, 2);
+            r.row.observationModeId = taggedValueOf(st, 3);
+            r.row.tripHours = tripHoursOf(taggedValueOf(st, 4));
+            const auto gear = static_cast<std::int32_t>(st.columnInt(5));
+            const auto species = static_cast<std::int32_t>(st.columnInt(6));
+            r.week = taggedValueOf(st, 7);
+            r.startYear = taggedValueOf(st, 8);
+            r.start = st.columnText(9);
+            const std::size_t at = m_rows.size();
+            m_rows.push_back(std::move(r));
+            m_bySpeciesGear[{species, gear}].push_back(at);
+            std::int32_t week = 0;
+            if (isWhole(m_rows.back().week, week)) m_byWeek[{species, gear, week}].push_back(at);
+        }
+    } catch (const AppError& e) {
+        throw engineFaultOf(e);
+    }
+}
+
+bool SnapshotInterviewSource::inPeriod(const StoredRow& r, const GatheringPeriod& period) const {
+    if (r.startYear.isNull() || r.week.isNull()) return false;
+    if (!period.wholePeriod)
+        return r.startYear.toDouble() == period.week.Year && r.week.toDouble() == period.week.Week;
+    return r.startYear.toDouble() >= period.week.Year && r.week.toDouble() >= period.week.Week &&
+           r.start <= period.dateEnd;
+}
+
+std::vector<InterviewRow> SnapshotInterviewSource::interviews(const std::vector<std::int32_t>& units,
+                                                              std::int32_t gearTypeId, std::int32_t speciesId,
+                                                              const GatheringPeriod& period) {
+    const std::vector<std::size_t>* candidates = nullptr;
+    if (period.wholePeriod) {
+        const auto it = m_bySpeciesGear.find({speciesId, gearTypeId});
+        if (it != m_bySpeciesGear.end()) candidates = &it->second;
+    } else {
+        const auto it = m_byWeek.find({speciesId, gearTypeId, period.week.Week});
+        if (it != m_byWeek.end()) candidates = &it->second;
+    }
+    std::vector<InterviewRow> rows;
+    if (!candidates) return rows;
+    for (std::size_t at : *candidates) {
+        const StoredRow& r = m_rows[at];
+        if (std::find(units.begin(), units.end(), r.row.managementUnitId) == units.end()) continue;
+        if (inPeriod(r, period)) rows.push_back(r.row);
+    }
+    return rows;
+}
+
+std::vector<std::int32_t> SnapshotInterviewSource::poolingGroup(std::int32_t aggregationScenarioId,
+                                                                std::int32_t unitId) {
+    const auto key = std::make_pair(aggregationScenarioId, unitId);
+    auto it = m_poolers.find(key);
+    if (it == m_poolers.end())
+        it = m_poolers.emplace(key, runPoolerQuery(m_db, aggregationScenarioId, unitId)).first;
+    return it->second;
+}
+
+std::optional<EstimatorLookup>
+SnapshotInterviewSource::estimatorLookup(std::int32_t contactMethodScenarioId,
+                                         const TaggedValue& observationModeId) {
+    if (observationModeId.isNull()) {
+        // An interview without a contact method: the lookup finds nothing for it.
+        auto it = m_nullModeLookups.find(contactMethodScenarioId);
+        if (it == m_nullModeLookups.end())
+            it = m_nullModeLookups
+                     .emplace(contactMethodScenarioId,
+                              runEstimatorLookup(m_db, contactMethodScenarioId, observationModeId))
+                     .first;
+        return it->second;
+    }
+    const auto key = std::make_pair(contactMethodScenarioId, observationModeId.toDouble());
+    auto it = m_lookups.find(key);
+    if (it == m_lookups.end())
+        it = m_lookups.emplace(key, runEstimatorLookup(m_db, contactMethodScenarioId, observationModeId))
+                 .first;
+    return it->second;
+}
+
+QString SnapshotInterviewSource::observationModeLabel(const TaggedValue& id) {
+    return cpue::observationModeLabel(m_db, id);
+}
+
+QString SnapshotInterviewSource::contactMethodScenarioLabel(std::int32_t id) {
+    return cpue::contactMethodScenarioLabel(m_db, id);
+}
+
+} // namespace vostra::cpue

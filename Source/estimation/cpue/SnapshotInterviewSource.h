@@ -1,0 +1,49 @@
+#pragma once
+
+#include "InterviewSource.h"
+#include "dao/Database.h"
+
+#include <map>
+#include <utility>
+
+namespace vostra::cpue {
+
+// The gathering's queries answered from memory. The catch-interview rows of the estimate's gear types
+// and species are read once, in insertion order, when the source is made; each saved query runs once
+// per distinct pair of parameter values and its answer is kept for the rest of the run. Every answer
+// is the one SqlInterviewSource gives on the same data, in the same row order.
+class SnapshotInterviewSource : public InterviewSource {
+public:
+    SnapshotInterviewSource(dao::Database database, const std::vector<std::int32_t>& gearTypeIds,
+                            const std::vector<std::int32_t>& speciesIds);
+
+    std::vector<InterviewRow> interviews(const std::vector<std::int32_t>& units, std::int32_t gearTypeId,
+                                         std::int32_t speciesId, const GatheringPeriod& period) override;
+    std::vector<std::int32_t> poolingGroup(std::int32_t aggregationScenarioId, std::int32_t unitId) override;
+    std::optional<EstimatorLookup> estimatorLookup(std::int32_t contactMethodScenarioId,
+                                                   const TaggedValue& observationModeId) override;
+    QString observationModeLabel(const TaggedValue& observationModeId) override;
+    QString contactMethodScenarioLabel(std::int32_t contactMethodScenarioId) override;
+
+    std::size_t rowCount() const { return m_rows.size(); }
+
+private:
+    struct StoredRow {
+        InterviewRow row;
+        TaggedValue week;      // stored Week
+        TaggedValue startYear; // calendar year of FishingStartTime
+        QByteArray start;      // FishingStartTime as stored
+    };
+    bool inPeriod(const StoredRow& r, const GatheringPeriod& period) const;
+
+    dao::Database m_db;
+    std::vector<StoredRow> m_rows;
+    // Rows of a species and gear type, and of a species, gear type and stored week, in stored order.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> m_bySpeciesGear;
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<std::size_t>> m_byWeek;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> m_poolers;
+    std::map<std::pair<std::int32_t, double>, std::optional<EstimatorLookup>> m_lookups;
+    std::map<std::int32_t, std::optional<EstimatorLookup>> m_nullModeLookups;
+};
+
+} // namespace vostra::cpue

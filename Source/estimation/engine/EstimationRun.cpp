@@ -1,0 +1,941 @@
+#include "EstimationRun.h"
+
+#include "CheckedMath.h"
+#include "ColumnValues.h"
+#include "CpueCalc.h"
+#include "EngineErrorReport.h"
+#include "EngineFault.h"
+#include "FitPool.h"
+#include "GatheringFrame.h"
+#include "IbarCalc.h"
+#include "MInterface.h"
+#include "PbarCalc.h"
+#include "SnapshotInterviewSource.h"
+#include "SurveySnapshot.h"
+#include "dao/DaoErrors.h"
+
+#include <QDate>
+#include <deque>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace vostra::engine {
+
+namespace {
+
+// --- texts of the steps ---------------------------------------------------------------------------
+
+constexpr StepErrorTexts kInitializeTexts{
+    "Initialize", "An error occurred in the initialization procedure('Initialize'). Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kEstimateTexts{
+    "ESTIMATE", "An error occurred in the main estimation algorithm ('ESTIMATE'). Error number = ",
+    "  Estimation incomplete.  Check the scenario definition and try again."};
+constexpr StepErrorTexts kOutputCpueTexts{
+    "subOUTPUTCpue", "An error occurred in the Cpue output procedure: 'subOUTPUTCpue'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kOutputIbarTexts{
+    "subOUTPUTIbar", "An error occurred in the Ibar output procedure: 'subOUTPUTIbar'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kOutputPbarTexts{
+    "subOUTPUTPbar", "An error occurred in the Pbar output procedure: 'subOUTPUTPbar'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kDimensionWeeklyPbarTexts{
+    "subDimenstionWeeklyPbarArray",
+    "An error occurred in the Pbar procedure: 'subDimensionWeeklyPbarArray'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kDimensionAggregatePbarTexts{
+    "subDimensionAggregatePbarArray",
+    "An error occurred in the Pbar procedure: 'subDimensionAggregatePbarArray'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kGetWeeklyPbarTexts{
+    "subGetWeeklyPbarData",
+    "An error occurred in the Pbar procedure: 'subGetWeeklyPbarData'. Error number = ",
+    kCheckScenarioClosing};
+constexpr StepErrorTexts kGetAggregatePbarTexts{
+    "subGetAggregatePbarData",
+    "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
+    kCheckScenarioClosing};
+
+// A gathering member this version does not have.
+constexpr std::int32_t kMissingGatheringError = -2147220988;
+
+constexpr int kPlainBox = 0;          // OK, no icon
+constexpr int kExclamationBox = 48;   // OK, exclamation
+constexpr int kInformationBox = 64;   // OK, information
+constexpr int kYesNoQuestionNo = 292; // Yes/No, question, No the default
+constexpr int kAnswerYes = 6;
+
+EngineFault faultOf(const AppError& e) {
+    return cpue::engineFaultOf(e);
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// --- what a step shows, kept until the pass is written -------------------------------------------
+
+struct Effect {
+    bool isLog = false;
+    QString text;
+    QString title;
+    int buttonSet = 0;
+    int style = 0;
+};
+
+class EffectRecorder : public EngineReportSink {
+public:
+    explicit EffectRecorder(std::vector<Effect>& out) : m_out(out) {}
+    void logError(const std::string& message) override { m_out.push_back({true, q(message), {}, 0, 0}); }
+    void showMessage(const std::string& prompt, const std::string& title, int buttonSet, int style) override {
+        m_out.push_back({false, q(prompt), q(title), buttonSet, style});
+    }
+
+private:
+    std::vector<Effect>& m_out;
+};
+
+// One stratum pass as the draws leave it: what each step showed, whether it cleared the continue
+// flag, and what it hands to its writer.
+struct PassRecord {
+    std::int32_t rep = 0;
+    std::int32_t a = 0, s = 0, g = 0, w = 0;
+    std::int32_t unit = 0, species = 0, gear = 0;
+
+    std::vector<Effect> cpueEffects;
+    bool cpueClears = false;
+    bool cpueWrites = false;
+    CpueDrawn drawn;
+    std::shared_ptr<FitJob> fit;
+
+    std::vector<Effect> ibarEffects;
+    bool ibarClears = false;
+    bool ibarWrites = false;
+    IbarResult ibar;
+
+    std::vector<Effect> pbarEffects;
+    bool pbarClears = false;
+    bool pbarWrites = false;
+    EstimateResult pbar;
+};
+
+// Weeks of the estimate: the number of Monday-to-Sunday boundaries from DateStart to DateEnd, plus one.
+std::int64_t weeksBetween(const QDate& start, const QDate& end) {
+    // Days since a Monday, floored to whole weeks, for each date.
+    const QDate monday(2001, 1, 1);
+    const auto weekIndex = [&](const QDate& d) {
+        const qint64 days = monday.daysTo(d);
+        return days >= 0 ? days / 7 : -((-days + 6) / 7);
+    };
+    return weekIndex(end) - weekIndex(start) + 1;
+}
+
+QDateTime dateOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) throw EngineFault::invalidUseOfNull();
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid()) return dt;
+    }
+    throw EngineFault::typeMismatch();
+}
+
+std::int32_t switchValue(const TaggedValue& v) {
+    return v.toInt32();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+struct EstimationRun::Impl {
+    Impl(dao::Workspace ws, dao::Database db, EstimationHost& h, RunOptions o)
+        : workspace(std::move(ws)), database(std::move(db)), host(h), options(o) {}
+
+    dao::Workspace workspace;
+    dao::Database database;
+    EstimationHost& host;
+    RunOptions options;
+    EngineState st;
+    RandomStreams streams;
+
+    // Run-time pieces, made by ESTIMATE.
+    RunSwitches sw;
+    const cpue::GatheringVariant* variant = nullptr;
+    std::unique_ptr<cpue::SnapshotInterviewSource> interviews;
+    SurveySnapshot survey;
+    std::unique_ptr<OutputWriters> writers;
+    std::unique_ptr<FitPool> pool;
+    std::optional<std::vector<TaggedValue>> ibarModes;
+    std::map<std::int32_t, std::vector<std::int32_t>> accessSites;
+
+    // Producer (the draws) and committer (the writing) of the stratum passes.
+    std::deque<PassRecord> queue;
+    std::int64_t nextPass = 0;
+    std::int64_t totalPasses = 0;
+    bool producerContinue = true;
+    bool producerStopped = false;
+    std::int64_t done = 0;
+    std::int32_t total = 0;
+    std::int32_t lastCommittedRep = -1;
+    // The Ibar and Pbar rows of each cell and replicate, and the review row of each stratum, that this
+    // run has in the table: the next offer of the same row is a duplicate, passed over without asking
+    // the database (the Ibar and Pbar rows are offered once per species).
+    std::vector<char> ibarKept, pbarKept, reviewKept;
+
+    // --- reports ---------------------------------------------------------------------------------
+
+    void beforeBox() {
+        // No lock on the file while a box waits for the user.
+        if (writers) writers->commitPending();
+    }
+    int box(const QString& prompt, const QString& title, int buttonSet, int style) {
+        beforeBox();
+        return host.showMessage(prompt, title, buttonSet, style);
+    }
+    void report(const StepErrorTexts& t, const EngineFault& fault) {
+        beforeBox();
+        host.logError(q(errorLogText(t, fault)));
+        host.showMessage(q(errorMessageText(t, fault)), q(std::string(kUnexpectedErrorTitle)),
+                         kMessageButtonSetOk, kMessageStyleCritical);
+    }
+    void replay(const std::vector<Effect>& effects) {
+        for (const Effect& e : effects) {
+            if (e.isLog) {
+                host.logError(e.text);
+            } else {
+                beforeBox();
+                host.showMessage(e.text, e.title, e.buttonSet, e.style);
+            }
+        }
+    }
+
+    // --- Initialize ------------------------------------------------------------------------------
+
+    void initialize(std::int32_t id) {
+        try {
+            initializeSteps(id);
+        } catch (const AppError& e) {
+            report(kInitializeTexts, faultOf(e));
+            st.m_bContinue = false;
+        } catch (const EngineFault& e) {
+            report(kInitializeTexts, e);
+            st.m_bContinue = false;
+        }
+    }
+
+    void initializeSteps(std::int32_t id) {
+        // 1. All three lists must hold a row.
+        const dao::Recordset any = database.OpenRecordset(
+            QStringLiteral("SELECT tblAreasInterestDefinitions.ManagementUnitID, "
+                           "tblSpeciesInterestDefinitions.SpeciesID, "
+                           "tblGearInterestDefinitions.GearTypeID FROM tblAreasInterestDefinitions, "
+                           "tblSpeciesInterestDefinitions, tblGearInterestDefinitions "
+                           "WHERE tblAreasInterestDefinitions.EstimateID = ? AND "
+                           "tblSpeciesInterestDefinitions.EstimateID = ? "
+                           "AND tblGearInterestDefinitions.EstimateID = ? LIMIT 1"),
+            {id, id, id});
+        if (any.RecordCount() == 0) {
+            box(QString::fromLatin1(texts::kDimensioningPrompt),
+                QString::fromLatin1(texts::kDimensioningTitle), 0, kExclamationBox);
+            st.m_bContinue = false;
+            return;
+        }
+        // 2-7. The periods.
+        dao::Recordset period =
+            database.OpenRecordset(QStringLiteral("SELECT DateStart, DateEnd, WeeklyEstimates FROM "
+                                                  "tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                                   {id});
+        st.m_aWeeks.assign(1, WeekYear{});
+        st.m_iNumWeeks = 1;
+        const QDateTime start = dateOf(period.Fields(0));
+        const QDateTime end = dateOf(period.Fields(1));
+        const std::int64_t weeks = weeksBetween(start.date(), end.date());
+        if (weeks > 32767 || weeks < -32768) throw EngineFault::overflow();
+        if (weeks < 1) {
+            box(QString::fromLatin1(texts::kDateDiffPrompt), host.programTitle(), 0, kPlainBox);
+            st.m_bContinue = false;
+            return;
+        }
+        st.m_aWeeks.clear();
+        for (std::int64_t i = 0; i < weeks; ++i) {
+            const QDate d = start.date().addDays(7 * i);
+            st.m_aWeeks.push_back(
+                {checked::toInt16(MInterface::StatisticalWeek(d)), checked::toInt16(d.year())});
+        }
+        const TaggedValue weekly = cpue::taggedValueOf(period.Fields(2));
+        st.m_iNumWeeks = (!weekly.isNull() && weekly.toBool()) ? static_cast<std::int32_t>(weeks) : 1;
+
+        // 8. The definition.
+        dao::Recordset def = database.OpenRecordset(
+            QStringLiteral(
+                "SELECT EstimateID, DateStart, DateEnd, WeeklyEstimates, MultiCpueEstimatorApproachID, "
+                "Cpue_AggregationScenarioID, Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, "
+                "PreferRatioofMeans, InstEff_ObservationModeScenarioID, \"24hr_AggregationScenarioID\" "
+                "FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+            {id});
+        EstimateDefinition& dd = st.definition;
+        dd.EstimateID = id;
+        dd.DateStart = dateOf(def.Fields(1));
+        dd.DateEnd = dateOf(def.Fields(2));
+        dd.DateEndText = dd.DateEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        dd.WeeklyEstimates = cpue::taggedValueOf(def.Fields(3));
+        dd.MultiCpueEstimatorApproachID = cpue::taggedValueOf(def.Fields(4));
+        dd.Cpue_AggregationScenarioID = cpue::taggedValueOf(def.Fields(5));
+        dd.Cpue_ContactMethodEstimatorScenarioID = cpue::taggedValueOf(def.Fields(6));
+        dd.Cpue_PoolingOverrideNum = cpue::taggedValueOf(def.Fields(7));
+        dd.PreferRatioofMeans = cpue::taggedValueOf(def.Fields(8));
+        dd.InstEff_ObservationModeScenarioID = cpue::taggedValueOf(def.Fields(9));
+        dd.Pbar_AggregationScenarioID = cpue::taggedValueOf(def.Fields(10));
+
+        // 9. The lists of interest, in the order they were stored.
+        const auto list = [&](const char* column, const char* table) {
+            const dao::Recordset rs =
+                database.OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE EstimateID = ? ORDER BY rowid")
+                                           .arg(QLatin1String(column), QLatin1String(table)),
+                                       {id});
+            std::vector<std::int32_t> ids;
+            for (const auto& row : rs.rows())
+                ids.push_back(cpue::taggedValueOf(row[0]).toInt32());
+            return ids;
+        };
+        st.areas = list("ManagementUnitID", "tblAreasInterestDefinitions");
+        st.species = list("SpeciesID", "tblSpeciesInterestDefinitions");
+        st.gear = list("GearTypeID", "tblGearInterestDefinitions");
+        if (st.areas.empty() || st.species.empty() || st.gear.empty())
+            throw EngineFault::subscriptOutOfRange();
+
+        // 10-11. The arrays, each element in its starting state.
+        const auto nA = static_cast<std::int32_t>(st.areas.size());
+        const auto nS = static_cast<std::int32_t>(st.species.size());
+        const auto nG = static_cast<std::int32_t>(st.gear.size());
+        const std::int32_t nW = st.m_iNumWeeks;
+        st.m_aCpueData.reshape({nA, nS, nG, nW, 2}, CpueSample{});
+        st.m_aCpueFlags.reshape({nA, nS, nG, nW, 2}, CpueSampleFlags{});
+        st.m_aIbarData.reshape({nA, nG, nW}, IbarCell{});
+        st.m_aPbarData.reshape({nA, nG, nW}, PbarCell{});
+        st.m_aPbarStore.reshape({nA, nG, nW}, TaggedValue{});
+        const std::int64_t estimates = std::int64_t(nA) * nS * nG * nW;
+        if (estimates > 2147483647) throw EngineFault::overflow();
+        st.m_lNumEstimates = static_cast<std::int32_t>(estimates);
+    }
+
+    TaggedValue getNumBoot(std::int32_t id) {
+        const dao::Recordset rs = database.OpenRecordset(
+            QStringLiteral("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?"), {id});
+        if (rs.RecordCount() == 0) return TaggedValue(1);
+        return cpue::taggedValueOf(rs.rows()[0][0]);
+    }
+
+    // --- periods of the queries ------------------------------------------------------------------
+
+    cpue::GatheringPeriod gatheringPeriod(std::int32_t w) const {
+        cpue::GatheringPeriod p;
+        p.wholePeriod = !sw.WeeklyEstimates;
+        p.week = p.wholePeriod ? st.m_aWeeks.at(0) : st.m_aWeeks.at(w);
+        p.dateEnd = st.definition.DateEndText;
+        return p;
+    }
+
+    SurveyPeriod surveyPeriod(std::int32_t w) const {
+        SurveyPeriod p;
+        p.wholePeriod = !sw.WeeklyEstimates;
+        p.week = p.wholePeriod ? st.m_aWeeks.at(0) : st.m_aWeeks.at(w);
+        const QDateTime& end = st.definition.DateEnd;
+        p.dateEnd = st.definition.DateEndText;
+        p.dateEndMidnight = end.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00";
+        p.dateEndYear = end.date().year();
+        p.dateEndWeek = MInterface::StatisticalWeek(end.date());
+        return p;
+    }
+
+    // --- scenario lists, read once per run -------------------------------------------------------
+
+    const std::vector<TaggedValue>& observationModes() {
+        if (!ibarModes) {
+            const dao::Recordset rs = database.OpenRecordset(
+                QStringLiteral("SELECT ObservationModeID FROM tblIbarScenarioDefinitions "
+                               "WHERE ObservationModeScenarioID = ? ORDER BY rowid"),
+                {sw.InstEff_ObservationModeScenarioID});
+            std::vector<TaggedValue> modes;
+            for (const auto& row : rs.rows())
+                modes.push_back(cpue::taggedValueOf(row[0]));
+            ibarModes = std::move(modes);
+        }
+        return *ibarModes;
+    }
+
+    const std::vector<std::int32_t>& sitesOf(std::int32_t unit) {
+        auto it = accessSites.find(unit);
+        if (it == accessSites.end()) {
+            const dao::Recordset rs = database.OpenRecordset(
+                QStringLiteral(
+                    "SELECT AccessSiteID FROM tblPbarScenarioDefinitions "
+                    "WHERE \"24hr_AggregationScenarioID\" = ? AND ManagementUnitID = ? ORDER BY rowid"),
+                {sw.Pbar_AggregationScenarioID, unit});
+            std::vector<std::int32_t> sites;
+            for (const auto& row : rs.rows())
+                sites.push_back(cpue::taggedValueOf(row[0]).toInt32());
+            it = accessSites.emplace(unit, std::move(sites)).first;
+        }
+        return it->second;
+    }
+
+    // --- the draws: one stratum pass -------------------------------------------------------------
+
+    void produce() {
+        if (!producerContinue) {
+            // The flag is tested at the top of each period: the run halts here.
+            producerStopped = true;
+            return;
+        }
+        PassRecord rec;
+        std::int64_t r = nextPass;
+        const std::int64_t perRep = st.m_lNumEstimates;
+        rec.rep = static_cast<std::int32_t>(r / perRep);
+        r %= perRep;
+        const std::int64_t nW = st.m_iNumWeeks, nG = std::int64_t(st.gear.size()),
+                           nS = std::int64_t(st.species.size());
+        rec.w = static_cast<std::int32_t>(r % nW);
+        r /= nW;
+        rec.g = static_cast<std::int32_t>(r % nG);
+        r /= nG;
+        rec.s = static_cast<std::int32_t>(r % nS);
+        rec.a = static_cast<std::int32_t>(r / nS);
+        rec.unit = st.areas[std::size_t(rec.a)];
+        rec.species = st.species[std::size_t(rec.s)];
+        rec.gear = st.gear[std::size_t(rec.g)];
+
+        produceCpue(rec);
+        produceIbar(rec);
+        producePbar(rec);
+        if (rec.cpueClears || rec.ibarClears || rec.pbarClears) producerContinue = false;
+
+        queue.push_back(std::move(rec));
+        ++nextPass;
+        if (nextPass >= totalPasses) producerStopped = true;
+    }
+
+    void produceCpue(PassRecord& rec) {
+        EffectRecorder sink(rec.cpueEffects);
+        if (rec.rep == 0 || st.m_lNumBoot < 2) {
+            if (!variant->built) {
+                // The member is not in this version: the step stops the run as for any fault of its own.
+                const std::string text =
+                    std::string("The CPUE gathering '") + variant->name +
+                    "' that this estimate definition needs is not available in this version of Vostra";
+                reportFault(sink, kSubCpueTexts,
+                            EngineFault(kMissingGatheringError, text, "MAINCODE.subCpue"));
+                rec.cpueClears = true;
+                return;
+            }
+            cpue::GatheringInput input;
+            input.managementUnitId = rec.unit;
+            input.speciesId = rec.species;
+            input.gearTypeId = rec.gear;
+            input.period = gatheringPeriod(rec.w);
+            input.aggregationScenarioId = sw.Cpue_AggregationScenarioID;
+            input.contactMethodScenarioId = sw.Cpue_ContactMethodEstimatorScenarioID;
+            input.poolingOverride = sw.Cpue_PoolingOverrideNum;
+            input.programTitle = host.programTitle().toStdString();
+            cpue::StratumSlots stratumSlots;
+            for (int k = 0; k < 2; ++k) {
+                stratumSlots.sample[k] = &st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, k);
+                stratumSlots.flags[k] = &st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, k);
+            }
+            if (!cpue::gatherCpueSample(*variant, input, *interviews, stratumSlots, sink))
+                rec.cpueClears = true;
+        }
+        rec.drawn = CpueDraws(
+            rec.rep, static_cast<std::int16_t>(sw.MultiCpueEstimatorApproachID == 1 ? 1 : 2),
+            sw.PreferRatioofMeans, st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, 0),
+            st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, 1), st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 0),
+            st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 1), streams);
+        rec.cpueWrites = true;
+        if (rec.drawn.needsFit() && pool) rec.fit = pool->submit(rec.drawn.points);
+    }
+
+    void produceIbar(PassRecord& rec) {
+        EffectRecorder sink(rec.ibarEffects);
+        IbarCell& cell = st.m_aIbarData(rec.a, rec.g, rec.w);
+        try {
+            if (rec.rep != 0 && st.m_lNumBoot >= 2) {
+                rec.ibar = IbarCalc(rec.rep, cell, {}, streams);
+            } else {
+                std::vector<TaggedValue> modes;
+                try {
+                    modes = observationModes();
+                } catch (const AppError& e) {
+                    throw faultOf(e);
+                }
+                if (modes.empty()) {
+                    sink.showMessage(texts::kNoObservationModes, host.programTitle().toStdString(), 0,
+                                     kPlainBox);
+                    rec.ibarClears = true;
+                    return;
+                }
+                const std::vector<TaggedValue> counts =
+                    survey.ibarGearCounts(modes, rec.unit, rec.gear, surveyPeriod(rec.w));
+                rec.ibar = IbarCalc(rec.rep, cell, counts, streams);
+            }
+            rec.ibarWrites = true;
+        } catch (const EngineFault& fault) {
+            reportFault(sink, kSubIBarTexts, fault);
+            rec.ibarClears = true;
+        }
+    }
+
+    // The opening of the four Pbar procedures: false when the procedure ends there.
+    bool pbarOpening(PassRecord& rec, EngineReportSink& sink, std::vector<std::int32_t>& hours,
+                     const std::vector<std::int32_t>*& sites, const SurveyPeriod& period) {
+        const std::vector<TaggedValue>* modes = nullptr;
+        try {
+            modes = &observationModes();
+            sites = &sitesOf(rec.unit);
+        } catch (const AppError& e) {
+            throw faultOf(e);
+        }
+        if (modes->empty()) {
+            sink.showMessage(texts::kNoObservationModes, host.programTitle().toStdString(), 0, kPlainBox);
+            rec.pbarClears = true;
+            return false;
+        }
+        if (sites->empty()) {
+            sink.showMessage(texts::kNoAccessSites, host.programTitle().toStdString(), 0, kPlainBox);
+            rec.pbarClears = true;
+            return false;
+        }
+        hours = survey.hoursFlown(*modes, rec.unit, rec.gear, period);
+        return !hours.empty();
+    }
+
+    void dimensionPbar(PassRecord& rec, EngineReportSink& sink, const SurveyPeriod& period) {
+        std::vector<std::int32_t> hours;
+        const std::vector<std::int32_t>* sites = nullptr;
+        if (!pbarOpening(rec, sink, hours, sites, period)) return;
+        std::int32_t siteMax = 0, hourMax = 0, dayMax = 0;
+        for (std::size_t i = 0; i < sites->size(); ++i) {
+            for (std::size_t j = 0; j < hours.size(); ++j) {
+                const auto rows = survey.hourCounts((*sites)[i], hours[j], rec.gear, period);
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    siteMax = std::max(siteMax, static_cast<std::int32_t>(i));
+                    hourMax = std::max(hourMax, static_cast<std::int32_t>(j));
+                    dayMax = std::max(dayMax, static_cast<std::int32_t>(k));
+                }
+            }
+        }
+        PbarCell& cell = st.m_aPbarData(rec.a, rec.g, rec.w);
+        cell.HourCounts.reshape({siteMax + 1, hourMax + 1, dayMax + 1}, TaggedValue::null());
+        cell.DailyTotals.reshape({siteMax + 1, dayMax + 1}, TaggedValue::null());
+    }
+
+    void gatherPbar(PassRecord& rec, EngineReportSink& sink, const SurveyPeriod& period) {
+        std::vector<std::int32_t> hours;
+        const std::vector<std::int32_t>* sites = nullptr;
+        if (!pbarOpening(rec, sink, hours, sites, period)) return;
+        PbarCell& cell = st.m_aPbarData(rec.a, rec.g, rec.w);
+        for (std::size_t i = 0; i < sites->size(); ++i) {
+            for (std::size_t j = 0; j < hours.size(); ++j) {
+                const auto rows = survey.hourCounts((*sites)[i], hours[j], rec.gear, period);
+                for (std::size_t k = 0; k < rows.size(); ++k) {
+                    cell.HourCounts(i, j, k) = rows[k].count;
+                    cell.DailyTotals(i, k) =
+                        survey.dailyTotal((*sites)[i], rec.gear, rows[k].surveyStartDate, period);
+                }
+            }
+        }
+    }
+
+    void producePbar(PassRecord& rec) {
+        EffectRecorder sink(rec.pbarEffects);
+        if (!(rec.rep != 0 && st.m_lNumBoot >= 2)) {
+            const SurveyPeriod period = surveyPeriod(rec.w);
+            const bool weekly = sw.WeeklyEstimates;
+            // An error in one of the four procedures is reported with its own texts and does not stop
+            // the step: the calculation and the writer follow with the cell as far as it was filled.
+            try {
+                dimensionPbar(rec, sink, period);
+            } catch (const EngineFault& fault) {
+                reportFault(sink, weekly ? kDimensionWeeklyPbarTexts : kDimensionAggregatePbarTexts, fault);
+                rec.pbarClears = true;
+            }
+            try {
+                gatherPbar(rec, sink, period);
+            } catch (const EngineFault& fault) {
+                reportFault(sink, weekly ? kGetWeeklyPbarTexts : kGetAggregatePbarTexts, fault);
+                rec.pbarClears = true;
+            }
+        }
+        try {
+            rec.pbar = PbarCalc(rec.rep, st.m_aPbarData(rec.a, rec.g, rec.w),
+                                st.m_aPbarStore(rec.a, rec.g, rec.w), streams);
+            rec.pbarWrites = true;
+        } catch (const EngineFault& fault) {
+            reportFault(sink, kSubPbarTexts, fault);
+            rec.pbarClears = true;
+        }
+    }
+
+    // --- the writing: one stratum pass, in the order a single thread produces it ---------------
+
+    // Runs one writer call; false when it failed with anything but a passed-over duplicate.
+    bool writerCall(const StepErrorTexts& t, bool duplicatesPassOver, int rows,
+                    const std::function<void()>& write) {
+        try {
+            writers->call(rows, write);
+            return true;
+        } catch (const AppError& e) {
+            if (duplicatesPassOver && e.number() == dao::err::DuplicateKey) return true;
+            report(t, faultOf(e));
+            st.m_bContinue = false;
+            return false;
+        }
+    }
+
+    std::size_t cellKey(const PassRecord& rec) const {
+        const std::size_t nA = st.areas.size(), nG = st.gear.size(), nW = std::size_t(st.m_iNumWeeks);
+        return ((std::size_t(rec.rep) * nA + std::size_t(rec.a)) * nG + std::size_t(rec.g)) * nW +
+               std::size_t(rec.w);
+    }
+    std::size_t stratumKey(const PassRecord& rec) const {
+        const std::size_t nS = st.species.size(), nG = st.gear.size(), nW = std::size_t(st.m_iNumWeeks);
+        return ((std::size_t(rec.a) * nS + std::size_t(rec.s)) * nG + std::size_t(rec.g)) * nW +
+               std::size_t(rec.w);
+    }
+
+    // A writer call whose row this run has already written is passed over as the database would
+    // refuse it; a call that went through (or met a duplicate in the table) marks the row.
+    void keptRowCall(std::vector<char>& kept, std::size_t key, const StepErrorTexts& t, int rows,
+                     const std::function<void()>& write) {
+        if (kept[key]) return;
+        if (writerCall(t, true, rows, write)) kept[key] = 1;
+    }
+
+    EstimateResult resolveCpue(PassRecord& rec) {
+        if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
+        if (rec.fit) return CpueFinish(rec.drawn, streams, &pool->wait(*rec.fit));
+        return CpueFinish(rec.drawn, streams);
+    }
+
+    void commit(PassRecord& rec) {
+        const std::int32_t estimateId = st.definition.EstimateID;
+        const WeekYear wy = st.m_aWeeks.at(rec.w);
+        const std::int32_t week = st.outputWeek(rec.w);
+        // The point values of this pass only: a step that writes nothing leaves Null.
+        st.kept = {TaggedValue::null(), TaggedValue::null(), TaggedValue::null(), TaggedValue::null()};
+
+        // CPUE step.
+        replay(rec.cpueEffects);
+        if (rec.cpueClears) st.m_bContinue = false;
+        if (rec.cpueWrites) {
+            std::optional<EstimateResult> result;
+            try {
+                result = resolveCpue(rec);
+            } catch (const CpueStepFault& fault) {
+                if (fault.number() == EngineFault::kSubscriptOutOfRange) {
+                    // The repair of a subscript fault: fresh samples, and a calculation that failed
+                    // has no CPUE (never one of 0).
+                    for (int k = 0; k < 2; ++k)
+                        st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, k).clear();
+                    result = EstimateResult::allNull();
+                } else {
+                    report(kSubCpueTexts, fault);
+                    st.m_bContinue = false;
+                }
+            }
+            if (result) {
+                const EstimateResult& r = *result;
+                st.kept.Cpue = r.first;
+                if (rec.rep == 0) {
+                    writerCall(kOutputCpueTexts, false, 2, [&] {
+                        writers->cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                      r.first);
+                        writers->cpueSE(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species, r.second,
+                                        r.third);
+                    });
+                } else if (!r.first.isNull()) {
+                    writerCall(kOutputCpueTexts, false, 1, [&] {
+                        writers->cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                      r.first);
+                    });
+                }
+            }
+        }
+        host.yieldToEvents();
+
+        // Ibar step.
+        replay(rec.ibarEffects);
+        if (rec.ibarClears) st.m_bContinue = false;
+        if (rec.ibarWrites) {
+            const IbarResult& r = rec.ibar;
+            st.kept.Ibar = r.Ibar;
+            if (rec.rep == 0) {
+                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 2, [&] {
+                    writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
+                    writers->ibarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.Count);
+                });
+            } else if (!r.Ibar.isNull()) {
+                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 1, [&] {
+                    writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
+                });
+            }
+        }
+        host.yieldToEvents();
+
+        // Pbar step.
+        replay(rec.pbarEffects);
+        if (rec.pbarClears) st.m_bContinue = false;
+        if (rec.pbarWrites) {
+            const EstimateResult& r = rec.pbar;
+            st.kept.Pbar = r.first;
+            st.kept.Pbar2 = r.second;
+            if (rec.rep == 0) {
+                if (isTrue(greaterThan(r.third, TaggedValue(0.0)))) {
+                    keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 2, [&] {
+                        writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first,
+                                      r.second);
+                        writers->pbarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.third);
+                    });
+                }
+            } else if (!r.second.isNull()) {
+                keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 1, [&] {
+                    writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first, r.second);
+                });
+            }
+        }
+        host.yieldToEvents();
+
+        // Catch expansion.
+        expandCatch(rec, wy, week);
+    }
+
+    void expandCatch(const PassRecord& rec, const WeekYear& wy, std::int32_t week) {
+        const std::int32_t estimateId = st.definition.EstimateID;
+        const TaggedValue days = survey.daysOpen(rec.unit, rec.gear, rec.species, surveyPeriod(rec.w));
+        try {
+            if (decideCatch(days, st.kept) == CatchDecision::Catch) {
+                const std::int32_t value = catchFromPointValues(days, st.kept);
+                writerCall(kSubOutputCatchTexts, true, 1, [&] {
+                    writers->catchRow(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                      value);
+                });
+            } else {
+                const CatchReviewValues v = catchReviewValues(days, st.kept);
+                keptRowCall(reviewKept, stratumKey(rec), kSubOutputCatchTexts, 1, [&] {
+                    writers->review(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                    v.NumberDaysOpen, v.Ibar, v.Pbar, v.Pbar2, v.Cpue);
+                });
+            }
+        } catch (const EngineFault& fault) {
+            report(kSubOutputCatchTexts, fault);
+            st.m_bContinue = false;
+        }
+    }
+
+    void progress(std::int32_t rep) {
+        ++done;
+        host.setProgressValue(static_cast<int>(done));
+        const std::int64_t remaining = std::int64_t(total) - done;
+        if (rep > 0) {
+            host.setStatusText(
+                QStringLiteral("Bootstrapping: %1 bootstrap computations remaining...").arg(remaining));
+        } else {
+            host.setStatusText(QStringLiteral("%1 independent catch estimates remaining...").arg(remaining));
+            host.repaintMainWindow();
+        }
+    }
+
+    // --- ESTIMATE ----------------------------------------------------------------------------------
+
+    void endOfRun() {
+        host.setHourglass(false);
+        host.hideProgress();
+    }
+
+    RunOutcome estimate(std::int32_t id) {
+        st.m_bContinue = true;
+        done = 0;
+        ibarModes.reset();
+        accessSites.clear();
+        initialize(id);
+        if (!st.m_bContinue) return RunOutcome::NotStarted;
+
+        bool started = false;
+        try {
+            // 3. The switches, once.
+            const EstimateDefinition& dd = st.definition;
+            sw.MultiCpueEstimatorApproachID = switchValue(dd.MultiCpueEstimatorApproachID);
+            sw.Cpue_AggregationScenarioID = switchValue(dd.Cpue_AggregationScenarioID);
+            sw.Cpue_ContactMethodEstimatorScenarioID = switchValue(dd.Cpue_ContactMethodEstimatorScenarioID);
+            sw.WeeklyEstimates = dd.WeeklyEstimates.toBool();
+            sw.Cpue_PoolingOverrideNum = dd.Cpue_PoolingOverrideNum;
+            sw.PreferRatioofMeans = dd.PreferRatioofMeans.toBool();
+            sw.InstEff_ObservationModeScenarioID = switchValue(dd.InstEff_ObservationModeScenarioID);
+            sw.Pbar_AggregationScenarioID = switchValue(dd.Pbar_AggregationScenarioID);
+            variant = &cpue::gatheringVariantFor(sw.MultiCpueEstimatorApproachID,
+                                                 sw.Cpue_PoolingOverrideNum.isNull(), sw.WeeklyEstimates,
+                                                 sw.PreferRatioofMeans);
+
+            // 4. The estimate window goes; the user can start nothing else until the run ends.
+            host.hideEstimateWindow();
+            host.runStarted();
+            started = true;
+
+            // 5-7. Progress, status, hourglass, replicates and seed. A stored count below 1 runs once.
+            std::int32_t numBoot = getNumBoot(id).toInt32();
+            if (numBoot < 1) numBoot = 1;
+            const std::int64_t all = std::int64_t(numBoot) * st.m_lNumEstimates;
+            if (all > 2147483647) throw EngineFault::overflow();
+            total = static_cast<std::int32_t>(all);
+            host.showProgress(total);
+            host.setProgressValue(0);
+            host.setStatusText(QStringLiteral("Performing %1 independent catch estimates...").arg(total));
+            host.setHourglass(true);
+            st.m_lNumBoot = numBoot;
+            streams.startRun();
+
+            const RunOutcome outcome = runReplicates();
+            host.runFinished();
+            return outcome;
+        } catch (const AppError& e) {
+            return fail(faultOf(e), started);
+        } catch (const EngineFault& e) {
+            return fail(e, started);
+        } catch (const std::exception& e) {
+            return fail(EngineFault(EngineFault::kInvalidProcedureCall, e.what(), "MAINCODE.ESTIMATE"),
+                        started);
+        }
+    }
+
+    RunOutcome fail(const EngineFault& fault, bool started) {
+        queue.clear();
+        pool.reset();
+        if (writers) {
+            try {
+                writers->rollbackPending();
+            } catch (...) {
+            }
+        }
+        host.logError(q(errorLogText(kEstimateTexts, fault)));
+        host.showMessage(q(errorMessageText(kEstimateTexts, fault)), q(std::string(kUnexpectedErrorTitle)),
+                         kMessageButtonSetOk, kMessageStyleCritical);
+        endOfRun();
+        writers.reset();
+        if (started) host.runFinished();
+        return RunOutcome::Failed;
+    }
+
+    RunOutcome runReplicates() {
+        // The survey data of the run, read once in one read transaction, so that every table is seen
+        // as it stood at one moment.
+        {
+            workspace.BeginTrans();
+            try {
+                interviews = std::make_unique<cpue::SnapshotInterviewSource>(database, st.gear, st.species);
+                survey.load(database, st.gear, st.species);
+                workspace.CommitTrans();
+            } catch (...) {
+                try {
+                    workspace.Rollback();
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+        writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
+        int threads = options.fitThreads;
+        if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+        pool = std::make_unique<FitPool>(threads);
+
+        std::int32_t reps = st.m_lNumBoot;
+        if (options.replicateLimit > 0 && options.replicateLimit < reps) reps = options.replicateLimit;
+        totalPasses = std::int64_t(reps) * st.m_lNumEstimates;
+        nextPass = 0;
+        producerContinue = true;
+        producerStopped = totalPasses == 0;
+        lastCommittedRep = -1;
+        queue.clear();
+        const std::size_t cells =
+            std::size_t(reps) * st.areas.size() * st.gear.size() * std::size_t(st.m_iNumWeeks);
+        ibarKept.assign(cells, 0);
+        pbarKept.assign(cells, 0);
+        reviewKept.assign(std::size_t(st.m_lNumEstimates), 0);
+
+        bool halted = false;
+        for (;;) {
+            while (!producerStopped && static_cast<int>(queue.size()) < std::max(1, options.lookahead))
+                produce();
+            if (queue.empty()) break;
+            PassRecord rec = std::move(queue.front());
+            queue.pop_front();
+            if (!st.m_bContinue) {
+                halted = true;
+                break;
+            }
+            if (rec.rep != lastCommittedRep) {
+                // One transaction per replicate.
+                writers->commitPending();
+                lastCommittedRep = rec.rep;
+            }
+            commit(rec);
+            progress(rec.rep);
+        }
+        queue.clear();
+        pool.reset();
+        if (halted || !st.m_bContinue) {
+            // Everything written before the halt stays.
+            writers->commitPending();
+            writers.reset();
+            host.showMessage(QString::fromLatin1(texts::kHaltPrompt), QString::fromLatin1(texts::kHaltTitle),
+                             0, kMessageStyleCritical);
+            endOfRun();
+            return RunOutcome::Halted;
+        }
+        writers->commitPending();
+        writers.reset();
+
+        host.setStatusText(QStringLiteral("Catch statistics successfully generated!"));
+        host.showMessage(QString::fromLatin1(texts::kEstimatesComplete), QStringLiteral("Vostra"), 0,
+                         kInformationBox);
+        host.hideProgress();
+        if (host.showMessage(QString::fromLatin1(texts::kCompactQuestion), host.programTitle(), 4,
+                             kYesNoQuestionNo) == kAnswerYes) {
+            host.setStatusText(QStringLiteral("Compacting database.  Please wait..."));
+            host.repaintMainWindow();
+            host.compactDatabase();
+        }
+        endOfRun();
+        return RunOutcome::Completed;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+EstimationRun::EstimationRun(dao::Workspace workspace, dao::Database database, EstimationHost& host,
+                             RunOptions options)
+    : d(std::make_unique<Impl>(std::move(workspace), std::move(database), host, options)) {}
+
+EstimationRun::~EstimationRun() = default;
+
+RunOutcome EstimationRun::ESTIMATE(std::int32_t EstimateID) {
+    return d->estimate(EstimateID);
+}
+
+TaggedValue EstimationRun::GetNumBoot(std::int32_t EstimateID) {
+    return d->getNumBoot(EstimateID);
+}
+
+void EstimationRun::Initialize(std::int32_t EstimateID) {
+    d->initialize(EstimateID);
+}
+
+EngineState& EstimationRun::state() {
+    return d->st;
+}
+
+std::int64_t EstimationRun::passesDone() const {
+    return d->done;
+}
+
+} // namespace vostra::engine

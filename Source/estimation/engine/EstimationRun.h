@@ -1,0 +1,87 @@
+#pragma once
+
+#include "EngineState.h"
+#include "EstimationHost.h"
+#include "OutputWriters.h"
+#include "dao/Database.h"
+#include "dao/Workspace.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vostra::engine {
+
+struct RunOptions {
+    // Threads that make the curve fits beside the run's own thread: -1 one less than the machine's
+    // cores, 0 none (every fit on the run's thread). The figures are the same either way.
+    int fitThreads = -1;
+    CommitMode commitMode = CommitMode::PerReplicate;
+    // Stops after this many replicates as if the estimate had no more (0: all); for timing samples.
+    std::int32_t replicateLimit = 0;
+    // How many stratum passes the draws may run ahead of the writing.
+    int lookahead = 4096;
+};
+
+enum class RunOutcome {
+    NotStarted, // refused while preparing (empty lists, a period ending before it starts, a fault)
+    Completed,  // "Estimates complete!"
+    Halted,     // "Estimation halted.  ..." after a step cleared the continue flag
+    Failed,     // a fault of the run itself, reported with the run's own texts
+};
+
+// The estimation run: ESTIMATE prepares the engine state of an estimate definition, then walks every
+// bootstrap replicate, management unit, species, gear type and period, running the CPUE, Ibar and
+// Pbar steps and the catch expansion of each stratum and writing their output rows, and ends with
+// the completion message and the offer to compact the database, or with the halt message when a step
+// has cleared the continue flag.
+//
+// The survey data the steps read is loaded once, at the start. The random draws of the bootstrap are
+// made in stratum order on the calling thread; the curve fits of the Mean of Ratios samples run on
+// worker threads meanwhile, and everything reaches the output tables, the message boxes and the
+// status panel in the order a run on one thread produces it, with the same figures.
+class EstimationRun {
+public:
+    EstimationRun(dao::Workspace workspace, dao::Database database, EstimationHost& host,
+                  RunOptions options = {});
+    ~EstimationRun();
+    EstimationRun(const EstimationRun&) = delete;
+    EstimationRun& operator=(const EstimationRun&) = delete;
+
+    RunOutcome ESTIMATE(std::int32_t EstimateID);
+
+    // NumBoot of the estimate's tblConfidenceIntervalOptions row, or 1 without one. Database errors
+    // are raised.
+    TaggedValue GetNumBoot(std::int32_t EstimateID);
+
+    // Builds the engine state of the estimate; on return m_bContinue says whether the run may go on.
+    void Initialize(std::int32_t EstimateID);
+    EngineState& state();
+
+    // Stratum passes written by the last run.
+    std::int64_t passesDone() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The texts of the steps' error reports.
+namespace texts {
+inline constexpr const char* kEstimatesComplete = "Estimates complete!";
+inline constexpr const char* kHaltPrompt =
+    "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
+    "inspection will help to determine the management unit and time period in which the error occured.";
+inline constexpr const char* kHaltTitle = "Scenario or Data Error!";
+inline constexpr const char* kCompactQuestion = "Would you like Vostra to compact the database?";
+inline constexpr const char* kDimensioningPrompt = "There were either no management areas, species, or gear "
+                                                   "selected for this scenario.  Estimation cancelled.  "
+                                                   "Please modify the scenario accordingly.";
+inline constexpr const char* kDimensioningTitle = "Dimensioning error";
+inline constexpr const char* kDateDiffPrompt =
+    "DateDiff returned < 0 for weeks of interest range check in sub Initialize!";
+inline constexpr const char* kNoObservationModes =
+    "No observation modes were selected for the current scenario!";
+inline constexpr const char* kNoAccessSites = "There are no access sites selected for the current MU!";
+} // namespace texts
+
+} // namespace vostra::engine

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TaggedValue.h"
+#include "dao/Database.h"
+#include "dao/PreparedStatement.h"
+#include "dao/Workspace.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace vostra::engine {
+
+// How the output rows reach the file.
+enum class CommitMode {
+    // One transaction per replicate; a savepoint around each writer call that writes more than one
+    // row, so that a failed call leaves none of its rows (a single row needs none: a failed
+    // statement leaves nothing). The pending transaction is committed before any message box, at
+    // the end of each replicate and when the run ends or halts.
+    PerReplicate,
+    // A transaction of its own for every writer call (slow; kept for comparison).
+    PerCall,
+};
+
+// The eight output tables of an estimation run, appended by column position with statements prepared
+// once. Every writer call goes through call(): the rows it adds are kept or discarded together.
+// Errors are the database layer's AppErrors.
+class OutputWriters {
+public:
+    OutputWriters(dao::Workspace workspace, dao::Database database, CommitMode mode);
+    ~OutputWriters();
+
+    // Runs one writer call: `rows` adds one or more rows (rowCount says how many at most). On an
+    // error the call's rows are gone when it is raised again.
+    void call(int rowCount, const std::function<void()>& rows);
+
+    // Commits what the run wrote so far (PerReplicate); nothing when no transaction is pending.
+    void commitPending();
+    // Discards what is pending (after a failed commit).
+    void rollbackPending();
+    bool hasPending() const { return m_pending; }
+
+    // tblOUTPUT_Cpue: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue
+    void cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+              std::int32_t unit, std::int32_t gear, std::int32_t species, const TaggedValue& value);
+    // tblOUTPUTCpueSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, SampleSize, Pooled
+    void cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
+                const TaggedValue& pooled);
+    // tblOUTPUT_Ibar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Ibar
+    void ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+              std::int32_t unit, std::int32_t gear, const TaggedValue& value);
+    // tblOUTPUTIbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
+    void ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                std::int32_t gear, const TaggedValue& sampleSize);
+    // tblOUTPUT_Pbar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Pbar, Pbar2
+    void pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+              std::int32_t unit, std::int32_t gear, const TaggedValue& value, const TaggedValue& value2);
+    // tblOUTPUTPbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
+    void pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                std::int32_t gear, const TaggedValue& sampleSize);
+    // tblOUTPUT_CATCH: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch
+    void catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                  std::int32_t unit, std::int32_t gear, std::int32_t species, std::int32_t catchValue);
+    // tblOUTPUT_SpecialCasesToReview: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID,
+    // NumberDaysOpen, Ibar, Pbar, Pbar2, Cpue
+    void review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
+                const TaggedValue& ibarValue, const TaggedValue& pbarValue, const TaggedValue& pbar2Value,
+                const TaggedValue& cpueValue);
+
+private:
+    void insert(dao::PreparedStatement& st);
+    void ensureTransaction();
+    static void bind(dao::PreparedStatement& st, int index, const TaggedValue& value);
+
+    dao::Workspace m_workspace;
+    dao::Database m_db;
+    CommitMode m_mode;
+    bool m_pending = false;
+    dao::PreparedStatement m_cpue, m_cpueSE, m_ibar, m_ibarSE, m_pbar, m_pbarSE, m_catch, m_review;
+    dao::PreparedStatement m_savepoint, m_release, m_rollbackTo;
+};
+
+} // namespace vostra::engine

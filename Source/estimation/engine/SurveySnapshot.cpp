@@ -1,0 +1,252 @@
+#include "SurveySnapshot.h"
+
+#include "ColumnValues.h"
+#include "MInterface.h"
+#include "dao/PreparedStatement.h"
+
+#include <QDate>
+#include <QStringList>
+#include <algorithm>
+
+namespace vostra::engine {
+
+using cpue::taggedValueOf;
+
+namespace {
+
+QString placeholders(std::size_t count) {
+    QStringList marks;
+    for (std::size_t i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+bool contains(const std::vector<TaggedValue>& modes, const TaggedValue& mode) {
+    if (mode.isNull()) return false;
+    for (const TaggedValue& m : modes)
+        if (isTrue(equals(m, mode))) return true;
+    return false;
+}
+
+bool equalsNumber(const TaggedValue& v, double n) {
+    return !v.isNull() && v.toDouble() == n;
+}
+bool atLeast(const TaggedValue& v, double n) {
+    return !v.isNull() && v.toDouble() >= n;
+}
+bool atMost(const TaggedValue& v, double n) {
+    return !v.isNull() && v.toDouble() <= n;
+}
+
+} // namespace
+
+TaggedValue SurveySnapshot::effortYear(const TaggedValue& calendarYear, const TaggedValue& storedWeek,
+                                       const TaggedValue& month) {
+    // A survey begun on a Sunday afternoon belongs to the next statistical week; on 31 December that
+    // week is week 1 of the next year, and the survey is stored with week 1 beside its December date.
+    if (calendarYear.isNull()) return calendarYear;
+    if (equalsNumber(storedWeek, 1) && equalsNumber(month, 12))
+        return TaggedValue(calendarYear.toInt32() + 1);
+    return calendarYear;
+}
+
+void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_t>& gearTypeIds,
+                          const std::vector<std::int32_t>& speciesIds) {
+    m_gearCounts.clear();
+    m_efforts.clear();
+    m_effortsByBlock.clear();
+    m_effortsByStart.clear();
+    m_openings.clear();
+    if (gearTypeIds.empty()) return;
+    const QString gearList = placeholders(gearTypeIds.size());
+
+    dao::PreparedStatement counts(
+        db,
+        QStringLiteral(
+            "SELECT ManagementUnitID, GearTypeID, ObservationModeID, Week, "
+            "CAST(strftime('%Y', TimeMUEntered) AS INTEGER), TimeMUEntered, GearCount, "
+            "CAST(strftime('%H', TimeMUEntered) AS INTEGER), CAST(strftime('%M', TimeMUEntered) AS INTEGER), "
+            "date(TimeMUEntered) FROM tblGearCount WHERE GearActivityID = 1 AND GearTypeID IN (") +
+            gearList + QStringLiteral(") ORDER BY rowid"));
+    for (std::size_t i = 0; i < gearTypeIds.size(); ++i)
+        counts.bindInt(int(i) + 1, gearTypeIds[i]);
+    while (counts.step()) {
+        GearCountRow r;
+        r.unitId = static_cast<std::int32_t>(counts.columnInt(0));
+        const auto gear = static_cast<std::int32_t>(counts.columnInt(1));
+        r.mode = taggedValueOf(counts, 2);
+        r.week = taggedValueOf(counts, 3);
+        r.year = taggedValueOf(counts, 4);
+        r.entered = counts.columnText(5);
+        r.count = taggedValueOf(counts, 6);
+        r.hasTime = !counts.isNull(7) && !counts.isNull(8);
+        if (r.hasTime) {
+            const auto hour = static_cast<std::int32_t>(counts.columnInt(7));
+            const auto minute = static_cast<std::int32_t>(counts.columnInt(8));
+            r.hourBlock = minute <= 30 ? hour : hour + 1;
+        }
+        const QByteArray day = counts.columnText(9);
+        const QDate date = QDate::fromString(QString::fromLatin1(day), QStringLiteral("yyyy-MM-dd"));
+        if (date.isValid()) {
+            r.enteredDate = day + " 00:00:00";
+            r.statisticalWeek = TaggedValue(static_cast<std::int32_t>(MInterface::StatisticalWeek(date)));
+        } else {
+            r.statisticalWeek = TaggedValue::null();
+        }
+        m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
+    }
+
+    dao::PreparedStatement efforts(
+        db, QStringLiteral("SELECT AccessSiteID, GearTypeID, TimeBlockID, Week, "
+                           "CAST(strftime('%Y', SurveyStartDate) AS INTEGER), CAST(strftime('%m', "
+                           "SurveyStartDate) AS INTEGER), "
+                           "SurveyStartDate, ObserverGearCount FROM tblEffortProfiles "
+                           "WHERE GearActivityID = 1 AND ObservationModeID = 6 AND GearTypeID IN (") +
+                gearList + QStringLiteral(") ORDER BY rowid"));
+    for (std::size_t i = 0; i < gearTypeIds.size(); ++i)
+        efforts.bindInt(int(i) + 1, gearTypeIds[i]);
+    while (efforts.step()) {
+        EffortRow r;
+        r.site = static_cast<std::int32_t>(efforts.columnInt(0));
+        const auto gear = static_cast<std::int32_t>(efforts.columnInt(1));
+        r.timeBlock = static_cast<std::int32_t>(efforts.columnInt(2));
+        r.week = taggedValueOf(efforts, 3);
+        r.year = effortYear(taggedValueOf(efforts, 4), r.week, taggedValueOf(efforts, 5));
+        r.start = efforts.columnText(6);
+        r.count = taggedValueOf(efforts, 7);
+        const std::size_t at = m_efforts.size();
+        m_effortsByBlock[{r.site, gear, r.timeBlock}].push_back(at);
+        m_effortsByStart[{r.site, gear, r.start}].push_back(at);
+        m_efforts.push_back(std::move(r));
+    }
+
+    if (speciesIds.empty()) return;
+    dao::PreparedStatement openings(
+        db, QStringLiteral("SELECT ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen "
+                           "FROM tblAreaOpenings WHERE GearTypeID IN (") +
+                gearList + QStringLiteral(") AND SpeciesID IN (") + placeholders(speciesIds.size()) +
+                QStringLiteral(") ORDER BY rowid"));
+    int index = 1;
+    for (std::int32_t id : gearTypeIds)
+        openings.bindInt(index++, id);
+    for (std::int32_t id : speciesIds)
+        openings.bindInt(index++, id);
+    while (openings.step()) {
+        const auto unit = static_cast<std::int32_t>(openings.columnInt(0));
+        const auto gear = static_cast<std::int32_t>(openings.columnInt(1));
+        const auto species = static_cast<std::int32_t>(openings.columnInt(2));
+        m_openings[{unit, gear, species}].push_back(
+            {taggedValueOf(openings, 3), taggedValueOf(openings, 4), taggedValueOf(openings, 5)});
+    }
+}
+
+std::vector<TaggedValue> SurveySnapshot::ibarGearCounts(const std::vector<TaggedValue>& modes,
+                                                        std::int32_t unitId, std::int32_t gearTypeId,
+                                                        const SurveyPeriod& period) const {
+    std::vector<TaggedValue> out;
+    const auto it = m_gearCounts.find({unitId, gearTypeId});
+    if (it == m_gearCounts.end()) return out;
+    for (const GearCountRow& r : it->second) {
+        if (!contains(modes, r.mode)) continue;
+        if (period.wholePeriod) {
+            // The flight's date (its time left out) is compared with DateEnd.
+            if (!atLeast(r.year, period.week.Year) || !atLeast(r.statisticalWeek, period.week.Week)) continue;
+            if (r.enteredDate.isEmpty() || r.enteredDate > period.dateEnd) continue;
+        } else if (!equalsNumber(r.week, period.week.Week) || !equalsNumber(r.year, period.week.Year)) {
+            continue;
+        }
+        out.push_back(r.count);
+    }
+    return out;
+}
+
+std::vector<std::int32_t> SurveySnapshot::hoursFlown(const std::vector<TaggedValue>& modes,
+                                                     std::int32_t unitId, std::int32_t gearTypeId,
+                                                     const SurveyPeriod& period) const {
+    std::vector<std::int32_t> out;
+    const auto it = m_gearCounts.find({unitId, gearTypeId});
+    if (it == m_gearCounts.end()) return out;
+    for (const GearCountRow& r : it->second) {
+        if (!r.hasTime || !contains(modes, r.mode)) continue;
+        if (period.wholePeriod) {
+            if (!atLeast(r.year, period.week.Year) || !atLeast(r.week, period.week.Week)) continue;
+            if (r.entered > period.dateEndMidnight) continue;
+        } else if (!equalsNumber(r.year, period.week.Year) || !equalsNumber(r.week, period.week.Week)) {
+            continue;
+        }
+        if (std::find(out.begin(), out.end(), r.hourBlock) == out.end()) out.push_back(r.hourBlock);
+    }
+    return out;
+}
+
+bool SurveySnapshot::effortInPeriod(const EffortRow& r, const SurveyPeriod& period) const {
+    if (period.wholePeriod)
+        return atLeast(r.year, period.week.Year) && atLeast(r.week, period.week.Week) &&
+               r.start <= period.dateEndMidnight;
+    return equalsNumber(r.week, period.week.Week) && equalsNumber(r.year, period.week.Year);
+}
+
+std::vector<SurveySnapshot::HourCount> SurveySnapshot::hourCounts(std::int32_t accessSiteId,
+                                                                  std::int32_t hourBlock,
+                                                                  std::int32_t gearTypeId,
+                                                                  const SurveyPeriod& period) const {
+    std::vector<HourCount> out;
+    const auto it = m_effortsByBlock.find({accessSiteId, gearTypeId, hourBlock});
+    if (it == m_effortsByBlock.end()) return out;
+    for (std::size_t at : it->second) {
+        const EffortRow& r = m_efforts[at];
+        if (effortInPeriod(r, period)) out.push_back({r.count, r.start});
+    }
+    // By survey start; surveys that started at the same time stay in the order they were stored.
+    std::stable_sort(out.begin(), out.end(), [](const HourCount& x, const HourCount& y) {
+        return x.surveyStartDate < y.surveyStartDate;
+    });
+    return out;
+}
+
+TaggedValue SurveySnapshot::dailyTotal(std::int32_t accessSiteId, std::int32_t gearTypeId,
+                                       const QByteArray& surveyStartDate, const SurveyPeriod& period) const {
+    // The survey's start is written to the minute; a survey whose stored start carries seconds is
+    // not found by it.
+    const QByteArray literal = surveyStartDate.left(16) + ":00";
+    const auto it = m_effortsByStart.find({accessSiteId, gearTypeId, literal});
+    if (it == m_effortsByStart.end()) return TaggedValue::null();
+    bool anyRow = false;
+    bool anyValue = false;
+    double sum = 0.0;
+    for (std::size_t at : it->second) {
+        const EffortRow& r = m_efforts[at];
+        if (r.timeBlock < -1 || r.timeBlock > 24 || !effortInPeriod(r, period)) continue;
+        anyRow = true;
+        if (r.count.isNull()) continue;
+        anyValue = true;
+        sum += r.count.toDouble();
+    }
+    if (!anyRow || !anyValue) return TaggedValue::null();
+    return TaggedValue(sum);
+}
+
+TaggedValue SurveySnapshot::daysOpen(std::int32_t unitId, std::int32_t gearTypeId, std::int32_t speciesId,
+                                     const SurveyPeriod& period) const {
+    const auto it = m_openings.find({unitId, gearTypeId, speciesId});
+    if (it == m_openings.end()) return TaggedValue::null();
+    if (!period.wholePeriod) {
+        for (const OpeningRow& r : it->second)
+            if (equalsNumber(r.year, period.week.Year) && equalsNumber(r.week, period.week.Week))
+                return r.daysOpen;
+        return TaggedValue::null();
+    }
+    bool any = false;
+    double sum = 0.0;
+    for (const OpeningRow& r : it->second) {
+        if (!atLeast(r.year, period.week.Year) || !atLeast(r.week, period.week.Week) ||
+            !atMost(r.year, period.dateEndYear) || !atMost(r.week, period.dateEndWeek))
+            continue;
+        if (r.daysOpen.isNull()) continue;
+        any = true;
+        sum += r.daysOpen.toDouble();
+    }
+    return any ? TaggedValue(sum) : TaggedValue::null();
+}
+
+} // namespace vostra::engine

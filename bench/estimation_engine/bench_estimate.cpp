@@ -1,0 +1,290 @@
+// Times the estimation run.
+//
+//   bench_estimate
+//       Builds a season (6 management units x 4 species x 3 gear types x 26 weeks, 30 interviews of 4
+//       species rows per unit, gear type and week, 40% of the contact methods on Mean of Ratios, 8
+//       flights per unit and week, 3 access sites per unit surveyed 3 days a week, openings for every
+//       stratum; a weighted weekly estimate with 200 replicates) and runs it: twice on all cores (the two
+//       runs must write identical output tables), once on one core, and for its first replicates with
+//       a transaction for every writer call (extrapolated to the whole run). Prints wall times, stratum
+//       passes per second, output rows and peak memory.
+//   bench_estimate --season FILE
+//       Only builds the season above into FILE (which must not exist), for timing it another way.
+//   bench_estimate FILE ESTIMATE_ID [OUTFILE]
+//       Runs an estimate of a survey file of your own without windows: FILE is copied to OUTFILE (by
+//       default a temporary file whose name is printed) and the output tables are written there as
+//       the program would write them; FILE is not changed. Boxes are printed and take their default
+//       answer (OK; No to the compaction question).
+
+#include "EstimationRun.h"
+#include "SeasonBuilder.h"
+#include "SurveySchema.h"
+#include "dao/DBEngine.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <thread>
+
+using namespace vostra::engine;
+
+namespace {
+
+QTextStream out(stdout);
+
+// The console's host: boxes and log entries are printed, the status at most once a second.
+class ConsoleHost : public EstimationHost {
+public:
+    explicit ConsoleHost(bool quiet) : m_quiet(quiet) { m_sinceStatus.start(); }
+
+    void logError(const QString& message) override { print(QStringLiteral("log: ") + message); }
+    int showMessage(const QString& prompt, const QString& title, int buttonSet, int /*style*/) override {
+        print(QStringLiteral("[%1] %2").arg(title, prompt));
+        return buttonSet == 4 ? 7 : 1; // No to the compaction question, OK otherwise
+    }
+    QString programTitle() const override { return QStringLiteral("Vostra"); }
+    void setStatusText(const QString& text) override {
+        if (m_sinceStatus.elapsed() < 1000) return;
+        m_sinceStatus.restart();
+        print(text);
+    }
+    void showProgress(int) override {}
+    void setProgressValue(int) override {}
+    void hideProgress() override {}
+    void setHourglass(bool) override {}
+
+private:
+    void print(const QString& text) {
+        if (m_quiet) return;
+        out << "  " << text << Qt::endl;
+    }
+    bool m_quiet;
+    QElapsedTimer m_sinceStatus;
+};
+
+long peakMemoryKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct Timed {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    double seconds = 0.0;
+    std::int64_t passes = 0;
+};
+
+Timed runOnce(const QString& path, std::int32_t estimateId, RunOptions options, bool quiet) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    ConsoleHost host(quiet);
+    EstimationRun run(ws, db, host, options);
+    QElapsedTimer clock;
+    clock.start();
+    Timed t;
+    t.outcome = run.ESTIMATE(estimateId);
+    t.seconds = clock.nsecsElapsed() / 1e9;
+    t.passes = run.passesDone();
+    return t;
+}
+
+const char* outcomeName(RunOutcome o) {
+    switch (o) {
+    case RunOutcome::NotStarted:
+        return "not started";
+    case RunOutcome::Completed:
+        return "completed";
+    case RunOutcome::Halted:
+        return "halted";
+    case RunOutcome::Failed:
+        return "failed";
+    }
+    return "?";
+}
+
+const QStringList kOutputTables{
+    "tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar",  "tblOUTPUTIbarSE",
+    "tblOUTPUT_Pbar", "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview"};
+
+// Row count and a digest of every output table's rows in key order.
+struct Fingerprint {
+    std::int64_t rows = 0;
+    QByteArray digest;
+};
+
+Fingerprint fingerprint(const QString& path, std::int32_t estimateId) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Fingerprint f;
+    for (const QString& table : kOutputTables) {
+        const dao::Recordset rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM %1 WHERE EstimateID = ? ORDER BY rowid").arg(table), {estimateId});
+        hash.addData(table.toUtf8());
+        for (const auto& row : rs.rows()) {
+            ++f.rows;
+            for (const QVariant& v : row) {
+                hash.addData(v.isValid() ? (v.typeId() == QMetaType::Double
+                                                ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                : v.toString().toUtf8())
+                                         : QByteArray("NULL"));
+                hash.addData("|");
+            }
+        }
+    }
+    f.digest = hash.result().toHex().left(16);
+    return f;
+}
+
+int runGivenFile(const QStringList& args) {
+    const QString file = args[1];
+    bool ok = false;
+    const std::int32_t estimateId = args[2].toInt(&ok);
+    if (!ok) {
+        out << "ESTIMATE_ID must be a number" << Qt::endl;
+        return 2;
+    }
+    QTemporaryDir tmp;
+    tmp.setAutoRemove(false);
+    const QString target =
+        args.size() > 3 ? args[3] : tmp.filePath(QFileInfo(file).completeBaseName() + "-estimate.db3");
+    if (args.size() <= 3)
+        out << "output file: " << target << Qt::endl;
+    else
+        tmp.remove();
+    try {
+        dao::DBEngine::CompactDatabase(file, target); // a consistent copy; FILE is only read
+        const Timed t = runOnce(target, estimateId, RunOptions{}, false);
+        const Fingerprint f = fingerprint(target, estimateId);
+        out << QStringLiteral("estimate %1: %2 in %3 s, %4 stratum passes (%5 per second), %6 output rows "
+                              "(digest %8), peak memory %7 MB")
+                   .arg(estimateId)
+                   .arg(QString::fromLatin1(outcomeName(t.outcome)))
+                   .arg(t.seconds, 0, 'f', 2)
+                   .arg(t.passes)
+                   .arg(t.seconds > 0 ? t.passes / t.seconds : 0.0, 0, 'f', 0)
+                   .arg(f.rows)
+                   .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
+                   .arg(QString::fromLatin1(f.digest))
+            << Qt::endl;
+        return t.outcome == RunOutcome::Completed ? 0 : 1;
+    } catch (const AppError& e) {
+        out << "error " << e.number() << ": " << e.description() << Qt::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        out << "error: " << e.what() << Qt::endl;
+        return 1;
+    }
+}
+
+int runSeason() {
+    QTemporaryDir tmp;
+    const seasonbuild::SeasonShape shape;
+    const QString base = tmp.filePath(QStringLiteral("season.db3"));
+    QElapsedTimer clock;
+    clock.start();
+    seasonbuild::buildSeason(base, shape);
+    const std::int64_t strata = std::int64_t(shape.units) * shape.species * shape.gears * shape.weeks;
+    const std::int64_t passes = strata * shape.replicates;
+    out << QStringLiteral(
+               "season: %1 units x %2 species x %3 gear types x %4 weeks = %5 strata, %6 replicates "
+               "(%7 stratum passes); built in %8 s")
+               .arg(shape.units)
+               .arg(shape.species)
+               .arg(shape.gears)
+               .arg(shape.weeks)
+               .arg(strata)
+               .arg(shape.replicates)
+               .arg(passes)
+               .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 1)
+        << Qt::endl;
+    const auto copy = [&](const QString& name) {
+        const QString path = tmp.filePath(name);
+        QFile::copy(base, path);
+        return path;
+    };
+    const auto report = [&](const char* label, const Timed& t, const Fingerprint& f) {
+        out << QStringLiteral("%1: %2 in %3 s, %4 stratum passes per second, %5 output rows, digest %6")
+                   .arg(QString::fromLatin1(label), QString::fromLatin1(outcomeName(t.outcome)))
+                   .arg(t.seconds, 0, 'f', 2)
+                   .arg(t.seconds > 0 ? t.passes / t.seconds : 0.0, 0, 'f', 0)
+                   .arg(f.rows)
+                   .arg(QString::fromLatin1(f.digest))
+            << Qt::endl;
+    };
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const QString first = copy(QStringLiteral("run1.db3")), second = copy(QStringLiteral("run2.db3")),
+                  single = copy(QStringLiteral("single.db3")), perCall = copy(QStringLiteral("percall.db3"));
+
+    const Timed t1 = runOnce(first, seasonbuild::kEstimateId, RunOptions{}, true);
+    const long peak = peakMemoryKb();
+    const Fingerprint f1 = fingerprint(first, seasonbuild::kEstimateId);
+    report(qPrintable(QStringLiteral("run 1, %1 cores").arg(cores)), t1, f1);
+    const Timed t2 = runOnce(second, seasonbuild::kEstimateId, RunOptions{}, true);
+    const Fingerprint f2 = fingerprint(second, seasonbuild::kEstimateId);
+    report(qPrintable(QStringLiteral("run 2, %1 cores").arg(cores)), t2, f2);
+    RunOptions oneCore;
+    oneCore.fitThreads = 0;
+    const Timed t3 = runOnce(single, seasonbuild::kEstimateId, oneCore, true);
+    const Fingerprint f3 = fingerprint(single, seasonbuild::kEstimateId);
+    report("one core", t3, f3);
+    out << QStringLiteral("peak memory of run 1: %1 MB").arg(peak / 1024.0, 0, 'f', 0) << Qt::endl;
+    const bool identical = f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest;
+    out << "output tables of the runs identical: " << (identical ? "yes" : "NO") << Qt::endl;
+
+    // One transaction per writer call, as each call once committed on its own: the first replicates.
+    RunOptions slow;
+    slow.commitMode = CommitMode::PerCall;
+    slow.replicateLimit = 2;
+    const Timed t4 = runOnce(perCall, seasonbuild::kEstimateId, slow, true);
+    const double extrapolated = t4.seconds / slow.replicateLimit * shape.replicates;
+    out << QStringLiteral(
+               "a transaction per writer call: %1 s for %2 replicates, about %3 s (%4 min) for the run, "
+               "%5 times the run above")
+               .arg(t4.seconds, 0, 'f', 1)
+               .arg(slow.replicateLimit)
+               .arg(extrapolated, 0, 'f', 0)
+               .arg(extrapolated / 60.0, 0, 'f', 1)
+               .arg(extrapolated / t1.seconds, 0, 'f', 0)
+        << Qt::endl;
+    return identical && t1.outcome == RunOutcome::Completed ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--season")) {
+        try {
+            seasonbuild::buildSeason(args[2], seasonbuild::SeasonShape{});
+            out << "season written to " << args[2] << Qt::endl;
+            return 0;
+        } catch (const AppError& e) {
+            out << "error " << e.number() << ": " << e.description() << Qt::endl;
+        } catch (const std::exception& e) {
+            out << "error: " << e.what() << Qt::endl;
+        }
+        return 1;
+    }
+    if (args.size() == 3 || args.size() == 4) return runGivenFile(args);
+    if (args.size() != 1) {
+        out << "usage: bench_estimate [FILE ESTIMATE_ID [OUTFILE]] | --season FILE" << Qt::endl;
+        return 2;
+    }
+    try {
+        return runSeason();
+    } catch (const AppError& e) {
+        out << "error " << e.number() << ": " << e.description() << Qt::endl;
+    } catch (const std::exception& e) {
+        out << "error: " << e.what() << Qt::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,139 @@
+#include "AppGlobals.h"
+#include "EstimationRunLink.h"
+#include "MAINCODE.h"
+#include "ScreenPointer.h"
+#include "SurveySchema.h"
+#include "TestSupport.h"
+#include "dao/DBEngine.h"
+#include "forms/MessageService.h"
+#include "frmEstimateID.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+// The run as the program makes it, from the estimate window's run command: the demo database, the main
+// window's status panel and progress bar, the message service, and the user's commands blocked while
+// the windows repaint.
+class TestEstimateProgram : public QObject {
+    Q_OBJECT
+
+    static qlonglong count(const QString& sql) {
+        const dao::Recordset rs = g_oDatabase.OpenRecordset(sql);
+        return rs.Fields(0).toLongLong();
+    }
+
+private slots:
+    void weightedWeeklyDemoEstimate() {
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAction* runMenu = w.findChild<QAction*>(QStringLiteral("mnuRunEstimate2"));
+        QVERIFY(runMenu && runMenu->isEnabled());
+
+        // What the window shows while the run works, seen from its event loop.
+        struct Seen {
+            bool blocked = false, menuBarEnabled = true, runMenuEnabled = true, progressVisible = false;
+            bool hourglass = false;
+            int progress = -1;
+            QString status;
+        } seen;
+        const QString shot = qEnvironmentVariable("VOSTRA_ESTIMATE_SCREENSHOT");
+        bool shotTaken = false;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!w.areCommandsBlocked()) return;
+            seen = {true,
+                    w.menuBar()->isEnabled(),
+                    runMenu->isEnabled(),
+                    w.prgProgress()->isVisible(),
+                    ScreenPointer::isHourglass(),
+                    w.prgProgress()->value(),
+                    w.panelText(QStringLiteral("Status"))};
+            if (!shot.isEmpty() && !shotTaken && w.prgProgress()->value() * 2 >= w.prgProgress()->maximum()) {
+                w.grab().save(shot);
+                shotTaken = true;
+            }
+        });
+        probe.start();
+
+        // The program's connection of the run command to the engine.
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        MessageService::clear();
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(
+            definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weighted weekly")));
+        bool windowHiddenDuringRun = false;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (w.areCommandsBlocked() && !window.isVisible()) windowHiddenDuringRun = true;
+        });
+        window.findChild<QPushButton*>(QStringLiteral("cmdRun"))->click();
+        probe.stop();
+        QVERIFY(windowHiddenDuringRun);
+        QVERIFY(window.isUnloaded());
+
+        // During the run: commands blocked, the progress bar and the status moving, the hourglass.
+        QVERIFY(seen.blocked);
+        QVERIFY(!seen.menuBarEnabled && !seen.runMenuEnabled);
+        QVERIFY(seen.progressVisible && seen.hourglass);
+        QVERIFY(seen.progress > 0);
+        QVERIFY2(seen.status.endsWith("independent catch estimates remaining...") ||
+                     seen.status.startsWith("Bootstrapping: "),
+                 qPrintable(seen.status));
+
+        // After it: the completion message, No to the compaction (the question's default), commands
+        // back, no progress bar, the normal pointer.
+        const QList<MessageService::Shown> boxes = MessageService::shown();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].prompt, QStringLiteral("Estimates complete!"));
+        QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
+        QCOMPARE(boxes[1].answer, int(vb::No));
+        // The run command's own last word.
+        QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
+        QVERIFY(!w.areCommandsBlocked() && w.menuBar()->isEnabled() && runMenu->isEnabled());
+        // What was disabled before the run stays disabled.
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("mnuFileImport"))->isEnabled());
+        QVERIFY(!w.prgProgress()->isVisible());
+        QVERIFY(!ScreenPointer::isHourglass());
+
+        // 3 units x 2 species x 2 gear types x 3 weeks, 20 replicates.
+        QCOMPARE(w.prgProgress()->maximum(), 720);
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUTCpueSE WHERE EstimateID = 2"), 36);
+        QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2 AND Replicate = 19") > 0);
+        QVERIFY(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2") > 0);
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID <> 2"), 0);
+        if (!shot.isEmpty()) QVERIFY(shotTaken);
+
+        // The demo's other definition needs a gathering this version does not have: the run stops
+        // through the CPUE step's error path and its halt message.
+        EstimationRunLink::setRunner(nullptr);
+        MessageService::clear();
+        QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Halted);
+        const QList<MessageService::Shown> halt = MessageService::shown();
+        QCOMPARE(halt.size(), 2);
+        QVERIFY(halt[0].prompt.contains(QStringLiteral("'subHMPreferRatioMWeeklyPoolOnly'")));
+        QCOMPARE(halt[1].title, QStringLiteral("Scenario or Data Error!"));
+        QVERIFY(!w.areCommandsBlocked());
+        g_oDatabase.Close();
+    }
+};
+
+QTEST_MAIN(TestEstimateProgram)
+#include "tst_EstimateProgram.moc"

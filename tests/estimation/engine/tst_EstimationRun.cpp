@@ -1,0 +1,444 @@
+#include "CheckedMath.h"
+#include "EngineFault.h"
+#include "MRatiosSum.h"
+#include "RunTestKit.h"
+#include "SeasonBuilder.h"
+#include "SurveySnapshot.h"
+
+#include <QtTest>
+
+using namespace vostra::engine;
+using runtest::Estimate;
+using runtest::num;
+using runtest::RecordingHost;
+using runtest::tableRows;
+
+namespace {
+
+// Week 28 of 2008 runs from Monday 7 to Sunday 13 July. Unit 1, set net (gear 1):
+//   species 1: landing interviews (Ratio of Means) 6 fish / 2 nets over 2 h and 4 / 1 over 4 h;
+//              roving interviews (Mean of Ratios) 3 / 1 over 3 h and 2 / 2 over 1 h;
+//              a 20-minute landing trip and a 50-minute roving trip, both too short;
+//              one landing interview of week 29, outside the estimate;
+//   species 2: one landing interview, 1 fish / 2 nets over 2 h (on the first trip above).
+//   flights:   aerial counts of 3 (10:30, hour block 10), 5 (10:31, block 11) and 10 (14:00, block 14)
+//              active set nets, and a boat count of 50, which the Ibar scenario leaves out;
+//   site 1:    three 24-hour surveys with counts at the three flown blocks and one other block each;
+//   opening:   3 days for species 1; none for species 2.
+const char* kWeek28Rows = R"(
+INSERT INTO ci VALUES
+  (1, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 6, 2, 28),
+  (1, 1, 1, '2008-07-08 09:00:00', '2008-07-08 13:00:00', 1, 4, 1, 28),
+  (1, 1, 1, '2008-07-09 10:00:00', '2008-07-09 13:00:00', 2, 3, 1, 28),
+  (1, 1, 1, '2008-07-09 11:00:00', '2008-07-09 12:00:00', 2, 2, 2, 28),
+  (1, 1, 1, '2008-07-10 11:00:00', '2008-07-10 11:20:00', 1, 9, 1, 28),
+  (1, 1, 1, '2008-07-10 12:00:00', '2008-07-10 12:50:00', 2, 9, 1, 28),
+  (1, 1, 1, '2008-07-14 08:00:00', '2008-07-14 12:00:00', 1, 50, 1, 29),
+  (1, 1, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 1, 2, 28);
+INSERT INTO gc VALUES
+  (1, '2008-07-08 10:30:00', 1, 3, 3, 28),
+  (1, '2008-07-09 10:31:00', 1, 3, 5, 28),
+  (1, '2008-07-10 14:00:00', 1, 3, 10, 28),
+  (1, '2008-07-11 09:00:00', 1, 4, 50, 28);
+INSERT INTO ep VALUES
+  (1, '2008-07-08 06:00:00', 1, 10, 4, 28), (1, '2008-07-08 06:00:00', 1, 11, 2, 28),
+  (1, '2008-07-08 06:00:00', 1, 14, 6, 28), (1, '2008-07-08 06:00:00', 1, 20, 8, 28),
+  (1, '2008-07-09 06:00:00', 1, 10, 2, 28), (1, '2008-07-09 06:00:00', 1, 11, 4, 28),
+  (1, '2008-07-09 06:00:00', 1, 14, 0, 28), (1, '2008-07-09 06:00:00', 1, 7, 10, 28),
+  (1, '2008-07-10 06:00:00', 1, 10, 6, 28), (1, '2008-07-10 06:00:00', 1, 11, 6, 28),
+  (1, '2008-07-10 06:00:00', 1, 14, 3, 28), (1, '2008-07-10 06:00:00', 1, 3, 9, 28);
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week,
+    NumberDaysOpen) VALUES ('2008-07-08 08:00:00', '2008-07-10 20:00:00', 1, 1, 1, 2008, 28, 3);
+)";
+
+// The catch formula as written: t1 = Ibar / (Pbar / Pbar2), t2 = CPUE x t1, t3 = days (single) x t2.
+double catchTerm(double days, double cpue, double ibar, double pbar, double pbar2) {
+    const double t1 = ibar / (pbar / pbar2);
+    const double t2 = cpue * t1;
+    return static_cast<double>(static_cast<float>(days)) * t2;
+}
+
+Estimate weekly28(int numBoot) {
+    Estimate e;
+    e.species = {1, 2};
+    e.numBoot = numBoot;
+    return e;
+}
+
+} // namespace
+
+class TestEstimationRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every output row of a weighted weekly estimate with two replicates, derived from the rules.
+    //
+    // Replicate 0, species 1: own samples (override 2: two accepted rows each stand).
+    //   Ratio of Means: A {3, 4}, B {2, 4}: H = 6, C = 7. Mean of Ratios: A {3, 1}, B {3, 1}: fewer than
+    //   eight points, plain ratios S = 3/3 + 1/1 = 2. Upper bounds 1 and 1: weights 1/2 and 1/2.
+    //   CPUE = 0.5 x 7/6 + 0.5 x 2/2; sample size 4; not pooled.
+    //   Ibar = (3 + 5 + 10) / 3 = 6 from 3 counts. Flown blocks 10, 11, 14; three survey days:
+    //   Pbar = (12 + 6 + 15) / (3 days x 3 blocks) = 33/9, Pbar2 = (20 + 16 + 24) / 3 = 20, 3 site-days.
+    // Replicate 0, species 2: one accepted landing row (rate 0.5 over 2 h) is short of the override:
+    //   the pooling group (units 1 and 2) gives the same row, pooled. No roving row: the Mean of Ratios
+    //   sample is pooled and empty. CPUE = C/H = 0.5/2 (rule 2 gives both weights 0), sample size 1,
+    //   pooled. No opening: a review row with the pass's Ibar and Pbar values. The Ibar and Pbar rows
+    //   of this pass are the same cell's again: refused as duplicates, silently.
+    // Replicate 1 draws, in order (seed -1831): 0.4025, 0.4666 (Ratio of Means: indexes 0, 0), 0.8430,
+    //   0.2810 (Mean of Ratios: 1, 0), 0.4185, 0.1903, 0.5701 (Ibar, x 2: 1, 0, 1), 0.2299 (site 0),
+    //   0.0383, 0.9931, 0.0542 (days, x 2: 0, 2, 0).
+    //   CPUE = 0.5 x (3 + 3)/(2 + 2) + 0.5 x (1/1 + 3/3)/2 = 1.25; Ibar = (5 + 3 + 5)/3;
+    //   Pbar = (12 + 15 + 12)/9, Pbar2 = (20 + 24 + 20)/3.
+    void weightedWeeklyStratumRowByRow() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(2).sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+
+        const double cpue0 = 0.5 * (7.0 / 6.0) + 0.5 * (2.0 / 2.0);
+        const double cpue1 = 0.5 * (6.0 / 4.0) + 0.5 * (2.0 / 2.0);
+        const double pbar0 = 33.0 / 9.0, pbar2_0 = 60.0 / 3.0;
+        const double ibar1 = 13.0 / 3.0, pbar1 = 39.0 / 9.0, pbar2_1 = 64.0 / 3.0;
+        QCOMPARE(cpue1, 1.25);
+        const double catch0 = catchTerm(3, cpue0, 6, pbar0, pbar2_0);     // 106.36...
+        const double catch1 = catchTerm(3, cpue1, ibar1, pbar1, pbar2_1); // 80
+        QVERIFY(std::fabs(catch0 - 106.3636) < 0.001);
+
+        QCOMPARE(tableRows(path, "tblOUTPUT_Cpue"),
+                 (QStringList{"1|0|2008|28|1|1|1|" + num(cpue0), "1|0|2008|28|1|1|2|0.25",
+                              "1|1|2008|28|1|1|1|" + num(cpue1), "1|1|2008|28|1|1|2|0.25"}));
+        QCOMPARE(tableRows(path, "tblOUTPUTCpueSE"),
+                 (QStringList{"1|2008|28|1|1|1|4|0", "1|2008|28|1|1|2|1|1"}));
+        QCOMPARE(tableRows(path, "tblOUTPUT_Ibar"),
+                 (QStringList{"1|0|2008|28|1|1|6", "1|1|2008|28|1|1|" + num(ibar1)}));
+        QCOMPARE(tableRows(path, "tblOUTPUTIbarSE"), QStringList{"1|2008|28|1|1|3"});
+        QCOMPARE(tableRows(path, "tblOUTPUT_Pbar"),
+                 (QStringList{"1|0|2008|28|1|1|" + num(pbar0) + "|20",
+                              "1|1|2008|28|1|1|" + num(pbar1) + "|" + num(pbar2_1)}));
+        QCOMPARE(tableRows(path, "tblOUTPUTPbarSE"), QStringList{"1|2008|28|1|1|3"});
+        QCOMPARE(tableRows(path, "tblOUTPUT_CATCH"),
+                 (QStringList{"1|0|2008|28|1|1|1|" + QString::number(checked::toInt32(catch0)),
+                              "1|1|2008|28|1|1|1|" + QString::number(checked::toInt32(catch1))}));
+        QCOMPARE(checked::toInt32(catch0), 106);
+        QCOMPARE(checked::toInt32(catch1), 80);
+        // Species 2 is reviewed in both replicates; the table keeps the first.
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview"),
+                 QStringList{"1|2008|28|1|1|2|NULL|6|" + num(pbar0) + "|20|0.25"});
+
+        // Texts and progress: two strata and two replicates make 4 estimates.
+        QCOMPARE(host.progressMaximum, 4);
+        QCOMPARE(host.progressValues, (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(host.statusTexts, (QStringList{"Performing 4 independent catch estimates...",
+                                                "3 independent catch estimates remaining...",
+                                                "2 independent catch estimates remaining...",
+                                                "Bootstrapping: 1 bootstrap computations remaining...",
+                                                "Bootstrapping: 0 bootstrap computations remaining...",
+                                                "Catch statistics successfully generated!"}));
+        QCOMPARE(host.prompts(),
+                 (QStringList{"Estimates complete!", "Would you like Vostra to compact the database?"}));
+        QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
+        QCOMPARE(host.boxes[0].style, 64);
+        QCOMPARE(host.boxes[1].style, 292);
+        QCOMPARE(host.compactions, 0);
+        QCOMPARE(host.yields, 3 * 4);
+        QCOMPARE(host.hidden, 1);
+        QCOMPARE(host.blockedCalls, 1);
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+        QVERIFY(host.logs.isEmpty());
+    }
+
+    // Yes to the compaction question compacts; the status says so first.
+    void compactionOnYes() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(1).sql());
+        RecordingHost host;
+        host.compactAnswer = 6;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        QCOMPARE(host.compactions, 1);
+        QCOMPARE(host.statusTexts.last(), QStringLiteral("Compacting database.  Please wait..."));
+    }
+
+    // Eight roving interviews whose fitted saturation curve is not flat: every ratio is corrected.
+    // No landing interview (H = 0): CPUE = S / 8. No flight, no survey, no opening: Ibar Null (its rows
+    // hold Null), no Pbar row, and the stratum is reviewed.
+    void saturationCorrectedStratum() {
+        testsupport::Sandbox box;
+        const char* rows = R"(
+INSERT INTO ci VALUES
+  (2, 2, 1, '2008-07-08 01:00:00', '2008-07-08 09:00:00', 2, 6, 1, 28),
+  (2, 2, 1, '2008-07-08 02:00:00', '2008-07-08 08:00:00', 2, 6, 1, 28),
+  (2, 2, 1, '2008-07-08 03:00:00', '2008-07-08 07:00:00', 2, 4, 1, 28),
+  (2, 2, 1, '2008-07-08 04:00:00', '2008-07-08 10:30:00', 2, 25, 4, 28),
+  (2, 2, 1, '2008-07-08 05:00:00', '2008-07-08 09:00:00', 2, 19, 4, 28),
+  (2, 2, 1, '2008-07-08 06:00:00', '2008-07-08 10:30:00', 2, 13, 2, 28),
+  (2, 2, 1, '2008-07-08 07:00:00', '2008-07-08 13:30:00', 2, 5, 1, 28),
+  (2, 2, 1, '2008-07-08 08:00:00', '2008-07-08 15:00:00', 2, 31, 4, 28);
+)";
+        Estimate e;
+        e.id = 3;
+        e.units = {2};
+        e.gear = {2};
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(rows) + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 3, host), RunOutcome::Completed);
+
+        CpueSample s;
+        s.A = {6, 6, 4, 6.25f, 4.75f, 6.5f, 5, 7.75f};
+        s.B = {8, 6, 4, 6.5, 4, 4.5, 6.5, 7};
+        RandomStreams streams;
+        const MRatiosOutcome fit = MRatiosSum(0, s, streams);
+        QCOMPARE(fit.path, MRatiosPath::Corrected);
+        double corrected = 0.0, plain = 0.0;
+        for (std::size_t i = 0; i < s.A.size(); ++i) {
+            corrected += (1.0 + checked::strictExp(-(fit.lambda * s.B[i]) / fit.c)) * s.A[i] / (2.0 * s.B[i]);
+            plain += s.A[i] / s.B[i];
+        }
+        QCOMPARE_EQ(fit.sum, corrected);
+        QVERIFY(std::fabs(corrected - plain) > 0.01);
+
+        QCOMPARE(tableRows(path, "tblOUTPUT_Cpue"), QStringList{"3|0|2008|28|2|2|1|" + num(corrected / 8)});
+        // The Ratio of Means type pooled (and found nothing) - the stratum counts as pooled.
+        QCOMPARE(tableRows(path, "tblOUTPUTCpueSE"), QStringList{"3|2008|28|2|2|1|8|1"});
+        QCOMPARE(tableRows(path, "tblOUTPUT_Ibar"), QStringList{"3|0|2008|28|2|2|NULL"});
+        QCOMPARE(tableRows(path, "tblOUTPUTIbarSE"), QStringList{"3|2008|28|2|2|NULL"});
+        QVERIFY(tableRows(path, "tblOUTPUT_Pbar").isEmpty());
+        QVERIFY(tableRows(path, "tblOUTPUTPbarSE").isEmpty());
+        QVERIFY(tableRows(path, "tblOUTPUT_CATCH").isEmpty());
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview"),
+                 QStringList{"3|2008|28|2|2|1|NULL|NULL|NULL|NULL|" + num(corrected / 8)});
+    }
+
+    // An empty list of interest stops the run before anything: no progress, nothing written.
+    void emptyListOfInterest() {
+        testsupport::Sandbox box;
+        Estimate e = weekly28(2);
+        e.gear = {};
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::NotStarted);
+        QCOMPARE(host.prompts(),
+                 QStringList{
+                     "There were either no management areas, species, or gear selected for this scenario.  "
+                     "Estimation cancelled.  Please modify the scenario accordingly."});
+        QCOMPARE(host.boxes[0].title, QStringLiteral("Dimensioning error"));
+        QCOMPARE(host.boxes[0].style, 48);
+        QCOMPARE(host.hidden, 0);
+        QCOMPARE(host.progressMaximum, -1);
+        QVERIFY(host.statusTexts.isEmpty());
+        for (const QString& t : runtest::outputTables())
+            QVERIFY(tableRows(path, t).isEmpty());
+    }
+
+    // An end a week or more before the start.
+    void periodEndingBeforeItStarts() {
+        testsupport::Sandbox box;
+        Estimate e = weekly28(2);
+        e.start = QStringLiteral("2008-07-13 00:00:00");
+        e.end = QStringLiteral("2008-07-06 00:00:00");
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::NotStarted);
+        QCOMPARE(host.prompts(),
+                 QStringList{"DateDiff returned < 0 for weeks of interest range check in sub Initialize!"});
+        QCOMPARE(host.boxes[0].style, 0);
+        QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
+        QCOMPARE(host.hidden, 0);
+    }
+
+    // A telephone interview: its contact method has no estimator in the scenario. The gathering's
+    // error path names the mode and the scenario, the stratum's steps still run on what was gathered,
+    // and the run halts before the next stratum.
+    void missingEstimatorHalts() {
+        testsupport::Sandbox box;
+        const QString rows =
+            QString::fromLatin1(kWeek28Rows) +
+            "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 08:00:00', '2008-07-11 12:00:00', 5, 7, 1, 28);\n";
+        const QString path = runtest::makeSurvey(box, rows + weekly28(2).sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Halted);
+        const QString description = QStringLiteral("No CPUE estimator is defined for the contact method "
+                                                   "(observation mode 5 (Telephone interview)) in the "
+                                                   "contact method estimator scenario 1 (Standard)");
+        QCOMPARE(host.logs, QStringList{"Vostra Application Error::MAINCODE::subWMWeekly.  Error: " +
+                                        description + ".  Error Source: sqryCpueEstimatorLookup."});
+        QCOMPARE(
+            host.prompts(),
+            (QStringList{"An error occurred in the Cpue procedure: 'subWMWeekly'. Error number = 3021, Error "
+                         "Description: " +
+                             description + "  Check the scenario definition.",
+                         QString::fromLatin1(texts::kHaltPrompt)}));
+        QCOMPARE(host.boxes[0].title, QStringLiteral("Unexpected Error"));
+        QCOMPARE(host.boxes[0].style, 16);
+        QCOMPARE(host.boxes[1].title, QStringLiteral("Scenario or Data Error!"));
+        QCOMPARE(host.boxes[1].style, 16);
+        // The first stratum was written in full (the walk stopped at the telephone interview, after the
+        // two landing interviews); the second never ran.
+        QCOMPARE(tableRows(path, "tblOUTPUT_Cpue").size(), 1);
+        QCOMPARE(tableRows(path, "tblOUTPUT_CATCH").size(), 1);
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview").size(), 0);
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+        QCOMPARE(host.statusTexts.last(), QStringLiteral("3 independent catch estimates remaining..."));
+    }
+
+    // Two mended faults at once. The second stratum's Ibar step fails (a count beyond the 16-bit range):
+    // its pass starts with Null point values, so it is reviewed instead of taking the first stratum's
+    // Ibar into a catch; and since it is the last period of the last replicate, the run ends in the halt
+    // message, not in "Estimates complete!".
+    void failedStepReviewsItsStratumAndHalts() {
+        testsupport::Sandbox box;
+        const QString rows = QString::fromLatin1(kWeek28Rows) + R"(
+INSERT INTO ci SELECT mu, 2, species, start, finish, mode, catch, units, week FROM ci WHERE gear = 1;
+INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 2, 3, 40000, 28);
+INSERT INTO ep SELECT site, start, 2, block, count, week FROM ep WHERE gear = 1;
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week,
+    NumberDaysOpen) VALUES ('2008-07-08 08:00:00', '2008-07-10 20:00:00', 1, 2, 1, 2008, 28, 3);
+)";
+        Estimate e;
+        e.gear = {1, 2};
+        e.numBoot = 1;
+        const QString path = runtest::makeSurvey(box, rows + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Halted);
+        QCOMPARE(host.prompts().size(), 2);
+        QVERIFY(host.prompts()[0].startsWith(
+            "An error occurred in the main Ibar procedure: 'subIbar'. Error number = 6,"));
+        QCOMPARE(host.prompts()[1], QString::fromLatin1(texts::kHaltPrompt));
+        // Gear 1: a catch. Gear 2: no Ibar row, and a review row with Ibar (and so Pbar) Null.
+        QCOMPARE(tableRows(path, "tblOUTPUT_CATCH").size(), 1);
+        QCOMPARE(tableRows(path, "tblOUTPUT_Ibar"), QStringList{"1|0|2008|28|1|1|6"});
+        const QStringList review = tableRows(path, "tblOUTPUT_SpecialCasesToReview");
+        QCOMPARE(review.size(), 1);
+        QVERIFY(review[0].startsWith("1|2008|28|1|2|1|3|NULL|NULL|NULL|"));
+    }
+
+    // A stored replicate count below 1 runs the point estimate once and completes.
+    void replicateCountBelowOneRunsOnce() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(0).sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        QCOMPARE(host.progressMaximum, 2);
+        QCOMPARE(tableRows(path, "tblOUTPUT_Cpue").size(), 2);
+        QCOMPARE(host.prompts().first(), QStringLiteral("Estimates complete!"));
+    }
+
+    // A definition whose gathering member is not in this version stops through the CPUE step's error
+    // path: no CPUE row, the other steps of the stratum still run, then the halt.
+    void gatheringNotAvailableHalts() {
+        testsupport::Sandbox box;
+        Estimate e = weekly28(1);
+        e.approach = 1;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Halted);
+        QCOMPARE(host.prompts().size(), 2);
+        QVERIFY(host.prompts()[0].startsWith(
+            "An error occurred in the main Cpue algorithm('subCpue'). Error number = "));
+        QVERIFY(host.prompts()[0].contains("'subHMPreferRatioMWeekly'"));
+        QVERIFY(tableRows(path, "tblOUTPUT_Cpue").isEmpty());
+        QCOMPARE(tableRows(path, "tblOUTPUT_Ibar").size(), 1);
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview").size(), 1);
+    }
+
+    // The Ibar scenario without observation modes: the Ibar step's message and the Pbar step's (twice:
+    // its dimensioning and its gathering), then the halt.
+    void scenarioWithoutObservationModes() {
+        testsupport::Sandbox box;
+        Estimate e = weekly28(1);
+        e.ibarScenario = 2;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Halted);
+        const QString modes = QString::fromLatin1(texts::kNoObservationModes);
+        QCOMPARE(host.prompts(), (QStringList{modes, modes, modes, QString::fromLatin1(texts::kHaltPrompt)}));
+        // No Ibar row; the Pbar cell never sized writes a zero-count result, so no Pbar row either.
+        QVERIFY(tableRows(path, "tblOUTPUT_Ibar").isEmpty());
+        QVERIFY(tableRows(path, "tblOUTPUT_Pbar").isEmpty());
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview").size(), 1);
+    }
+
+    // A survey begun on Sunday afternoon, 31 December 2006, is stored in week 1: the next year's.
+    void newYearsEveSurveyBelongsToTheNextYear() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, R"(
+INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 06:00:00', 1, 16, 2, 1),
+  (1, '2007-01-03 06:00:00', 1, 16, 4, 1);
+)");
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        SurveySnapshot survey;
+        survey.load(db, {1}, {1});
+        SurveyPeriod week1;
+        week1.week = {1, 2007};
+        QStringList starts;
+        for (const auto& h : survey.hourCounts(1, 16, 1, week1))
+            starts << QString::fromLatin1(h.surveyStartDate);
+        QCOMPARE(starts, (QStringList{"2006-12-31 15:00:00", "2007-01-03 06:00:00"}));
+        week1.week = {1, 2006};
+        starts.clear();
+        for (const auto& h : survey.hourCounts(1, 16, 1, week1))
+            starts << QString::fromLatin1(h.surveyStartDate);
+        QCOMPARE(starts, QStringList{"2006-01-01 06:00:00"});
+    }
+
+    // Two runs of the same data write the same rows; so does a run whose curve fits all stay on its own
+    // thread, and one that looks ahead by a few strata only.
+    void runsAreReproducible() {
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 2;
+        shape.weeks = 4;
+        shape.interviews = 14;
+        shape.replicates = 12;
+        RunOptions sequential;
+        sequential.fitThreads = 0;
+        RunOptions shortLookahead;
+        shortLookahead.lookahead = 3;
+        const RunOptions options[] = {RunOptions{}, RunOptions{}, sequential, shortLookahead};
+        QStringList paths;
+        for (const RunOptions& o : options) {
+            paths << box.path(QStringLiteral("season%1.db3").arg(paths.size()));
+            seasonbuild::buildSeason(paths.last(), shape);
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(paths.last(), seasonbuild::kEstimateId, host, o),
+                     RunOutcome::Completed);
+        }
+        for (const QString& table : runtest::outputTables()) {
+            const QStringList first = tableRows(paths[0], table);
+            if (table != "tblOUTPUT_SpecialCasesToReview") QVERIFY2(!first.isEmpty(), qPrintable(table));
+            for (int i = 1; i < paths.size(); ++i)
+                QCOMPARE(tableRows(paths[i], table), first);
+        }
+        QCOMPARE(tableRows(paths[0], "tblOUTPUT_Cpue").size(), 2 * 2 * 2 * 4 * 12);
+    }
+
+    // A transaction of its own for every writer call gives the rows of one transaction per replicate
+    // with a savepoint per call (the point estimate's calls write two rows each).
+    void commitPerCallWritesTheSameRows() {
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 1;
+        shape.weeks = 2;
+        shape.interviews = 10;
+        shape.replicates = 2;
+        QStringList paths;
+        for (const CommitMode mode : {CommitMode::PerReplicate, CommitMode::PerCall}) {
+            paths << box.path(QStringLiteral("calls%1.db3").arg(paths.size()));
+            seasonbuild::buildSeason(paths.last(), shape);
+            RunOptions o;
+            o.commitMode = mode;
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(paths.last(), seasonbuild::kEstimateId, host, o),
+                     RunOutcome::Completed);
+        }
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(paths[1], table), tableRows(paths[0], table));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEstimationRun)
+#include "tst_EstimationRun.moc"
