@@ -162,6 +162,7 @@ int runGivenFile(const QStringList& args) {
     try {
         dao::DBEngine::CompactDatabase(file, target); // a consistent copy; FILE is only read
         const Timed t = runOnce(target, estimateId, RunOptions{}, false);
+        const long peak = peakMemoryKb(); // the run's, before the output is read back
         const Fingerprint f = fingerprint(target, estimateId);
         out << QStringLiteral("estimate %1: %2 in %3 s, %4 stratum passes (%5 per second), %6 output rows "
                               "(digest %8), peak memory %7 MB")
@@ -171,7 +172,7 @@ int runGivenFile(const QStringList& args) {
                    .arg(t.passes)
                    .arg(t.seconds > 0 ? t.passes / t.seconds : 0.0, 0, 'f', 0)
                    .arg(f.rows)
-                   .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
+                   .arg(peak / 1024.0, 0, 'f', 0)
                    .arg(QString::fromLatin1(f.digest))
             << Qt::endl;
         return t.outcome == RunOutcome::Completed ? 0 : 1;
