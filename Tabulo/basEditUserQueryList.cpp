@@ -1,8 +1,8 @@
 #include "basEditUserQueryList.h"
 
 #include "CExportAssistant.h"
+#include "EditorSupport.h"
 #include "QueryEditorStore.h"
-#include "QueryEditorSupport.h"
 #include "basExportAssistant.h"
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
@@ -21,7 +21,7 @@ frmEditUserQueryList* s_dialog = nullptr;
 bool s_removed = false;
 
 void fail(const AppError& e, const char* procedure, const QString& sentence) {
-    QueryEditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
+    EditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
 }
 
 qint32 idOf(const QListWidgetItem* item) {
@@ -70,7 +70,7 @@ void frmEditUserQueryList_OnShow() {
     ModalDriver<frmEditUserQueryList>::run(form);
     s_dialog = nullptr;
     // The assistant no longer lists a removed query, also when the editor was left with Cancel.
-    if (s_removed) QueryEditorSupport::refreshReportQueries();
+    if (s_removed) EditorSupport::refreshReportQueries();
 }
 
 void frmEditUserQueryList_cmdSelect_OnClick(const QString& queryName) {
@@ -140,7 +140,7 @@ bool frmEditUserQueryList_cmdOK_OnClick() {
              QStringLiteral("Error updating the list of available user queries."));
         return false;
     }
-    QueryEditorSupport::refreshReportQueries();
+    EditorSupport::refreshReportQueries();
     return true;
 }
 

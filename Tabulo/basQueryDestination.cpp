@@ -2,8 +2,8 @@
 
 #include "CExportAssistant.h"
 #include "CFile.h"
+#include "EditorSupport.h"
 #include "FlexGrid.h"
-#include "QueryEditorSupport.h"
 #include "TabuloGlobals.h"
 #include "basExportAssistant.h"
 #include "forms/ModalDriver.h"
@@ -25,7 +25,7 @@ QList<QueryDestination> m_aQueryDestinations;
 frmQueryDestination* s_dialog = nullptr;
 
 void fail(const AppError& e, const char* procedure, const QString& sentence) {
-    QueryEditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
+    EditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
 }
 
 AppError noRecord() {

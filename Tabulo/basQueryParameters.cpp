@@ -1,11 +1,12 @@
 #include "basQueryParameters.h"
 
 #include "CExportAssistant.h"
+#include "EditorSupport.h"
 #include "FlexGrid.h"
-#include "QueryEditorSupport.h"
 #include "TabuloGlobals.h"
 #include "basExportAssistant.h"
 #include "dao/DaoErrors.h"
+#include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "frmQueryParameters.h"
 
@@ -23,8 +24,8 @@ const QString kModule = QStringLiteral("basQueryParameters::");
 QList<QueryParameterSet> m_aQueryParameterSets;
 frmQueryParameters* s_dialog = nullptr;
 
-void fail(const AppError& e, const char* procedure, const QString& sentence, int icon = vb::Exclamation) {
-    QueryEditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence, icon);
+void fail(const AppError& e, const char* procedure, const QString& sentence) {
+    EditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
 }
 
 } // namespace
@@ -91,11 +92,12 @@ void UpdateContentsParameterGrid(const QStringList& values, const QString& query
         basExportAssistant::model().FormatParameterGrid(grid, values, saved);
     } catch (const AppError& e) {
         if (e.number() == dao::err::ItemNotFound)
-            fail(e, "UpdateContentsParameterGrid",
-                 QStringLiteral(
-                     "Whoa there cowboy!  The query was not found in the database!  Please update your "
-                     "list of available user queries."),
-                 vb::Critical);
+            // The one failure told with the critical icon: the list of user queries is out of date.
+            MessageService::MsgBox(
+                QStringLiteral("Error: ") + e.description() + QStringLiteral("\r\n\r\n") +
+                    QStringLiteral("Whoa there cowboy!  The query was not found in the database!  "
+                                   "Please update your list of available user queries."),
+                vb::Critical, kModule + QStringLiteral("UpdateContentsParameterGrid"));
         else
             fail(e, "UpdateContentsParameterGrid",
                  QStringLiteral("Unable to populate the grid with the user query parameters."));
