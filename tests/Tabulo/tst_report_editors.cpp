@@ -207,6 +207,21 @@ private slots:
             int result = -1;
             Script<frmOutputReport> script([&](frmOutputReport& f) {
                 f.ui()->txtDescription->setPlainText(QStringLiteral("  Fish counted by week's end  \n"));
+                // Another program holds the database: told, nothing saved, the typing kept.
+                g_oWorkspace.setLockTimeout(100);
+                {
+                    testsupport::OtherProcessLock lock(path, testsupport::OtherProcessLock::Kind::Write);
+                    MessageService::clear();
+                    f.cmdOK_Click();
+                }
+                QCOMPARE(MessageService::lastShown().title,
+                         QStringLiteral("basOutputReport::frmOutputReport_cmdOK_OnClick"));
+                QVERIFY(MessageService::lastShown().prompt.endsWith(QStringLiteral(
+                    "\r\n\r\nUnable to update description field for the selected user report.")));
+                QCOMPARE(f.result(), 0);
+                QCOMPARE(reportValue(1, "Description").toString(), QStringLiteral("Numbers by week"));
+                QCOMPARE(f.ui()->txtDescription->toPlainText(),
+                         QStringLiteral("  Fish counted by week's end  \n"));
                 f.cmdOK_Click();
                 result = f.result();
             });
