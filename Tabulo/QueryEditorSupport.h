@@ -1,5 +1,6 @@
 #pragma once
 
+class FlexGrid;
 class QWidget;
 
 // What the destination and parameters editors share besides EditorSupport.
@@ -12,5 +13,9 @@ void refreshQuerySetting();
 // Whether the focus that a control of the window just lost went to another control of the same
 // window, and not to a message box or a menu (which are no reason to take the values).
 bool focusStaysIn(const QWidget* window);
+
+// Keeps the grid's label column and value column at these shares of its width whenever the grid
+// is resized (the grid's width is only known once the dialog is laid out).
+void keepColumnShares(FlexGrid* grid, double labelShare);
 
 } // namespace QueryEditorSupport

@@ -31,6 +31,7 @@ frmQueryDestination::frmQueryDestination(QWidget* parent)
     m_ui->cmdTemplate->installEventFilter(this);
     connect(m_ui->cmdTemplate, &QPushButton::clicked, this, [this] { cmdTemplate_Click(); });
     FlexGrid* grid = m_ui->msflxExcelMacros;
+    QueryEditorSupport::keepColumnShares(grid, 0.1);
     connect(grid, &FlexGrid::KeyDown, this, [this](int* key) { msflxExcelMacros_KeyDown(key); });
     connect(grid, &FlexGrid::KeyPress, this, [this](int* key) { msflxExcelMacros_KeyPress(key); });
     connect(grid, &FlexGrid::LeaveCell, this, [this] { msflxExcelMacros_Leave(); });

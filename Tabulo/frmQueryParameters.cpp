@@ -17,6 +17,7 @@ frmQueryParameters::frmQueryParameters(QWidget* parent)
     m_ui->cboQueryName->installEventFilter(this);
     connect(m_ui->cboQueryName, &QComboBox::activated, this, [this] { cboQueryName_Click(); });
     FlexGrid* grid = m_ui->msflxQueryParameters;
+    QueryEditorSupport::keepColumnShares(grid, 0.65);
     connect(grid, &FlexGrid::KeyDown, this, [this](int* key) { msflxQueryParameters_KeyDown(key); });
     connect(grid, &FlexGrid::KeyPress, this, [this](int* key) { msflxQueryParameters_KeyPress(key); });
     connect(grid, &FlexGrid::LeaveCell, this, [this] { msflxQueryParameters_Leave(); });

@@ -286,6 +286,56 @@ private slots:
         QVERIFY(boxes().isEmpty());
     }
 
+    void destinationTakesTheValuesWhenTheUserLeavesThem() {
+        // Real keys on a shown dialog: leaving a box or the grid stores the shown query's values,
+        // a message box taking the focus does not, and the list takes no typed characters.
+        ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            f.txtDestination(1)->setFocus();
+            QTRY_VERIFY(f.txtDestination(1)->hasFocus());
+            f.txtDestination(1)->selectAll();
+            QTest::keyClicks(f.txtDestination(1), QStringLiteral("Week"));
+            QTest::keyClick(f.txtDestination(1), Qt::Key_Tab);
+            QCOMPARE(basQueryDestination::records().at(0).ExcelSheetName, QStringLiteral("Week"));
+            // A row the worksheet does not have: one box when leaving, the box painted red.
+            f.txtDestination(2)->setFocus();
+            QTRY_VERIFY(f.txtDestination(2)->hasFocus());
+            f.txtDestination(2)->selectAll();
+            QTest::keyClicks(f.txtDestination(2), QStringLiteral("70000"));
+            QTest::keyClick(f.txtDestination(2), Qt::Key_Tab);
+            QCOMPARE(boxes().size(), 1);
+            QVERIFY(FieldMarks::isPaintedInvalid(f.txtDestination(2)));
+            QCOMPARE(basQueryDestination::records().at(0).ExcelTargetRow, 4);
+            f.txtDestination(2)->setFocus();
+            f.txtDestination(2)->selectAll();
+            QTest::keyClicks(f.txtDestination(2), QStringLiteral("7"));
+            // Typing into the macro grid, then leaving it for the list of queries.
+            FlexGrid& grid = *f.msflxExcelMacros();
+            grid.setFocus();
+            QTRY_VERIFY(grid.hasFocus());
+            grid.setCurrentCell(2, 1);
+            QTest::keyClicks(&grid, QStringLiteral("Fit"));
+            f.cboQueryName()->setFocus();
+            QTRY_VERIFY(f.cboQueryName()->hasFocus());
+            // Leaving the column box while the row was still refused told it once more; the row
+            // taken, nothing more is told.
+            QCOMPARE(boxes().size(), 2);
+            QCOMPARE(basQueryDestination::records().at(0).ExcelTargetRow, 7);
+            QCOMPARE(basQueryDestination::records().at(0).Macros, (QStringList{"A", "Fit", "B"}));
+            QTest::keyClicks(f.cboQueryName(), QStringLiteral("q"));
+            QCOMPARE(f.cboQueryName()->currentIndex(), 0);
+            QTest::keyClick(f.cboQueryName(), Qt::Key_Down);
+            QCOMPARE(f.lblQueryID()->text(), QStringLiteral("3"));
+            QTest::keyClick(f.cboQueryName(), Qt::Key_Up);
+            QCOMPARE(f.txtDestination(1)->text(), QStringLiteral("Week"));
+            QCOMPARE(gridColumn(grid, 1), (QStringList{"A", "Fit", "B"}));
+            f.cmdCancel_Click();
+        });
+        basQueryDestination::frmQueryDestination_OnShow(2);
+        QCOMPARE(column(2, "ExcelSheetName").toString(), QStringLiteral("Data"));
+    }
+
     void destinationOKWritesEveryListedQuery() {
         ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
             f.txtDestination(0)->setText(QStringLiteral(" /t/year.xls "));
