@@ -58,9 +58,6 @@ constexpr StepErrorTexts kGetAggregatePbarTexts{
     "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
     kCheckScenarioClosing};
 
-// A gathering member this version does not have.
-constexpr std::int32_t kMissingGatheringError = -2147220988;
-
 constexpr int kPlainBox = 0;          // OK, no icon
 constexpr int kExclamationBox = 48;   // OK, exclamation
 constexpr int kInformationBox = 64;   // OK, information
@@ -420,16 +417,6 @@ struct EstimationRun::Impl {
     void produceCpue(PassRecord& rec) {
         EffectRecorder sink(rec.cpueEffects);
         if (rec.rep == 0 || st.m_lNumBoot < 2) {
-            if (!variant->built) {
-                // The member is not in this version: the step stops the run as for any fault of its own.
-                const std::string text =
-                    std::string("The CPUE gathering '") + variant->name +
-                    "' that this estimate definition needs is not available in this version of Vostra";
-                reportFault(sink, kSubCpueTexts,
-                            EngineFault(kMissingGatheringError, text, "MAINCODE.subCpue"));
-                rec.cpueClears = true;
-                return;
-            }
             cpue::GatheringInput input;
             input.managementUnitId = rec.unit;
             input.speciesId = rec.species;
