@@ -15,6 +15,7 @@
 #include "dao/DaoErrors.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <deque>
 #include <map>
 #include <optional>
@@ -57,6 +58,10 @@ constexpr StepErrorTexts kGetAggregatePbarTexts{
     "subGetAggregatePbarData",
     "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
     kCheckScenarioClosing};
+
+// The run commits its output at the first replicate boundary after its transaction has been open this
+// long (and before every box, on halt and at the end).
+constexpr qint64 kCommitAfterMs = 250;
 
 constexpr int kPlainBox = 0;          // OK, no icon
 constexpr int kExclamationBox = 48;   // OK, exclamation
@@ -176,6 +181,8 @@ struct EstimationRun::Impl {
     std::int64_t done = 0;
     std::int32_t total = 0;
     std::int32_t lastCommittedRep = -1;
+    // Time since the last commit.
+    QElapsedTimer transactionAge;
     // The Ibar and Pbar rows of each cell and replicate, and the review row of each stratum, that this
     // run has in the table: the next offer of the same row is a duplicate, passed over without asking
     // the database (the Ibar and Pbar rows are offered once per species).
@@ -185,7 +192,11 @@ struct EstimationRun::Impl {
 
     void beforeBox() {
         // No lock on the file while a box waits for the user.
-        if (writers) writers->commitPending();
+        if (writers) commitOutput();
+    }
+    void commitOutput() {
+        writers->commitPending();
+        transactionAge.restart();
     }
     int box(const QString& prompt, const QString& title, int buttonSet, int style) {
         beforeBox();
@@ -842,6 +853,7 @@ struct EstimationRun::Impl {
         producerContinue = true;
         producerStopped = totalPasses == 0;
         lastCommittedRep = -1;
+        transactionAge.start();
         queue.clear();
         const std::size_t cells =
             std::size_t(reps) * st.areas.size() * st.gear.size() * std::size_t(st.m_iNumWeeks);
@@ -861,8 +873,10 @@ struct EstimationRun::Impl {
                 break;
             }
             if (rec.rep != lastCommittedRep) {
-                // One transaction per replicate.
-                writers->commitPending();
+                // Whole replicates per transaction, a new one once it has been open a while: every
+                // commit waits for the disk, so an estimate of many replicates of few strata must not
+                // commit each of them; nor may the file stay locked long while other users wait.
+                if (transactionAge.elapsed() >= kCommitAfterMs) commitOutput();
                 lastCommittedRep = rec.rep;
             }
             commit(rec);
