@@ -18,6 +18,7 @@ bench: deps-test build
 screenshot: deps-test build
 	@scripts/screenshot.sh $(BUILD)
 	@scripts/screenshot.sh $(BUILD) tabulo
+	@scripts/screenshot.sh $(BUILD) assistant
 
 deps-run:
 	@scripts/install-deps.sh run

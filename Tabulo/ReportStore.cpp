@@ -9,11 +9,8 @@ namespace {
 
 const QString kContact = QStringLiteral("\r\n\r\nContact the system provider if this problem persists.");
 
-// The failure as the store hands it on: number and source kept, the line for the user added
-// once (a write inside another write does not add it twice).
 AppError handedOn(const AppError& e) {
-    if (e.description().endsWith(kContact)) return e;
-    return e.withDescription(e.description() + kContact);
+    return ReportStore::withContactLine(e);
 }
 
 // "?,?,?" for the IDs, bound in order; an empty list becomes the one value no ID takes.
@@ -250,6 +247,12 @@ QList<ReportListEntry> ReportStore::ShowSelectedReportQueries(const QList<qint32
     }
     if (source == 0) return entries(kReportQueries + QStringLiteral("ORDER BY Q.QueryID"), {outputID});
     return {};
+}
+
+AppError ReportStore::withContactLine(const AppError& e) {
+    // Once: a write inside another write, or a store call inside a model call, does not add it twice.
+    if (e.description().endsWith(kContact)) return e;
+    return e.withDescription(e.description() + kContact);
 }
 
 // --- the stored text forms ----------------------------------------------------------------------

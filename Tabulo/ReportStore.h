@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "dao/Database.h"
 #include "dao/Recordset.h"
 #include "dao/Workspace.h"
@@ -111,6 +112,10 @@ public:
     static QStringList splitSlashList(const QString& text);
     // "4,17"; "-9999" for an empty list.
     static QString MakeIDList(const QList<qint32>& queryIDs);
+
+    // A failure as the store and the Export Assistant's model hand it on: number and source
+    // kept, the line asking the user to contact the system provider added (once).
+    static AppError withContactLine(const AppError& error);
 
 private:
     // Runs the statements of one write in a transaction of the store's workspace (nested in the

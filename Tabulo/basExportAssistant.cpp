@@ -1,12 +1,15 @@
 #include "basExportAssistant.h"
 
+#include "AppError.h"
+#include "CExportAssistant.h"
 #include "forms/MessageService.h"
 
 namespace basExportAssistant {
 
 namespace {
 Entries s_entries;
-}
+std::unique_ptr<CExportAssistant> s_model;
+} // namespace
 
 void setEntries(Entries entries) {
     s_entries = std::move(entries);
@@ -35,6 +38,25 @@ void Unload() {
 
 QString unavailableText() {
     return QStringLiteral("The Export Assistant is not available in this version of Tabulo.");
+}
+
+CExportAssistant& model() {
+    if (!s_model)
+        throw AppError(91, QStringLiteral("basExportAssistant"),
+                       QStringLiteral("Object variable or With block variable not set"));
+    return *s_model;
+}
+
+bool hasModel() {
+    return s_model != nullptr;
+}
+
+void setModel(std::unique_ptr<CExportAssistant> model) {
+    s_model = std::move(model);
+}
+
+void SortColumn(QTreeWidget* list, int column) {
+    CExportAssistant::SortColumn(list, column);
 }
 
 } // namespace basExportAssistant

@@ -2,10 +2,15 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
-// The Export Assistant as Tabulo's main window reaches it: show it, and unload it when another
-// database is opened or the program ends. The assistant registers its entries at start-up
-// (Tabulo's main()); until it does, showing it says that it is not available.
+class CExportAssistant;
+class QTreeWidget;
+
+// The Export Assistant as Tabulo reaches it: its window (shown by Tabulo's main window, unloaded
+// when another database is opened or the program ends) and its model, which the editors share.
+// The window registers its entries at start-up (Tabulo's main()); until it does, showing it says
+// that it is not available.
 namespace basExportAssistant {
 
 struct Entries {
@@ -25,5 +30,14 @@ bool IsLoaded();
 void Unload();
 
 QString unavailableText();
+
+// The assistant's model: made anew each time the assistant opens and kept until the next
+// opening (or the end of the program). model() raises 91 while there is none.
+CExportAssistant& model();
+bool hasModel();
+void setModel(std::unique_ptr<CExportAssistant> model);
+
+// A column click of the reports' or the query's list (column from 0).
+void SortColumn(QTreeWidget* list, int column);
 
 } // namespace basExportAssistant

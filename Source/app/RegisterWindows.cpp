@@ -1,5 +1,6 @@
 #include "RegisterWindows.h"
 
+#include "EstimateViewEditors.h"
 #include "EstimationRunLink.h"
 #include "ExplorerLink.h"
 #include "MAINCODE.h"
@@ -13,6 +14,8 @@
 #include "basEditScenarios.h"
 #include "basEstimateID.h"
 #include "basFisheryOpenings.h"
+#include "basIbarScenarios.h"
+#include "basUserID.h"
 #include "frmCatchSurveys2002.h"
 #include "frmEffortProfile2002.h"
 #include "frmExplorer.h"
@@ -79,4 +82,8 @@ void registerWindows() {
         return basEditScenarios::frmEditScenarios_Show(kind, index);
     };
     hooks.frmEditCpueEstimators_Show = [] { basEditCpueEstimators::frmEditCpueEstimators_Show(); };
+    hooks.frmIbarScenarios_Show = [](int index) { return basIbarScenarios::frmIbarScenarios_Show(index); };
+    hooks.frmUserID_Show = [](int index) { return basUserID::frmUserID_Show(index); };
+    // The estimate window's "..." buttons open the same editors and refill their lists.
+    EstimateViewEditors::install();
 }

@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "RecordFields.h"
+#include "WholeNumber.h"
 
 namespace {
 
@@ -183,8 +184,7 @@ void CEditor_Efforts::addDay(const EffortDayRow& row) {
 
 void CEditor_Efforts::addCount(const EffortCountRow& row) {
     const EffortSurveyKey& key = currentKey();
-    if (row.observerGearCount < 0 || row.observerGearCount > kLargestGearCount)
-        throw AppError(6, source(), QStringLiteral("Overflow"));
+    WholeNumber::require(row.observerGearCount, WholeNumberRange::count16(), source());
     QVariantList params = key.params();
     params << row.gearTypeID << row.gearActivityID << row.timeBlockID << row.observerGearCount << row.week
            << row.observationModeID;

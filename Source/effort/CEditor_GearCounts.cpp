@@ -3,6 +3,7 @@
 #include "AppGlobals.h"
 #include "RecordFields.h"
 #include "RecordString.h"
+#include "WholeNumber.h"
 
 namespace {
 
@@ -195,8 +196,7 @@ void CEditor_GearCounts::addFlight(const GearCountFlightRow& row) {
 
 void CEditor_GearCounts::addCount(const GearCountRow& row) {
     const GearCountKey& key = currentKey();
-    if (row.gearCount < 0 || row.gearCount > kLargestGearCount)
-        throw AppError(6, source(), QStringLiteral("Overflow"));
+    WholeNumber::require(row.gearCount, WholeNumberRange::count16(), source());
     QVariantList params = key.params();
     params << row.gearTypeID << row.gearActivityID << row.gearCount << row.observationModeID << row.week;
     execute(QStringLiteral("INSERT INTO tblGearCount (") + kKeyColumns +

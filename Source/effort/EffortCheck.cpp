@@ -2,6 +2,12 @@
 
 #include "GearCountCheck.h"
 
+bool EffortCheck::onlyNumbers() const {
+    for (const FieldProblem& p : problems)
+        if (p.row < 0) return false;
+    return !problems.isEmpty();
+}
+
 EffortCheck EffortCheck::run(const EffortEntry& entry) {
     EffortCheck check;
     if (!entry.hasGearColumns) {

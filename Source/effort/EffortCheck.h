@@ -29,6 +29,8 @@ struct EffortCheck {
     FieldProblems problems;
 
     bool valid() const { return !noGearColumns && problems.isEmpty(); }
+    // Every problem is a count that does not fit (the refusal then says so in its own summary).
+    bool onlyNumbers() const;
 
     static EffortCheck run(const EffortEntry& entry);
 };

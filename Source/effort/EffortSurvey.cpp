@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "RecordFields.h"
+#include "WholeNumber.h"
 
 QString EffortSurveyKey::toRecordKey() const {
     return RecordString::join({QString::number(accessSiteID), RecordFields::fromKeyDate(surveyStartDate),
@@ -46,7 +47,7 @@ EffortCountRow EffortCountRow::fromRecord(const QStringList& values, const QStri
     if (row.timeBlockID < 0 || row.timeBlockID > 23)
         throw AppError(5, source, QStringLiteral("Invalid procedure call or argument"));
     const qint64 count = v.whole(4);
-    if (count < 0 || count > kLargestGearCount) throw AppError(6, source, QStringLiteral("Overflow"));
+    WholeNumber::require(count, WholeNumberRange::count16(), source);
     row.observerGearCount = qint32(count);
     row.week = RecordFields::longAt(v, 5, source);
     row.observationModeID = RecordFields::longAt(v, 6, source);

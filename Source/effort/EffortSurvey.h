@@ -49,7 +49,7 @@ struct EffortCountRow {
     qint32 gearTypeID = 0;
     qint32 gearActivityID = GearActivity::Active;
     qint32 timeBlockID = 0;       // hour of the day, 0 to 23
-    qint32 observerGearCount = 0; // 0 to kLargestGearCount
+    qint32 observerGearCount = 0; // 0 to 32,767: the estimation reads it as 16-bit
     qint32 week = 0;
     qint32 observationModeID = 0;
 

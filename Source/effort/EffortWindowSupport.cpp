@@ -8,6 +8,8 @@
 #include "ScreenPointer.h"
 #include "WindowHooks.h"
 #include "basEditObservers.h"
+#include "dao/DaoErrors.h"
+#include "forms/FieldMarks.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 #include "system/ProgramDateFormat.h"
@@ -87,14 +89,6 @@ void guardPaperSheet(QLineEdit* box) {
     });
 }
 
-void notProvidedFirst(QComboBox* list) {
-    const int index = MInterface::FindItemDataIndex(-9999, list);
-    if (index <= 0) return;
-    const QString text = list->itemText(index);
-    list->removeItem(index);
-    list->insertItem(0, text, -9999);
-}
-
 void explore(QDialog* window, QMenu* view, QAction* exploreAction, const QString& topic) {
     if (MInterface::IsFormLoaded(QStringLiteral("frmExplorer"))) {
         MessageService::MsgBox(
@@ -167,7 +161,7 @@ void reportUnexpected(const QString& place, const AppError& error) {
     g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
 }
 
-WriteOutcome save(const SaveCommand& command) {
+SaveEnd save(const SaveCommand& command) {
     WriteRequest request;
     request.write = command.write;
     request.passOverNoTransaction = command.passesOverNoTransaction;
@@ -180,12 +174,78 @@ WriteOutcome save(const SaveCommand& command) {
         return answer == vb::Retry;
     };
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    if (result.outcome == WriteOutcome::Duplicate && !command.offersDuplicate) {
-        reportUnexpected(command.place, result.error);
-        return WriteOutcome::Failed;
+    switch (result.outcome) {
+    case WriteOutcome::Committed:
+        return SaveEnd::Committed;
+    case WriteOutcome::Lock:
+        return SaveEnd::Lock;
+    case WriteOutcome::Duplicate:
+        if (command.offersDuplicate) return SaveEnd::Duplicate;
+        break;
+    case WriteOutcome::Failed:
+        if (result.error.number() == dao::err::RelatedRecordRequired && command.itemGone) {
+            command.itemGone(result.error);
+            return SaveEnd::ItemGone;
+        }
+        break;
     }
-    if (result.outcome == WriteOutcome::Failed) reportUnexpected(command.place, result.error);
-    return result.outcome;
+    reportUnexpected(command.place, result.error);
+    return SaveEnd::Failed;
+}
+
+QList<Choice> rememberChoices(const QList<QComboBox*>& lists) {
+    QList<Choice> choices;
+    for (QComboBox* list : lists)
+        if (list->currentIndex() >= 0)
+            choices.append({list, MInterface::ItemData(list, list->currentIndex()), list->currentText()});
+    return choices;
+}
+
+void restoreChoices(const QList<Choice>& choices) {
+    for (const Choice& c : choices) {
+        const int index = MInterface::FindItemDataIndex(c.id, c.list);
+        c.list->setCurrentIndex(index);
+        if (index < 0)
+            FieldMarks::paintInvalid(c.list,
+                                     QStringLiteral("'") + c.text +
+                                         QStringLiteral("' no longer exists: another user has deleted "
+                                                        "it. Please choose again."));
+    }
+}
+
+void dropGoneObservers(QVector<qint32>& ids, QStringList& names, QComboBox* allObservers, QLabel* label,
+                       const QString& recordName) {
+    QStringList dropped;
+    for (qsizetype i = ids.size() - 2; i >= 0; --i) {
+        if (MInterface::FindItemDataIndex(ids.at(i), allObservers) >= 0) continue;
+        dropped.prepend(names.at(i));
+        ids.remove(i);
+        names.removeAt(i);
+    }
+    if (dropped.isEmpty()) return;
+    label->setText(MInterface::JoinStrings(names));
+    FieldMarks::paintInvalid(label, QStringLiteral("Taken out of this ") + recordName +
+                                        QStringLiteral(" because another user has deleted them: ") +
+                                        dropped.join(QStringLiteral(", ")));
+    label->setAutoFillBackground(true); // a label shows its background only when it fills it
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, FieldMarks::invalidColor());
+    label->setPalette(p);
+}
+
+void reportItemGone(const QString& place, const AppError& error, const QString& recordName,
+                    const std::function<void()>& refresh) {
+    g_oError.ErrorLog(QStringLiteral("An item chosen on the form no longer exists during:") + place,
+                      EventLog::Error, QString(), error);
+    refresh();
+    MessageService::MsgBox(
+        QStringLiteral("An item chosen on this form no longer exists: another user may have "
+                       "deleted it. The ") +
+            recordName +
+            QStringLiteral(" was not saved.\r\n\r\nThe lists have been read again and what you "
+                           "typed is kept; a choice that is gone is shown in red. Please choose "
+                           "again, then retry the save."),
+        vb::OKOnly | vb::Exclamation, g_oApp.Title());
 }
 
 void trap(const QString& text, const AppError& error) {

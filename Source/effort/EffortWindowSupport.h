@@ -34,8 +34,6 @@ void installListHabits(const QList<QComboBox*>& lists);
 // The paper-sheet box takes pasted text as typing would: all of it passes the name key filter, or
 // none of it (two beeps and a message).
 void guardPaperSheet(QLineEdit* box);
-// The "Not Provided" entry of an optional list comes first, so that its default is no choice.
-void notProvidedFirst(QComboBox* list);
 
 // View > Explore/Find...: refuses while an explorer is loaded (disabling the window's View menu and
 // raising the explorer), says that it is not available when no explorer is part of the program,
@@ -54,7 +52,8 @@ QString boxTextOf(const QDateTime& value);
 
 // One command's save through the write runner: a lock asks Retry or Cancel after the rollback
 // (Retry runs the whole write again) and its text goes to the event log as information; a duplicate
-// key is the caller's (or, when not offered, an unexpected error); anything else is reported as
+// key is the caller's (or, when not offered, an unexpected error); an item chosen on the form that
+// another user has deleted (3201) goes to itemGone; anything else is reported as
 // "Unexpected error during: " + place.
 struct SaveCommand {
     QString place;                        // " frmGearCounts2002::cmdAdd::Click"
@@ -62,9 +61,28 @@ struct SaveCommand {
     bool offersDuplicate = true;          // a duplicate key goes back to the caller
     bool passesOverNoTransaction = false; // Update and Delete go on past 3034
     std::function<void()> write;
+    std::function<void(const AppError&)> itemGone;
 };
-WriteOutcome save(const SaveCommand& command);
+enum class SaveEnd { Committed, Duplicate, Lock, ItemGone, Failed };
+SaveEnd save(const SaveCommand& command);
 void reportUnexpected(const QString& place, const AppError& error);
+
+// After a save refused because an item chosen on the form is gone: the choices of the lists as they
+// were, put back once the lists have been read again (a choice that is gone leaves its list red).
+struct Choice {
+    QComboBox* list = nullptr;
+    qint32 id = 0;
+    QString text;
+};
+QList<Choice> rememberChoices(const QList<QComboBox*>& lists);
+void restoreChoices(const QList<Choice>& choices);
+// Takes out of a pair of lists (ending with their spare element) the observers no longer in
+// allObservers; the label then names those left, red with a tooltip naming those taken out.
+void dropGoneObservers(QVector<qint32>& ids, QStringList& names, QComboBox* allObservers, QLabel* label,
+                       const QString& recordName);
+// One error entry and one box; refresh reads the lists again in between. recordName: "flight".
+void reportItemGone(const QString& place, const AppError& error, const QString& recordName,
+                    const std::function<void()>& refresh);
 
 // Error entry and the error box (critical, the program's title).
 void trap(const QString& text, const AppError& error);

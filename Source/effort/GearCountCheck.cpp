@@ -1,7 +1,5 @@
 #include "GearCountCheck.h"
 
-#include "GearCountFlight.h"
-
 namespace {
 
 const QString kStartLate =
@@ -19,19 +17,17 @@ bool GearCountCheck::hasProblem(const QString& field) const {
     return false;
 }
 
+bool GearCountCheck::onlyNumbers() const {
+    for (const FieldProblem& p : problems)
+        if (p.row < 0) return false;
+    return !problems.isEmpty();
+}
+
 std::optional<qint32> GearCountCheck::countOf(const QString& cell) {
-    const QString text = cell.trimmed();
-    if (text.isEmpty()) return 0;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-    // Leading zeros are no reason to refuse; more than ten digits is past any Long.
-    qsizetype first = 0;
-    while (first < text.size() - 1 && text.at(first) == QLatin1Char('0'))
-        ++first;
-    if (text.size() - first > 10) return std::nullopt;
-    const qint64 value = text.mid(first).toLongLong();
-    if (value > kLargestGearCount) return std::nullopt;
-    return qint32(value);
+    const WholeNumber::Reading r = WholeNumber::read(cell, WholeNumberRange::count16());
+    if (r.kind == WholeNumber::Reading::Empty) return 0;
+    if (!r.fits()) return std::nullopt;
+    return qint32(r.value);
 }
 
 GearCountCheck GearCountCheck::run(const GearCountEntry& entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldProblem.h"
+#include "WholeNumber.h"
 
 #include <QDateTime>
 #include <QList>
@@ -37,6 +38,8 @@ struct GearCountCheck {
 
     bool valid() const { return !noGearRows && problems.isEmpty(); }
     bool hasProblem(const QString& field) const;
+    // Every problem is a count that does not fit (the refusal then says so in its own summary).
+    bool onlyNumbers() const;
 
     static GearCountCheck run(const GearCountEntry& entry);
 
@@ -46,5 +49,6 @@ struct GearCountCheck {
 
     static QString enterValidDate() { return QStringLiteral("Enter a valid date here"); }
     static QString selectFromList() { return QStringLiteral("Select an item from the list"); }
-    static QString countTooLarge() { return QStringLiteral("Enter a number of units from 0 to 32767"); }
+    // The tooltip of a count that does not fit.
+    static QString countTooLarge() { return WholeNumber::reason(WholeNumberRange::count16()); }
 };

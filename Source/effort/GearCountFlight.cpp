@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "RecordFields.h"
+#include "WholeNumber.h"
 
 using RecordFields::fromKeyDate;
 
@@ -52,7 +53,7 @@ GearCountRow GearCountRow::fromRecord(const QStringList& values, const QString& 
     row.gearTypeID = RecordFields::longAt(v, 1, source);
     row.gearActivityID = RecordFields::longAt(v, 2, source);
     const qint64 count = v.whole(3);
-    if (count < 0 || count > kLargestGearCount) throw AppError(6, source, QStringLiteral("Overflow"));
+    WholeNumber::require(count, WholeNumberRange::count16(), source);
     row.gearCount = qint32(count);
     row.observationModeID = RecordFields::longAt(v, 4, source);
     row.week = RecordFields::longAt(v, 5, source);

@@ -17,9 +17,6 @@ inline constexpr qint32 Active = 1;
 inline constexpr qint32 Inactive = 2;
 } // namespace GearActivity
 
-// The estimation reads gear counts as 16-bit whole numbers: a count above this cannot be stored.
-inline constexpr qint64 kLargestGearCount = 32767;
-
 // The three key columns shared by the three tables of a flight.
 struct GearCountKey {
     qint32 managementUnitID = 0;
@@ -57,7 +54,7 @@ struct GearCountFlightRow {
 struct GearCountRow {
     qint32 gearTypeID = 0;
     qint32 gearActivityID = GearActivity::Active;
-    qint32 gearCount = 0; // 0 to kLargestGearCount
+    qint32 gearCount = 0; // 0 to 32,767: the estimation reads gear counts as 16-bit
     qint32 observationModeID = 0;
     qint32 week = 0;
 

@@ -6,6 +6,7 @@
 #include "EffortWindowSupport.h"
 #include "GearCountCheck.h"
 #include "ListKind.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ScreenPointer.h"
@@ -175,8 +176,15 @@ void frmEffortProfile2002::showEvent(QShowEvent* event) {
 void frmEffortProfile2002::Form_Load() {
     WaitCursor hourglass;
     try {
-        LoadLists();
-        GridSettings();
+        // Without all its lists the window would refuse saves or save what the user could not
+        // choose: it closes instead.
+        m_listRound.emplace(ListLoader::loadCancelNote());
+        const bool listsRead = LoadLists() && GridSettings();
+        m_listRound.reset();
+        if (!listsRead) {
+            abandonLoad();
+            return;
+        }
         if (m_bIsFindAndEdit)
             FindAndDisplay();
         else
@@ -186,22 +194,43 @@ void frmEffortProfile2002::Form_Load() {
     }
 }
 
-void frmEffortProfile2002::LoadLists() {
+bool frmEffortProfile2002::LoadLists() {
+    // A round of its own unless the caller runs one (the load, a refresh).
+    const bool ownRound = !m_listRound;
+    if (ownRound) m_listRound.emplace();
     LoadAccessPointLocation();
     LoadObservMode();
     LoadPrimaryObserver();
     LoadWeatherCond();
     LoadGears();
+    const bool complete = m_listRound->complete();
+    if (ownRound) m_listRound.reset();
+    return complete;
+}
+
+bool frmEffortProfile2002::readList(const std::function<void()>& read, const QString& procedure) {
+    const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
+    if (m_listRound) return m_listRound->read(read, report);
+    ListLoader once;
+    return once.read(read, report);
+}
+
+void frmEffortProfile2002::abandonLoad() {
+    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll})
+        button->setEnabled(false);
+    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
+    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void frmEffortProfile2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {
-    try {
-        dao::Recordset rs = m_oEditor->GetDataList(listName, QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-    } catch (const AppError& e) {
-        trap(unexpectedIn(procedure), e);
-    }
+    readList(
+        [&] {
+            dao::Recordset rs = m_oEditor->GetDataList(listName, QString()); // before the list is touched
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+        },
+        procedure);
 }
 
 void frmEffortProfile2002::LoadAccessPointLocation() {
@@ -379,39 +408,44 @@ bool frmEffortProfile2002::hasGearColumns() const {
     return ui->vsDef->Cols() > 1;
 }
 
-void frmEffortProfile2002::GridSettings() {
+bool frmEffortProfile2002::GridSettings() {
+    std::optional<dao::Recordset> timeBlocks;
+    if (!readList([&] { timeBlocks = m_oEditor->GetDataList(QStringLiteral("TimeBlocks"), QString()); },
+                  QStringLiteral("GridSettings")))
+        return false;
     try {
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("TimeBlocks"), QString());
         DataGrid* grid = ui->vsDef;
         grid->setFixedRows(2);
         grid->setCols(1);
         grid->setFixedCols(1);
         grid->setRows(kFirstHourRow);
         grid->setColWidth(0, 110);
-        grid->setColComboList(0, MInterface::BuildGridComboList(rs));
+        grid->setColComboList(0, MInterface::BuildGridComboList(*timeBlocks));
         grid->horizontalHeader()->setStretchLastSection(false);
         grid->verticalHeader()->setDefaultSectionSize(24); // more of the day in view
+        return true;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("GridSettings")), e);
+        return false;
     }
 }
 
 void frmEffortProfile2002::LoadGears() {
-    try {
-        QComboBox* list = ui->cboGearType;
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-        if (!hasGearColumns()) return;
-        const DataGrid* grid = ui->vsDef;
-        for (int c = 1; c < grid->Cols() - 1; c += 2) {
-            const int index = MInterface::FindItemDataIndex(grid->ColData(c).toInt(), list);
-            if (index >= 0) list->removeItem(index);
-        }
-        if (list->count() > 0) list->setCurrentIndex(0);
-    } catch (const AppError& e) {
-        trap(unexpectedIn(QStringLiteral("LoadGears")), e);
-    }
+    readList(
+        [&] {
+            QComboBox* list = ui->cboGearType;
+            dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString());
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+            if (!hasGearColumns()) return;
+            const DataGrid* grid = ui->vsDef;
+            for (int c = 1; c < grid->Cols() - 1; c += 2) {
+                const int index = MInterface::FindItemDataIndex(grid->ColData(c).toInt(), list);
+                if (index >= 0) list->removeItem(index);
+            }
+            if (list->count() > 0) list->setCurrentIndex(0);
+        },
+        QStringLiteral("LoadGears"));
 }
 
 void frmEffortProfile2002::AddNewCol(qint32 lGearTypeID, const QString& sGearName) {

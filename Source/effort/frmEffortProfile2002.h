@@ -4,11 +4,13 @@
 #include "CEditor_Efforts.h"
 #include "EffortCheck.h"
 #include "EffortSurvey.h"
+#include "ListLoader.h"
 #include "dao/Recordset.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,7 +47,7 @@ public:
 
     void ClearAll();
     void DisplayDefault();
-    void LoadLists();
+    bool LoadLists(); // false when not all the lists could be read
 
     // The grid: two header rows (the gear's name; "Active" and "Inactive"), a row of the gears' tick
     // boxes (row 2), then the 24 hour rows from the start hour on (rows 3 to 26) once a start is
@@ -53,7 +55,7 @@ public:
     // gear type, the Active column first (its column data is the gear type's ID).
     static constexpr int kTickRow = 2;
     static constexpr int kFirstHourRow = 3;
-    void GridSettings();
+    bool GridSettings(); // false when the time blocks could not be read
     void LoadGears();
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every pair
     void AddNewCol(qint32 lGearTypeID, const QString& sGearName);
@@ -121,6 +123,14 @@ private:
     void LoadPrimaryObserver();
     void LoadWeatherCond();
     void loadList(QComboBox* list, const QString& listName, const QString& procedure);
+    // Reads one list through the round under way (or one of its own): a lock asks Retry or Cancel,
+    // another error goes to the procedure's trap; false when the list was not read.
+    bool readList(const std::function<void()>& read, const QString& procedure);
+    // The load could not read every list: the window says so and closes without offering a save.
+    void abandonLoad();
+    // A save refused because an item chosen on the form is gone: the lists are read again keeping
+    // every choice that still exists; what is gone is red.
+    void refreshListsKeepingChoices();
     void connectControls();
     void buildMenu();
     void guardNotes();
@@ -152,4 +162,6 @@ private:
     QString m_sAppliedStart; // the start box's text when its steps last ran
     QString m_sLastNotes;    // the notes as they last passed the key rule
     bool m_bLoaded = false;
+    bool m_bOnlyNumbers = false; // the last refused check found only counts that do not fit
+    std::optional<ListLoader> m_listRound;
 };

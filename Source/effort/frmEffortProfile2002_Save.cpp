@@ -11,6 +11,7 @@
 #include "GearCountCheck.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "WholeNumber.h"
 #include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
@@ -60,6 +61,7 @@ EffortEntry frmEffortProfile2002::entryFromControls() const {
 
 bool frmEffortProfile2002::IsValidEffortsProfile(bool& bHasGear) {
     try {
+        m_bOnlyNumbers = false;
         if (!hasGearColumns()) {
             bHasGear = false;
             return false;
@@ -98,6 +100,7 @@ bool frmEffortProfile2002::IsValidEffortsProfile(bool& bHasGear) {
             lead && m_alOtherObserverIDs.size() > 1)
             removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
 
+        m_bOnlyNumbers = check.onlyNumbers();
         if (!check.valid()) {
             bHasGear = true;
             return false;
@@ -183,8 +186,10 @@ void frmEffortProfile2002::offerStoredSurvey() {
         MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
                                vb::YesNo | vb::Exclamation, g_oApp.Title());
     ClearAll();
+    m_listRound.emplace(); // one question at most when another user holds the file
     LoadLists();
     GridSettings();
+    m_listRound.reset();
     if (answer == vb::Yes) {
         FindAndDisplay();
         m_bIsFindAndEdit = true;
@@ -201,7 +206,9 @@ void frmEffortProfile2002::deleteShownSurvey() {
 void frmEffortProfile2002::cmdAdd_Click() {
     bool hasGear = true;
     if (!IsValidEffortsProfile(hasGear)) {
-        CError().DataValidationError(hasGear ? QString() : kNoRecords);
+        CError().DataValidationError(!hasGear         ? kNoRecords
+                                     : m_bOnlyNumbers ? WholeNumber::summaryText()
+                                                      : QString());
         ui->txtPaperSheetID->setFocus();
         return;
     }
@@ -210,19 +217,23 @@ void frmEffortProfile2002::cmdAdd_Click() {
     if (!buildSurvey(place, survey)) return;
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = dbAdd;
     command.write = [this, &survey] { AddEffortSurvey(survey); };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully added"), vb::Information,
                                g_oApp.Title());
         DisplayDefault();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredSurvey();
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::Lock:
+    case SaveEnd::ItemGone:
+    case SaveEnd::Failed:
         break; // the window keeps what was typed
     }
 }
@@ -234,7 +245,7 @@ void frmEffortProfile2002::cmdOK_Click() {
             accept(); // nothing to add
             return;
         }
-        CError().DataValidationError(QString());
+        CError().DataValidationError(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
         return;
     }
     const QString place = QStringLiteral(" frmEffortProfile2002::cmdOK::Click");
@@ -247,23 +258,28 @@ void frmEffortProfile2002::cmdOK_Click() {
     const bool replacing = m_bIsFindAndEdit;
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = replacing ? dbUpdate : dbAdd;
     command.write = [this, replacing, &survey] {
         if (replacing) deleteShownSurvey();
         AddEffortSurvey(survey);
     };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         MessageService::MsgBox(replacing ? QStringLiteral("24-hour effort survey successfully updated")
                                          : QStringLiteral("24-hour effort survey successfully added"),
                                vb::Information, g_oApp.Title());
         accept();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredSurvey(); // the window stays open
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::ItemGone:
+        break; // the window stays open for a new choice
+    case SaveEnd::Lock:
+    case SaveEnd::Failed:
         accept();
         break;
     }
@@ -272,7 +288,9 @@ void frmEffortProfile2002::cmdOK_Click() {
 void frmEffortProfile2002::cmdUpdate_Click() {
     bool hasGear = true;
     if (!IsValidEffortsProfile(hasGear)) {
-        CError().DataValidationError(hasGear ? QString() : kNoRecords);
+        CError().DataValidationError(!hasGear         ? kNoRecords
+                                     : m_bOnlyNumbers ? WholeNumber::summaryText()
+                                                      : QString());
         return;
     }
     const QString place = QStringLiteral(" frmEffortProfile2002::cmdUpdate::Click");
@@ -281,6 +299,9 @@ void frmEffortProfile2002::cmdUpdate_Click() {
     // An update deletes the stored survey and writes the screen's survey in its place.
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = dbUpdate;
     command.passesOverNoTransaction = true;
     command.write = [this, &survey] {
@@ -288,7 +309,7 @@ void frmEffortProfile2002::cmdUpdate_Click() {
         AddEffortSurvey(survey);
     };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         writeAudit(QStringLiteral(" UPDATED a 24 hour effort profile record."));
         MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully updated"), vb::Information,
                                g_oApp.Title());
@@ -297,11 +318,12 @@ void frmEffortProfile2002::cmdUpdate_Click() {
         else
             DisplayDefault();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredSurvey();
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::Lock:
+    case SaveEnd::ItemGone:
+    case SaveEnd::Failed:
         break;
     }
 }
@@ -316,11 +338,40 @@ void frmEffortProfile2002::cmdDelete_Click() {
     command.offersDuplicate = false;
     command.passesOverNoTransaction = true;
     command.write = [this] { deleteShownSurvey(); };
-    if (save(command) != WriteOutcome::Committed) return; // the window stays open
+    if (save(command) != SaveEnd::Committed) return; // the window stays open
     writeAudit(QStringLiteral(" DELETED a 24-hour effort survey record."));
     MessageService::MsgBox(QStringLiteral("24-hour effort survey record successfully deleted"),
                            vb::Information, g_oApp.Title());
     accept();
+}
+
+void frmEffortProfile2002::refreshListsKeepingChoices() {
+    const QList<Choice> choices = rememberChoices({ui->cboAccessPointLocation, ui->cboPrimaryObserver,
+                                                   ui->cboObservationMode, ui->cboObservationConditions});
+    m_listRound.emplace();
+    LoadLists();
+    m_listRound.reset();
+    restoreChoices(choices);
+    // A gear pair whose gear type is gone keeps its counts; its tick box is red until it is unticked.
+    DataGrid* grid = ui->vsDef;
+    std::optional<dao::Recordset> gearTypes;
+    readList([&] { gearTypes = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString()); },
+             QStringLiteral("LoadGears"));
+    if (gearTypes) {
+        QSet<qint32> present;
+        for (gearTypes->MoveFirst(); !gearTypes->isEOF(); gearTypes->MoveNext())
+            present.insert(qint32(gearTypes->Fields(0).toLongLong()));
+        for (int c = 1; c + 1 < grid->Cols(); c += 2) {
+            if (present.contains(grid->ColData(c).toInt())) continue;
+            grid->setCellBackColor(kTickRow, c, FieldMarks::invalidColor());
+            grid->setCellToolTip(
+                kTickRow, c,
+                QStringLiteral("This gear type no longer exists: another user has deleted it. Untick "
+                               "its box to take it out."));
+        }
+    }
+    dropGoneObservers(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver,
+                      ui->lblOtherObserverNames, QStringLiteral("survey"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 
 #include "AppGlobals.h"
 #include "EffortWindowSupport.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OptionalList.h"
 #include "ScreenPointer.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
@@ -129,8 +131,15 @@ void frmGearCounts2002::Form_Load() {
     WaitCursor hourglass;
     try {
         m_bSpeciesReminder = false;
-        LoadLists();
-        GridSettings();
+        // Without all its lists the window would refuse saves or save what the user could not
+        // choose: it closes instead.
+        m_listRound.emplace(ListLoader::loadCancelNote());
+        const bool listsRead = LoadLists() && GridSettings();
+        m_listRound.reset();
+        if (!listsRead) {
+            abandonLoad();
+            return;
+        }
         if (m_bIsFindAndEdit)
             FindAndDisplay();
         else
@@ -140,22 +149,45 @@ void frmGearCounts2002::Form_Load() {
     }
 }
 
-void frmGearCounts2002::LoadLists() {
+bool frmGearCounts2002::LoadLists() {
+    // A round of its own unless the caller runs one (the load, a refresh).
+    const bool ownRound = !m_listRound;
+    if (ownRound) m_listRound.emplace();
     LoadManagementUnits();
     LoadPrimaryObserver();
     LoadObservMode();
     LoadWeatherCond();
     LoadGears();
+    const bool complete = m_listRound->complete();
+    if (ownRound) m_listRound.reset();
+    return complete;
+}
+
+bool frmGearCounts2002::readList(const std::function<void()>& read, const QString& procedure) {
+    const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
+    if (m_listRound) return m_listRound->read(read, report);
+    ListLoader once;
+    return once.read(read, report);
+}
+
+void frmGearCounts2002::abandonLoad() {
+    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll})
+        button->setEnabled(false);
+    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
+    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void frmGearCounts2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {
-    try {
-        dao::Recordset rs = m_oEditor->GetDataList(listName, QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-    } catch (const AppError& e) {
-        trap(unexpectedIn(procedure), e);
-    }
+    readList(
+        [&] {
+            dao::Recordset rs = m_oEditor->GetDataList(listName, QString()); // before the list is touched
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+            // The weather is optional: its Not Provided entry stands first, as the default choice.
+            if (list == ui->cboObservationConditions) OptionalList::putNotProvidedFirst(list);
+        },
+        procedure);
 }
 
 void frmGearCounts2002::LoadManagementUnits() {
@@ -170,7 +202,6 @@ void frmGearCounts2002::LoadObservMode() {
 }
 void frmGearCounts2002::LoadWeatherCond() {
     loadList(ui->cboObservationConditions, QStringLiteral("Conditions"), QStringLiteral("LoadWeatherCond"));
-    EffortWindowSupport::notProvidedFirst(ui->cboObservationConditions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,7 +221,7 @@ void frmGearCounts2002::ClearAll() {
             box->setMaskedText(box->emptyText());
             FieldMarks::paintNormal(box);
         }
-        ui->cboObservationConditions->setCurrentIndex(ui->cboObservationConditions->count() > 0 ? 0 : -1);
+        OptionalList::selectNotProvided(ui->cboObservationConditions);
         FieldMarks::paintNormal(ui->cboObservationConditions);
         ui->lblStatisticalWeek->clear();
         ui->lblOtherObserverNames->clear();
@@ -232,7 +263,7 @@ void frmGearCounts2002::DisplayDefault() {
             box->setMaskedText(box->emptyText());
             FieldMarks::paintNormal(box);
         }
-        ui->cboObservationConditions->setCurrentIndex(ui->cboObservationConditions->count() > 0 ? 0 : -1);
+        OptionalList::selectNotProvided(ui->cboObservationConditions);
         FieldMarks::paintNormal(ui->cboObservationConditions);
         ui->lblStatisticalWeek->clear();
         ui->lblOtherObserverNames->clear();
@@ -307,6 +338,7 @@ void frmGearCounts2002::cmdEditGearType_Click() {
 }
 void frmGearCounts2002::cmdEditObservationConditions_Click() {
     basEditItem::frmEditItem_EditFromList(ListKind::ObservationConditions, ui->cboObservationConditions);
+    OptionalList::putNotProvidedFirst(ui->cboObservationConditions); // the refill sorts by name
 }
 
 void frmGearCounts2002::cmdEditOtherObservers_Click() {
@@ -385,9 +417,12 @@ void frmGearCounts2002::normalReminderTitle() {
 // ---------------------------------------------------------------------------------------------
 // The grid
 
-void frmGearCounts2002::GridSettings() {
+bool frmGearCounts2002::GridSettings() {
+    std::optional<dao::Recordset> gearTypes;
+    if (!readList([&] { gearTypes = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString()); },
+                  QStringLiteral("GridSettings")))
+        return false;
     try {
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString());
         DataGrid* grid = ui->vsDef;
         grid->setFixedRows(1);
         grid->setCols(4);
@@ -403,10 +438,12 @@ void frmGearCounts2002::GridSettings() {
         grid->setColumnKind(colRecord, DataGrid::CheckBoxColumn);
         for (int c : {colActive, colInactive})
             grid->setColumnKind(c, DataGrid::DigitsColumn);
-        grid->setColComboList(colGear, MInterface::BuildGridComboList(rs));
+        grid->setColComboList(colGear, MInterface::BuildGridComboList(*gearTypes));
         grid->setColumnHidden(colInactive, true);
+        return true;
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("GridSettings")), e);
+        return false;
     }
 }
 
@@ -467,24 +504,24 @@ void frmGearCounts2002::RemovegearsFromGrid(int Row) {
 }
 
 void frmGearCounts2002::LoadGears() {
-    try {
-        QComboBox* list = ui->cboGearType;
-        dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString());
-        MInterface::FillListWithRecordset(list, rs);
-        list->setCurrentIndex(-1);
-        DataGrid* grid = ui->vsDef;
-        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-            const int index = MInterface::FindItemDataIndex(grid->TextMatrix(r, colGear).toInt(), list);
-            // A gear type another user has deleted since the row was added.
-            if (index < 0)
-                throw AppError(5, g_oApp.Title(), QStringLiteral("Invalid procedure call or argument"));
-            grid->setRowData(r, list->itemText(index));
-            list->removeItem(index);
-        }
-        if (list->count() > 0) list->setCurrentIndex(0);
-    } catch (const AppError& e) {
-        trap(unexpectedIn(QStringLiteral("LoadGears")), e);
-    }
+    readList(
+        [&] {
+            QComboBox* list = ui->cboGearType;
+            dao::Recordset rs = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString());
+            MInterface::FillListWithRecordset(list, rs);
+            list->setCurrentIndex(-1);
+            DataGrid* grid = ui->vsDef;
+            for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+                // A gear type another user has deleted since the row was added keeps its row (the
+                // refresh after a refused save marks it); the others leave the list.
+                const int index = MInterface::FindItemDataIndex(grid->TextMatrix(r, colGear).toInt(), list);
+                if (index < 0) continue;
+                grid->setRowData(r, list->itemText(index));
+                list->removeItem(index);
+            }
+            if (list->count() > 0) list->setCurrentIndex(0);
+        },
+        QStringLiteral("LoadGears"));
 }
 
 void frmGearCounts2002::chkActiveOnly_Click() {

@@ -4,6 +4,7 @@
 #include "CEditor_GearCounts.h"
 #include "GearCountCheck.h"
 #include "GearCountFlight.h"
+#include "ListLoader.h"
 #include "dao/Recordset.h"
 
 #include <QDialog>
@@ -49,13 +50,14 @@ public:
     // a save (the observation mode and the gear rows stay, the counts go back to "0").
     void ClearAll();
     void DisplayDefault();
-    void LoadLists();
+    // The lists, read in one round; false when not all could be read (Part's list loaders each).
+    bool LoadLists();
 
     // The grid: one row per gear type, its ID in column 0 (shown as its name), the tick that keeps
     // it, the active and the inactive count. A gear type is either a grid row or an entry of the
     // gear-type list.
     enum GridColumn { colGear = 0, colRecord = 1, colActive = 2, colInactive = 3 };
-    void GridSettings();
+    bool GridSettings();           // false when the gear types could not be read
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every row
     void AddNewRow(qint32 lGearTypeID, const QString& sGearName);
     void RemovegearsFromGrid(int Row);
@@ -129,6 +131,14 @@ private:
     void LoadObservMode();
     void LoadWeatherCond();
     void loadList(QComboBox* list, const QString& listName, const QString& procedure);
+    // Reads one list through the round under way (or one of its own): a lock asks Retry or Cancel,
+    // another error goes to the procedure's trap; false when the list was not read.
+    bool readList(const std::function<void()>& read, const QString& procedure);
+    // The load could not read every list: the window says so and closes without offering a save.
+    void abandonLoad();
+    // A save refused because an item chosen on the form is gone: the lists are read again keeping
+    // every choice that still exists; what is gone is red.
+    void refreshListsKeepingChoices();
     void connectControls();
     void buildMenu();
     void paintOtherDatesNormal(const QObject* changed);
@@ -165,4 +175,6 @@ private:
     std::optional<GearCountKey> m_shownKey;
 
     bool m_bLoaded = false;
+    bool m_bOnlyNumbers = false; // the last refused check found only counts that do not fit
+    std::optional<ListLoader> m_listRound;
 };

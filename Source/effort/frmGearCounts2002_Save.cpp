@@ -10,6 +10,8 @@
 #include "FisheryRegulationCheck.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OptionalList.h"
+#include "WholeNumber.h"
 #include "basFisheryOpenings.h"
 #include "dao/DaoErrors.h"
 #include "forms/DataGrid.h"
@@ -65,6 +67,7 @@ GearCountEntry frmGearCounts2002::entryFromControls() const {
 
 bool frmGearCounts2002::IsValidGearCount(long& lReason) {
     try {
+        m_bOnlyNumbers = false;
         DataGrid* grid = ui->vsDef;
         if (grid->Rows() <= grid->FixedRows()) {
             lReason = 0;
@@ -107,6 +110,7 @@ bool frmGearCounts2002::IsValidGearCount(long& lReason) {
             lead && m_alOtherObserverIDs.size() > 1)
             removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
 
+        m_bOnlyNumbers = check.onlyNumbers();
         if (!check.valid()) {
             lReason = 1;
             return false;
@@ -229,20 +233,15 @@ bool frmGearCounts2002::buildFlight(const QString& place, GearCountFlight& fligh
 void frmGearCounts2002::offerStoredFlight(bool clearOnNo) {
     const int answer =
         MessageService::MsgBox(kDuplicateQuestion, vb::YesNo | vb::Exclamation, g_oApp.Title());
-    if (answer == vb::Yes) {
+    if (answer == vb::Yes || clearOnNo) {
         ClearAll();
+        m_listRound.emplace(); // one question at most when another user holds the file
         LoadLists();
         GridSettings();
-        FindAndDisplay();
-        m_bIsFindAndEdit = true;
-    } else if (clearOnNo) {
-        ClearAll();
-        LoadLists();
-        GridSettings();
-        m_bIsFindAndEdit = false;
-    } else {
-        m_bIsFindAndEdit = false;
+        m_listRound.reset();
+        if (answer == vb::Yes) FindAndDisplay();
     }
+    m_bIsFindAndEdit = answer == vb::Yes;
 }
 
 void frmGearCounts2002::deleteShownFlight() {
@@ -260,7 +259,7 @@ void frmGearCounts2002::cmdAdd_Click() {
                 QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
                                "instantaneous gear survey information."));
         else
-            showValidationSummary(QString());
+            showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
         ui->txtPaperSheetID->setFocus();
         return;
     }
@@ -269,19 +268,23 @@ void frmGearCounts2002::cmdAdd_Click() {
     if (!buildFlight(place, flight)) return;
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = dbAdd;
     command.write = [this, &flight] { AddGearCountSurvey(flight); };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully added"),
                                vb::Information, g_oApp.Title());
         DisplayDefault();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredFlight(false);
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::Lock:
+    case SaveEnd::ItemGone:
+    case SaveEnd::Failed:
         break; // the window keeps what was typed
     }
 }
@@ -293,7 +296,7 @@ void frmGearCounts2002::cmdOK_Click() {
             accept(); // nothing to add
             return;
         }
-        showValidationSummary(QString());
+        showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
         return;
     }
     const QString place = QStringLiteral(" frmGearCounts2002::cmdOK::Click");
@@ -306,24 +309,29 @@ void frmGearCounts2002::cmdOK_Click() {
     const bool replacing = m_bIsFindAndEdit;
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = replacing ? dbUpdate : dbAdd;
     command.write = [this, replacing, &flight] {
         if (replacing) deleteShownFlight();
         AddGearCountSurvey(flight);
     };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         MessageService::MsgBox(
             replacing ? QStringLiteral("Instantaneous total gear count survey successfully updated")
                       : QStringLiteral("Instantaneous total gear count survey successfully added"),
             vb::Information, g_oApp.Title());
         accept();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredFlight(false); // the window stays open
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::ItemGone:
+        break; // the window stays open for a new choice
+    case SaveEnd::Lock:
+    case SaveEnd::Failed:
         accept();
         break;
     }
@@ -339,7 +347,7 @@ void frmGearCounts2002::cmdUpdate_Click() {
                 QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
                                "instantaneous gear survey information."));
         else
-            showValidationSummary(QString());
+            showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
         return;
     }
     const QString place = QStringLiteral(" frmGearCounts2002::cmdUpdate::Click");
@@ -348,6 +356,9 @@ void frmGearCounts2002::cmdUpdate_Click() {
     // An update deletes the stored flight and writes the screen's flight in its place.
     SaveCommand command;
     command.place = place;
+    command.itemGone = [this, &place](const AppError& e) {
+        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
+    };
     command.action = dbUpdate;
     command.passesOverNoTransaction = true;
     command.write = [this, &flight] {
@@ -355,7 +366,7 @@ void frmGearCounts2002::cmdUpdate_Click() {
         AddGearCountSurvey(flight);
     };
     switch (save(command)) {
-    case WriteOutcome::Committed:
+    case SaveEnd::Committed:
         writeAudit(QStringLiteral(" UPDATED a gear count survey."));
         MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully updated"),
                                vb::Information, g_oApp.Title());
@@ -364,11 +375,12 @@ void frmGearCounts2002::cmdUpdate_Click() {
         else
             DisplayDefault();
         break;
-    case WriteOutcome::Duplicate:
+    case SaveEnd::Duplicate:
         offerStoredFlight(true);
         break;
-    case WriteOutcome::Lock:
-    case WriteOutcome::Failed:
+    case SaveEnd::Lock:
+    case SaveEnd::ItemGone:
+    case SaveEnd::Failed:
         break;
     }
 }
@@ -383,11 +395,40 @@ void frmGearCounts2002::cmdDelete_Click() {
     command.offersDuplicate = false;
     command.passesOverNoTransaction = true;
     command.write = [this] { deleteShownFlight(); };
-    if (save(command) != WriteOutcome::Committed) return; // the window stays open
+    if (save(command) != SaveEnd::Committed) return; // the window stays open
     writeAudit(QStringLiteral(" DELETED a gear count survey."));
     MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully deleted."),
                            vb::Information, g_oApp.Title());
     accept();
+}
+
+void frmGearCounts2002::refreshListsKeepingChoices() {
+    const QList<Choice> choices = rememberChoices({ui->cboManagementLocation, ui->cboPrimaryObserver,
+                                                   ui->cboObservationMode, ui->cboObservationConditions});
+    m_listRound.emplace();
+    LoadLists();
+    std::optional<dao::Recordset> gearTypes;
+    readList([&] { gearTypes = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString()); },
+             QStringLiteral("GridSettings"));
+    m_listRound.reset();
+    restoreChoices(choices);
+    // A grid row whose gear type is gone keeps its counts; its gear cell is red until it is unticked.
+    DataGrid* grid = ui->vsDef;
+    if (gearTypes) {
+        QSet<qint32> present;
+        for (gearTypes->MoveFirst(); !gearTypes->isEOF(); gearTypes->MoveNext())
+            present.insert(qint32(gearTypes->Fields(0).toLongLong()));
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+            if (present.contains(grid->TextMatrix(r, colGear).toInt())) continue;
+            grid->setCellBackColor(r, colGear, FieldMarks::invalidColor());
+            grid->setCellToolTip(
+                r, colGear,
+                QStringLiteral("This gear type no longer exists: another user has deleted it. Untick "
+                               "the row to take it out."));
+        }
+    }
+    dropGoneObservers(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver,
+                      ui->lblOtherObserverNames, QStringLiteral("flight"));
 }
 
 // ---------------------------------------------------------------------------------------------

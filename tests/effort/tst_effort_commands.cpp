@@ -6,11 +6,13 @@
 #include "CError.h"
 #include "EffortStart.h"
 #include "EffortTestKit.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "WholeNumber.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
@@ -276,7 +278,7 @@ private slots:
                                  << "cboPrimaryObserver";
         QTest::newRow("count of 32768") << "count"
                                         << "cmdAdd"
-                                        << ""
+                                        << "numbers"
                                         << "vsDef";
     }
     void refusedSaves() {
@@ -300,7 +302,10 @@ private slots:
             QVERIFY(prompts().isEmpty());
             QVERIFY(!form->isVisible());
         } else {
-            QCOMPARE(prompts(), QStringList({message.isEmpty() ? CError::defaultValidationText() : message}));
+            const QString expected = message == "numbers" ? WholeNumber::summaryText()
+                                     : message.isEmpty()  ? CError::defaultValidationText()
+                                                          : message;
+            QCOMPARE(prompts(), QStringList({expected}));
             QVERIFY(form->isVisible());
         }
         // A screen without gear columns shows no red mark, whatever else is wrong.
@@ -308,7 +313,9 @@ private slots:
                  red == "txtSurveyStartDate");
         if (red == "vsDef") {
             QCOMPARE(grid()->CellBackColor(5, 3), FieldMarks::invalidColor());
-            QCOMPARE(grid()->CellToolTip(5, 3), QStringLiteral("Enter a number of units from 0 to 32767"));
+            QCOMPARE(
+                grid()->CellToolTip(5, 3),
+                QStringLiteral("This number is too large: the largest number this field holds is 32,767."));
         } else if (!red.isEmpty()) {
             auto* control = child<QWidget>(qPrintable(red));
             QVERIFY(FieldMarks::isPaintedInvalid(control));
@@ -451,6 +458,8 @@ private slots:
         }
     }
 
+    // Anything else the database refuses is reported at the command's place; Add keeps what was
+    // typed, OK closes.
     void unexpectedErrors_data() {
         QTest::addColumn<QString>("button");
         QTest::newRow("Add") << "cmdAdd";
@@ -460,13 +469,8 @@ private slots:
         QFETCH(QString, button);
         openWindow();
         typeSurvey();
-        // Another user removed the chosen weather conditions since the lists were filled.
-        selectID("cboObservationConditions", 4);
-        dao::Workspace otherWs = dao::DBEngine::CreateWorkspace();
-        dao::Database otherDb = otherWs.OpenDatabase(path);
-        otherDb.Execute(QStringLiteral(
-            "DELETE FROM tblObservationConditionsDescriptions WHERE ObservationConditionsID = 4"));
-        otherDb.Close();
+        g_oDatabase.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblEffortProfiles "
+                                           "BEGIN SELECT RAISE(ABORT, 'not today'); END"));
         MessageService::clear();
         click(qPrintable(button));
         QCOMPARE(prompts().size(), 1);
@@ -476,10 +480,105 @@ private slots:
         QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0}));
         QCOMPARE(form->isVisible(), button == "cmdAdd");
     }
+
+    // An item chosen on the form was deleted by another user before the save: one message, the
+    // lists read again, what was typed kept, what is gone red (OK stays open too); chosen again,
+    // the survey saves.
+    void anItemDeletedByAnotherUser_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("OK, conditions") << "cmdOK"
+                                        << "DELETE FROM tblObservationConditionsDescriptions WHERE "
+                                           "ObservationConditionsID = 4";
+        QTest::newRow("Add, gear type") << "cmdAdd"
+                                        << "DELETE FROM tblGearTypeDescriptions WHERE GearTypeID = 2";
+        QTest::newRow("Add, other observer") << "cmdAdd"
+                                             << "DELETE FROM tblObserverNames WHERE ObserverID = 2";
+    }
+    void anItemDeletedByAnotherUser() {
+        QFETCH(QString, button);
+        QFETCH(QString, gone);
+        openWindow();
+        typeSurvey();
+        selectID("cboObservationConditions", 4);
+        ModalDriver<frmEditObservers>::set([](QDialog& f) {
+            auto* all = f.findChildren<QListWidget*>().value(0);
+            for (const char* name : {"Marcus Tell", "Ada Fenwick"}) {
+                all->setCurrentItem(all->findItems(QLatin1String(name), Qt::MatchExactly).value(0));
+                f.findChild<QPushButton*>(QStringLiteral("cmdSelect"))->click();
+            }
+            f.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        click("cmdEditOtherObservers");
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write, gone);
+            QVERIFY(other.commit());
+        }
+        MessageService::clear();
+        click(qPrintable(button));
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(prompts().first().startsWith(
+            "An item chosen on this form no longer exists: another user may have "
+            "deleted it. The survey was not saved."));
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0}));
+        QVERIFY(form->isVisible());
+        QCOMPARE(child<QLineEdit>("txtPaperSheetID")->text(), QStringLiteral("EP-08-100"));
+        QCOMPARE(grid()->TextMatrix(3, 1), QStringLiteral("7"));
+        QCOMPARE(list("cboAccessPointLocation")->currentData().toInt(), 3);
+        if (gone.contains("Conditions")) {
+            QVERIFY(FieldMarks::isPaintedInvalid(list("cboObservationConditions")));
+            selectID("cboObservationConditions", 1);
+        } else if (gone.contains("GearType")) {
+            QCOMPARE(grid()->CellBackColor(2, 3), FieldMarks::invalidColor());
+            grid()->setChecked(2, 3, false);
+            form->RemoveGearsFromGrid(3); // as unticking its box does
+        } else {
+            QCOMPARE(form->otherObserverIDs(), QVector<qint32>({1, 0}));
+            QVERIFY(FieldMarks::isPaintedInvalid(child<QLabel>("lblOtherObserverNames")));
+        }
+        MessageService::clear();
+        click(qPrintable(button));
+        QCOMPARE(prompts(), QStringList({"24-hour effort survey successfully added"}));
+        QCOMPARE(countsOf(kTypedKey).value(0), 1);
+    }
+
+    // Another user holds the whole file while the window reads its lists: Retry reads them once the
+    // other user is done; Cancel closes the window without offering a save.
+    void listsLockedAtLoad_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void listsLockedAtLoad() {
+        QFETCH(int, answer);
+        std::optional<testsupport::OtherProcessLock> other;
+        other.emplace(path, testsupport::OtherProcessLock::Kind::Exclusive);
+        efforttest::LockPresenter presenter;
+        presenter.answer = answer;
+        presenter.release = [&] { other.reset(); };
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        form = std::make_unique<frmEffortProfile2002>();
+        form->show();
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QCOMPARE(presenter.lockBoxes, 1);
+        if (answer == vb::Retry) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(list("cboAccessPointLocation")->count(), 5);
+            QCOMPARE(grid()->ColComboList(0).count(QLatin1Char('#')), 24);
+            return;
+        }
+        QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());
+        QVERIFY(!child<QPushButton>("cmdAdd")->isEnabled());
+        QTRY_VERIFY(!form->isVisible());
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--hold") return efforttest::holdFile(argv[2], argv[3]);
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
     QApplication app(argc, argv);
     TestEffortCommands t;
     return QTest::qExec(&t, argc, argv);

@@ -201,13 +201,18 @@ private slots:
         entry.hasGearColumns = true;
         entry.counts = {{1, 1, "0"}, {2, 1, "32767"}, {3, 2, "32768"}, {4, 1, ""}};
         const EffortCheck check = EffortCheck::run(entry);
-        QCOMPARE(check.problems, FieldProblems({{"txtSurveyStartDate", "Enter a valid date here"},
-                                                {"cboAccessPointLocation", "Select an item from the list"},
-                                                {"cboPrimaryObserver", "Select an item from the list"},
-                                                {"vsDef", "Enter a number of units from 0 to 32767", 3, 2}}));
+        QCOMPARE(check.problems,
+                 FieldProblems(
+                     {{"txtSurveyStartDate", "Enter a valid date here"},
+                      {"cboAccessPointLocation", "Select an item from the list"},
+                      {"cboPrimaryObserver", "Select an item from the list"},
+                      {"vsDef", "This number is too large: the largest number this field holds is 32,767.", 3,
+                       2}}));
+        QVERIFY(!check.onlyNumbers());
         entry.start = QDateTime(QDate(2008, 7, 2), QTime(6, 0));
         entry.accessSite = 1;
         entry.primaryObserver = 3;
+        QVERIFY(EffortCheck::run(entry).onlyNumbers());
         entry.counts.removeAt(2);
         QVERIFY(EffortCheck::run(entry).valid());
     }

@@ -5,11 +5,14 @@
 #include "AppGlobals.h"
 #include "CError.h"
 #include "EffortTestKit.h"
+#include "GearCountCheck.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "WholeNumber.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
@@ -243,7 +246,8 @@ private slots:
     void refusedSaves_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("message"); // "" the default text; "closes" the window closes silently
+        QTest::addColumn<QString>("message"); // "" the default text; "numbers" the summary of numbers that do
+                                              // not fit; "closes" the window closes silently
         QTest::addColumn<QStringList>("red"); // control: tooltip
         QTest::newRow("empty grid, Add") << "nogears"
                                          << "cmdAdd"
@@ -271,10 +275,10 @@ private slots:
                                                   "cboObservationMode: Select an item from the list"});
         QTest::newRow("count of 32768") << "count=32768"
                                         << "cmdAdd"
-                                        << "" << QStringList({"vsDef"});
+                                        << "numbers" << QStringList({"vsDef"});
         QTest::newRow("count of 30 digits") << "count=123456789012345678901234567890"
                                             << "cmdOK"
-                                            << "" << QStringList({"vsDef"});
+                                            << "numbers" << QStringList({"vsDef"});
     }
     void refusedSaves() {
         QFETCH(QString, change);
@@ -299,15 +303,17 @@ private slots:
             QVERIFY(prompts().isEmpty());
             QVERIFY(!form->isVisible());
         } else {
-            QCOMPARE(prompts(), QStringList({message.isEmpty() ? CError::defaultValidationText() : message}));
+            const QString expected = message == "numbers" ? WholeNumber::summaryText()
+                                     : message.isEmpty()  ? CError::defaultValidationText()
+                                                          : message;
+            QCOMPARE(prompts(), QStringList({expected}));
             QCOMPARE(MessageService::lastShown().style, int(vb::Exclamation));
             QVERIFY(form->isVisible());
         }
         for (const QString& item : red) {
             if (item == "vsDef") {
                 QCOMPARE(grid()->CellBackColor(2, 2), FieldMarks::invalidColor());
-                QCOMPARE(grid()->CellToolTip(2, 2),
-                         QStringLiteral("Enter a number of units from 0 to 32767"));
+                QCOMPARE(grid()->CellToolTip(2, 2), GearCountCheck::countTooLarge());
                 continue;
             }
             auto* control = child<QWidget>(qPrintable(item.section(": ", 0, 0)));
@@ -520,13 +526,9 @@ private slots:
         QFETCH(QString, button);
         openWindow();
         typeFlight();
-        // Another user removed the chosen weather conditions since the lists were filled.
-        selectID("cboObservationConditions", 4);
-        dao::Workspace otherWs = dao::DBEngine::CreateWorkspace();
-        dao::Database otherDb = otherWs.OpenDatabase(path);
-        otherDb.Execute(QStringLiteral(
-            "DELETE FROM tblObservationConditionsDescriptions WHERE ObservationConditionsID = 4"));
-        otherDb.Close();
+        // A rule of the database the window knows nothing of refuses the flight.
+        g_oDatabase.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblGearCount_Flight "
+                                           "BEGIN SELECT RAISE(ABORT, 'not today'); END"));
         MessageService::clear();
 
         click(qPrintable(button));
@@ -538,10 +540,110 @@ private slots:
         QCOMPARE(form->isVisible(), button == "cmdAdd");
         QCOMPARE(entriesOfType(EventLog::Error).size(), 1);
     }
+
+    // An item chosen on the form was deleted by another user before the save: one message says so,
+    // the lists are read again, what was typed stays and what is gone is red (OK stays open too);
+    // once chosen again the flight saves.
+    void anItemDeletedByAnotherUser_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("gone"); // the other program's statement
+        QTest::newRow("Add, conditions") << "cmdAdd"
+                                         << "DELETE FROM tblObservationConditionsDescriptions WHERE "
+                                            "ObservationConditionsID = 4";
+        QTest::newRow("OK, gear type") << "cmdOK"
+                                       << "DELETE FROM tblGearTypeDescriptions WHERE GearTypeID = 2";
+        QTest::newRow("Add, other observer") << "cmdAdd"
+                                             << "DELETE FROM tblObserverNames WHERE ObserverID = 2";
+    }
+    void anItemDeletedByAnotherUser() {
+        QFETCH(QString, button);
+        QFETCH(QString, gone);
+        openWindow();
+        typeFlight();
+        selectID("cboObservationConditions", 4);
+        pickObservers({"Marcus Tell", "Ada Fenwick"});
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write, gone);
+            QVERIFY(other.commit());
+        }
+        MessageService::clear();
+
+        click(qPrintable(button));
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(prompts().first().startsWith(
+            "An item chosen on this form no longer exists: another user may have "
+            "deleted it. The flight was not saved."));
+        QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0}));
+        QVERIFY(form->isVisible());
+        QCOMPARE(child<QLineEdit>("txtPaperSheetID")->text(), QStringLiteral("GC-08-200"));
+        QCOMPARE(grid()->TextMatrix(1, 2), QStringLiteral("12"));
+        QCOMPARE(list("cboManagementLocation")->currentData().toInt(), 2);
+        QCOMPARE(list("cboPrimaryObserver")->currentData().toInt(), 3);
+        if (gone.contains("Conditions")) {
+            QCOMPARE(list("cboObservationConditions")->currentIndex(), -1);
+            QVERIFY(FieldMarks::isPaintedInvalid(list("cboObservationConditions")));
+            QVERIFY(list("cboObservationConditions")->toolTip().startsWith("'Strong wind' no longer exists"));
+            selectID("cboObservationConditions", 1);
+        } else if (gone.contains("GearType")) {
+            QCOMPARE(grid()->CellBackColor(2, 0), FieldMarks::invalidColor());
+            grid()->setChecked(2, 1, false);
+            form->RemovegearsFromGrid(2); // as unticking its box does
+        } else {
+            QCOMPARE(form->otherObserverIDs(), QVector<qint32>({1, 0}));
+            QCOMPARE(child<QLabel>("lblOtherObserverNames")->text(), QStringLiteral("Ada Fenwick"));
+            QVERIFY(FieldMarks::isPaintedInvalid(child<QLabel>("lblOtherObserverNames")));
+        }
+        MessageService::clear();
+        click(qPrintable(button));
+        QCOMPARE(prompts(), QStringList({"Instantaneous total gear count survey successfully added"}));
+        QCOMPARE(countsOf(kTypedKey).value(0), 1);
+    }
+
+    // Another user holds the whole file while the window reads its lists: Retry reads them once the
+    // other user is done; Cancel closes the window, which never offers a save with lists half read.
+    void listsLockedAtLoad_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry") << int(vb::Retry);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void listsLockedAtLoad() {
+        QFETCH(int, answer);
+        std::optional<testsupport::OtherProcessLock> other;
+        other.emplace(path, testsupport::OtherProcessLock::Kind::Exclusive);
+        efforttest::LockPresenter presenter;
+        presenter.answer = answer;
+        presenter.release = [&] { other.reset(); };
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        form = std::make_unique<frmGearCounts2002>();
+        form->show();
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QCOMPARE(presenter.lockBoxes, 1);
+        QVERIFY(MessageService::shown().first().prompt.startsWith(
+            "The lists of this window cannot be read: the survey database is temporarily locked by another "
+            "user:"));
+        if (answer == vb::Retry) {
+            QVERIFY(form->isVisible());
+            QCOMPARE(list("cboManagementLocation")->count(), 4);
+            QCOMPARE(list("cboGearType")->count(), 4);
+            typeFlight();
+            MessageService::clear();
+            click("cmdAdd");
+            QCOMPARE(prompts(), QStringList({"Instantaneous total gear count survey successfully added"}));
+            return;
+        }
+        QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());
+        for (const char* button : {"cmdAdd", "cmdOK", "cmdUpdate", "cmdDelete"})
+            QVERIFY(!child<QPushButton>(button)->isEnabled());
+        QTRY_VERIFY(!form->isVisible());
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--hold") return efforttest::holdFile(argv[2], argv[3]);
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
     QApplication app(argc, argv);
     TestGearCountsCommands t;
     return QTest::qExec(&t, argc, argv);

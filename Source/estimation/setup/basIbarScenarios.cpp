@@ -1,0 +1,214 @@
+#include "basIbarScenarios.h"
+
+#include "AppGlobals.h"
+#include "IbarScenarioStore.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "ModalDriver.h"
+#include "SetupEditorSupport.h"
+#include "frmIbarScenarios.h"
+#include "ui_frmIbarScenarios.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <memory>
+
+namespace basIbarScenarios {
+
+namespace {
+
+using namespace SetupEditorSupport;
+
+const QString kTable = QStringLiteral("tblIbarScenarios");
+const QString kIdColumn = QStringLiteral("InstEff_ObservationModeScenarioID");
+
+std::unique_ptr<frmIbarScenarios> s_form;
+
+Ui::frmIbarScenarios& ui() {
+    return s_form->controls();
+}
+
+QString place(const char* procedure) {
+    return QStringLiteral("basIbarScenarios::") + QLatin1String(procedure);
+}
+
+// Fills the scenario list without its click running on the way; nothing is selected afterwards.
+void refillScenarios() {
+    QComboBox* cbo = ui().cboInstEff_ObservationModeScenID;
+    {
+        const QSignalBlocker quiet(cbo);
+        MInterface::FillListFromDB(cbo, kTable, kIdColumn, QStringLiteral("Name"));
+        cbo->setCurrentIndex(-1);
+    }
+    cbo->setEditText(QString());
+}
+
+void selectPosition(QComboBox* cbo, int position) {
+    // A position the list does not hold (an empty list, a stale caller) selects nothing.
+    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
+}
+
+// The layout of browse mode, as Show, Apply and Cancel leave it.
+void browseLayout() {
+    Ui::frmIbarScenarios& u = ui();
+    u.txtNewInstEff_ObservationModeScenarioID->hide();
+    u.cboInstEff_ObservationModeScenID->show();
+    u.cboInstEff_ObservationModeScenID->setEnabled(true);
+    u.cboInstEff_ObservationModeScenID->raise();
+    u.cmdApply->setEnabled(false);
+    u.cmdAddAll->setEnabled(false);
+    u.cmdClear->setEnabled(false);
+    u.lstIbarScenarioDefinitions->setEnabled(false);
+    u.cmdDelete->setEnabled(true);
+    u.cmdEdit->setEnabled(true);
+}
+
+// What New and Edit share: the mode list open for choosing.
+void entryLayout() {
+    Ui::frmIbarScenarios& u = ui();
+    u.lstIbarScenarioDefinitions->setEnabled(true);
+    u.cmdApply->setEnabled(true);
+    u.cmdOK->setEnabled(true);
+    u.cmdAddAll->setEnabled(true);
+    u.cmdClear->setEnabled(true);
+    u.cmdDelete->setEnabled(false);
+    u.cmdEdit->setEnabled(false);
+}
+
+QVector<qint32> selectedModes() {
+    QListWidget* list = ui().lstIbarScenarioDefinitions;
+    QVector<qint32> modes;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) modes.append(MInterface::ItemData(list, i));
+    return modes;
+}
+
+} // namespace
+
+frmIbarScenarios* frmIbarScenarios_Window() {
+    return s_form.get();
+}
+
+int frmIbarScenarios_Show(int& iListIndex) {
+    s_form = std::make_unique<frmIbarScenarios>(QApplication::activeWindow());
+    frmIbarScenarios& f = *s_form;
+    Ui::frmIbarScenarios& u = f.controls();
+    try {
+        refillScenarios();
+        MInterface::FillListFromDB(u.lstIbarScenarioDefinitions,
+                                   QStringLiteral("tblObservationModeDescriptions"),
+                                   QStringLiteral("ObservationModeID"), QStringLiteral("Name"));
+        // An empty table (a new survey database) opens with nothing selected, so that New can make
+        // the first scenario.
+        selectPosition(u.cboInstEff_ObservationModeScenID, iListIndex);
+        browseLayout();
+    } catch (const AppError& e) {
+        reportTrapped(
+            place("_Show"),
+            QStringLiteral("A database error occurred while reading from the table 'tblIbarScenarios'. "
+                           "Error number = "),
+            QStringLiteral("  Navigation cancelled."), QStringLiteral("Navigation Error"), e);
+        s_form.reset();
+        return 0;
+    }
+    ModalDriver<frmIbarScenarios>::run(f);
+    const int result = f.Cancel() ? iListIndex : f.SelectedScenListIndex();
+    s_form.reset();
+    return result;
+}
+
+void frmIbarScenarios_ObservationModeScenID_OnMove() {
+    if (!s_form) return;
+    QComboBox* cbo = ui().cboInstEff_ObservationModeScenID;
+    const int i = chosenIndex(cbo);
+    if (i < 0) return;
+    QListWidget* list = ui().lstIbarScenarioDefinitions;
+    // Emptied first: after a failed read the list shows no modes rather than another scenario's.
+    MInterface::ClearListSelection(list);
+    try {
+        MInterface::SelectListItemsByItemData(
+            list, IbarScenarioStore(g_oDatabase).modes(MInterface::ItemData(cbo, i)));
+    } catch (const AppError& e) {
+        reportTrapped(place("_ObservationModeScenID_OnMove"),
+                      QStringLiteral("A database error occurred while reading from the table "
+                                     "'tblIbarScenarioDefinitions'. Error number = "),
+                      QString(), QStringLiteral("Database Error"), e);
+    }
+}
+
+void frmIbarScenarios_OnNew() {
+    Ui::frmIbarScenarios& u = ui();
+    u.txtNewInstEff_ObservationModeScenarioID->clear();
+    u.txtNewInstEff_ObservationModeScenarioID->show();
+    u.txtNewInstEff_ObservationModeScenarioID->raise();
+    // Covered by the name box, the list is out of reach of the keyboard too.
+    u.cboInstEff_ObservationModeScenID->hide();
+    entryLayout();
+    MInterface::ClearListSelection(u.lstIbarScenarioDefinitions);
+}
+
+void frmIbarScenarios_OnEdit() {
+    Ui::frmIbarScenarios& u = ui();
+    u.cboInstEff_ObservationModeScenID->setEnabled(false);
+    u.cboInstEff_ObservationModeScenID->show();
+    u.txtNewInstEff_ObservationModeScenarioID->hide();
+    entryLayout();
+}
+
+void frmIbarScenarios_OnDelete(qint32 scenarioId) {
+    const WriteResult r =
+        runWrite([&] { IbarScenarioStore(g_oDatabase).remove(scenarioId); }, place("_OnDelete"));
+    if (r.committed()) {
+        ui().txtNewInstEff_ObservationModeScenarioID->clear();
+        MInterface::ClearListSelection(ui().lstIbarScenarioDefinitions);
+        refillScenarios();
+        selectPosition(ui().cboInstEff_ObservationModeScenID, 0);
+    } else if (usedByEstimate(r)) {
+        refuseIntegrity(true);
+    } else {
+        showTrapped(
+            QStringLiteral("A database error occurred while deleting from the table 'tblIbarScenarios'. "
+                           "Error number = "),
+            QStringLiteral("  Delete cancelled."), QStringLiteral("Database Error"), r.error);
+    }
+}
+
+bool frmIbarScenarios_OnApply(bool& bEdit) {
+    // The value is built once: what the write stores is what the window showed at Apply.
+    const IbarScenarioValue value{ui().txtNewInstEff_ObservationModeScenarioID->text(), selectedModes()};
+    const qint32 scenario = s_form->editedScenarioId();
+    const bool edit = bEdit;
+    const WriteResult r = runWrite(
+        [&] {
+            IbarScenarioStore writer(g_oDatabase);
+            if (edit)
+                writer.changeModes(scenario, value.modes);
+            else
+                writer.add(value);
+        },
+        place("_OnApply"));
+    if (!r.committed()) {
+        if (usedByEstimate(r))
+            refuseIntegrity(false);
+        else
+            showTrapped(QStringLiteral("A database error occurred writing to the table 'tblIbarScenarios'. "
+                                       "Error number = "),
+                        QStringLiteral("  Changes not made."), QStringLiteral("Database Error"), r.error);
+        return false;
+    }
+    browseLayout();
+    refillScenarios();
+    selectPosition(ui().cboInstEff_ObservationModeScenID, 0);
+    return true;
+}
+
+void frmIbarScenarios_OnCancel() {
+    browseLayout();
+    frmIbarScenarios_ObservationModeScenID_OnMove();
+}
+
+void frmIbarScenarios_Unload() {
+    if (s_form) s_form->unload();
+}
+
+} // namespace basIbarScenarios

@@ -1,0 +1,269 @@
+#include "basUserID.h"
+
+#include "AppGlobals.h"
+#include "EstimationUserStore.h"
+#include "MInterface.h"
+#include "MInterfaceLists.h"
+#include "ModalDriver.h"
+#include "PhoneMask.h"
+#include "SetupEditorSupport.h"
+#include "frmUserID.h"
+#include "ui_frmUserID.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <memory>
+#include <optional>
+
+namespace basUserID {
+
+namespace {
+
+using namespace SetupEditorSupport;
+
+std::unique_ptr<frmUserID> s_form;
+
+Ui::frmUserID& ui() {
+    return s_form->controls();
+}
+
+QString place(const char* procedure) {
+    return QStringLiteral("basUserID::") + QLatin1String(procedure);
+}
+
+QList<QLineEdit*> numberBoxes() {
+    return {ui().mskPrimaryPhoneNum, ui().mskSecondaryPhoneNum, ui().mskFaxNum};
+}
+
+// Fills the user list without its click running on the way; nothing is selected afterwards.
+void refillUsers() {
+    QComboBox* cbo = ui().cboUserID;
+    {
+        const QSignalBlocker quiet(cbo);
+        MInterface::FillListFromDB(cbo, QStringLiteral("tblUserIDs"), QStringLiteral("UserID"),
+                                   QStringLiteral("Name"));
+        cbo->setCurrentIndex(-1);
+    }
+    cbo->setEditText(QString());
+}
+
+void selectPosition(QComboBox* cbo, int position) {
+    // A position the list does not hold (an empty list, a stale caller) selects nothing.
+    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
+}
+
+void setContactsEnabled(bool enabled) {
+    ui().txtemail->setEnabled(enabled);
+    for (QLineEdit* box : numberBoxes())
+        box->setEnabled(enabled);
+}
+
+// The layout of browse mode, as Show, Apply, Delete and leaving New or Edit have it.
+void browseLayout() {
+    Ui::frmUserID& u = ui();
+    u.txtNewUserEditor->hide();
+    u.cboUserID->show();
+    u.cboUserID->setEnabled(true);
+    u.cboUserID->raise();
+    u.cmdApply->setEnabled(false);
+    u.cmdDelete->setEnabled(true);
+    u.cmdEdit->setEnabled(true);
+    setContactsEnabled(false);
+}
+
+// The layout New and Edit share: the contacts open, a change pending.
+void entryLayout() {
+    Ui::frmUserID& u = ui();
+    setContactsEnabled(true);
+    u.cmdApply->setEnabled(true);
+    u.cmdOK->setEnabled(true);
+    u.cmdDelete->setEnabled(false);
+    u.cmdEdit->setEnabled(false);
+}
+
+// Empties the name, the address and the numbers; the numbers then show the empty mask.
+void emptyBoxes() {
+    ui().txtNewUserEditor->clear();
+    ui().txtemail->clear();
+    for (QLineEdit* box : numberBoxes()) {
+        box->setInputMask(QString());
+        box->clear();
+    }
+    SetPhoneMasks();
+}
+
+// Shows a stored number in its box when the box can show it, else empties the box. Answers
+// whether it could.
+bool showNumber(QLineEdit* box, const QVariant& stored) {
+    if (!PhoneMask::fits(stored)) {
+        box->setText(PhoneMask::emptyText());
+        return false;
+    }
+    box->setText(stored.toString());
+    return true;
+}
+
+// The typed value the dialog hands to the store: the boxes' texts as they stand, the numbers as
+// their masked boxes show them.
+UserContacts contactsOnScreen() {
+    return UserContacts{ui().txtemail->text(), ui().mskPrimaryPhoneNum->displayText(),
+                        ui().mskSecondaryPhoneNum->displayText(), ui().mskFaxNum->displayText()};
+}
+
+} // namespace
+
+frmUserID* frmUserID_Window() {
+    return s_form.get();
+}
+
+QString integrityText() {
+    return QStringLiteral("There is output associated with this user in the database.  ") +
+           QStringLiteral("This output must be deleted (if appropriate) before this ") +
+           QStringLiteral("user can be removed from your system.");
+}
+
+void refuseDelete() {
+    MInterface::ShowMessage(integrityText(), vb::Critical, vb::OKOnly, QStringLiteral("Integrity Violation"));
+}
+
+void SetPhoneMasks() {
+    if (!s_form) return;
+    for (QLineEdit* box : numberBoxes())
+        box->setInputMask(PhoneMask::inputMask());
+}
+
+int frmUserID_Show(int& iListIndex) {
+    s_form = std::make_unique<frmUserID>(QApplication::activeWindow());
+    frmUserID& f = *s_form;
+    f.Form_Load();
+    try {
+        refillUsers();
+        // An empty table (a new survey database) opens with nothing selected, so that New can add
+        // the first user.
+        selectPosition(f.controls().cboUserID, iListIndex);
+        browseLayout();
+    } catch (const AppError& e) {
+        reportTrapped(place("_Show"),
+                      QStringLiteral("A database error occurred while reading from the table 'tblUserID'. "
+                                     "Error number = "),
+                      QStringLiteral("  Navigation cancelled."), QStringLiteral("Navigation Error"), e);
+        s_form.reset();
+        return 0;
+    }
+    ModalDriver<frmUserID>::run(f);
+    const int result = f.Cancel() ? iListIndex : f.SelectedScenListIndex();
+    s_form.reset();
+    return result;
+}
+
+void frmUserID_cboUserID_OnMove() {
+    if (!s_form) return;
+    QComboBox* cbo = ui().cboUserID;
+    const int i = chosenIndex(cbo);
+    if (i < 0) return;
+    std::optional<StoredUserContacts> user;
+    try {
+        user = EstimationUserStore(g_oDatabase).find(MInterface::ItemData(cbo, i));
+    } catch (const AppError& e) {
+        reportTrapped(place("_cboUserID_OnMove"),
+                      QStringLiteral("A database error occurred while reading from the table 'tblUserIDs'. "
+                                     "Error number = "),
+                      QString(), QStringLiteral("Database Error"), e);
+        return;
+    }
+    if (!user) return;
+    // Every box shows this user: a value that cannot be shown empties its box, so that nothing of
+    // the user shown before stays beside this one's details.
+    std::optional<AppError> unreadable;
+    if (user->email.isValid()) {
+        ui().txtemail->setText(user->email.toString());
+    } else {
+        ui().txtemail->clear();
+        unreadable = AppError(94, place("frmUserID_cboUserID_OnMove"), QStringLiteral("Invalid use of Null"));
+    }
+    if (!showNumber(ui().mskPrimaryPhoneNum, user->primaryPhone) && !unreadable)
+        unreadable =
+            user->primaryPhone.isValid()
+                ? AppError(380, place("frmUserID_cboUserID_OnMove"), QStringLiteral("Invalid property value"))
+                : AppError(94, place("frmUserID_cboUserID_OnMove"), QStringLiteral("Invalid use of Null"));
+    // The secondary and fax numbers are not worth a message.
+    showNumber(ui().mskSecondaryPhoneNum, user->secondaryPhone);
+    showNumber(ui().mskFaxNum, user->fax);
+    if (unreadable)
+        reportTrapped(place("_cboUserID_OnMove"),
+                      QStringLiteral("A database error occurred while reading from the table 'tblUserIDs'. "
+                                     "Error number = "),
+                      QString(), QStringLiteral("Database Error"), *unreadable);
+}
+
+void frmUserID_OnNew() {
+    Ui::frmUserID& u = ui();
+    u.txtNewUserEditor->show();
+    u.txtNewUserEditor->raise();
+    // Covered by the name box, the list is out of reach of the keyboard too.
+    u.cboUserID->hide();
+    entryLayout();
+    emptyBoxes();
+}
+
+void frmUserID_OnEdit() {
+    Ui::frmUserID& u = ui();
+    u.cboUserID->setEnabled(false);
+    u.cboUserID->show();
+    u.txtNewUserEditor->hide();
+    entryLayout();
+}
+
+void frmUserID_OnDelete(qint32 userId) {
+    const WriteResult r =
+        runWrite([&] { EstimationUserStore(g_oDatabase).remove(userId); }, place("_OnDelete"));
+    if (r.committed()) {
+        emptyBoxes();
+        refillUsers();
+        selectPosition(ui().cboUserID, 0);
+        browseLayout();
+    } else if (usedByEstimate(r)) {
+        refuseDelete();
+    } else {
+        showTrapped(QStringLiteral("A database error occurred while deleting from the table 'tblUserIDs'. "
+                                   "Error number = "),
+                    QStringLiteral("  Delete cancelled."), QStringLiteral("Database Error"), r.error);
+    }
+}
+
+bool frmUserID_OnApply(bool& bEdit) {
+    // The value is built once: what the write stores is what the dialog showed at OK.
+    const EstimationUser user{ui().txtNewUserEditor->text(), contactsOnScreen()};
+    const qint32 userId = s_form->editedUserId();
+    const bool edit = bEdit;
+    const WriteResult r = runWrite(
+        [&] {
+            EstimationUserStore writer(g_oDatabase);
+            if (edit)
+                writer.changeContacts(userId, user.contacts);
+            else
+                writer.add(user);
+        },
+        place("_OnApply"));
+    if (!r.committed()) {
+        showTrapped(
+            QStringLiteral("A database error occurred writing to the table 'tblUserIDs'. Error number = "),
+            QStringLiteral("  Changes not made."), QStringLiteral("Database Error"), r.error);
+        return false;
+    }
+    browseLayout();
+    refillUsers();
+    selectPosition(ui().cboUserID, 0);
+    return true;
+}
+
+void frmUserID_OnCancelEdit() {
+    browseLayout();
+    frmUserID_cboUserID_OnMove();
+}
+
+void frmUserID_Unload() {
+    if (s_form) s_form->unload();
+}
+
+} // namespace basUserID

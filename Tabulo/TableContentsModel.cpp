@@ -1,0 +1,215 @@
+#include "TableContentsModel.h"
+
+#include "system/ProgramDateFormat.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <algorithm>
+
+namespace {
+
+QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+TableContentsModel::TableContentsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString TableContentsModel::quotedTable() const {
+    return quoted(m_table);
+}
+
+QString TableContentsModel::quotedField(int column) const {
+    return quotedTable() + QLatin1Char('.') + quoted(m_fields.at(column));
+}
+
+std::vector<qint64> TableContentsModel::readKeys(const QString& orderBy) const {
+    std::vector<qint64> keys;
+    m_db.ForEachRow(QStringLiteral("SELECT rowid FROM ") + quotedTable() + QStringLiteral(" ORDER BY ") +
+                        orderBy,
+                    {}, [&keys](const dao::RowReader& r) {
+                        keys.push_back(r.integer(0));
+                        return true;
+                    });
+    return keys;
+}
+
+void TableContentsModel::resetTo(std::vector<qint64> keys) {
+    beginResetModel();
+    m_keys = std::move(keys);
+    m_exposed = std::min<long>(kBlock, long(m_keys.size()));
+    m_pages.clear();
+    m_failureSent = false;
+    endResetModel();
+}
+
+void TableContentsModel::setTable(const dao::Database& db, const QString& table) {
+    clear();
+    QStringList fields;
+    for (const dao::FieldDef& f : db.TableDefs(table).fields)
+        fields << f.name;
+    m_db = db;
+    m_table = table;
+    std::vector<qint64> keys;
+    try {
+        keys = readKeys(QStringLiteral("rowid"));
+    } catch (...) {
+        m_db = dao::Database();
+        m_table.clear();
+        throw;
+    }
+    beginResetModel();
+    m_fields = fields;
+    endResetModel();
+    resetTo(std::move(keys));
+}
+
+void TableContentsModel::clear() {
+    beginResetModel();
+    m_db = dao::Database();
+    m_table.clear();
+    m_fields.clear();
+    m_keys.clear();
+    m_exposed = 0;
+    m_pages.clear();
+    endResetModel();
+}
+
+void TableContentsModel::sortBy(int column, SortKind kind, bool descending) {
+    if (column < 0 || column >= m_fields.size()) return;
+    const QString field = quotedField(column);
+    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QString order;
+    switch (kind) {
+    case SortKind::Number:
+        // Cells that are no number take no part in the comparison: they follow the numbers.
+        order = QStringLiteral("(typeof(%1) NOT IN ('integer', 'real')), %1").arg(field) + direction;
+        break;
+    case SortKind::Date:
+        // Dates are stored as ISO text, which sorts as the dates do.
+        order = field + direction;
+        break;
+    case SortKind::Text:
+        order = QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(field) + direction;
+        break;
+    }
+    resetTo(readKeys(order + QStringLiteral(", rowid")));
+}
+
+const std::vector<QVariant>* TableContentsModel::row(long position) const {
+    if (position < 0 || position >= long(m_keys.size())) return nullptr;
+    const long index = position / kPageRows;
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        if (m_pages.size() >= kPagesKept) {
+            auto oldest = std::min_element(m_pages.begin(), m_pages.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+            m_pages.erase(oldest);
+        }
+        Page page;
+        const long first = index * kPageRows;
+        const long last = std::min<long>(first + kPageRows, long(m_keys.size()));
+        page.rows.assign(size_t(last - first), std::vector<QVariant>(size_t(m_fields.size())));
+        std::unordered_map<qint64, long> place;
+        QVariantList params;
+        QStringList marks;
+        for (long p = first; p < last; ++p) {
+            place[m_keys[size_t(p)]] = p - first;
+            params << QVariant(m_keys[size_t(p)]);
+            marks << QStringLiteral("?");
+        }
+        QStringList exprs = {QStringLiteral("rowid")};
+        for (int c = 0; c < m_fields.size(); ++c)
+            exprs << quotedField(c);
+        try {
+            m_db.ForEachRow(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM ") + quotedTable() +
+                                QStringLiteral(" WHERE rowid IN (") + marks.join(QLatin1Char(',')) +
+                                QLatin1Char(')'),
+                            params, [&](const dao::RowReader& r) {
+                                const auto at = place.find(r.integer(0));
+                                if (at == place.end()) return true;
+                                std::vector<QVariant>& cells = page.rows[size_t(at->second)];
+                                for (int c = 0; c < int(cells.size()); ++c)
+                                    cells[size_t(c)] = r.value(c + 1);
+                                return true;
+                            });
+        } catch (const AppError& e) {
+            if (!m_failureSent) {
+                m_failureSent = true;
+                auto* self = const_cast<TableContentsModel*>(this);
+                QMetaObject::invokeMethod(
+                    self, [self, e] { emit self->readFailed(e); }, Qt::QueuedConnection);
+            }
+        }
+        it = m_pages.emplace(index, std::move(page)).first;
+    }
+    it->second.lastUse = ++m_clock;
+    return &it->second.rows[size_t(position - index * kPageRows)];
+}
+
+QVariant TableContentsModel::value(long position, int column) const {
+    const std::vector<QVariant>* cells = row(position);
+    if (!cells || column < 0 || column >= int(cells->size())) return QVariant();
+    return (*cells)[size_t(column)];
+}
+
+QString TableContentsModel::text(long position, int column) const {
+    return displayText(value(position, column));
+}
+
+QString TableContentsModel::displayText(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? ProgramDateFormat::formatDate(dt.date())
+                                        : ProgramDateFormat::formatGeneral(dt);
+    }
+    case QMetaType::QDate:
+        return ProgramDateFormat::formatDate(value.toDate());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
+    }
+}
+
+int TableContentsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_exposed);
+}
+
+int TableContentsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant TableContentsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+    return text(index.row(), index.column());
+}
+
+QVariant TableContentsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
+        return m_fields.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags TableContentsModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool TableContentsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_exposed < long(m_keys.size());
+}
+
+void TableContentsModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const long more = std::min<long>(kBlock, long(m_keys.size()) - m_exposed);
+    beginInsertRows(QModelIndex(), int(m_exposed), int(m_exposed + more - 1));
+    m_exposed += more;
+    endInsertRows();
+}
