@@ -1,6 +1,7 @@
 #include "AppGlobals.h"
 #include "EstimationRunLink.h"
 #include "MAINCODE.h"
+#include "ProgramEstimationHost.h"
 #include "ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -69,6 +70,10 @@ private slots:
             }
         });
         probe.start();
+
+        // The window brought up to date at every yield: a run of the demo's size may end within one
+        // refresh interval on a fast machine, and the probe must see it working.
+        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(0);
 
         // The program's connection of the run command to the engine.
         EstimationRunLink::setRunner(
@@ -143,6 +148,7 @@ private slots:
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 19") > 0);
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 1") > 0);
         EstimationRunLink::setRunner(nullptr);
+        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
         g_oDatabase.Close();
     }
 };
