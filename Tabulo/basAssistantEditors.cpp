@@ -1,6 +1,4 @@
 // The editors behind the Export Assistant's commands; they come with the next version.
-#include "basEditReportQueries.h"
-#include "basOutputReport.h"
 #include "basQueryDestination.h"
 #include "basQueryParameters.h"
 #include "forms/MessageService.h"
@@ -12,19 +10,6 @@ void notAvailable() {
 }
 } // namespace
 
-void basOutputReport::frmOutputReport_OnShow(qint32 outputID) {
-    if (outputID != -9999) notAvailable();
-}
-void basOutputReport::ShowDialog() {
-    notAvailable();
-}
-bool basOutputReport::frmOutputReport_OnDelete(qint32, const QString&) {
-    notAvailable();
-    return false;
-}
-void basEditReportQueries::frmEditReportQueries_OnShow(qint32) {
-    notAvailable();
-}
 void basQueryDestination::frmQueryDestination_OnShow(qint32) {
     notAvailable();
 }

@@ -4,6 +4,9 @@
 #include "TabuloGlobals.h"
 #include "forms/MessageService.h"
 
+#include <QSignalBlocker>
+#include <QWidget>
+
 namespace basExportAssistantUtilities {
 
 void FillListFromDB(const ItemList& list, const QString& table, const QString& idColumn,
@@ -26,9 +29,14 @@ void FillListFromDB(const ItemList& list, const QString& table, const QString& i
 }
 
 void FillList(const ItemList& list, const QList<ReportListEntry>& entries, const QVariant& select) {
-    list.clear();
-    for (const ReportListEntry& entry : entries)
-        list.add(entry.text, QVariant(entry.id));
+    {
+        // Filling is not choosing: a combo box would otherwise choose its first entry on its own.
+        const QSignalBlocker quiet(list.control());
+        list.clear();
+        for (const ReportListEntry& entry : entries)
+            list.add(entry.text, QVariant(entry.id));
+        list.select(-1);
+    }
     if (select.isValid() && !select.toString().isEmpty()) {
         const int index = FindListIndex(list, select);
         if (index >= 0) list.select(index);

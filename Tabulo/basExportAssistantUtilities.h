@@ -18,7 +18,8 @@ void FillListFromDB(const ItemList& list, const QString& table, const QString& i
                     const QString& nameColumn);
 
 // Empties the list, adds the entries and, when a value is given, chooses the entry that
-// FindListIndex finds for it, as a user's choice would (the list's signals follow).
+// FindListIndex finds for it, as a user's choice would (the list's signals follow). Otherwise
+// no entry is chosen, and filling itself sends no signal.
 void FillList(const ItemList& list, const QList<ReportListEntry>& entries,
               const QVariant& select = QVariant());
 

@@ -128,6 +128,10 @@ frmExportAssistant* frmExportAssistant::instance() {
     return shared.data();
 }
 
+frmExportAssistant* frmExportAssistant::loadedInstance() {
+    return sharedInstance().data();
+}
+
 bool frmExportAssistant::isLoaded() {
     return !sharedInstance().isNull();
 }

@@ -48,6 +48,8 @@ public:
     // The one window, loaded (not shown) when it does not exist yet.
     static frmExportAssistant* instance();
     static bool isLoaded();
+    // The window when it is loaded, else null (the editors refresh it only then).
+    static frmExportAssistant* loadedInstance();
     static void unload();
     // Tabulo's main window reaches the assistant through these.
     static void registerWithTabulo();

@@ -7,11 +7,20 @@
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
+#include "basExportAssistant.h"
 #include "basExporter.h"
 #include "forms/MessageService.h"
+#include "forms/ModalDriver.h"
 #include "forms/ScreenPointer.h"
+#include "frmEditReportQueries.h"
+#include "frmExportAssistant.h"
+#include "frmOutputReport.h"
+#include "ui_frmEditReportQueries.h"
+#include "ui_frmOutputReport.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using basExporter::RunEnd;
@@ -168,6 +177,92 @@ private slots:
         QCOMPARE(info(14, 7), v("- 2/4"));
         QCOMPARE(info(15, 3), v("- qryNothing"));
         QCOMPARE(info(18, 2), v("*Use Excel Export Assistant to review further details"));
+        office->close(back);
+    }
+
+    // A report made from nothing in the editors, as a user makes one in the Export Assistant:
+    // New (name, description), Add/Delete... (two registered queries), their destinations and
+    // parameters, then the toolbar's run; the workbook is read back.
+    void aReportMadeInTheEditors() {
+        openDatabase(QStringLiteral("editors.db3"), false);
+        ReportStore store = ReportStore::open(g_oFile.CurrentFile());
+        store.AddUserQuery(QStringLiteral("qryUpTo"));
+        store.AddUserQuery(QStringLiteral("qryBetween"));
+        const QList<ReportListEntry> registered = store.UserQueries(); // by name
+        const qint32 between = registered.at(0).id;
+        const qint32 upTo = registered.at(1).id;
+        frmExportAssistant::registerWithTabulo();
+        const QString output = path(QStringLiteral("made in the editors.xls"));
+        qint32 outputID = 0;
+
+        ModalDriver<frmExportAssistant>::set([&](frmExportAssistant& w) {
+            ModalDriver<frmOutputReport>::set([&](frmOutputReport& f) {
+                Ui::frmOutputReport* ui = f.ui();
+                ui->txtNewReportName->selectAll();
+                QTest::keyClicks(ui->txtNewReportName, QStringLiteral("Numbers for the crew"));
+                ui->txtDescription->selectAll();
+                QTest::keyClicks(ui->txtDescription, QStringLiteral("Rows up to three, and two to four"));
+                f.cmdOK_Click();
+                outputID = ui->lblOutputID->text().toInt();
+                ModalDriver<frmEditReportQueries>::set([&](frmEditReportQueries& e) {
+                    for (const QString& name : {QStringLiteral("qryBetween"), QStringLiteral("qryUpTo")}) {
+                        QListWidget* available = e.ui()->lstAvailableUserQueries;
+                        available->setCurrentItem(available->findItems(name, Qt::MatchExactly).value(0));
+                        e.cmdSelect_Click();
+                    }
+                    e.cmdOK_Click();
+                });
+                f.cmdAddQueries_Click();
+                ModalDriver<frmEditReportQueries>::reset();
+                QCOMPARE(ui->lstReportQueries->count(), 2);
+                // What the destination and parameters editors save for each query.
+                store.UpdateQueryDestination(upTo, templatePath, QStringLiteral("Data"), 4, 2,
+                                             QStringLiteral("MarkDone"));
+                store.UpdateQueryParameters(upTo, QStringLiteral("3"));
+                store.UpdateQueryDestination(between, QString(), QStringLiteral("Notes"), 3, 1, QString());
+                store.UpdateQueryParameters(between, QStringLiteral("2/4"));
+                f.cmdCancel_Click();
+            });
+            w.mnuFileNew_Click();
+            ModalDriver<frmOutputReport>::reset();
+            // The toolbar runs the report chosen in the tree.
+            QTreeWidgetItem* reports =
+                w.tvReports()
+                    ->findItems(QStringLiteral("Output Report"), Qt::MatchExactly | Qt::MatchRecursive)
+                    .value(0);
+            QVERIFY(reports);
+            reports->setExpanded(true);
+            for (int i = 0; i < reports->childCount(); ++i)
+                if (CExportAssistant::idOf(reports->child(i)) == outputID)
+                    w.tvReports()->setCurrentItem(reports->child(i));
+            QCOMPARE(w.tvReports()->currentItem()->text(0), QStringLiteral("Numbers for the crew"));
+            MessageService::clear();
+            MessageService::queueText(output);
+            w.tbToolBar_ButtonClick(QStringLiteral("xl"));
+        });
+        basExportAssistant::ShowExportAssistant();
+        ModalDriver<frmExportAssistant>::reset();
+        frmExportAssistant::unload();
+        basExportAssistant::setModel(nullptr);
+        QVERIFY(outputID > 0);
+        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+
+        const WorkbookId back = readBack(output);
+        QCOMPARE(sheetNames(back), QStringList({"Information", "Notes", "Data"}));
+        auto data = [&](int r, int c) { return office->cellValue(back, 3, r, c); };
+        auto notes = [&](int r, int c) { return office->cellValue(back, 2, r, c); };
+        auto info = [&](int r, int c) { return office->cellValue(back, 1, r, c); };
+        QCOMPARE(data(1, 1), v("Numbers by week")); // the template's own cell
+        QCOMPARE(data(4, 2), v("N"));
+        QCOMPARE(data(7, 3), v("row 3"));
+        QVERIFY(!data(8, 2).isValid());
+        QCOMPARE(data(1, 8), v("macro ran"));
+        QCOMPARE(notes(3, 1), v("Label"));
+        QCOMPARE(notes(4, 1), v("row 2"));
+        QCOMPARE(notes(6, 1), v("row 4"));
+        QCOMPARE(info(6, 3), v("Numbers for the crew"));
+        QCOMPARE(info(11, 3), v("- qryUpTo"));
+        QCOMPARE(info(13, 3), v("- qryBetween"));
         office->close(back);
     }
 

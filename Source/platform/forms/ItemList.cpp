@@ -40,6 +40,11 @@ void ItemList::select(int index) const {
         m_combo->setCurrentIndex(index);
 }
 
+QWidget* ItemList::control() const {
+    if (m_list) return m_list;
+    return m_combo;
+}
+
 int ItemList::currentIndex() const {
     return m_list ? m_list->currentRow() : m_combo->currentIndex();
 }

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QListWidget;
+class QWidget;
 
 // A list box or a combo box seen as one kind of list: entries of a text and an item value (the
 // ID of the row the entry came from, kept in Qt::UserRole). The programs' list procedures take
@@ -24,6 +25,8 @@ public:
     // Makes the entry the chosen one, as a user's choice would: the control's signals follow.
     void select(int index) const;
     int currentIndex() const;
+    // The control itself (to hold back its signals while it is filled).
+    QWidget* control() const;
 
     // The first entry that matches, or -1: a text key matches the entry's trimmed text ignoring
     // case; any other key matches the entry's item value.
