@@ -6,6 +6,7 @@
 #include "AppGlobals.h"
 #include "ExplorerLink.h"
 #include "HoursFished.h"
+#include "ListLoadWindow.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
@@ -259,9 +260,11 @@ void frmCatchSurveys2002::Form_Load() {
     try {
         // Without all its lists the window would refuse saves or save what the user could not
         // choose: it closes instead.
-        m_listRound.emplace(ListLoader::loadCancelNote());
-        const bool listsRead = LoadLists() && GridSettings();
-        m_listRound.reset();
+        bool listsRead = false;
+        {
+            const ListRound round(m_listRound, ListLoader::loadCancelNote());
+            listsRead = LoadLists() && GridSettings();
+        }
         if (!listsRead) {
             abandonLoad();
             return;
@@ -276,9 +279,7 @@ void frmCatchSurveys2002::Form_Load() {
 }
 
 bool frmCatchSurveys2002::LoadLists() {
-    // A round of its own unless the caller runs one (the load).
-    const bool ownRound = !m_listRound;
-    if (ownRound) m_listRound.emplace();
+    const ListRound round(m_listRound); // or the caller's: the load
     LoadManagementUnits();
     LoadPrimaryObserver();
     LoadGearType();
@@ -288,16 +289,12 @@ bool frmCatchSurveys2002::LoadLists() {
     LoadNativeBand();
     LoadPermitNumbers();
     LoadSpecies();
-    const bool complete = m_listRound->complete();
-    if (ownRound) m_listRound.reset();
-    return complete;
+    return round.complete();
 }
 
 bool frmCatchSurveys2002::readList(const std::function<void()>& read, const QString& procedure) {
     const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
-    if (m_listRound) return m_listRound->read(read, report);
-    ListLoader once;
-    return once.read(read, report);
+    return ListRound::read(m_listRound, read, report);
 }
 
 void frmCatchSurveys2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {
@@ -318,11 +315,7 @@ bool frmCatchSurveys2002::isOptionalList(const QComboBox* list) const {
 }
 
 void frmCatchSurveys2002::abandonLoad() {
-    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll})
-        button->setEnabled(false);
-    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
-    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    ListLoadWindow::abandon(this, {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll});
 }
 
 void frmCatchSurveys2002::LoadManagementUnits() {

@@ -97,13 +97,14 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         if (list->currentIndex() >= 0)
             choices.append({list, MInterface::ItemData(list, list->currentIndex()), list->currentText()});
     }
-    m_listRound.emplace();
-    LoadLists();
     // Every species that still exists, for the names of the grid's rows.
     std::optional<dao::Recordset> species;
-    readList([&] { species = m_oEditor->GetDataList(QStringLiteral("Species"), QString()); },
-             QStringLiteral("GridSettings"));
-    m_listRound.reset();
+    {
+        const ListRound round(m_listRound);
+        LoadLists();
+        readList([&] { species = m_oEditor->GetDataList(QStringLiteral("Species"), QString()); },
+                 QStringLiteral("GridSettings"));
+    }
 
     for (const Choice& c : choices) {
         const int index = MInterface::FindItemDataIndex(c.id, c.list);
@@ -172,10 +173,11 @@ void frmCatchSurveys2002::offerStoredInterview() {
         MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
                                vb::YesNo | vb::Exclamation, g_oApp.Title());
     ClearAll();
-    m_listRound.emplace(); // one question at most when another user holds the file
-    LoadLists();
-    GridSettings();
-    m_listRound.reset();
+    {
+        const ListRound round(m_listRound); // one question at most when another user holds the file
+        LoadLists();
+        GridSettings();
+    }
     if (answer == vb::Yes) {
         FindAndDisplay();
         m_bIsFindAndEdit = true;

@@ -5,6 +5,7 @@
 #include "CError.h"
 #include "EditItemResult.h"
 #include "ExplorerLink.h"
+#include "ListLoadWindow.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
@@ -122,9 +123,11 @@ void frmFisheryOpenings2002::Form_Load() {
     ScreenPointer::hourglass();
     try {
         // Without all its lists the window could not show or save a regulation: it closes instead.
-        m_listRound.emplace(ListLoader::loadCancelNote());
-        const bool listsRead = LoadLists();
-        m_listRound.reset();
+        bool listsRead = false;
+        {
+            const ListRound round(m_listRound, ListLoader::loadCancelNote());
+            listsRead = LoadLists();
+        }
         if (!listsRead) {
             ScreenPointer::normal();
             abandonLoad();
@@ -143,15 +146,11 @@ void frmFisheryOpenings2002::Form_Load() {
 }
 
 bool frmFisheryOpenings2002::LoadLists() {
-    // A round of its own unless the caller runs one (the load).
-    const bool ownRound = !m_listRound;
-    if (ownRound) m_listRound.emplace();
+    const ListRound round(m_listRound); // or the caller's: the load
     LoadSpecies();
     LoadGears();
     LoadManagementUnits();
-    const bool complete = m_listRound->complete();
-    if (ownRound) m_listRound.reset();
-    return complete;
+    return round.complete();
 }
 
 void frmFisheryOpenings2002::LoadSpecies() {
@@ -170,11 +169,7 @@ void frmFisheryOpenings2002::LoadManagementUnits() {
 }
 
 void frmFisheryOpenings2002::abandonLoad() {
-    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll})
-        button->setEnabled(false);
-    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
-    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    ListLoadWindow::abandon(this, {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDetele, ui->cmdClearAll});
 }
 
 namespace {
@@ -200,12 +195,7 @@ void frmFisheryOpenings2002::loadList(QListWidget* list, const QString& listName
         }
         makeCheckable(list);
     };
-    if (m_listRound) {
-        m_listRound->read(read, trap);
-    } else {
-        ListLoader once;
-        once.read(read, trap);
-    }
+    ListRound::read(m_listRound, read, trap);
 }
 
 void frmFisheryOpenings2002::ClearAll() {

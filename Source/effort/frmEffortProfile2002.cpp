@@ -6,6 +6,7 @@
 #include "EffortWindowSupport.h"
 #include "GearCountCheck.h"
 #include "ListKind.h"
+#include "ListLoadWindow.h"
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
@@ -178,9 +179,11 @@ void frmEffortProfile2002::Form_Load() {
     try {
         // Without all its lists the window would refuse saves or save what the user could not
         // choose: it closes instead.
-        m_listRound.emplace(ListLoader::loadCancelNote());
-        const bool listsRead = LoadLists() && GridSettings();
-        m_listRound.reset();
+        bool listsRead = false;
+        {
+            const ListRound round(m_listRound, ListLoader::loadCancelNote());
+            listsRead = LoadLists() && GridSettings();
+        }
         if (!listsRead) {
             abandonLoad();
             return;
@@ -195,32 +198,22 @@ void frmEffortProfile2002::Form_Load() {
 }
 
 bool frmEffortProfile2002::LoadLists() {
-    // A round of its own unless the caller runs one (the load, a refresh).
-    const bool ownRound = !m_listRound;
-    if (ownRound) m_listRound.emplace();
+    const ListRound round(m_listRound); // or the caller's: the load, a refresh
     LoadAccessPointLocation();
     LoadObservMode();
     LoadPrimaryObserver();
     LoadWeatherCond();
     LoadGears();
-    const bool complete = m_listRound->complete();
-    if (ownRound) m_listRound.reset();
-    return complete;
+    return round.complete();
 }
 
 bool frmEffortProfile2002::readList(const std::function<void()>& read, const QString& procedure) {
     const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
-    if (m_listRound) return m_listRound->read(read, report);
-    ListLoader once;
-    return once.read(read, report);
+    return ListRound::read(m_listRound, read, report);
 }
 
 void frmEffortProfile2002::abandonLoad() {
-    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll})
-        button->setEnabled(false);
-    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
-    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    ListLoadWindow::abandon(this, {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll});
 }
 
 void frmEffortProfile2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {

@@ -186,10 +186,11 @@ void frmEffortProfile2002::offerStoredSurvey() {
         MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
                                vb::YesNo | vb::Exclamation, g_oApp.Title());
     ClearAll();
-    m_listRound.emplace(); // one question at most when another user holds the file
-    LoadLists();
-    GridSettings();
-    m_listRound.reset();
+    {
+        const ListRound round(m_listRound); // one question at most when another user holds the file
+        LoadLists();
+        GridSettings();
+    }
     if (answer == vb::Yes) {
         FindAndDisplay();
         m_bIsFindAndEdit = true;
@@ -348,9 +349,7 @@ void frmEffortProfile2002::cmdDelete_Click() {
 void frmEffortProfile2002::refreshListsKeepingChoices() {
     const QList<Choice> choices = rememberChoices({ui->cboAccessPointLocation, ui->cboPrimaryObserver,
                                                    ui->cboObservationMode, ui->cboObservationConditions});
-    m_listRound.emplace();
     LoadLists();
-    m_listRound.reset();
     restoreChoices(choices);
     // A gear pair whose gear type is gone keeps its counts; its tick box is red until it is unticked.
     DataGrid* grid = ui->vsDef;

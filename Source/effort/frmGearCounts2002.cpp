@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "EffortWindowSupport.h"
+#include "ListLoadWindow.h"
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
@@ -133,9 +134,11 @@ void frmGearCounts2002::Form_Load() {
         m_bSpeciesReminder = false;
         // Without all its lists the window would refuse saves or save what the user could not
         // choose: it closes instead.
-        m_listRound.emplace(ListLoader::loadCancelNote());
-        const bool listsRead = LoadLists() && GridSettings();
-        m_listRound.reset();
+        bool listsRead = false;
+        {
+            const ListRound round(m_listRound, ListLoader::loadCancelNote());
+            listsRead = LoadLists() && GridSettings();
+        }
         if (!listsRead) {
             abandonLoad();
             return;
@@ -150,32 +153,22 @@ void frmGearCounts2002::Form_Load() {
 }
 
 bool frmGearCounts2002::LoadLists() {
-    // A round of its own unless the caller runs one (the load, a refresh).
-    const bool ownRound = !m_listRound;
-    if (ownRound) m_listRound.emplace();
+    const ListRound round(m_listRound); // or the caller's: the load, a refresh
     LoadManagementUnits();
     LoadPrimaryObserver();
     LoadObservMode();
     LoadWeatherCond();
     LoadGears();
-    const bool complete = m_listRound->complete();
-    if (ownRound) m_listRound.reset();
-    return complete;
+    return round.complete();
 }
 
 bool frmGearCounts2002::readList(const std::function<void()>& read, const QString& procedure) {
     const auto report = [&](const AppError& e) { trap(unexpectedIn(procedure), e); };
-    if (m_listRound) return m_listRound->read(read, report);
-    ListLoader once;
-    return once.read(read, report);
+    return ListRound::read(m_listRound, read, report);
 }
 
 void frmGearCounts2002::abandonLoad() {
-    for (QPushButton* button : {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll})
-        button->setEnabled(false);
-    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
-    // Closed once the showing that loaded it is over (a dialog cannot end inside its own showing).
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    ListLoadWindow::abandon(this, {ui->cmdAdd, ui->cmdOK, ui->cmdUpdate, ui->cmdDelete, ui->cmdClearAll});
 }
 
 void frmGearCounts2002::loadList(QComboBox* list, const QString& listName, const QString& procedure) {

@@ -235,10 +235,11 @@ void frmGearCounts2002::offerStoredFlight(bool clearOnNo) {
         MessageService::MsgBox(kDuplicateQuestion, vb::YesNo | vb::Exclamation, g_oApp.Title());
     if (answer == vb::Yes || clearOnNo) {
         ClearAll();
-        m_listRound.emplace(); // one question at most when another user holds the file
-        LoadLists();
-        GridSettings();
-        m_listRound.reset();
+        {
+            const ListRound round(m_listRound); // one question at most when another user holds the file
+            LoadLists();
+            GridSettings();
+        }
         if (answer == vb::Yes) FindAndDisplay();
     }
     m_bIsFindAndEdit = answer == vb::Yes;
@@ -405,12 +406,13 @@ void frmGearCounts2002::cmdDelete_Click() {
 void frmGearCounts2002::refreshListsKeepingChoices() {
     const QList<Choice> choices = rememberChoices({ui->cboManagementLocation, ui->cboPrimaryObserver,
                                                    ui->cboObservationMode, ui->cboObservationConditions});
-    m_listRound.emplace();
-    LoadLists();
     std::optional<dao::Recordset> gearTypes;
-    readList([&] { gearTypes = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString()); },
-             QStringLiteral("GridSettings"));
-    m_listRound.reset();
+    {
+        const ListRound round(m_listRound);
+        LoadLists();
+        readList([&] { gearTypes = m_oEditor->GetDataList(QStringLiteral("GearTypes"), QString()); },
+                 QStringLiteral("GridSettings"));
+    }
     restoreChoices(choices);
     // A grid row whose gear type is gone keeps its counts; its gear cell is red until it is unticked.
     DataGrid* grid = ui->vsDef;

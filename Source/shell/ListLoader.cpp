@@ -64,3 +64,18 @@ bool ListLoader::read(const std::function<void()>& readList,
         }
     }
 }
+
+ListRound::ListRound(std::optional<ListLoader>& slot, QString cancelNote) : m_slot(slot), m_opened(!slot) {
+    if (m_opened) m_slot.emplace(std::move(cancelNote));
+}
+
+ListRound::~ListRound() {
+    if (m_opened) m_slot.reset();
+}
+
+bool ListRound::read(std::optional<ListLoader>& slot, const std::function<void()>& readList,
+                     const std::function<void(const AppError&)>& trap) {
+    if (slot) return slot->read(readList, trap);
+    ListLoader once;
+    return once.read(readList, trap);
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Reading the lists of a data-entry window while another user may hold the survey file. A window
 // reads the lists of one round (its load, a refresh after a save) through one loader:
@@ -38,4 +39,26 @@ private:
     QString m_cancelNote;
     bool m_complete = true;
     bool m_cancelled = false;
+};
+
+// A window keeps the round under way in a slot, so that the reads of its lists (which do not know
+// who called them) join it. A ListRound opens a round in the slot for the span of a scope, or joins
+// the one already open there; the slot is empty again when the round's opener goes, also when a
+// read throws, so no later refresh inherits a cancelled round.
+class ListRound {
+public:
+    explicit ListRound(std::optional<ListLoader>& slot, QString cancelNote = ListLoader::refreshCancelNote());
+    ~ListRound();
+    ListRound(const ListRound&) = delete;
+    ListRound& operator=(const ListRound&) = delete;
+
+    bool complete() const { return m_slot->complete(); }
+
+    // Reads one list in the slot's round, or in a round of its own when none is open.
+    static bool read(std::optional<ListLoader>& slot, const std::function<void()>& readList,
+                     const std::function<void(const AppError&)>& trap);
+
+private:
+    std::optional<ListLoader>& m_slot;
+    bool m_opened;
 };

@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CDAODT.h"
 #include "CRegistry.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
@@ -448,6 +449,38 @@ private slots:
         QCOMPARE(MessageService::lastShown().prompt,
                  QStringLiteral("Database compact completed successfully."));
         QCOMPARE(filesBeside(path), QStringList({"k.db3"}));
+    }
+
+    // A window's reads join the round under way; the slot is empty again when its opener goes,
+    // also when a read throws, so a later refresh never inherits a cancelled round.
+    void listRoundsJoinAndEndWithTheirOpener() {
+        std::optional<ListLoader> slot;
+        const AppError lock(dao::err::WriteLock, "test", "locked");
+        int reads = 0;
+        const auto lockedRead = [&] {
+            ++reads;
+            throw lock;
+        };
+        const auto goodRead = [&] { ++reads; };
+        const auto noTrap = [](const AppError&) { QFAIL("no other error expected"); };
+        {
+            const ListRound outer(slot);
+            const ListRound inner(slot); // joins
+            MessageService::queueAnswer(vb::Cancel);
+            QVERIFY(!ListRound::read(slot, lockedRead, noTrap));
+            QVERIFY(!ListRound::read(slot, goodRead, noTrap)); // the round was cancelled: not tried
+            QCOMPARE(reads, 1);
+            QVERIFY(!inner.complete());
+        }
+        QVERIFY(!slot);
+        try {
+            const ListRound round(slot);
+            throw AppError(5, "test", "unexpected");
+        } catch (const AppError&) {
+        }
+        QVERIFY(!slot);
+        QVERIFY(ListRound::read(slot, goodRead, noTrap)); // a round of its own
+        QCOMPARE(reads, 2);
     }
 
     void dataToolsPassErrorsOnUnchanged() {
