@@ -1,11 +1,37 @@
 #pragma once
 
+#include "QueryEditorStore.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
-// The query destination editor ("Query Destination").
+class frmQueryDestination;
+
+// The query destination editor's procedures. The working records (one per listed query, in list
+// order) live here from one opening to the next; nothing reaches the database before OK.
 namespace basQueryDestination {
 
-// The dialog with that user query chosen, shown modally; returns when it has closed.
+// Lists every registered query, reads their records, chooses the given query and shows the
+// dialog modally; returns when it has closed. A failure is told and the dialog does not open.
 void frmQueryDestination_OnShow(qint32 queryID);
+// Shows record listIndex (nothing when there is no such record).
+void frmQueryDestination_cboQueryName_OnClick(int listIndex);
+// Copies the dialog into record listIndex: template, sheet, target row, target column, macros.
+// A value that cannot be taken is told and leaves it and the later fields as they were; false then.
+bool frmQueryDestination_UpdateUDT(int listIndex);
+void UpdateContentsMacroGrid(const QStringList& macros);
+// The template chosen in the open dialog (its folder is remembered for the next time), or the
+// empty text when the user cancelled.
+QString frmQueryDestination_cmdTemplate_OnClick(const QString& queryName, const QString& kindName,
+                                                const QString& extension);
+// Writes every record as one write; false (after telling) when it could not, and then nothing
+// was written.
+bool frmQueryDestination_cmdOK_OnClick();
+
+const QList<QueryDestination>& records();
+// The dialog while it is open, else null.
+frmQueryDestination* dialog();
 
 } // namespace basQueryDestination
