@@ -568,6 +568,68 @@ private slots:
         QVERIFY(sink.logs.isEmpty());
     }
 
+    // The empty pooling group met in the second pass, override 6: unit 3's six accepted interviews of
+    // the first type stand (upper bound 5), the gate lets the second pass run (fewer than ten), whose
+    // two own interviews are short and need the group: one message; the first type keeps its own
+    // sample and flags, the second its two own elements, unflagged.
+    void noPoolingGroupInTheSecondPass_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return !v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void noPoolingGroupInTheSecondPass() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        const int first = v.passType(0), second = v.passType(1);
+        QString rows;
+        for (int i = 0; i < 6; ++i)
+            rows += trip(3, first, i + 1, i);
+        rows += trip(3, second, 20, 6) + trip(3, second, 21, 7);
+        auto source = open(rows);
+        Slots s;
+        Sink sink;
+        QVERIFY(gatherCpueSample(v, inputFor(v, 3, TaggedValue(6.0)), *source, s.view(), sink));
+        QCOMPARE(rates(s.sample[first]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(s.flags[first].HasData && !s.flags[first].Pooled);
+        QCOMPARE(rates(s.sample[second]), (std::vector<float>{20, 21}));
+        QVERIFY(!s.flags[second].HasData && !s.flags[second].Pooled);
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY(sink.logs.isEmpty());
+    }
+
+    // The always-pooled members whose pooling group has no interview of the stratum (gear type 2
+    // here): no flag, no message; the second pass asks the pooling group and the interviews again
+    // (the gate sees the starting upper bound 0).
+    void pooledOnlyWithoutRows_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void pooledOnlyWithoutRows() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        auto source = open(trip(1, 0, 5, 0) + trip(2, 1, 6, 1));
+        CountingSource counting(*source);
+        Slots s;
+        Sink sink;
+        GatheringInput in = inputFor(v, 1, TaggedValue::null());
+        in.gearTypeId = 2;
+        QVERIFY(gatherCpueSample(v, in, counting, s.view(), sink));
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(rates(s.sample[k]), std::vector<float>{0});
+            QVERIFY(!s.flags[k].HasData && !s.flags[k].Pooled);
+        }
+        QCOMPARE(counting.poolerQueries, 2);
+        QCOMPARE(counting.interviewQueries, 2);
+        QVERIFY(sink.messages.isEmpty() && sink.logs.isEmpty());
+    }
+
     // The error path of every member with its own texts, as each has always written them: an accepted
     // interview without units of gear (0 or Null, and 0 fish in 0 units), and a contact method without
     // an estimator. What the pass appended before stays.
