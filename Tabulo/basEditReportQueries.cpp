@@ -4,21 +4,16 @@
 #include "EditorSupport.h"
 #include "MMain.h"
 #include "ReportStore.h"
+#include "basEditUserQueryList.h"
 #include "basExportAssistant.h"
 #include "basExportAssistantUtilities.h"
 #include "basOutputReport.h"
 #include "dao/DaoErrors.h"
 #include "forms/ItemList.h"
-#include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "frmEditReportQueries.h"
 #include "frmTabulo.h"
 #include "ui_frmEditReportQueries.h"
-
-#if __has_include("basEditUserQueryList.h")
-#include "basEditUserQueryList.h"
-#define TABULO_HAS_USER_QUERY_LIST 1
-#endif
 
 #include <QApplication>
 #include <QPointer>
@@ -145,14 +140,7 @@ void frmEditReportQueries_OnShow(qint32 outputID) {
     ModalDriver<frmEditReportQueries>::run(f);
     const bool userQueryListNext = s_dialog && s_dialog->userQueryListNext();
     unload();
-    if (userQueryListNext) {
-#ifdef TABULO_HAS_USER_QUERY_LIST
-        basEditUserQueryList::frmEditUserQueryList_OnShow();
-#else
-        MessageService::MsgBox(QStringLiteral("This editor is not available in this version of Tabulo."),
-                               vb::Information);
-#endif
-    }
+    if (userQueryListNext) basEditUserQueryList::frmEditUserQueryList_OnShow();
 }
 
 void frmEditReportQueries_cboScenName_OnClick() {

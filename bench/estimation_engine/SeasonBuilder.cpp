@@ -207,34 +207,42 @@ void buildSeason(const QString& path, const SeasonShape& shape) {
         }
     }
 
-    // The estimate: weighted approach, weekly, own unit first with at least 3 interviews.
+    // The estimates: weighted approach, weekly, own unit first with at least 3 interviews; and the
+    // hierarchical approach over the whole season, always pooled, with either type preferred.
     const QDate firstSunday = firstMonday.addDays(6);
     const QDate lastSunday = firstSunday.addDays(7 * (shape.weeks - 1));
-    run(db,
-        QStringLiteral(
-            "INSERT INTO tblESTIMATE_DEFINITION (EstimateID, Name, UserID, DateStart, DateEnd, "
-            "WeeklyEstimates, EstimateTypeID, InstEff_ObservationModeScenarioID, "
-            "\"24hr_AggregationScenarioID\", Cpue_AggregationScenarioID, "
-            "Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, MultiCpueEstimatorApproachID, "
-            "PreferRatioofMeans) VALUES (%1, 'Season, weighted weekly', 1, '%2 00:00:00', '%3 00:00:00', 1, "
-            "2, "
-            "1, 1, 1, 1, 3, 2, 1)")
-            .arg(kEstimateId)
-            .arg(firstSunday.toString(Qt::ISODate), lastSunday.toString(Qt::ISODate)));
-    for (int a = 1; a <= shape.units; ++a)
-        run(db, QStringLiteral("INSERT INTO tblAreasInterestDefinitions VALUES (%1, %2)")
-                    .arg(kEstimateId)
-                    .arg(a));
-    for (int s = 1; s <= shape.species; ++s)
-        run(db, QStringLiteral("INSERT INTO tblSpeciesInterestDefinitions VALUES (%1, %2)")
-                    .arg(kEstimateId)
-                    .arg(s));
-    for (int g = 1; g <= shape.gears; ++g)
-        run(db,
-            QStringLiteral("INSERT INTO tblGearInterestDefinitions VALUES (%1, %2)").arg(kEstimateId).arg(g));
-    run(db, QStringLiteral("INSERT INTO tblConfidenceIntervalOptions VALUES (%1, %2)")
-                .arg(kEstimateId)
-                .arg(shape.replicates));
+    const auto estimate = [&](int id, const char* name, bool weekly, const char* override, int approach,
+                              bool preferRatioOfMeans, int replicates) {
+        run(db, QStringLiteral(
+                    "INSERT INTO tblESTIMATE_DEFINITION (EstimateID, Name, UserID, DateStart, DateEnd, "
+                    "WeeklyEstimates, EstimateTypeID, InstEff_ObservationModeScenarioID, "
+                    "\"24hr_AggregationScenarioID\", Cpue_AggregationScenarioID, "
+                    "Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, "
+                    "MultiCpueEstimatorApproachID, PreferRatioofMeans) VALUES (%1, '%2', 1, '%3 00:00:00', "
+                    "'%4 00:00:00', %5, 2, 1, 1, 1, 1, %6, %7, %8)")
+                    .arg(id)
+                    .arg(QString::fromLatin1(name))
+                    .arg(firstSunday.toString(Qt::ISODate), lastSunday.toString(Qt::ISODate))
+                    .arg(weekly ? 1 : 0)
+                    .arg(QString::fromLatin1(override))
+                    .arg(approach)
+                    .arg(preferRatioOfMeans ? 1 : 0));
+        for (int a = 1; a <= shape.units; ++a)
+            run(db, QStringLiteral("INSERT INTO tblAreasInterestDefinitions VALUES (%1, %2)").arg(id).arg(a));
+        for (int s = 1; s <= shape.species; ++s)
+            run(db,
+                QStringLiteral("INSERT INTO tblSpeciesInterestDefinitions VALUES (%1, %2)").arg(id).arg(s));
+        for (int g = 1; g <= shape.gears; ++g)
+            run(db, QStringLiteral("INSERT INTO tblGearInterestDefinitions VALUES (%1, %2)").arg(id).arg(g));
+        run(db, QStringLiteral("INSERT INTO tblConfidenceIntervalOptions VALUES (%1, %2)")
+                    .arg(id)
+                    .arg(replicates));
+    };
+    estimate(kEstimateId, "Season, weighted weekly", true, "3", 2, true, shape.replicates);
+    estimate(kWholePeriodRatioOfMeansId, "Season, hierarchical, pooled, Ratio of Means first", false, "NULL",
+             1, true, shape.wholePeriodReplicates);
+    estimate(kWholePeriodMeanOfRatiosId, "Season, hierarchical, pooled, Mean of Ratios first", false, "NULL",
+             1, false, shape.wholePeriodReplicates);
     ws.CommitTrans();
 }
 

@@ -6,8 +6,10 @@
 //       flights per unit and week, 3 access sites per unit surveyed 3 days a week, openings for every
 //       stratum; a weighted weekly estimate with 200 replicates) and runs it: twice on all cores (the two
 //       runs must write identical output tables), once on one core, and for its first replicates with
-//       a transaction for every writer call (extrapolated to the whole run). Prints wall times, stratum
-//       passes per second, output rows and peak memory.
+//       a transaction for every writer call (extrapolated to the whole run). Then the season's two
+//       hierarchical, always-pooled estimates over the whole period with 1000 replicates: the one that
+//       prefers the Ratio of Means twice (identical output again), the one that prefers the Mean of
+//       Ratios once. Prints wall times, stratum passes per second, output rows and peak memory.
 //   bench_estimate --season FILE
 //       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
@@ -240,6 +242,36 @@ int runSeason() {
     const bool identical = f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest;
     out << "output tables of the runs identical: " << (identical ? "yes" : "NO") << Qt::endl;
 
+    // The hierarchical, always-pooled estimates over the whole season: every stratum's sample is the
+    // pooling group's whole season. Ratio of Means preferred (twice, the runs must be identical), then
+    // Mean of Ratios preferred, where every replicate fits a season-long sample.
+    const std::int64_t wholeStrata = std::int64_t(shape.units) * shape.species * shape.gears;
+    out << QStringLiteral("whole period, hierarchical, always pooled: %1 strata, %2 replicates (%3 stratum "
+                          "passes)")
+               .arg(wholeStrata)
+               .arg(shape.wholePeriodReplicates)
+               .arg(wholeStrata * shape.wholePeriodReplicates)
+        << Qt::endl;
+    const QString wholeFirst = copy(QStringLiteral("whole1.db3")),
+                  wholeSecond = copy(QStringLiteral("whole2.db3")),
+                  wholeMoR = copy(QStringLiteral("wholemor.db3"));
+    const Timed w1 = runOnce(wholeFirst, seasonbuild::kWholePeriodRatioOfMeansId, RunOptions{}, true);
+    const Fingerprint g1 = fingerprint(wholeFirst, seasonbuild::kWholePeriodRatioOfMeansId);
+    report("Ratio of Means preferred, run 1", w1, g1);
+    const Timed w2 = runOnce(wholeSecond, seasonbuild::kWholePeriodRatioOfMeansId, RunOptions{}, true);
+    const Fingerprint g2 = fingerprint(wholeSecond, seasonbuild::kWholePeriodRatioOfMeansId);
+    report("Ratio of Means preferred, run 2", w2, g2);
+    const bool wholeIdentical = g1.rows == g2.rows && g1.digest == g2.digest;
+    out << "output tables of the two runs identical: " << (wholeIdentical ? "yes" : "NO") << Qt::endl;
+    out << QStringLiteral("target: under 5 s with the Ratio of Means preferred: %1")
+               .arg(QString::fromLatin1(w1.seconds < 5.0 && w2.seconds < 5.0 ? "met" : "NOT MET"))
+        << Qt::endl;
+    const Timed w3 = runOnce(wholeMoR, seasonbuild::kWholePeriodMeanOfRatiosId, RunOptions{}, true);
+    const Fingerprint g3 = fingerprint(wholeMoR, seasonbuild::kWholePeriodMeanOfRatiosId);
+    report("Mean of Ratios preferred", w3, g3);
+    const bool wholeCompleted = w1.outcome == RunOutcome::Completed && w2.outcome == RunOutcome::Completed &&
+                                w3.outcome == RunOutcome::Completed;
+
     // One transaction per writer call, as each call once committed on its own: the first replicates.
     RunOptions slow;
     slow.commitMode = CommitMode::PerCall;
@@ -255,7 +287,7 @@ int runSeason() {
                .arg(extrapolated / 60.0, 0, 'f', 1)
                .arg(extrapolated / t1.seconds, 0, 'f', 0)
         << Qt::endl;
-    return identical && t1.outcome == RunOutcome::Completed ? 0 : 1;
+    return identical && wholeIdentical && wholeCompleted && t1.outcome == RunOutcome::Completed ? 0 : 1;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "CExcelExporter.h"
 #include "ExportRunFixture.h"
+#include "FlexGrid.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
@@ -13,11 +14,15 @@
 #include "forms/ModalDriver.h"
 #include "forms/ScreenPointer.h"
 #include "frmEditReportQueries.h"
+#include "frmEditUserQueryList.h"
 #include "frmExportAssistant.h"
 #include "frmOutputReport.h"
+#include "frmQueryDestination.h"
+#include "frmQueryParameters.h"
 #include "ui_frmEditReportQueries.h"
 #include "ui_frmOutputReport.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -181,16 +186,11 @@ private slots:
     }
 
     // A report made from nothing in the editors, as a user makes one in the Export Assistant:
-    // New (name, description), Add/Delete... (two registered queries), their destinations and
-    // parameters, then the toolbar's run; the workbook is read back.
+    // New (name, description), Add/Delete... with Edit User Query List... (two saved queries
+    // registered) and then the two chosen, Destination... (a template
+    // with a macro) and Parameters..., then the toolbar's run; the workbook is read back.
     void aReportMadeInTheEditors() {
         openDatabase(QStringLiteral("editors.db3"), false);
-        ReportStore store = ReportStore::open(g_oFile.CurrentFile());
-        store.AddUserQuery(QStringLiteral("qryUpTo"));
-        store.AddUserQuery(QStringLiteral("qryBetween"));
-        const QList<ReportListEntry> registered = store.UserQueries(); // by name
-        const qint32 between = registered.at(0).id;
-        const qint32 upTo = registered.at(1).id;
         frmExportAssistant::registerWithTabulo();
         const QString output = path(QStringLiteral("made in the editors.xls"));
         qint32 outputID = 0;
@@ -204,6 +204,21 @@ private slots:
                 QTest::keyClicks(ui->txtDescription, QStringLiteral("Rows up to three, and two to four"));
                 f.cmdOK_Click();
                 outputID = ui->lblOutputID->text().toInt();
+                // No query is registered yet: Edit User Query List... registers two saved queries.
+                ModalDriver<frmEditReportQueries>::set([&](frmEditReportQueries& e) {
+                    QCOMPARE(e.ui()->lstAvailableUserQueries->count(), 0);
+                    e.cmdAdd_Click();
+                });
+                ModalDriver<frmEditUserQueryList>::set([&](frmEditUserQueryList& u) {
+                    for (const QString& name : {QStringLiteral("qryUpTo"), QStringLiteral("qryBetween")}) {
+                        u.lstQueryDefs()->setCurrentItem(
+                            u.lstQueryDefs()->findItems(name, Qt::MatchExactly).value(0));
+                        u.cmdSelect_Click();
+                    }
+                    u.cmdOK_Click();
+                });
+                f.cmdAddQueries_Click();
+                ModalDriver<frmEditUserQueryList>::reset();
                 ModalDriver<frmEditReportQueries>::set([&](frmEditReportQueries& e) {
                     for (const QString& name : {QStringLiteral("qryBetween"), QStringLiteral("qryUpTo")}) {
                         QListWidget* available = e.ui()->lstAvailableUserQueries;
@@ -215,12 +230,55 @@ private slots:
                 f.cmdAddQueries_Click();
                 ModalDriver<frmEditReportQueries>::reset();
                 QCOMPARE(ui->lstReportQueries->count(), 2);
-                // What the destination and parameters editors save for each query.
-                store.UpdateQueryDestination(upTo, templatePath, QStringLiteral("Data"), 4, 2,
-                                             QStringLiteral("MarkDone"));
-                store.UpdateQueryParameters(upTo, QStringLiteral("3"));
-                store.UpdateQueryDestination(between, QString(), QStringLiteral("Notes"), 3, 1, QString());
-                store.UpdateQueryParameters(between, QStringLiteral("2/4"));
+                // Destination... and Parameters... on the report's first query; each dialog lists
+                // every registered query, so the second one is set there too.
+                ui->lstReportQueries->setCurrentRow(0);
+                QCOMPARE(ui->lstReportQueries->currentItem()->text(), QStringLiteral("qryUpTo"));
+                const auto choose = [](QComboBox* list, const QString& name) {
+                    list->setCurrentIndex(list->findText(name));
+                    emit list->activated(list->currentIndex());
+                };
+                ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& d) {
+                    QCOMPARE(d.cboQueryName()->currentText(), QStringLiteral("qryUpTo"));
+                    const QStringList upToBoxes{templatePath, QStringLiteral("Data"), QStringLiteral("4"),
+                                                QStringLiteral("2")};
+                    for (int i = 0; i < 4; ++i)
+                        d.txtDestination(i)->setText(upToBoxes.at(i));
+                    d.msflxExcelMacros()->setTextMatrix(1, 1, QStringLiteral("MarkDone"));
+                    d.txtDestination_Validate();
+                    choose(d.cboQueryName(), QStringLiteral("qryBetween"));
+                    const QStringList betweenBoxes{templatePath, QStringLiteral("Notes"), QStringLiteral("3"),
+                                                   QStringLiteral("1")};
+                    for (int i = 0; i < 4; ++i)
+                        d.txtDestination(i)->setText(betweenBoxes.at(i));
+                    d.txtDestination_Validate();
+                    d.cmdOK_Click();
+                    QCOMPARE(d.result(), int(QDialog::Accepted));
+                });
+                f.cmdDestination_Click();
+                ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& p) {
+                    QCOMPARE(p.cboQueryName()->currentText(), QStringLiteral("qryUpTo"));
+                    p.msflxQueryParameters()->setTextMatrix(1, 1, QStringLiteral("3"));
+                    p.msflxQueryParameters_Leave();
+                    choose(p.cboQueryName(), QStringLiteral("qryBetween"));
+                    p.msflxQueryParameters()->setTextMatrix(1, 1, QStringLiteral("2"));
+                    p.msflxQueryParameters()->setTextMatrix(2, 1, QStringLiteral("4"));
+                    p.msflxQueryParameters_Leave();
+                    p.cmdOK_Click();
+                    QCOMPARE(p.result(), int(QDialog::Accepted));
+                });
+                f.cmdParameters_Click();
+                ModalDriver<frmQueryDestination>::reset();
+                ModalDriver<frmQueryParameters>::reset();
+                dao::Recordset saved = g_oDatabase.OpenRecordset(QStringLiteral(
+                    "SELECT ExcelSheetName, ExcelMacros, DefaultQueryParameters FROM tblUserQueries "
+                    "ORDER BY QueryID"));
+                QCOMPARE(saved.Fields(0).toString(), QStringLiteral("Data"));
+                QCOMPARE(saved.Fields(1).toString(), QStringLiteral("MarkDone"));
+                QCOMPARE(saved.Fields(2).toString(), QStringLiteral("3"));
+                saved.MoveNext();
+                QCOMPARE(saved.Fields(0).toString(), QStringLiteral("Notes"));
+                QCOMPARE(saved.Fields(2).toString(), QStringLiteral("2/4"));
                 f.cmdCancel_Click();
             });
             w.mnuFileNew_Click();

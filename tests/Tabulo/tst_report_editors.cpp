@@ -15,6 +15,7 @@
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "frmEditReportQueries.h"
+#include "frmEditUserQueryList.h"
 #include "frmExportAssistant.h"
 #include "frmOutputReport.h"
 #include "system/ProgramDateFormat.h"
@@ -481,6 +482,11 @@ private slots:
     void cancelAndTheUserQueryListWriteNothing() {
         withAssistant([&](frmExportAssistant& w) {
             for (bool cancel : {true, false}) {
+                bool listOpened = false;
+                Script<frmEditUserQueryList> list([&](frmEditUserQueryList&) {
+                    listOpened = true;
+                    QVERIFY(!basEditReportQueries::dialog()); // this editor has closed first
+                });
                 Script<frmEditReportQueries> script([&](frmEditReportQueries& f) {
                     choose(f.ui()->lstSelectedQueries, QStringLiteral("qryAll"));
                     f.cmdUnselect_Click();
@@ -493,6 +499,7 @@ private slots:
                 addQueries(w, 1);
                 QCOMPARE(members(1), QList<qint32>({1, 2, 3}));
                 QVERIFY(!basEditReportQueries::dialog());
+                QCOMPARE(listOpened, !cancel);
             }
         });
     }

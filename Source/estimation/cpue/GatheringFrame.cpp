@@ -146,9 +146,9 @@ bool gatherCpueSample(const GatheringVariant& variant, const GatheringInput& inp
         return true;
     } catch (const EngineFault& fault) {
         const std::string lead = variant.messageLead();
-        const std::string procedure = variant.logProcedure();
-        engine::reportFault(sink, engine::StepErrorTexts{procedure, lead, engine::kCheckScenarioClosing},
-                            fault);
+        engine::reportFault(
+            sink, engine::StepErrorTexts{variant.name, lead, engine::kCheckScenarioClosing, variant.logStart},
+            fault);
         return false;
     }
 }

@@ -4,26 +4,31 @@ namespace vostra::cpue {
 
 namespace {
 
-// name, hierarchical, preferred type, pooled only, whole period, built
+constexpr const char* kModuleLog = "Vostra Application Error::MAINCODE::";
+constexpr const char* kBareLog = "Vostra Application Error::";
+
+// name, hierarchical, preferred type, pooled only, whole period, log start, name in the message
 const GatheringVariant kVariants[kGatheringVariantCount] = {
-    {"subHMPreferRatioMWeekly", true, 0, false, false, false},
-    {"subHMPreferMRatiosWeekly", true, 1, false, false, false},
-    {"subHMPreferRatioMAggregate", true, 0, false, true, false},
-    {"subHMPreferMRatiosAggregate", true, 1, false, true, false},
-    {"subHMPreferRatioMWeeklyPoolOnly", true, 0, true, false, false},
-    {"subHMPreferMRatiosWeeklyPoolOnly", true, 1, true, false, false},
-    {"subHMPreferRatioMAggregatePooled", true, 0, true, true, false},
-    {"subHMPreferMRatiosAggregatePooled", true, 1, true, true, false},
-    {"subWMWeekly", false, 0, false, false, true},
-    {"subWMAggregate", false, 0, false, true, false},
-    {"subWMWeeklyPoolOnly", false, 0, true, false, false},
-    {"subWMAggregatePooled", false, 0, true, true, false},
+    {"subHMPreferRatioMWeekly", true, 0, false, false, kModuleLog, "subHMPreferRatioMWeekly"},
+    {"subHMPreferMRatiosWeekly", true, 1, false, false, kModuleLog, "subHMPreferMRatiosWeekly"},
+    {"subHMPreferRatioMAggregate", true, 0, false, true, kBareLog, "subHMPreferRatioMAggregate"},
+    {"subHMPreferMRatiosAggregate", true, 1, false, true, kModuleLog, "subHMPreferMRatiosAggregate"},
+    {"subHMPreferRatioMWeeklyPoolOnly", true, 0, true, false, kModuleLog, "subHMPreferRatioMWeeklyPoolOnly"},
+    {"subHMPreferMRatiosWeeklyPoolOnly", true, 1, true, false, kModuleLog,
+     "subHMPreferMRatiosWeeklyPoolOnly"},
+    {"subHMPreferRatioMAggregatePooled", true, 0, true, true, kModuleLog, "subHMPreferRatioMAggreagePooled"},
+    {"subHMPreferMRatiosAggregatePooled", true, 1, true, true, kModuleLog,
+     "subHMPreferMRatiosAggregatePooled"},
+    {"subWMWeekly", false, 0, false, false, kModuleLog, "subWMWeekly"},
+    {"subWMAggregate", false, 0, false, true, kModuleLog, "subWMAggregate"},
+    {"subWMWeeklyPoolOnly", false, 0, true, false, kModuleLog, "subWMWeeklyPoolOnly"},
+    {"subWMAggregatePooled", false, 0, true, true, kModuleLog, "subWMAggregatePooled"},
 };
 
 } // namespace
 
 std::string GatheringVariant::messageLead() const {
-    return std::string("An error occurred in the Cpue procedure: '") + name + "'. Error number = ";
+    return std::string("An error occurred in the Cpue procedure: '") + messageName + "'. Error number = ";
 }
 
 const GatheringVariant* gatheringVariants() {

@@ -11,7 +11,7 @@ namespace vostra::cpue {
 // come from the unit's own interviews first or always from its pooling group, and whether a period is
 // one statistical week or the whole date range of the estimate.
 struct GatheringVariant {
-    // The procedure's name, as its error texts give it ("subWMWeekly").
+    // The procedure's name ("subWMWeekly").
     const char* name = "";
     // Hierarchical approach: the first pass gathers preferredType, the gate follows, the second pass
     // gathers the other type. Weighted approach: type 0 then type 1, no gate.
@@ -21,9 +21,12 @@ struct GatheringVariant {
     bool pooledOnly = false;
     // One estimate over the whole date range rather than per statistical week.
     bool wholePeriod = false;
-    // Whether this version of the program has the member. A definition that needs a missing member
-    // stops the run through the CPUE step's error path.
-    bool built = false;
+    // The error path's texts as each procedure has always written them: the log entry begins with
+    // logStart and the name, the message with "An error occurred in the Cpue procedure: '",
+    // messageName and "'. Error number = ". Two members differ from the rest: one leaves the module
+    // out of its log entry, one misspells its own name in its message.
+    const char* logStart = "Vostra Application Error::MAINCODE::";
+    const char* messageName = "";
 
     // The estimator types of the first and the second pass.
     int passType(int pass) const { return pass == 0 ? preferredType : 1 - preferredType; }
@@ -34,9 +37,6 @@ struct GatheringVariant {
         return !pooledOnly && !wholePeriod && (pass == 0 || !hierarchical);
     }
 
-    // Texts of the error path: "Vostra Application Error::MAINCODE::<name>.  Error: " begins the log
-    // entry, "An error occurred in the Cpue procedure: '<name>'. Error number = " the message.
-    std::string logProcedure() const { return name; }
     std::string messageLead() const;
 };
 

@@ -73,14 +73,10 @@ double strictExp(double x) {
 }
 
 double roundHalfEven(double value) {
-    if (!std::isfinite(value)) return value;
-    // Work on the magnitude: there value - floor(value) is exact, so a true half is seen as one.
-    const double magnitude = std::fabs(value);
-    const double lower = std::floor(magnitude);
-    const double fraction = magnitude - lower;
-    double rounded = lower;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) != 0.0)) rounded = lower + 1.0;
-    return std::copysign(rounded, value);
+    // The floating-point unit's default rounding (to nearest, a half to the even neighbour) is this
+    // rule exactly, for every finite value and both signs of zero; nothing in the program changes the
+    // rounding mode. Every bootstrap draw passes here, so it must be cheap.
+    return std::nearbyint(value);
 }
 
 double roundToDecimals(double value, int decimals) {

@@ -3,7 +3,7 @@
 namespace vostra::engine {
 
 std::string errorLogText(const StepErrorTexts& texts, const EngineFault& fault) {
-    std::string text(kLogTextStart);
+    std::string text(texts.logStart);
     text += texts.procedure;
     text += ".  Error: ";
     text += fault.description();

@@ -15,15 +15,17 @@ namespace vostra::engine {
 //   3. clear the run's continue flag and leave the step (rolling back its transaction, if any).
 // reportFault() does steps 1 and 2 through an EngineReportSink; step 3 is the engine's.
 
+inline constexpr std::string_view kLogTextStart = "Vostra Application Error::MAINCODE::";
+
 // Texts of one engine step: the procedure name of the log entry, the lead and the closing text of
-// the message.
+// the message, and what the log entry puts before the procedure name (one procedure's entries have
+// always left out the module).
 struct StepErrorTexts {
     std::string_view procedure;
     std::string_view lead;
     std::string_view closing;
+    std::string_view logStart = kLogTextStart;
 };
-
-inline constexpr std::string_view kLogTextStart = "Vostra Application Error::MAINCODE::";
 inline constexpr std::string_view kUnexpectedErrorTitle = "Unexpected Error";
 inline constexpr int kMessageButtonSetOk = 0;
 inline constexpr int kMessageStyleCritical = 16;
@@ -46,7 +48,7 @@ inline constexpr StepErrorTexts kSubOutputCatchTexts{
     "subOUTPUT_CATCH", "An error occurred in the Catch output procedure: 'subOUTPUT_CATCH'. Error number = ",
     kCheckScenarioClosing};
 
-// "Vostra Application Error::MAINCODE::<procedure>.  Error: <description>.  Error Source: <source>."
+// "<logStart><procedure>.  Error: <description>.  Error Source: <source>."
 std::string errorLogText(const StepErrorTexts& texts, const EngineFault& fault);
 // "<lead><number>, Error Description: <description><closing>"
 std::string errorMessageText(const StepErrorTexts& texts, const EngineFault& fault);

@@ -15,6 +15,7 @@
 #include "dao/DaoErrors.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <deque>
 #include <map>
 #include <optional>
@@ -58,8 +59,9 @@ constexpr StepErrorTexts kGetAggregatePbarTexts{
     "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
     kCheckScenarioClosing};
 
-// A gathering member this version does not have.
-constexpr std::int32_t kMissingGatheringError = -2147220988;
+// The run commits its output at the first replicate boundary after its transaction has been open this
+// long (and before every box, on halt and at the end).
+constexpr qint64 kCommitAfterMs = 250;
 
 constexpr int kPlainBox = 0;          // OK, no icon
 constexpr int kExclamationBox = 48;   // OK, exclamation
@@ -179,6 +181,8 @@ struct EstimationRun::Impl {
     std::int64_t done = 0;
     std::int32_t total = 0;
     std::int32_t lastCommittedRep = -1;
+    // Time since the last commit.
+    QElapsedTimer transactionAge;
     // The Ibar and Pbar rows of each cell and replicate, and the review row of each stratum, that this
     // run has in the table: the next offer of the same row is a duplicate, passed over without asking
     // the database (the Ibar and Pbar rows are offered once per species).
@@ -188,7 +192,11 @@ struct EstimationRun::Impl {
 
     void beforeBox() {
         // No lock on the file while a box waits for the user.
-        if (writers) writers->commitPending();
+        if (writers) commitOutput();
+    }
+    void commitOutput() {
+        writers->commitPending();
+        transactionAge.restart();
     }
     int box(const QString& prompt, const QString& title, int buttonSet, int style) {
         beforeBox();
@@ -420,16 +428,6 @@ struct EstimationRun::Impl {
     void produceCpue(PassRecord& rec) {
         EffectRecorder sink(rec.cpueEffects);
         if (rec.rep == 0 || st.m_lNumBoot < 2) {
-            if (!variant->built) {
-                // The member is not in this version: the step stops the run as for any fault of its own.
-                const std::string text =
-                    std::string("The CPUE gathering '") + variant->name +
-                    "' that this estimate definition needs is not available in this version of Vostra";
-                reportFault(sink, kSubCpueTexts,
-                            EngineFault(kMissingGatheringError, text, "MAINCODE.subCpue"));
-                rec.cpueClears = true;
-                return;
-            }
             cpue::GatheringInput input;
             input.managementUnitId = rec.unit;
             input.speciesId = rec.species;
@@ -855,6 +853,7 @@ struct EstimationRun::Impl {
         producerContinue = true;
         producerStopped = totalPasses == 0;
         lastCommittedRep = -1;
+        transactionAge.start();
         queue.clear();
         const std::size_t cells =
             std::size_t(reps) * st.areas.size() * st.gear.size() * std::size_t(st.m_iNumWeeks);
@@ -874,8 +873,10 @@ struct EstimationRun::Impl {
                 break;
             }
             if (rec.rep != lastCommittedRep) {
-                // One transaction per replicate.
-                writers->commitPending();
+                // Whole replicates per transaction, a new one once it has been open a while: every
+                // commit waits for the disk, so an estimate of many replicates of few strata must not
+                // commit each of them; nor may the file stay locked long while other users wait.
+                if (transactionAge.elapsed() >= kCommitAfterMs) commitOutput();
                 lastCommittedRep = rec.rep;
             }
             commit(rec);

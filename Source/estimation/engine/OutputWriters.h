@@ -12,10 +12,10 @@ namespace vostra::engine {
 
 // How the output rows reach the file.
 enum class CommitMode {
-    // One transaction per replicate; a savepoint around each writer call that writes more than one
-    // row, so that a failed call leaves none of its rows (a single row needs none: a failed
-    // statement leaves nothing). The pending transaction is committed before any message box, at
-    // the end of each replicate and when the run ends or halts.
+    // One transaction over whole replicates; a savepoint around each writer call that writes more
+    // than one row, so that a failed call leaves none of its rows (a single row needs none: a failed
+    // statement leaves nothing). The run commits the pending transaction before any message box, at
+    // a replicate boundary once it has been open a quarter of a second, and when it ends or halts.
     PerReplicate,
     // A transaction of its own for every writer call (slow; kept for comparison).
     PerCall,

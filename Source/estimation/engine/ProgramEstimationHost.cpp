@@ -46,8 +46,16 @@ void ProgramEstimationHost::hideEstimateWindow() {
     if (m_hideEstimateWindow) m_hideEstimateWindow();
 }
 
+namespace {
+int g_refreshMilliseconds = ProgramEstimationHost::kRefreshMilliseconds;
+} // namespace
+
+void ProgramEstimationHost::setRefreshMilliseconds(int milliseconds) {
+    g_refreshMilliseconds = milliseconds < 0 ? kRefreshMilliseconds : milliseconds;
+}
+
 bool ProgramEstimationHost::due() const {
-    return !m_refreshed || m_sinceRefresh.elapsed() >= kRefreshMilliseconds;
+    return !m_refreshed || m_sinceRefresh.elapsed() >= g_refreshMilliseconds;
 }
 
 void ProgramEstimationHost::flush() {

@@ -36,6 +36,8 @@ public:
 
     // How often the window is brought up to date during a run.
     static constexpr int kRefreshMilliseconds = 40;
+    // Test seam: another interval (0 = at every yield); a negative value restores the default.
+    static void setRefreshMilliseconds(int milliseconds);
 
 private:
     void flush();

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -67,6 +68,72 @@ const GatheringVariant& wmWeekly() {
 std::vector<float> rates(const CpueSample& s) {
     return s.A;
 }
+
+const GatheringVariant& member(const QString& name) {
+    for (int i = 0; i < kGatheringVariantCount; ++i)
+        if (name == QLatin1String(gatheringVariants()[i].name)) return gatheringVariants()[i];
+    qFatal("no gathering member %s", qPrintable(name));
+}
+
+// The members of a kind, as test rows.
+QStringList members(const std::function<bool(const GatheringVariant&)>& kind) {
+    QStringList names;
+    for (int i = 0; i < kGatheringVariantCount; ++i)
+        if (kind(gatheringVariants()[i])) names << QLatin1String(gatheringVariants()[i].name);
+    return names;
+}
+
+// A two-hour trip of week 28 of 2008 (7 to 13 July), the index-th of the unit: accepted by both
+// estimators. Contact method type + 1 is of estimator type `type` (1 landing: Ratio of Means, 2 roving:
+// Mean of Ratios).
+QString trip(int unit, int type, int catchCount, int index, int units = 1, int minutes = 120) {
+    const QDateTime start(QDate(2008, 7, 7 + index % 7), QTime(6 + index / 7, unit));
+    return interview(unit, type + 1, catchCount, units, start.toString("dd HH:mm:ss"),
+                     start.addSecs(60 * minutes).toString("dd HH:mm:ss"));
+}
+
+// The stratum of unit `unit` as the member gathers it: the week, or the whole period from week 28 to
+// the end of 20 July.
+GatheringInput inputFor(const GatheringVariant& v, int unit, const TaggedValue& override) {
+    GatheringInput in = weekInput(unit, 0);
+    in.poolingOverride = override;
+    if (v.wholePeriod) {
+        in.period.wholePeriod = true;
+        in.period.dateEnd = "2008-07-20 00:00:00";
+    }
+    return in;
+}
+
+// Counts the questions a gathering asks its source.
+struct CountingSource : InterviewSource {
+    explicit CountingSource(InterviewSource& inner) : m_inner(inner) {}
+    int interviewQueries = 0, poolerQueries = 0, lookups = 0;
+    std::vector<InterviewRow> interviews(const std::vector<std::int32_t>& units, std::int32_t gear,
+                                         std::int32_t species, const GatheringPeriod& period) override {
+        ++interviewQueries;
+        return m_inner.interviews(units, gear, species, period);
+    }
+    std::vector<std::int32_t> poolingGroup(std::int32_t scenario, std::int32_t unit) override {
+        ++poolerQueries;
+        return m_inner.poolingGroup(scenario, unit);
+    }
+    std::optional<EstimatorLookup> estimatorLookup(std::int32_t scenario, const TaggedValue& mode) override {
+        ++lookups;
+        return m_inner.estimatorLookup(scenario, mode);
+    }
+    QString observationModeLabel(const TaggedValue& mode) override {
+        return m_inner.observationModeLabel(mode);
+    }
+    QString contactMethodScenarioLabel(std::int32_t id) override {
+        return m_inner.contactMethodScenarioLabel(id);
+    }
+
+private:
+    InterviewSource& m_inner;
+};
+
+const char* kUnitOneAlone = "DELETE FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 1 "
+                            "AND UseInterviewsFromMU = 1;\n";
 
 } // namespace
 
@@ -133,7 +200,6 @@ private slots:
                 QCOMPARE(std::string(gatheringVariantFor(approach, true, false, prefer).name),
                          std::string("subWMAggregatePooled"));
             }
-        QVERIFY(wmWeekly().built);
     }
 
     // Own samples and their flags, override by override.
@@ -183,24 +249,6 @@ private slots:
             QCOMPARE(s.sample[1].B, std::vector<double>{0});
             QVERIFY(s.flags[1].Pooled && s.flags[1].HasData);
         }
-    }
-
-    // A unit without interviews of its own in the week pools only when the override less 1 is above 0.
-    void noOwnInterviews_data() { sources(); }
-    void noOwnInterviews() {
-        auto source = open(interview(2, 1, 5, 1, "10 09:00:00", "10 10:00:00") +
-                           interview(2, 2, 3, 1, "10 10:00:00", "10 13:00:00"));
-        Slots pooled;
-        Sink sink;
-        QVERIFY(gatherCpueSample(wmWeekly(), weekInput(1, 3), *source, pooled.view(), sink));
-        QCOMPARE(rates(pooled.sample[0]), std::vector<float>{5});
-        QCOMPARE(rates(pooled.sample[1]), std::vector<float>{3});
-        QVERIFY(pooled.flags[0].Pooled && pooled.flags[1].Pooled && pooled.flags[1].HasData);
-
-        Slots alone;
-        QVERIFY(gatherCpueSample(wmWeekly(), weekInput(1, 1), *source, alone.view(), sink));
-        QCOMPARE(rates(alone.sample[0]), std::vector<float>{0});
-        QVERIFY(!alone.flags[0].HasData && !alone.flags[1].HasData && !alone.flags[0].Pooled);
     }
 
     // The pooled sample replaces the own one exactly. Override 4: unit 1 has two accepted landing
@@ -288,6 +336,421 @@ private slots:
                 "Description: No CPUE estimator is defined for the contact method (observation mode 5 "
                 "(Telephone interview)) in the contact method estimator scenario 1 (Standard)  Check the "
                 "scenario definition."});
+    }
+
+    // The gate of the hierarchical members: ten elements or more of the preferred type end the
+    // gathering, nine let the second pass gather the other type. Unit 1 holds the preferred-type
+    // interviews (rates 1, 2, ...) and two of the other type (rates 20 and 21) in week 28; override 1
+    // keeps every own sample; the always-pooled members read the same rows through the pooling group
+    // (units 1 and 2). The second pass asks every question of a pass again.
+    void hierarchicalGate_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<int>("preferred");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return v.hierarchical; }))
+            for (int preferred : {10, 9})
+                for (bool snapshot : {false, true})
+                    QTest::addRow("%s, %d, %s", qPrintable(name), preferred,
+                                  snapshot ? "snapshot" : "queries")
+                        << name << preferred << snapshot;
+    }
+    void hierarchicalGate() {
+        QFETCH(QString, variant);
+        QFETCH(int, preferred);
+        const GatheringVariant& v = member(variant);
+        const int first = v.preferredType, other = 1 - first;
+        QString rows;
+        for (int i = 0; i < preferred; ++i)
+            rows += trip(1, first, i + 1, i);
+        rows += trip(1, other, 20, preferred) + trip(1, other, 21, preferred + 1);
+        auto source = open(rows);
+        CountingSource counting(*source);
+        Slots s;
+        Sink sink;
+        QVERIFY(gatherCpueSample(v, inputFor(v, 1, TaggedValue(1.0)), counting, s.view(), sink));
+
+        std::vector<float> expected;
+        for (int i = 0; i < preferred; ++i)
+            expected.push_back(static_cast<float>(i + 1));
+        QCOMPARE(rates(s.sample[first]), expected);
+        QCOMPARE(s.sample[first].B, std::vector<double>(std::size_t(preferred), 2.0));
+        QVERIFY(s.flags[first].HasData);
+        QCOMPARE(s.flags[first].Pooled, v.pooledOnly);
+        const int passes = preferred >= 10 ? 1 : 2;
+        if (passes == 1) {
+            QCOMPARE(rates(s.sample[other]), std::vector<float>{0});
+            QCOMPARE(s.sample[other].B, std::vector<double>{0});
+            QVERIFY(!s.flags[other].HasData && !s.flags[other].Pooled);
+        } else {
+            QCOMPARE(rates(s.sample[other]), (std::vector<float>{20, 21}));
+            QVERIFY(s.flags[other].HasData);
+            QCOMPARE(s.flags[other].Pooled, v.pooledOnly);
+        }
+        QCOMPARE(counting.interviewQueries, passes);
+        QCOMPARE(counting.poolerQueries, v.pooledOnly ? passes : 0);
+        QCOMPARE(counting.lookups, passes * (preferred + 2));
+        QVERIFY(sink.messages.isEmpty() && sink.logs.isEmpty());
+    }
+
+    // The override in the members that use the unit's own interviews first, seen in the first pass.
+    // Unit 1 pools unit 2 alone here, whose one interview of the pass's type has the rate 50, so a
+    // pooled sample shows: it replaces the own sample exactly, however many own elements it follows.
+    void ownUnitFirstOverride_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<double>("override");
+        QTest::addColumn<int>("own");          // accepted own interviews: rates 1, 2, ...
+        QTest::addColumn<int>("ownRejected");  // own trips of 10 minutes: too short for both estimators
+        QTest::addColumn<bool>("groupOfType"); // unit 2's interview is of the pass's type
+        QTest::addColumn<std::vector<float>>("expected");
+        QTest::addColumn<bool>("pooled");
+        struct Case {
+            const char* tag;
+            double override;
+            int own, ownRejected;
+            bool groupOfType;
+            std::vector<float> expected;
+            bool pooled;
+        };
+        const Case cases[] = {
+            {"override 1 never pools", 1, 1, 0, true, {1}, false},
+            {"override 1, nothing accepted, stands", 1, 0, 2, true, {0}, false},
+            {"override 0 never pools", 0, 1, 0, true, {1}, false},
+            {"override 2, one own, pools", 2, 1, 0, true, {50}, true},
+            {"override 2, two own, stand", 2, 2, 0, true, {1, 2}, false},
+            {"override 3, two own, pool", 3, 2, 0, true, {50}, true},
+            {"override 3, three own, stand", 3, 3, 1, true, {1, 2, 3}, false},
+            {"override 3, pooled none accepted", 3, 2, 0, false, {0}, true},
+        };
+        for (const QString& name : members([](const GatheringVariant& v) { return !v.pooledOnly; }))
+            for (const Case& c : cases)
+                for (bool snapshot : {false, true})
+                    QTest::addRow("%s, %s, %s", qPrintable(name), c.tag, snapshot ? "snapshot" : "queries")
+                        << name << snapshot << c.override << c.own << c.ownRejected << c.groupOfType
+                        << c.expected << c.pooled;
+    }
+    void ownUnitFirstOverride() {
+        QFETCH(QString, variant);
+        QFETCH(double, override);
+        QFETCH(int, own);
+        QFETCH(int, ownRejected);
+        QFETCH(bool, groupOfType);
+        QFETCH(std::vector<float>, expected);
+        QFETCH(bool, pooled);
+        const GatheringVariant& v = member(variant);
+        const int k = v.preferredType;
+        QString rows;
+        for (int i = 0; i < own; ++i)
+            rows += trip(1, k, i + 1, i);
+        for (int i = 0; i < ownRejected; ++i)
+            rows += trip(1, k, 9, own + i, 1, 10);
+        rows += trip(2, groupOfType ? k : 1 - k, 50, 0);
+        auto source = open(rows + kUnitOneAlone);
+        Slots s;
+        Sink sink;
+        QVERIFY(gatherCpueSample(v, inputFor(v, 1, TaggedValue(override)), *source, s.view(), sink));
+        QCOMPARE(rates(s.sample[k]), expected);
+        QCOMPARE(s.sample[k].B.size(), expected.size());
+        QVERIFY(s.flags[k].HasData);
+        QCOMPARE(s.flags[k].Pooled, pooled);
+        QVERIFY(sink.messages.isEmpty() && sink.logs.isEmpty());
+    }
+
+    // The always-pooled members never read the override: Null (as the definition has it), 1 or 5, the
+    // sample is the pooling group's (unit 2 alone: rate 50), never unit 1's own.
+    void pooledOnlyIgnoresTheOverride_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void pooledOnlyIgnoresTheOverride() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        const int k = v.preferredType;
+        auto source =
+            open(trip(1, k, 1, 0) + trip(1, k, 2, 1) + trip(1, k, 3, 2) + trip(2, k, 50, 0) + kUnitOneAlone);
+        for (const TaggedValue& override : {TaggedValue::null(), TaggedValue(1.0), TaggedValue(5.0)}) {
+            Slots s;
+            Sink sink;
+            QVERIFY(gatherCpueSample(v, inputFor(v, 1, override), *source, s.view(), sink));
+            QCOMPARE(rates(s.sample[k]), std::vector<float>{50});
+            QVERIFY(s.flags[k].Pooled && s.flags[k].HasData);
+            // The other type: the same pooled rows, none of that type; flagged with its starting 0.
+            QCOMPARE(rates(s.sample[1 - k]), std::vector<float>{0});
+            QVERIFY(s.flags[1 - k].Pooled && s.flags[1 - k].HasData);
+        }
+    }
+
+    // A unit without any interview of its own in the period, override 3, and a pooling group (units 1
+    // and 2) whose unit 2 has one interview of each type (rates 50 and 60). The weekly members pool:
+    // the weighted one in both passes, the hierarchical ones in their first pass only (the second ends
+    // at its own query, whatever the first gathered). The members over the whole period never pool
+    // here: nothing is gathered and no pooling group is asked for. With override 1 none pools.
+    void noOwnInterviews_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return !v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void noOwnInterviews() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        const int first = v.preferredType, other = 1 - first;
+        auto source = open(trip(2, first, 50, 0) + trip(2, other, 60, 1));
+        {
+            CountingSource counting(*source);
+            Slots s;
+            Sink sink;
+            QVERIFY(gatherCpueSample(v, inputFor(v, 1, TaggedValue(3.0)), counting, s.view(), sink));
+            const bool firstPools = !v.wholePeriod;
+            const bool secondPools = !v.wholePeriod && !v.hierarchical;
+            QCOMPARE(rates(s.sample[first]), std::vector<float>{firstPools ? 50.0f : 0.0f});
+            QCOMPARE(s.flags[first].Pooled && s.flags[first].HasData, firstPools);
+            QVERIFY(s.flags[first].Pooled == s.flags[first].HasData);
+            QCOMPARE(rates(s.sample[other]), std::vector<float>{secondPools ? 60.0f : 0.0f});
+            QCOMPARE(s.flags[other].Pooled && s.flags[other].HasData, secondPools);
+            QVERIFY(s.flags[other].Pooled == s.flags[other].HasData);
+            QCOMPARE(counting.poolerQueries, (firstPools ? 1 : 0) + (secondPools ? 1 : 0));
+            QVERIFY(sink.messages.isEmpty());
+        }
+        {
+            CountingSource counting(*source);
+            Slots s;
+            Sink sink;
+            QVERIFY(gatherCpueSample(v, inputFor(v, 1, TaggedValue(1.0)), counting, s.view(), sink));
+            for (int k = 0; k < 2; ++k) {
+                QCOMPARE(rates(s.sample[k]), std::vector<float>{0});
+                QVERIFY(!s.flags[k].HasData && !s.flags[k].Pooled);
+            }
+            QCOMPARE(counting.poolerQueries, 0);
+        }
+    }
+
+    // Unit 3 has no pooling group. Its one accepted interview of the first type is short of override
+    // 3, so every member needs the group in its first pass: the message names the unit, once per
+    // call and again for the next stratum; the call ends (the other type is not gathered), reports no
+    // error and leaves the own element unflagged.
+    void noPoolingGroup_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant&) { return true; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void noPoolingGroup() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        const int first = v.preferredType, other = 1 - first;
+        auto source = open(trip(3, first, 4, 0) + trip(3, other, 6, 1));
+        Sink sink;
+        for (int call = 0; call < 2; ++call) {
+            CountingSource counting(*source);
+            Slots s;
+            QVERIFY(gatherCpueSample(v, inputFor(v, 3, TaggedValue(3.0)), counting, s.view(), sink));
+            QCOMPARE(rates(s.sample[first]), std::vector<float>{v.pooledOnly ? 0.0f : 4.0f});
+            QCOMPARE(rates(s.sample[other]), std::vector<float>{0});
+            for (int k = 0; k < 2; ++k)
+                QVERIFY(!s.flags[k].HasData && !s.flags[k].Pooled);
+            QCOMPARE(counting.poolerQueries, 1);
+            QCOMPARE(counting.interviewQueries, v.pooledOnly ? 0 : 1);
+        }
+        const QString message =
+            QStringLiteral("There are no management units selected under the current scenario for management "
+                           "unit 3.  Modify scenario accordingly if you desire estimates for this Management "
+                           "unit.");
+        QCOMPARE(sink.messages, (QStringList{message, message}));
+        QVERIFY(sink.logs.isEmpty());
+    }
+
+    // The empty pooling group met in the second pass, override 6: unit 3's six accepted interviews of
+    // the first type stand (upper bound 5), the gate lets the second pass run (fewer than ten), whose
+    // two own interviews are short and need the group: one message; the first type keeps its own
+    // sample and flags, the second its two own elements, unflagged.
+    void noPoolingGroupInTheSecondPass_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return !v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void noPoolingGroupInTheSecondPass() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        const int first = v.passType(0), second = v.passType(1);
+        QString rows;
+        for (int i = 0; i < 6; ++i)
+            rows += trip(3, first, i + 1, i);
+        rows += trip(3, second, 20, 6) + trip(3, second, 21, 7);
+        auto source = open(rows);
+        Slots s;
+        Sink sink;
+        QVERIFY(gatherCpueSample(v, inputFor(v, 3, TaggedValue(6.0)), *source, s.view(), sink));
+        QCOMPARE(rates(s.sample[first]), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(s.flags[first].HasData && !s.flags[first].Pooled);
+        QCOMPARE(rates(s.sample[second]), (std::vector<float>{20, 21}));
+        QVERIFY(!s.flags[second].HasData && !s.flags[second].Pooled);
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY(sink.logs.isEmpty());
+    }
+
+    // The always-pooled members whose pooling group has no interview of the stratum (gear type 2
+    // here): no flag, no message; the second pass asks the pooling group and the interviews again
+    // (the gate sees the starting upper bound 0).
+    void pooledOnlyWithoutRows_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("snapshot");
+        for (const QString& name : members([](const GatheringVariant& v) { return v.pooledOnly; }))
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", qPrintable(name), snapshot ? "snapshot" : "queries")
+                    << name << snapshot;
+    }
+    void pooledOnlyWithoutRows() {
+        QFETCH(QString, variant);
+        const GatheringVariant& v = member(variant);
+        auto source = open(trip(1, 0, 5, 0) + trip(2, 1, 6, 1));
+        CountingSource counting(*source);
+        Slots s;
+        Sink sink;
+        GatheringInput in = inputFor(v, 1, TaggedValue::null());
+        in.gearTypeId = 2;
+        QVERIFY(gatherCpueSample(v, in, counting, s.view(), sink));
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(rates(s.sample[k]), std::vector<float>{0});
+            QVERIFY(!s.flags[k].HasData && !s.flags[k].Pooled);
+        }
+        QCOMPARE(counting.poolerQueries, 2);
+        QCOMPARE(counting.interviewQueries, 2);
+        QVERIFY(sink.messages.isEmpty() && sink.logs.isEmpty());
+    }
+
+    // The error path of every member with its own texts, as each has always written them: an accepted
+    // interview without units of gear (0 or Null, and 0 fish in 0 units), and a contact method without
+    // an estimator. What the pass appended before stays.
+    void memberErrorTexts_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("logLead");
+        QTest::addColumn<QString>("messageLead");
+        QTest::addColumn<bool>("snapshot");
+        const auto row = [](const char* name, const char* log, const char* message) {
+            for (bool snapshot : {false, true})
+                QTest::addRow("%s, %s", name, snapshot ? "snapshot" : "queries")
+                    << QString::fromLatin1(name) << QString::fromLatin1(log) << QString::fromLatin1(message)
+                    << snapshot;
+        };
+        row("subHMPreferRatioMWeekly",
+            "Vostra Application Error::MAINCODE::subHMPreferRatioMWeekly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferRatioMWeekly'. Error number = ");
+        row("subHMPreferMRatiosWeekly",
+            "Vostra Application Error::MAINCODE::subHMPreferMRatiosWeekly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferMRatiosWeekly'. Error number = ");
+        row("subHMPreferRatioMAggregate", "Vostra Application Error::subHMPreferRatioMAggregate.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferRatioMAggregate'. Error number = ");
+        row("subHMPreferMRatiosAggregate",
+            "Vostra Application Error::MAINCODE::subHMPreferMRatiosAggregate.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferMRatiosAggregate'. Error number = ");
+        row("subHMPreferRatioMWeeklyPoolOnly",
+            "Vostra Application Error::MAINCODE::subHMPreferRatioMWeeklyPoolOnly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferRatioMWeeklyPoolOnly'. Error number = ");
+        row("subHMPreferMRatiosWeeklyPoolOnly",
+            "Vostra Application Error::MAINCODE::subHMPreferMRatiosWeeklyPoolOnly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferMRatiosWeeklyPoolOnly'. Error number = ");
+        row("subHMPreferRatioMAggregatePooled",
+            "Vostra Application Error::MAINCODE::subHMPreferRatioMAggregatePooled.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferRatioMAggreagePooled'. Error number = ");
+        row("subHMPreferMRatiosAggregatePooled",
+            "Vostra Application Error::MAINCODE::subHMPreferMRatiosAggregatePooled.  Error: ",
+            "An error occurred in the Cpue procedure: 'subHMPreferMRatiosAggregatePooled'. Error number = ");
+        row("subWMWeekly", "Vostra Application Error::MAINCODE::subWMWeekly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subWMWeekly'. Error number = ");
+        row("subWMAggregate", "Vostra Application Error::MAINCODE::subWMAggregate.  Error: ",
+            "An error occurred in the Cpue procedure: 'subWMAggregate'. Error number = ");
+        row("subWMWeeklyPoolOnly", "Vostra Application Error::MAINCODE::subWMWeeklyPoolOnly.  Error: ",
+            "An error occurred in the Cpue procedure: 'subWMWeeklyPoolOnly'. Error number = ");
+        row("subWMAggregatePooled", "Vostra Application Error::MAINCODE::subWMAggregatePooled.  Error: ",
+            "An error occurred in the Cpue procedure: 'subWMAggregatePooled'. Error number = ");
+    }
+    void memberErrorTexts() {
+        QFETCH(QString, variant);
+        QFETCH(QString, logLead);
+        QFETCH(QString, messageLead);
+        const GatheringVariant& v = member(variant);
+        const int k = v.preferredType;
+        struct Fault {
+            QString row; // after one good interview of unit 1 (rate 3)
+            QString log, message;
+        };
+        const QString nullUnits = QStringLiteral("UPDATE ci SET units = NULL WHERE catch = 7;\n");
+        const Fault faults[] = {
+            {trip(1, k, 7, 1, 0), "Division by zero.  Error Source: Vostra.",
+             "11, Error Description: Division by zero"},
+            {trip(1, k, 7, 1) + nullUnits, "Invalid use of Null.  Error Source: Vostra.",
+             "94, Error Description: Invalid use of Null"},
+            {trip(1, k, 0, 1, 0), "Overflow.  Error Source: Vostra.", "6, Error Description: Overflow"},
+            {interview(1, 5, 7, 1, "10 08:00:00", "10 10:00:00"),
+             "No CPUE estimator is defined for the contact method (observation mode 5 (Telephone interview)) "
+             "in "
+             "the contact method estimator scenario 1 (Standard).  Error Source: sqryCpueEstimatorLookup.",
+             "3021, Error Description: No CPUE estimator is defined for the contact method (observation mode "
+             "5 "
+             "(Telephone interview)) in the contact method estimator scenario 1 (Standard)"},
+        };
+        for (const Fault& f : faults) {
+            auto source = open(trip(1, k, 3, 0) + f.row);
+            Slots s;
+            Sink sink;
+            QVERIFY(!gatherCpueSample(v, inputFor(v, 1, TaggedValue(1.0)), *source, s.view(), sink));
+            QCOMPARE(sink.logs, QStringList{logLead + f.log});
+            QCOMPARE(sink.messages,
+                     QStringList{messageLead + f.message + "  Check the scenario definition."});
+            QCOMPARE(s.sample[k].A.front(), 3.0f);
+            QVERIFY(!s.flags[k].HasData);
+        }
+    }
+
+    // The whole period's bounds: the calendar year of the start from the first week's year on, the
+    // stored week from the first week on (in every year), and the start not after DateEnd (here
+    // without a time of day, so the day of DateEnd itself counts only at midnight). The catch of each
+    // row names it.
+    void wholePeriodTail_data() { sources(); }
+    void wholePeriodTail() {
+        const auto row = [](int id, const QString& start, int week) {
+            return QStringLiteral("INSERT INTO ci VALUES (1, 1, 1, '%1', '%2', 1, %3, 1, %4);\n")
+                .arg(start, QDateTime::fromString(start, "yyyy-MM-dd HH:mm:ss")
+                                .addSecs(7200)
+                                .toString("yyyy-MM-dd HH:mm:ss"))
+                .arg(id)
+                .arg(week);
+        };
+        auto source = open(row(1, "2008-07-07 08:00:00", 28) + // Monday of the first week
+                           row(2, "2007-08-01 08:00:00", 31) + // the year before, a later week
+                           row(3, "2008-07-19 23:00:00", 29) + // the evening before DateEnd
+                           row(4, "2008-07-20 10:00:00", 29) + // the day of DateEnd, after midnight
+                           row(5, "2008-07-20 00:00:00", 29) + // DateEnd itself
+                           row(6, "2008-07-06 08:00:00", 27) + // the week before
+                           row(7, "2008-10-01 08:00:00", 40) + // in week 40 of the first year
+                           row(8, "2009-02-01 08:00:00", 5) +  // January to March of the next year
+                           row(9, "2009-03-20 08:00:00", 12) + row(10, "2009-10-05 08:00:00", 41));
+        const auto catches = [&](int week, const QByteArray& end) {
+            GatheringPeriod p;
+            p.wholePeriod = true;
+            p.week = {static_cast<std::int16_t>(week), 2008};
+            p.dateEnd = end;
+            QList<double> ids;
+            for (const InterviewRow& r : source->interviews({1}, 1, 1, p))
+                ids << r.catchCount.toDouble();
+            return ids;
+        };
+        QCOMPARE(catches(28, "2008-07-20 00:00:00"), (QList<double>{1, 3, 5}));
+        // From week 40 to the end of March of the next year: nothing of the second year's first weeks.
+        QCOMPARE(catches(40, "2009-03-29 00:00:00"), (QList<double>{7}));
+        QCOMPARE(catches(28, "2009-12-31 00:00:00"), (QList<double>{1, 3, 4, 5, 7, 10}));
     }
 
     // The snapshot answers every gathering as the queries do, on a random week of interviews.

@@ -1,6 +1,7 @@
 #include "AppGlobals.h"
 #include "EstimationRunLink.h"
 #include "MAINCODE.h"
+#include "ProgramEstimationHost.h"
 #include "ScreenPointer.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -30,7 +31,7 @@ class TestEstimateProgram : public QObject {
     }
 
 private slots:
-    void weightedWeeklyDemoEstimate() {
+    void demoEstimatesFromTheWindow() {
         testsupport::Sandbox box;
         const QString path = box.path(QStringLiteral("demo.db3"));
         SurveySchema::createDemoDatabase(path);
@@ -69,6 +70,10 @@ private slots:
             }
         });
         probe.start();
+
+        // The window brought up to date at every yield: a run of the demo's size may end within one
+        // refresh interval on a fast machine, and the probe must see it working.
+        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(0);
 
         // The program's connection of the run command to the engine.
         EstimationRunLink::setRunner(
@@ -121,16 +126,29 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID <> 2"), 0);
         if (!shot.isEmpty()) QVERIFY(shotTaken);
 
-        // The demo's other definition needs a gathering this version does not have: the run stops
-        // through the CPUE step's error path and its halt message.
-        EstimationRunLink::setRunner(nullptr);
+        // The demo's first definition, hierarchical with the Ratio of Means preferred and always pooled,
+        // runs to its end from the window as well.
         MessageService::clear();
-        QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Halted);
-        const QList<MessageService::Shown> halt = MessageService::shown();
-        QCOMPARE(halt.size(), 2);
-        QVERIFY(halt[0].prompt.contains(QStringLiteral("'subHMPreferRatioMWeeklyPoolOnly'")));
-        QCOMPARE(halt[1].title, QStringLiteral("Scenario or Data Error!"));
+        frmEstimateID hierarchical;
+        hierarchical.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hierarchical));
+        definitions = hierarchical.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
+        QVERIFY(definitions->currentIndex() >= 0);
+        hierarchical.findChild<QPushButton*>(QStringLiteral("cmdRun"))->click();
+        QVERIFY(hierarchical.isUnloaded());
+        const QList<MessageService::Shown> second = MessageService::shown();
+        QCOMPARE(second.size(), 2);
+        QCOMPARE(second[0].prompt, QStringLiteral("Estimates complete!"));
+        QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
         QVERIFY(!w.areCommandsBlocked());
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUTCpueSE WHERE EstimateID = 1"), 36);
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUTCpueSE WHERE EstimateID = 1 AND Pooled = 0"), 0);
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 0"), 36);
+        QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 19") > 0);
+        QVERIFY(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 1") > 0);
+        EstimationRunLink::setRunner(nullptr);
+        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
         g_oDatabase.Close();
     }
 };

@@ -1,5 +1,6 @@
 #include "CheckedMath.h"
 #include "EngineFault.h"
+#include "GatheringVariant.h"
 #include "MRatiosSum.h"
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
@@ -322,22 +323,146 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
         QCOMPARE(host.prompts().first(), QStringLiteral("Estimates complete!"));
     }
 
-    // A definition whose gathering member is not in this version stops through the CPUE step's error
-    // path: no CPUE row, the other steps of the stratum still run, then the halt.
-    void gatheringNotAvailableHalts() {
+    // Every row of the dispatch table runs to the end with its own gathering. Unit 1 pools units 1
+    // and 2. Besides the week-28 interviews above (species 1: landing A {3, 4} over B {2, 4} h, roving
+    // A {3, 1} over B {3, 1} h, two short trips), unit 1 has a landing trip of week 29 (50 fish in one
+    // net over 4 h, on 14 July) and one on 20 July at 10:00 (after the whole period's end, midnight of
+    // 20 July); unit 2 has a landing trip (5 / 1 over 1 h) and a roving one (8 / 2 over 2 h) in week 28.
+    // Weekly definitions cover week 28, the others 13 to 20 July (first week 28); override 2.
+    //   Own samples: week RoM {3, 4} (upper bound 1 >= 1: stands), MoR {3, 1} (stands); whole period
+    //   RoM {3, 4, 50} over {2, 4, 4} h, MoR {3, 1}.
+    //   Pooled samples: week RoM {3, 4, 5} over {2, 4, 1}, MoR {3, 1, 4} over {3, 1, 2}; whole period
+    //   RoM {3, 4, 50, 5} over {2, 4, 4, 1}, MoR the same as the week's.
+    // Mean of Ratios below eight points: S = sum of A / B. Weighted: weights from the upper bounds.
+    // Hierarchical: below ten elements the larger sample, a tie to the type not preferred.
+    void everyDispatchRowRunsToTheEnd_data() {
+        QTest::addColumn<int>("approach");
+        QTest::addColumn<bool>("overrideNull");
+        QTest::addColumn<bool>("weekly");
+        QTest::addColumn<bool>("preferRatioOfMeans");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<double>("cpue");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pooled");
+        const double half = static_cast<double>(0.5f);
+        QTest::newRow("HM own-first weekly RoM")
+            << 1 << false << true << true << "subHMPreferRatioMWeekly" << 2.0 / 2.0 << 2 << 0;
+        QTest::newRow("HM own-first weekly MoR")
+            << 1 << false << true << false << "subHMPreferMRatiosWeekly" << 7.0 / 6.0 << 2 << 0;
+        QTest::newRow("HM own-first whole RoM")
+            << 1 << false << false << true << "subHMPreferRatioMAggregate" << 57.0 / 10.0 << 3 << 0;
+        QTest::newRow("HM own-first whole MoR")
+            << 1 << false << false << false << "subHMPreferMRatiosAggregate" << 57.0 / 10.0 << 3 << 0;
+        QTest::newRow("HM pooled weekly RoM")
+            << 1 << true << true << true << "subHMPreferRatioMWeeklyPoolOnly" << 4.0 / 3.0 << 3 << 1;
+        QTest::newRow("HM pooled weekly MoR")
+            << 1 << true << true << false << "subHMPreferMRatiosWeeklyPoolOnly" << 12.0 / 7.0 << 3 << 1;
+        QTest::newRow("HM pooled whole RoM")
+            << 1 << true << false << true << "subHMPreferRatioMAggregatePooled" << 62.0 / 11.0 << 4 << 1;
+        QTest::newRow("HM pooled whole MoR")
+            << 1 << true << false << false << "subHMPreferMRatiosAggregatePooled" << 62.0 / 11.0 << 4 << 1;
+        QTest::newRow("WM own-first weekly") << 2 << false << true << true << "subWMWeekly"
+                                             << half * (7.0 / 6.0) + half * (2.0 / 2.0) << 4 << 0;
+        QTest::newRow("WM own-first whole")
+            << 2 << false << false << false << "subWMAggregate"
+            << static_cast<double>(static_cast<float>(2.0 / 3.0)) * (57.0 / 10.0) +
+                   static_cast<double>(static_cast<float>(1.0 / 3.0)) * (2.0 / 2.0)
+            << 5 << 0;
+        QTest::newRow("WM pooled weekly") << 3 << true << true << false << "subWMWeeklyPoolOnly"
+                                          << half * (12.0 / 7.0) + half * (4.0 / 3.0) << 6 << 1;
+        QTest::newRow("WM pooled whole")
+            << 2 << true << false << true << "subWMAggregatePooled"
+            << static_cast<double>(0.6f) * (62.0 / 11.0) + static_cast<double>(0.4f) * (4.0 / 3.0) << 7 << 1;
+    }
+    void everyDispatchRowRunsToTheEnd() {
+        QFETCH(int, approach);
+        QFETCH(bool, overrideNull);
+        QFETCH(bool, weekly);
+        QFETCH(bool, preferRatioOfMeans);
+        QFETCH(QString, member);
+        QFETCH(double, cpue);
+        QFETCH(int, size);
+        QFETCH(int, pooled);
+        QCOMPARE(
+            QString::fromLatin1(
+                vostra::cpue::gatheringVariantFor(approach, overrideNull, weekly, preferRatioOfMeans).name),
+            member);
         testsupport::Sandbox box;
-        Estimate e = weekly28(1);
-        e.approach = 1;
-        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + e.sql());
+        const QString rows = QString::fromLatin1(kWeek28Rows) + R"(
+INSERT INTO ci VALUES
+  (2, 1, 1, '2008-07-09 08:00:00', '2008-07-09 09:00:00', 1, 5, 1, 28),
+  (2, 1, 1, '2008-07-09 10:00:00', '2008-07-09 12:00:00', 2, 8, 2, 28),
+  (1, 1, 1, '2008-07-20 10:00:00', '2008-07-20 12:00:00', 1, 100, 1, 29);
+)";
+        Estimate e;
+        e.approach = approach;
+        e.override = overrideNull ? QStringLiteral("NULL") : QStringLiteral("2");
+        e.weekly = weekly;
+        e.preferRatioOfMeans = preferRatioOfMeans;
+        if (!weekly) e.end = QStringLiteral("2008-07-20 00:00:00");
+        e.numBoot = 3;
+        const QString path = runtest::makeSurvey(box, rows + e.sql());
         RecordingHost host;
-        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Halted);
-        QCOMPARE(host.prompts().size(), 2);
-        QVERIFY(host.prompts()[0].startsWith(
-            "An error occurred in the main Cpue algorithm('subCpue'). Error number = "));
-        QVERIFY(host.prompts()[0].contains("'subHMPreferRatioMWeekly'"));
-        QVERIFY(tableRows(path, "tblOUTPUT_Cpue").isEmpty());
-        QCOMPARE(tableRows(path, "tblOUTPUT_Ibar").size(), 1);
-        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview").size(), 1);
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        QCOMPARE(host.prompts(),
+                 (QStringList{"Estimates complete!", "Would you like Vostra to compact the database?"}));
+        QVERIFY(host.logs.isEmpty());
+        const QStringList cpueRows = tableRows(path, "tblOUTPUT_Cpue");
+        QCOMPARE(cpueRows.size(), 3);
+        // A whole-period row carries the week -9999.
+        const QString week = weekly ? QStringLiteral("28") : QStringLiteral("-9999");
+        QCOMPARE(cpueRows[0], "1|0|2008|" + week + "|1|1|1|" + num(cpue));
+        QCOMPARE(tableRows(path, "tblOUTPUTCpueSE"),
+                 QStringList{QStringLiteral("1|2008|%1|1|1|1|%2|%3").arg(week).arg(size).arg(pooled)});
+        QCOMPARE(tableRows(path, "tblOUTPUT_CATCH").size(), 3);
+    }
+
+    // A management unit without a pooling group under the CPUE aggregation scenario: every stratum
+    // whose gathering needs the group shows the message once (unit 3's one landing interview in each
+    // species and gear is short of override 3), in the point estimate only, and the run goes on to its
+    // end. Every member of the family behaves so.
+    void noPoolingGroupMessageEveryStratum_data() {
+        QTest::addColumn<int>("variant");
+        for (int i = 0; i < vostra::cpue::kGatheringVariantCount; ++i)
+            QTest::newRow(vostra::cpue::gatheringVariants()[i].name) << i;
+    }
+    void noPoolingGroupMessageEveryStratum() {
+        QFETCH(int, variant);
+        const vostra::cpue::GatheringVariant& v = vostra::cpue::gatheringVariants()[variant];
+        testsupport::Sandbox box;
+        const QString rows = R"(
+INSERT INTO ci VALUES
+  (3, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 6, 2, 28),
+  (3, 1, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 4, 2, 28),
+  (3, 2, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 2, 2, 28),
+  (3, 2, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 8, 2, 28);
+INSERT INTO tblPbarScenarioDefinitions VALUES (1, 3, 1);
+)";
+        Estimate e;
+        e.approach = v.hierarchical ? 1 : 2;
+        e.override = v.pooledOnly ? QStringLiteral("NULL") : QStringLiteral("3");
+        e.weekly = !v.wholePeriod;
+        e.preferRatioOfMeans = v.preferredType == 0;
+        e.units = {3};
+        e.species = {1, 2};
+        e.gear = {1, 2};
+        e.numBoot = 2;
+        const QString path = runtest::makeSurvey(box, rows + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        const QString message =
+            QStringLiteral("There are no management units selected under the current scenario for management "
+                           "unit 3.  Modify scenario accordingly if you desire estimates for this Management "
+                           "unit.");
+        QCOMPARE(host.prompts(), (QStringList{message, message, message, message, "Estimates complete!",
+                                              "Would you like Vostra to compact the database?"}));
+        QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
+        QCOMPARE(host.boxes[0].style, 0);
+        QVERIFY(host.logs.isEmpty());
+        // Every stratum of the point estimate has its CPUE row.
+        QCOMPARE(
+            tableRows(path, "tblOUTPUT_Cpue").filter(QRegularExpression(QStringLiteral("^1\\|0\\|"))).size(),
+            4);
     }
 
     // The Ibar scenario without observation modes: the Ibar step's message and the Pbar step's (twice:
