@@ -50,8 +50,8 @@ QList<QueryDestination> readDestinations(const ReportStore& store, const QList<q
         d.QueryID = id;
         for (dao::Recordset rs = store.InitQueryDestination(id); !rs.isEOF(); rs.MoveNext()) {
             if (!rs.isNull(QStringLiteral("Author"))) d.Author = textOf(rs, "Author");
-            if (!rs.isNull(QStringLiteral("ExcelTemplate")))
-                d.ExcelTemplate = textOf(rs, "ExcelTemplate").trimmed();
+            d.TemplateNull = rs.isNull(QStringLiteral("ExcelTemplate"));
+            if (!d.TemplateNull) d.ExcelTemplate = textOf(rs, "ExcelTemplate").trimmed();
             if (!rs.isNull(QStringLiteral("ExcelSheetName")))
                 d.ExcelSheetName = textOf(rs, "ExcelSheetName").trimmed();
             if (!rs.isNull(QStringLiteral("ExcelTargetRow")))
@@ -82,8 +82,11 @@ QList<QueryParameterSet> readParameterSets(const ReportStore& store, const QList
 void writeDestinations(ReportStore& store, const QList<QueryDestination>& records) {
     asOneWrite([&] {
         for (const QueryDestination& d : records)
-            store.UpdateQueryDestination(d.QueryID, d.ExcelTemplate, d.ExcelSheetName, d.ExcelTargetRow,
-                                         d.ExcelTargetColumn, ReportStore::fnMakeString(d.Macros));
+            store.UpdateQueryDestination(
+                d.QueryID,
+                d.TemplateNull && d.ExcelTemplate.trimmed().isEmpty() ? std::nullopt
+                                                                      : std::optional(d.ExcelTemplate),
+                d.ExcelSheetName, d.ExcelTargetRow, d.ExcelTargetColumn, ReportStore::fnMakeString(d.Macros));
     });
 }
 

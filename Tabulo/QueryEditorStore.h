@@ -12,6 +12,10 @@
 struct QueryDestination {
     QString Author; // as read when the editor opened; shown, never written back
     QString ExcelTemplate;
+    // Read as Null: the query writes where the one before it did. Written back as Null while the
+    // template stays empty, so that OK, which writes every listed query, does not move the rows of
+    // queries nobody touched.
+    bool TemplateNull = false;
     QString ExcelSheetName;
     int ExcelTargetRow = 1;
     int ExcelTargetColumn = 1;

@@ -155,7 +155,7 @@ dao::Recordset ReportStore::InitQueryParameters(qint32 queryID) const {
                 {queryID});
 }
 
-void ReportStore::UpdateQueryDestination(qint32 queryID, const QString& templatePath,
+void ReportStore::UpdateQueryDestination(qint32 queryID, const std::optional<QString>& templatePath,
                                          const QString& sheetName, int targetRow, int targetColumn,
                                          const QString& macros) {
     write([&] {
@@ -163,8 +163,8 @@ void ReportStore::UpdateQueryDestination(qint32 queryID, const QString& template
             QStringLiteral("UPDATE tblUserQueries SET ExcelTemplate = ?, ExcelSheetName = ?, "
                            "ExcelTargetRow = ?, ExcelTargetColumn = ?, ExcelMacros = ?, Author = ? "
                            "WHERE QueryID = ?"),
-            {templatePath.trimmed(), sheetName.trimmed(), targetRow, targetColumn, macros.trimmed(),
-             logonName(), queryID});
+            {templatePath ? QVariant(templatePath->trimmed()) : QVariant(), sheetName.trimmed(), targetRow,
+             targetColumn, macros.trimmed(), logonName(), queryID});
     });
 }
 

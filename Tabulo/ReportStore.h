@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // One entry of a report or query list: the row's ID and its name.
@@ -75,9 +76,11 @@ public:
     // QueryID, Author, DefaultQueryParameters.
     dao::Recordset InitQueryParameters(qint32 queryID) const;
     // Saves where the query's rows go. Texts are stored trimmed (an empty template is the empty
-    // text, not Null); row and column as given. The author is the user logged on.
-    void UpdateQueryDestination(qint32 queryID, const QString& templatePath, const QString& sheetName,
-                                int targetRow, int targetColumn, const QString& macros);
+    // text; no template at all is Null: the query then writes where the one before it did); row
+    // and column as given. The author is the user logged on.
+    void UpdateQueryDestination(qint32 queryID, const std::optional<QString>& templatePath,
+                                const QString& sheetName, int targetRow, int targetColumn,
+                                const QString& macros);
     // Saves the parameter values (a slash list, stored trimmed); the author as above.
     void UpdateQueryParameters(qint32 queryID, const QString& parameters);
 

@@ -354,8 +354,8 @@ private slots:
         QCOMPARE(column(10, "ExcelMacros").toString(), QStringLiteral("Tidy//Sum"));
         // Untouched queries are written too, and every one is stamped with the user.
         QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("A//B"));
-        QCOMPARE(column(1, "ExcelTemplate").toString(), QString(QLatin1String("")));
-        QVERIFY(!column(1, "ExcelTemplate").isNull());
+        // A query without a template of its own keeps writing where the one before it did.
+        QVERIFY(dao::isNull(column(1, "ExcelTemplate")));
         QCOMPARE(column(1, "ExcelTargetRow").toInt(), 1);
         for (qint32 id : {1, 2, 3, 10, 11, 12, 2000000000})
             QCOMPARE(column(id, "Author").toString(), me());
