@@ -1,10 +1,13 @@
 #include "QueryEditorSupport.h"
 
 #include "FlexGrid.h"
+#include "ReportStore.h"
 #include "frmExportAssistant.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -15,6 +18,26 @@ void refreshQuerySetting() {
     if (!assistant) return;
     if (QTreeWidgetItem* node = assistant->tvUserQueries()->currentItem())
         assistant->tvUserQueries_NodeClick(node);
+}
+
+QList<qint32> listQueries(QComboBox* list, const ReportStore& store) {
+    const QList<ReportListEntry> queries = store.UserQueries();
+    QList<qint32> ids;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const ReportListEntry& q : queries) {
+        list->addItem(q.text, QVariant(q.id));
+        ids << q.id;
+    }
+    list->setCurrentIndex(-1);
+    return ids;
+}
+
+bool chooseQuery(QComboBox* list, qint32 queryID) {
+    const int index = list->findData(QVariant(queryID));
+    if (index < 0) return false;
+    list->setCurrentIndex(index);
+    return true;
 }
 
 bool focusStaysIn(const QWidget* window) {

@@ -3,6 +3,7 @@
 #include "CExportAssistant.h"
 #include "EditorSupport.h"
 #include "FlexGrid.h"
+#include "QueryEditorSupport.h"
 #include "TabuloGlobals.h"
 #include "basExportAssistant.h"
 #include "dao/DaoErrors.h"
@@ -43,23 +44,9 @@ void frmQueryParameters_OnShow(qint32 queryID) {
     s_dialog = &form;
     try {
         ReportStore& store = basExportAssistant::model().store();
-        QList<qint32> ids;
-        {
-            // Filling is not choosing: the chosen query is shown once its record exists.
-            const QSignalBlocker quiet(form.cboQueryName());
-            form.cboQueryName()->clear();
-            for (const ReportListEntry& q : store.UserQueries()) {
-                form.cboQueryName()->addItem(q.text, QVariant(q.id));
-                ids << q.id;
-            }
-            form.cboQueryName()->setCurrentIndex(-1);
-        }
+        const QList<qint32> ids = QueryEditorSupport::listQueries(form.cboQueryName(), store);
         m_aQueryParameterSets = QueryEditorStore::readParameterSets(store, ids);
-        const int index = form.cboQueryName()->findData(QVariant(queryID));
-        if (index >= 0) {
-            form.cboQueryName()->setCurrentIndex(index);
-            form.cboQueryName_Click();
-        }
+        if (QueryEditorSupport::chooseQuery(form.cboQueryName(), queryID)) form.cboQueryName_Click();
     } catch (const AppError& e) {
         s_dialog = nullptr;
         fail(e, "frmQueryParameters_OnShow",
