@@ -9,8 +9,9 @@
 
 // Every reference list described once: its table and columns, the tables whose rows refer to its
 // items (what a Replace re-points, in the order it does so), and which items are system rows
-// that cannot be deleted. The list editors, the merge and the data-entry windows' list refills
-// read it; nothing else names these tables and columns.
+// that cannot be deleted. The list editors, the merge and the refill of a data-entry window's
+// list after an edit from it read it. (The record editors' own list queries keep the texts they
+// report as their list SQL.)
 
 // A table with a column that holds the ID of an item of the list.
 struct DependentColumn {
