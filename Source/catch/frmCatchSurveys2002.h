@@ -4,6 +4,7 @@
 #include "CEditor_CatchInterviews.h"
 #include "CError.h"
 #include "CatchInterview.h"
+#include "DataEntrySave.h"
 #include "ListLoader.h"
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
@@ -181,7 +182,7 @@ private:
     // One command's save through the write runner, with what this window offers for each outcome:
     // a lock asks Retry or Cancel (Retry runs the whole write again), a duplicate key offers the
     // stored interview, anything else is reported as unexpected at the command's place.
-    enum class SaveEnd { Committed, Duplicate, Lock, Failed, ItemGone };
+    using SaveEnd = DataEntrySave::End;
     struct SaveCommand {
         QString place;                            // " frmCatchSurveys2002::cmdAdd::Click"
         int action = 0;                           // DbActionCode named in the lock box

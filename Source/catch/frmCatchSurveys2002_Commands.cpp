@@ -32,39 +32,20 @@ QString answerText(int answer) {
 //     so, the lists are read again and what was typed stays;
 //   - anything else is reported.
 frmCatchSurveys2002::SaveEnd frmCatchSurveys2002::save(const SaveCommand& command) {
-    WriteRequest request;
-    request.write = command.write;
-    request.onFailure = command.onFailure;
-    request.passOverNoTransaction = command.passesOverNoTransaction;
-    request.retryOnLock = [&command](const AppError& e) {
-        int answer = vb::Cancel;
-        MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
+    DataEntrySave::Command save;
+    save.action = command.action;
+    save.passesOverNoTransaction = command.passesOverNoTransaction;
+    save.write = command.write;
+    save.onFailure = command.onFailure;
+    save.logLock = [&command](const AppError& e, int answer, const QString&) {
         g_oError.ErrorLog(command.place.trimmed() + QStringLiteral(", record lock: ") + e.description() +
                               QStringLiteral(", answer: ") + answerText(answer),
                           EventLog::Information, QString());
-        return answer == vb::Retry;
     };
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    switch (result.outcome) {
-    case WriteOutcome::Committed:
-        return SaveEnd::Committed;
-    case WriteOutcome::Lock:
-        return SaveEnd::Lock;
-    case WriteOutcome::Duplicate:
-        if (command.offersDuplicate) {
-            offerStoredInterview();
-            return SaveEnd::Duplicate;
-        }
-        break;
-    case WriteOutcome::Failed:
-        if (isItemGone(result.error)) {
-            reportItemGone(command.place, result.error);
-            return SaveEnd::ItemGone;
-        }
-        break;
-    }
-    reportUnexpected(command.place, result.error);
-    return SaveEnd::Failed;
+    if (command.offersDuplicate) save.onDuplicate = [this] { offerStoredInterview(); };
+    save.onItemGone = [this, &command](const AppError& e) { reportItemGone(command.place, e); };
+    save.onUnexpected = [this, &command](const AppError& e) { reportUnexpected(command.place, e); };
+    return DataEntrySave::run(save);
 }
 
 bool frmCatchSurveys2002::isItemGone(const AppError& error) {

@@ -481,40 +481,21 @@ void frmFisheryOpenings2002::AddRegulations(const OpeningRegulation& regulation)
 // again), a duplicate key offers the stored period (except for Delete), anything else is reported.
 frmFisheryOpenings2002::SaveEnd frmFisheryOpenings2002::save(const SaveCommand& command,
                                                              const std::function<void()>& write) {
-    WriteRequest request;
-    request.write = write;
-    request.passOverNoTransaction = command.passOverNoTransaction;
-    request.retryOnLock = [&command](const AppError& e) {
-        int answer = vb::Cancel;
-        MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
+    DataEntrySave::Command save;
+    save.action = command.action;
+    save.passesOverNoTransaction = command.passOverNoTransaction;
+    save.write = write;
+    save.logLock = [&command](const AppError& e, int answer, const QString&) {
         g_oError.ErrorLog(QStringLiteral("Temporary edit lock during ") + kFormName + QStringLiteral("::") +
                               command.button + QStringLiteral("::Click, answered ") +
                               (answer == vb::Retry ? QStringLiteral("Retry") : QStringLiteral("Cancel")),
                           EventLog::Information, QString(), e);
-        return answer == vb::Retry;
     };
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    switch (result.outcome) {
-    case WriteOutcome::Committed:
-        return SaveEnd::Committed;
-    case WriteOutcome::Lock:
-        return SaveEnd::Lock;
-    case WriteOutcome::Duplicate:
-        if (command.duplicatePath) {
-            offerDuplicate();
-            return SaveEnd::Duplicate;
-        }
-        break;
-    case WriteOutcome::Failed:
-        // A ticked item another user has deleted meanwhile (a foreign key).
-        if (result.error.number() == dao::err::RelatedRecordRequired) {
-            reportItemGone(command.button, result.error);
-            return SaveEnd::ItemGone;
-        }
-        break;
-    }
-    report(unexpectedDuring(command.button), result.error);
-    return SaveEnd::Failed;
+    if (command.duplicatePath) save.onDuplicate = [this] { offerDuplicate(); };
+    // A ticked item another user has deleted meanwhile (a foreign key).
+    save.onItemGone = [this, &command](const AppError& e) { reportItemGone(command.button, e); };
+    save.onUnexpected = [this, &command](const AppError& e) { report(unexpectedDuring(command.button), e); };
+    return DataEntrySave::run(save);
 }
 
 void frmFisheryOpenings2002::reportItemGone(const QString& button, const AppError& error) {

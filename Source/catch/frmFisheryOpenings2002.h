@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CEditor_Openings.h"
+#include "DataEntrySave.h"
 #include "ListLoader.h"
 #include "OpeningRegulation.h"
 #include "WriteRunner.h"
@@ -102,7 +103,7 @@ private:
         bool duplicatePath = true;          // 3022 offers the stored period (else it is unexpected)
         bool passOverNoTransaction = false; // 3034 at the commit counts as done
     };
-    enum class SaveEnd { Committed, Duplicate, Lock, Failed, ItemGone };
+    using SaveEnd = DataEntrySave::End;
     SaveEnd save(const SaveCommand& command, const std::function<void()>& write);
     // A save refused because a ticked item no longer exists (another user deleted it): the lists
     // are read again, the ticks still possible are kept, and a list that lost a ticked item is red.

@@ -199,35 +199,18 @@ void reportUnexpected(const QString& place, const AppError& error) {
 }
 
 SaveEnd save(const SaveCommand& command) {
-    WriteRequest request;
-    request.write = command.write;
-    request.passOverNoTransaction = command.passesOverNoTransaction;
-    request.source = g_oApp.Title();
-    request.retryOnLock = [&command](const AppError& e) {
-        int answer = vb::Cancel;
-        const QString text =
-            MInterface::ReportRecordLockError(e.number(), e.description(), command.action, answer, QString());
-        g_oError.ErrorLog(text, EventLog::Information, QString());
-        return answer == vb::Retry;
+    DataEntrySave::Command save;
+    save.action = command.action;
+    save.passesOverNoTransaction = command.passesOverNoTransaction;
+    save.source = g_oApp.Title();
+    save.write = command.write;
+    save.logLock = [](const AppError&, int, const QString& shown) {
+        g_oError.ErrorLog(shown, EventLog::Information, QString());
     };
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    switch (result.outcome) {
-    case WriteOutcome::Committed:
-        return SaveEnd::Committed;
-    case WriteOutcome::Lock:
-        return SaveEnd::Lock;
-    case WriteOutcome::Duplicate:
-        if (command.offersDuplicate) return SaveEnd::Duplicate;
-        break;
-    case WriteOutcome::Failed:
-        if (result.error.number() == dao::err::RelatedRecordRequired && command.itemGone) {
-            command.itemGone(result.error);
-            return SaveEnd::ItemGone;
-        }
-        break;
-    }
-    reportUnexpected(command.place, result.error);
-    return SaveEnd::Failed;
+    if (command.offersDuplicate) save.onDuplicate = [] {};
+    save.onItemGone = command.itemGone;
+    save.onUnexpected = [&command](const AppError& e) { reportUnexpected(command.place, e); };
+    return DataEntrySave::run(save);
 }
 
 QList<Choice> rememberChoices(const QList<QComboBox*>& lists) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "DataEntrySave.h"
 #include "FieldProblem.h"
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
@@ -81,7 +82,7 @@ struct SaveCommand {
     std::function<void()> write;
     std::function<void(const AppError&)> itemGone;
 };
-enum class SaveEnd { Committed, Duplicate, Lock, ItemGone, Failed };
+using SaveEnd = DataEntrySave::End;
 SaveEnd save(const SaveCommand& command);
 void reportUnexpected(const QString& place, const AppError& error);
 
