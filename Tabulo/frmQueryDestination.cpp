@@ -12,8 +12,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <optional>
+#include <utility>
 
 frmQueryDestination::frmQueryDestination(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::frmQueryDestination>()) {
@@ -139,8 +140,7 @@ void frmQueryDestination::InputMarks() {
     if (grid->Rows() > 2) {
         for (int row = 1; row < grid->Rows(); ++row) {
             if (grid->TextMatrix(row, 1).isEmpty()) {
-                const QScopedValueRollback pointing(m_pointing, true);
-                grid->setCurrentCell(row, 1);
+                pointAtMacroRow(row, false);
                 grid->setCellBackColor(FieldMarks::invalidColor());
                 break;
             }
@@ -175,17 +175,21 @@ void frmQueryDestination::cmdAddRow_Click() {
     FlexGrid& grid = *m_ui->msflxExcelMacros;
     for (int row = 1; row < grid.Rows(); ++row) {
         if (grid.TextMatrix(row, 1).isEmpty()) {
-            const QScopedValueRollback pointing(m_pointing, true);
-            grid.setCurrentCell(row, 1);
+            pointAtMacroRow(row, true);
             grid.setCellBackColor(FieldMarks::invalidColor());
-            grid.setFocus();
             return;
         }
     }
     CFlexGrid().AddRow(grid, grid.Rows(), true);
-    const QScopedValueRollback pointing(m_pointing, true);
-    grid.setCurrentCell(grid.Rows() - 1, 1);
-    grid.setFocus();
+    pointAtMacroRow(grid.Rows() - 1, true);
+}
+
+void frmQueryDestination::pointAtMacroRow(int row, bool focus) {
+    const bool wasPointing = std::exchange(m_pointing, true);
+    const auto restore = qScopeGuard([&] { m_pointing = wasPointing; });
+    FlexGrid& grid = *m_ui->msflxExcelMacros;
+    grid.setCurrentCell(row, 1);
+    if (focus) grid.setFocus();
 }
 
 void frmQueryDestination::cmdDeleteRow_Click() {

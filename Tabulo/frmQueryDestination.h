@@ -53,6 +53,9 @@ protected:
 private:
     // The focus went to another control of this window (not to a message box or a menu).
     bool leftForThisWindow() const;
+    // Makes the macro grid's cell of that row current (and the grid the focus) for the user: the
+    // program pointing at a cell is not the user leaving one.
+    void pointAtMacroRow(int row, bool focus);
 
     std::unique_ptr<Ui::frmQueryDestination> m_ui;
     bool m_pointing = false;
