@@ -2,12 +2,12 @@
 
 #include "FlexGrid.h"
 #include "ReportStore.h"
+#include "basExportAssistantUtilities.h"
 #include "frmExportAssistant.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -22,19 +22,15 @@ void refreshQuerySetting() {
 
 QList<qint32> listQueries(QComboBox* list, const ReportStore& store) {
     const QList<ReportListEntry> queries = store.UserQueries();
+    basExportAssistantUtilities::FillList(list, queries);
     QList<qint32> ids;
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (const ReportListEntry& q : queries) {
-        list->addItem(q.text, QVariant(q.id));
+    for (const ReportListEntry& q : queries)
         ids << q.id;
-    }
-    list->setCurrentIndex(-1);
     return ids;
 }
 
 bool chooseQuery(QComboBox* list, qint32 queryID) {
-    const int index = list->findData(QVariant(queryID));
+    const int index = basExportAssistantUtilities::FindListIndex(list, QVariant(queryID));
     if (index < 0) return false;
     list->setCurrentIndex(index);
     return true;

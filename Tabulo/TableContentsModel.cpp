@@ -16,7 +16,11 @@ QString quoted(const QString& identifier) {
 
 } // namespace
 
-TableContentsModel::TableContentsModel(QObject* parent) : QAbstractTableModel(parent) {}
+TableContentsModel::TableContentsModel(QObject* parent)
+    : QAbstractTableModel(parent), m_pages([this](const AppError& e) {
+          QMetaObject::invokeMethod(
+              this, [this, e] { emit readFailed(e); }, Qt::QueuedConnection);
+      }) {}
 
 QString TableContentsModel::quotedTable() const {
     return quoted(m_table);
@@ -41,8 +45,7 @@ void TableContentsModel::resetTo(std::vector<qint64> keys) {
     beginResetModel();
     m_keys = std::move(keys);
     m_exposed = std::min<long>(kBlock, long(m_keys.size()));
-    m_pages.clear();
-    m_failureSent = false;
+    m_pages.restart();
     endResetModel();
 }
 
@@ -64,6 +67,18 @@ void TableContentsModel::setTable(const dao::Database& db, const QString& table)
     beginResetModel();
     m_fields = fields;
     endResetModel();
+    QStringList exprs = {QStringLiteral("rowid")};
+    for (int c = 0; c < m_fields.size(); ++c)
+        exprs << quotedField(c);
+    const QString select = QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM ") + quotedTable() + QStringLiteral(" WHERE rowid IN (");
+    m_pages.setSource(
+        m_db,
+        [select](int keyCount) {
+            return select + QStringList(keyCount, QStringLiteral("?")).join(QLatin1Char(',')) +
+                   QLatin1Char(')');
+        },
+        int(m_fields.size()));
     resetTo(std::move(keys));
 }
 
@@ -99,63 +114,10 @@ void TableContentsModel::sortBy(int column, SortKind kind, bool descending) {
     resetTo(readKeys(order + QStringLiteral(", rowid")));
 }
 
-const std::vector<QVariant>* TableContentsModel::row(long position) const {
-    if (position < 0 || position >= long(m_keys.size())) return nullptr;
-    const long index = position / kPageRows;
-    auto it = m_pages.find(index);
-    if (it == m_pages.end()) {
-        if (m_pages.size() >= kPagesKept) {
-            auto oldest = std::min_element(m_pages.begin(), m_pages.end(), [](const auto& a, const auto& b) {
-                return a.second.lastUse < b.second.lastUse;
-            });
-            m_pages.erase(oldest);
-        }
-        Page page;
-        const long first = index * kPageRows;
-        const long last = std::min<long>(first + kPageRows, long(m_keys.size()));
-        page.rows.assign(size_t(last - first), std::vector<QVariant>(size_t(m_fields.size())));
-        std::unordered_map<qint64, long> place;
-        QVariantList params;
-        QStringList marks;
-        for (long p = first; p < last; ++p) {
-            place[m_keys[size_t(p)]] = p - first;
-            params << QVariant(m_keys[size_t(p)]);
-            marks << QStringLiteral("?");
-        }
-        QStringList exprs = {QStringLiteral("rowid")};
-        for (int c = 0; c < m_fields.size(); ++c)
-            exprs << quotedField(c);
-        try {
-            m_db.ForEachRow(QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) +
-                                QStringLiteral(" FROM ") + quotedTable() +
-                                QStringLiteral(" WHERE rowid IN (") + marks.join(QLatin1Char(',')) +
-                                QLatin1Char(')'),
-                            params, [&](const dao::RowReader& r) {
-                                const auto at = place.find(r.integer(0));
-                                if (at == place.end()) return true;
-                                std::vector<QVariant>& cells = page.rows[size_t(at->second)];
-                                for (int c = 0; c < int(cells.size()); ++c)
-                                    cells[size_t(c)] = r.value(c + 1);
-                                return true;
-                            });
-        } catch (const AppError& e) {
-            if (!m_failureSent) {
-                m_failureSent = true;
-                auto* self = const_cast<TableContentsModel*>(this);
-                QMetaObject::invokeMethod(
-                    self, [self, e] { emit self->readFailed(e); }, Qt::QueuedConnection);
-            }
-        }
-        it = m_pages.emplace(index, std::move(page)).first;
-    }
-    it->second.lastUse = ++m_clock;
-    return &it->second.rows[size_t(position - index * kPageRows)];
-}
-
 QVariant TableContentsModel::value(long position, int column) const {
-    const std::vector<QVariant>* cells = row(position);
+    const QList<QVariant>* cells = m_pages.row(m_keys, position);
     if (!cells || column < 0 || column >= int(cells->size())) return QVariant();
-    return (*cells)[size_t(column)];
+    return (*cells)[column];
 }
 
 QString TableContentsModel::text(long position, int column) const {

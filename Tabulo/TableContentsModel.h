@@ -2,10 +2,10 @@
 
 #include "AppError.h"
 #include "dao/Database.h"
+#include "dao/RowPages.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <unordered_map>
 #include <vector>
 
 // The Export Assistant's table contents: every row of one table of the survey database, read
@@ -54,22 +54,15 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr long kBlock = 1000; // rows the view learns of at a time
-    static constexpr int kPageRows = 128;
-    static constexpr size_t kPagesKept = 64;
 
 signals:
     // Reading the cells of shown rows failed; they stay empty. Sent once per listing, queued.
     void readFailed(const AppError& error);
 
 private:
-    struct Page {
-        std::vector<std::vector<QVariant>> rows;
-        quint64 lastUse = 0;
-    };
     QString quotedTable() const;
     QString quotedField(int column) const;
     std::vector<qint64> readKeys(const QString& orderBy) const;
-    const std::vector<QVariant>* row(long position) const;
     void resetTo(std::vector<qint64> keys);
 
     dao::Database m_db;
@@ -77,7 +70,5 @@ private:
     QStringList m_fields;
     std::vector<qint64> m_keys;
     long m_exposed = 0;
-    mutable std::unordered_map<long, Page> m_pages;
-    mutable quint64 m_clock = 0;
-    mutable bool m_failureSent = false;
+    dao::RowPages m_pages;
 };

@@ -120,15 +120,20 @@ frmTabulo::LoadResult frmTabulo::Form_Load() {
         }
     }
     // A database that cannot be opened ends the start (the error goes to start-up).
+    openDatabase(path);
+    return LoadResult::Loaded;
+}
+
+void frmTabulo::openDatabase(const QString& path) {
+    // Opened before anything changes, so that a file that cannot be opened leaves the program's
+    // database as it was.
     dao::Workspace workspace = dao::DBEngine::Workspaces0();
     dao::Database database = workspace.OpenDatabase(path);
     g_oFile.setCurrentFile(path);
     g_oWorkspace = workspace;
     g_oDatabase = database;
-
     fillReportList();
     showStatusPanels();
-    return LoadResult::Loaded;
 }
 
 void frmTabulo::fillReportList() {
@@ -239,15 +244,9 @@ void frmTabulo::mnuFileOpen_Click() {
             return;
         }
         if (chosen.size() <= 2) return;
-        // The new database is opened before anything changes, so that a file that cannot be
-        // opened leaves the open database current, listed and named in the status bar.
-        dao::Workspace workspace = dao::DBEngine::Workspaces0();
-        dao::Database database = workspace.OpenDatabase(chosen);
-        g_oFile.setCurrentFile(chosen);
-        g_oWorkspace = workspace;
-        g_oDatabase = database;
-        fillReportList();
-        showStatusPanels();
+        // A file that cannot be opened leaves the open database current, listed and named in the
+        // status bar.
+        openDatabase(chosen);
     } catch (const AppError&) {
         MessageService::MsgBox(openErrorText(), vb::Critical, messageTitle());
     }

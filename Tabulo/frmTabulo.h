@@ -55,6 +55,7 @@ protected:
 private:
     void Form_Unload();
     void Form_Terminate();
+    void openDatabase(const QString& path);
     void fillReportList();
     void showStatusPanels();
     // The assistant, with its failures reported here; true when it was shown and has closed.

@@ -3,6 +3,7 @@
 #include "system/ProgramDateFormat.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <algorithm>
 
 namespace {
@@ -57,7 +58,11 @@ QString sortTerm(const ListingColumn& column, SortKind kind) {
 
 } // namespace
 
-ExplorerListModel::ExplorerListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ExplorerListModel::ExplorerListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_pages([this](const AppError& e) {
+          QMetaObject::invokeMethod(
+              this, [this, e] { emit readFailed(e); }, Qt::QueuedConnection);
+      }) {}
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query) {
     long n = 0;
@@ -85,8 +90,8 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
     m_rowIcon = rowIcon;
     m_keyMaker = std::move(keyMaker);
     m_marked.clear();
-    m_pages.clear();
-    m_failureSent = false;
+    m_pages.setSource(
+        m_db, [q = m_query](int keyCount) { return q.cellsSql(keyCount); }, int(m_query.columns.size()));
     m_exposed = std::min(totalRows(), kFirstBlock);
     endResetModel();
 }
@@ -151,7 +156,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     beginResetModel();
     m_keys = std::move(keys);
     m_numbers = std::move(numbers);
-    m_pages.clear();
+    m_pages.dropPages();
     m_exposed = std::min(totalRows(), std::max(m_exposed, kFirstBlock));
     endResetModel();
 }
@@ -187,67 +192,10 @@ void ExplorerListModel::exposeUpTo(long position) {
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-void ExplorerListModel::dropPages() const {
-    while (m_pages.size() > kPagesKept) {
-        auto oldest = m_pages.begin();
-        for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-        m_pages.erase(oldest);
-    }
-}
-
-void ExplorerListModel::loadPage(long index, Page& page) const {
-    const long first = index * kPageRows;
-    const long last = std::min(totalRows(), first + kPageRows);
-    const int columns = int(m_query.columns.size());
-    page.rows.assign(size_t(last - first), QVector<QVariant>(columns));
-    if (first >= last || columns == 0) return;
-
-    QVariantList keys;
-    for (long p = first; p < last; ++p)
-        keys << m_keys[size_t(p)];
-    const QString sql = m_query.cellsSql(int(keys.size()));
-    std::unordered_map<qint64, QVector<QVariant>> found;
-    try {
-        m_db.ForEachRow(sql, keys, [&](const dao::RowReader& r) {
-            QVector<QVariant> cells(columns);
-            for (int c = 0; c < columns; ++c)
-                cells[c] = r.value(c + 1);
-            found.emplace(r.integer(0), std::move(cells));
-            return true;
-        });
-    } catch (const AppError& e) {
-        if (!m_failureSent) {
-            m_failureSent = true;
-            auto* self = const_cast<ExplorerListModel*>(this);
-            QMetaObject::invokeMethod(
-                self, [self, e] { emit self->readFailed(e); }, Qt::QueuedConnection);
-        }
-        return;
-    }
-    // A row deleted since the listing was read stays listed with empty cells.
-    for (long p = first; p < last; ++p) {
-        const auto it = found.find(m_keys[size_t(p)]);
-        if (it != found.end()) page.rows[size_t(p - first)] = it->second;
-    }
-}
-
-const ExplorerListModel::Page& ExplorerListModel::page(long index) const {
-    auto it = m_pages.find(index);
-    if (it == m_pages.end()) {
-        dropPages();
-        it = m_pages.emplace(index, Page()).first;
-        loadPage(index, it->second);
-    }
-    it->second.lastUse = ++m_useClock;
-    return it->second;
-}
-
 const QVector<QVariant>& ExplorerListModel::row(long position) const {
     if (position < 0 || position >= totalRows())
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
-    const Page& p = page(position / kPageRows);
-    return p.rows[size_t(position % kPageRows)];
+    return *m_pages.row(m_keys, position);
 }
 
 QVariant ExplorerListModel::value(long position, int column) const {

@@ -3,12 +3,12 @@
 #include "AppError.h"
 #include "ListingQuery.h"
 #include "dao/Database.h"
+#include "dao/RowPages.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QSet>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 // The right pane of the explorer: the rows of a table or of a survey topic, listed without being
@@ -79,22 +79,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr long kFirstBlock = 1000; // rows the view knows of when a listing is shown
-    static constexpr int kPageRows = 128;
-    static constexpr size_t kPagesKept = 64;
 
 signals:
     // Reading the cells of shown rows failed; they stay empty. Sent once per listing, queued.
     void readFailed(const AppError& error);
 
 private:
-    struct Page {
-        std::vector<QVector<QVariant>> rows;
-        quint64 lastUse = 0;
-    };
     const QVector<QVariant>& row(long position) const;
-    const Page& page(long index) const;
-    void loadPage(long index, Page& page) const;
-    void dropPages() const;
 
     dao::Database m_db;
     ListingQuery m_query;
@@ -107,7 +98,5 @@ private:
     QIcon m_markIcon;
     KeyMaker m_keyMaker;
     QSet<qint64> m_marked;
-    mutable std::unordered_map<long, Page> m_pages;
-    mutable quint64 m_useClock = 0;
-    mutable bool m_failureSent = false;
+    dao::RowPages m_pages;
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "AppError.h"
+#include "dao/Database.h"
+
+#include <QList>
+#include <QVariant>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace dao {
+
+// The cells of a long listing whose rows are known by their keys alone: a row's cells are read
+// from the database a page of rows at a time, only when asked for, and only the pages used last
+// are kept. No statement stays open between calls, so a listing never holds a lock on the file.
+class RowPages {
+public:
+    // The statement that reads the rows of this many keys (bound in order): the key in column 0,
+    // the cells after it.
+    using CellsSql = std::function<QString(int keyCount)>;
+    // Told of a page that could not be read (its rows stay empty): once, until the next listing.
+    using FailureHandler = std::function<void(const AppError&)>;
+
+    static constexpr int kPageRows = 128;
+    static constexpr size_t kPagesKept = 64;
+
+    explicit RowPages(FailureHandler onFailure = {}) : m_onFailure(std::move(onFailure)) {}
+
+    // A new listing: where its cells are read from and how many a row has. Nothing is kept.
+    void setSource(const Database& db, CellsSql cellsSql, int columns);
+    void clear(); // no source
+
+    // Forgets what was read (the keys were reordered). restart also tells the next failure again.
+    void dropPages();
+    void restart();
+
+    // The cells of the row at this place of the keys; nullptr when the place is outside them.
+    // A row deleted since the keys were read has empty cells.
+    const QList<QVariant>* row(const std::vector<qint64>& keys, long position) const;
+
+private:
+    struct Page {
+        std::vector<QList<QVariant>> rows;
+        quint64 lastUse = 0;
+    };
+    void load(const std::vector<qint64>& keys, long index, Page& page) const;
+
+    FailureHandler m_onFailure;
+    Database m_db;
+    CellsSql m_cellsSql;
+    int m_columns = 0;
+    mutable std::unordered_map<long, Page> m_pages;
+    mutable quint64 m_clock = 0;
+    mutable bool m_failureTold = false;
+};
+
+} // namespace dao
