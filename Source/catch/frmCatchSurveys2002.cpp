@@ -16,6 +16,7 @@
 #include "basEditManagementUnit.h"
 #include "basEditObservers.h"
 #include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
@@ -173,7 +174,7 @@ void frmCatchSurveys2002::connectControls() {
     connect(mnuViewExplore, &QAction::triggered, this, &frmCatchSurveys2002::mnuViewExplore_Click);
 
     for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate})
-        connect(box, &MaskedDateEdit::GotFocus, this, [box] { PaintNormal(box); });
+        connect(box, &MaskedDateEdit::GotFocus, this, [box] { FieldMarks::paintNormal(box); });
     connect(ui->txtInterviewDate, &MaskedDateEdit::Change, this,
             &frmCatchSurveys2002::txtInterviewDate_Change);
     connect(ui->txtEpisodeStartDate, &MaskedDateEdit::Change, this,
@@ -354,38 +355,38 @@ void frmCatchSurveys2002::ClearAll() {
         ui->txtPaperSheetID->clear();
         for (QComboBox* list : {ui->cboManagementLocation, ui->cboPrimaryObserver}) {
             list->setCurrentIndex(-1);
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         }
         for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate}) {
             box->setMaskedText(box->emptyText());
-            PaintNormal(box);
+            FieldMarks::paintNormal(box);
         }
         for (QComboBox* list : {ui->cboPrimaryGearOperator, ui->cboGearType, ui->cboObservationMode}) {
             list->setCurrentIndex(-1);
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         }
         ui->lblHoursFished->clear();
         ui->txtGearUnits->setText(QStringLiteral("1"));
-        PaintNormal(ui->txtGearUnits);
+        FieldMarks::paintNormal(ui->txtGearUnits);
         ui->chkCompletedTrip->setChecked(true);
         ui->chkPossibleErrors->setChecked(false);
         // The optional lists start on Not Provided (their first entry).
         OptionalList::selectNotProvided(ui->cboObservationMethod);
-        PaintNormal(ui->cboObservationMethod);
+        FieldMarks::paintNormal(ui->cboObservationMethod);
         ui->lblOtherObserverNames->clear();
         ui->lblOtherHarvesterNames->clear();
-        PaintNormal(ui->lblOtherObserverNames);
-        PaintNormal(ui->lblOtherHarvesterNames);
+        FieldMarks::paintNormal(ui->lblOtherObserverNames);
+        FieldMarks::paintNormal(ui->lblOtherHarvesterNames);
         for (QComboBox* list : {ui->cboNativeBand, ui->cboPermitNumber}) {
             OptionalList::selectNotProvided(list);
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         }
         ui->rchCatchNotes->clear();
         ui->vsDef->setRows(ui->vsDef->FixedRows());
         ui->vsDef->setTabBehavior(DataGrid::TabControls);
         LoadSpecies();
         ui->cboSpecies->setCurrentIndex(-1);
-        PaintNormal(ui->cboSpecies);
+        FieldMarks::paintNormal(ui->cboSpecies);
         ui->cmdAdd->setEnabled(true);
         ui->cmdClearAll->setEnabled(true);
         ui->cmdDetele->setEnabled(false);
@@ -403,32 +404,32 @@ void frmCatchSurveys2002::ClearAll() {
 void frmCatchSurveys2002::DisplayDefault() {
     try {
         ui->txtPaperSheetID->clear();
-        PaintNormal(ui->cboGearType);
-        PaintNormal(ui->cboObservationMode);
+        FieldMarks::paintNormal(ui->cboGearType);
+        FieldMarks::paintNormal(ui->cboObservationMode);
         for (QComboBox* list : {ui->cboManagementLocation, ui->cboPrimaryObserver}) {
             list->setCurrentIndex(-1);
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         }
         for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate}) {
             box->setMaskedText(box->emptyText());
-            PaintNormal(box);
+            FieldMarks::paintNormal(box);
         }
         ui->lblHoursFished->clear();
         // The optional lists show Not Provided (their first entry).
         OptionalList::selectNotProvided(ui->cboPrimaryGearOperator);
-        PaintNormal(ui->cboPrimaryGearOperator);
+        FieldMarks::paintNormal(ui->cboPrimaryGearOperator);
         ui->txtGearUnits->setText(QStringLiteral("1"));
-        PaintNormal(ui->txtGearUnits);
+        FieldMarks::paintNormal(ui->txtGearUnits);
         ui->chkPossibleErrors->setChecked(false);
         OptionalList::selectNotProvided(ui->cboObservationMethod);
-        PaintNormal(ui->cboObservationMethod);
+        FieldMarks::paintNormal(ui->cboObservationMethod);
         ui->lblOtherObserverNames->clear();
         ui->lblOtherHarvesterNames->clear();
-        PaintNormal(ui->lblOtherObserverNames);
-        PaintNormal(ui->lblOtherHarvesterNames);
+        FieldMarks::paintNormal(ui->lblOtherObserverNames);
+        FieldMarks::paintNormal(ui->lblOtherHarvesterNames);
         for (QComboBox* list : {ui->cboNativeBand, ui->cboPermitNumber}) {
             OptionalList::selectNotProvided(list);
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         }
         ui->rchCatchNotes->clear();
         DataGrid* grid = ui->vsDef;
@@ -439,7 +440,7 @@ void frmCatchSurveys2002::DisplayDefault() {
             }
         }
         LoadSpecies();
-        PaintNormal(ui->cboSpecies);
+        FieldMarks::paintNormal(ui->cboSpecies);
         ui->cmdAdd->setEnabled(true);
         ui->cmdClearAll->setEnabled(true);
         ui->cmdDetele->setEnabled(false);
@@ -602,7 +603,7 @@ void frmCatchSurveys2002::mnuViewExplore_Click() {
 void frmCatchSurveys2002::paintOtherDatesNormal(const QObject* changed) {
     for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate}) {
         if (box == changed) continue;
-        if (!box->isEmpty() && box->dateTime().isValid()) PaintNormal(box);
+        if (!box->isEmpty() && box->dateTime().isValid()) FieldMarks::paintNormal(box);
     }
 }
 
@@ -678,7 +679,7 @@ void frmCatchSurveys2002::AddNewRow(qint32 lSpeciesID) {
 void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
     try {
         QComboBox* list = ui->cboSpecies;
-        PaintNormal(list);
+        FieldMarks::paintNormal(list);
         switch (iButton) {
         case 0: {
             const int index = list->currentIndex();
@@ -847,9 +848,9 @@ void frmCatchSurveys2002::vsDef_LostFocus() {
 bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (auto* list = qobject_cast<QComboBox*>(watched))
-            PaintNormal(list);
+            FieldMarks::paintNormal(list);
         else if (watched == ui->txtGearUnits)
-            PaintNormal(ui->txtGearUnits);
+            FieldMarks::paintNormal(ui->txtGearUnits);
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -876,29 +877,7 @@ bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Colours and the error trap
-
-void frmCatchSurveys2002::PaintNormal(QWidget* control) {
-    control->setPalette(QPalette());
-    control->setProperty("backColor", QVariant());
-    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
-        list->lineEdit()->setPalette(QPalette());
-}
-
-void frmCatchSurveys2002::PaintInvalid(QWidget* control, const QString& reason) {
-    QPalette p = control->palette();
-    p.setColor(QPalette::Base, invalidColor());
-    p.setColor(QPalette::Button, invalidColor());
-    control->setPalette(p);
-    control->setProperty("backColor", invalidColor());
-    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
-        list->lineEdit()->setPalette(p);
-    control->setToolTip(reason);
-}
-
-bool frmCatchSurveys2002::isPaintedInvalid(const QWidget* control) {
-    return control->property("backColor").value<QColor>() == invalidColor();
-}
+// The error trap
 
 void frmCatchSurveys2002::trap(const QString& text, const AppError& error, bool releaseEpisode) {
     if (releaseEpisode) m_rsEpisode.reset();

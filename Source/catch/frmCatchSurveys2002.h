@@ -8,7 +8,6 @@
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
 
-#include <QColor>
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
@@ -91,13 +90,6 @@ public:
     const QStringList& otherHarvesterNames() const { return m_asOtherHarvesterNames; }
     CEditor_CatchInterviews& editor() { return *m_oEditor; }
     QString fieldDescription(int col) const { return m_avFieldDescr.value(col); }
-
-    // Colours of the validation: red (255) with the reason in the tooltip, and back to normal (the
-    // system's window background).
-    static QColor invalidColor() { return QColor(255, 0, 0); }
-    static void PaintNormal(QWidget* control);
-    static void PaintInvalid(QWidget* control, const QString& reason);
-    static bool isPaintedInvalid(const QWidget* control);
 
     // Grid columns.
     enum GridColumn { colSpecies = 0, colRecord = 1, colCatch = 2, colRelease = 3, colMarked = 4 };

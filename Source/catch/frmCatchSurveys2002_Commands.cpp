@@ -9,6 +9,7 @@
 #include "MInterfaceLists.h"
 #include "dao/DaoErrors.h"
 #include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 
@@ -109,7 +110,7 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
     for (const Choice& c : choices) {
         const int index = MInterface::FindItemDataIndex(c.id, c.list);
         c.list->setCurrentIndex(index);
-        if (index < 0) PaintInvalid(c.list, QStringLiteral("'") + c.text + gone);
+        if (index < 0) FieldMarks::paintInvalid(c.list, QStringLiteral("'") + c.text + gone);
     }
     DataGrid* grid = ui->vsDef;
     if (species) {
@@ -120,7 +121,7 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         grid->setColComboList(colSpecies, MInterface::BuildGridComboList(*species));
         for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
             if (present.contains(grid->TextMatrix(r, colSpecies).toInt())) continue;
-            grid->setCellBackColor(r, colSpecies, invalidColor());
+            grid->setCellBackColor(r, colSpecies, FieldMarks::invalidColor());
             grid->setToolTip(
                 QStringLiteral("The species of a red row no longer exists: another user has deleted it. "
                                "Untick the row to take it out."));
@@ -137,12 +138,12 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         }
         if (dropped.isEmpty()) return;
         label->setText(MInterface::JoinStrings(names));
-        PaintInvalid(label,
-                     QStringLiteral("Taken out of this interview because another user has deleted them: ") +
-                         dropped.join(QStringLiteral(", ")));
+        FieldMarks::paintInvalid(
+            label, QStringLiteral("Taken out of this interview because another user has deleted them: ") +
+                       dropped.join(QStringLiteral(", ")));
         label->setAutoFillBackground(true); // a label shows its background only when it fills it
         QPalette p = label->palette();
-        p.setColor(QPalette::Window, invalidColor());
+        p.setColor(QPalette::Window, FieldMarks::invalidColor());
         label->setPalette(p);
     };
     dropGone(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver, ui->lblOtherObserverNames);

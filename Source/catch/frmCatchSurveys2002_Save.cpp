@@ -14,6 +14,7 @@
 #include "WholeNumber.h"
 #include "dao/DaoErrors.h"
 #include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
@@ -90,7 +91,7 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
         DataGrid* grid = ui->vsDef;
         QStringList stillMarked;
         for (MaskedDateEdit* box : {ui->txtInterviewDate, ui->txtEpisodeStartDate, ui->txtEpisodeEndDate})
-            if (isPaintedInvalid(box)) stillMarked << box->objectName();
+            if (FieldMarks::isPaintedInvalid(box)) stillMarked << box->objectName();
         const CatchInterviewCheck check = CatchInterviewCheck::run(entryFromControls(), stillMarked);
         if (check.noSpecies) {
             lRecordCount = 0;
@@ -108,14 +109,15 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
         for (const FieldProblem& problem : check.problems) {
             if (problem.field == grid->objectName()) {
                 grid->setToolTip(problem.reason);
-                grid->setCellBackColor(first + problem.row, problem.column, invalidColor());
+                grid->setCellBackColor(first + problem.row, problem.column, FieldMarks::invalidColor());
             } else if (auto* control = findChild<QWidget*>(problem.field)) {
-                PaintInvalid(control, problem.reason.isEmpty() ? control->toolTip() : problem.reason);
+                FieldMarks::paintInvalid(control,
+                                         problem.reason.isEmpty() ? control->toolTip() : problem.reason);
             }
         }
         for (int row : check.untickedRows) // last first, so the rows still to go keep their numbers
             RemoveSpeciesFromGrid(first + row);
-        if (grid->Rows() > grid->FixedRows()) PaintNormal(ui->cboSpecies);
+        if (grid->Rows() > grid->FixedRows()) FieldMarks::paintNormal(ui->cboSpecies);
 
         // What the save completes without a mark: an optional list left blank saves Not Provided.
         bool optionalListRed = false;
@@ -126,7 +128,7 @@ bool frmCatchSurveys2002::IsValidSurvey(long& lRecordCount) {
             // Its Not Provided entry is gone (merged away): a real choice is needed.
             m_bInvalid = true;
             optionalListRed = true;
-            PaintInvalid(
+            FieldMarks::paintInvalid(
                 list, QStringLiteral("This list has no 'Not Provided' entry: select an item from the list"));
         }
         // A lead person is saved once, as lead, even when also chosen among the others.

@@ -16,6 +16,7 @@
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
 #include "dao/DaoErrors.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "frmCalendar2002.h"
@@ -202,7 +203,7 @@ void frmFisheryOpenings2002::ClearAll() {
     try {
         for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
             box->setMaskedText(box->emptyText());
-            PaintNormal(box);
+            FieldMarks::paintNormal(box);
         }
         ui->lblDaysOpen->setText(QString());
         ui->lblStatisticalWeek->setText(QString());
@@ -300,16 +301,16 @@ bool frmFisheryOpenings2002::holdsCompleteDate(const MaskedDateEdit* box) {
 }
 
 void frmFisheryOpenings2002::txtOpeningStartDate_Change() {
-    PaintNormal(ui->txtOpeningStartDate);
-    if (holdsCompleteDate(ui->txtOpeningEndDate)) PaintNormal(ui->txtOpeningEndDate);
+    FieldMarks::paintNormal(ui->txtOpeningStartDate);
+    if (holdsCompleteDate(ui->txtOpeningEndDate)) FieldMarks::paintNormal(ui->txtOpeningEndDate);
 }
 
 void frmFisheryOpenings2002::txtOpeningEndDate_Change() {
-    if (holdsCompleteDate(ui->txtOpeningStartDate)) PaintNormal(ui->txtOpeningStartDate);
+    if (holdsCompleteDate(ui->txtOpeningStartDate)) FieldMarks::paintNormal(ui->txtOpeningStartDate);
 }
 
 void frmFisheryOpenings2002::txtOpeningEndDate_GotFocus() {
-    PaintNormal(ui->txtOpeningEndDate);
+    FieldMarks::paintNormal(ui->txtOpeningEndDate);
 }
 
 void frmFisheryOpenings2002::txtOpeningDate_LostFocus() {
@@ -349,23 +350,6 @@ void frmFisheryOpenings2002::cmdFindDate_Click(int index) {
 // ---------------------------------------------------------------------------------------------
 // Validation, the record key and the rows of the screen.
 
-void frmFisheryOpenings2002::PaintNormal(QWidget* control) {
-    control->setPalette(QPalette());
-    control->setProperty("backColor", QVariant());
-}
-
-void frmFisheryOpenings2002::PaintInvalid(QWidget* control, const QString& reason) {
-    QPalette p = control->palette();
-    p.setColor(QPalette::Base, invalidColor());
-    control->setPalette(p);
-    control->setProperty("backColor", invalidColor());
-    control->setToolTip(reason);
-}
-
-bool frmFisheryOpenings2002::isPaintedInvalid(const QWidget* control) {
-    return control->property("backColor").value<QColor>() == invalidColor();
-}
-
 QString frmFisheryOpenings2002::lessThanADayText() {
     return QStringLiteral("While the specified opening length was less than a full day, Vostra") + kCrLf +
            QStringLiteral("must set the opening length equal to 1-day.") + kCrLf + kCrLf +
@@ -394,7 +378,7 @@ bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
         for (MaskedDateEdit* box : {ui->txtOpeningStartDate, ui->txtOpeningEndDate}) {
             if (!box->dateTime().isValid()) {
                 m_bInvalid = true;
-                PaintInvalid(box, QStringLiteral("Enter a valid date here"));
+                FieldMarks::paintInvalid(box, QStringLiteral("Enter a valid date here"));
             }
         }
         if (start.isValid() && end.isValid()) {
@@ -404,7 +388,7 @@ bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
             const double days = OpeningPeriod::daysOpen(start, end);
             if (OpeningPeriod::secondsBetween(start, end) <= 0) {
                 m_bInvalid = true;
-                PaintInvalid(
+                FieldMarks::paintInvalid(
                     ui->txtOpeningEndDate,
                     QStringLiteral(
                         "The 'Fishing Opening End Date' must be later than 'Fishing Opening Start Date'"));
@@ -415,8 +399,8 @@ bool frmFisheryOpenings2002::IsValidSurvey(int& iReason) {
                 m_bInvalid = true;
                 const QString sameWeekText = QStringLiteral("The 'Fishing Opening Start Date' and 'Fishing "
                                                             "Opening End Date' must be in the same week");
-                PaintInvalid(ui->txtOpeningStartDate, sameWeekText);
-                PaintInvalid(ui->txtOpeningEndDate, sameWeekText);
+                FieldMarks::paintInvalid(ui->txtOpeningStartDate, sameWeekText);
+                FieldMarks::paintInvalid(ui->txtOpeningEndDate, sameWeekText);
             }
             if (days < 1) {
                 ui->lblDaysOpen->setText(QStringLiteral("1"));
@@ -573,8 +557,9 @@ void frmFisheryOpenings2002::refreshListsKeepingTicks() {
         }
         updateEditButton(t.list);
         if (!gone.isEmpty())
-            PaintInvalid(t.list, QStringLiteral("No longer exists (another user has deleted it): ") +
-                                     gone.join(QStringLiteral(", ")));
+            FieldMarks::paintInvalid(t.list,
+                                     QStringLiteral("No longer exists (another user has deleted it): ") +
+                                         gone.join(QStringLiteral(", ")));
     }
 }
 

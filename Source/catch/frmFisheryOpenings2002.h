@@ -7,7 +7,6 @@
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
@@ -67,13 +66,6 @@ public:
     void AddRegulations(const OpeningRegulation& regulation);
 
     CEditor_Openings& editor() { return *m_oEditor; }
-
-    // Colours of the validation: red (255) with the reason in the tooltip, and back to the system's
-    // window background.
-    static QColor invalidColor() { return QColor(255, 0, 0); }
-    static void PaintNormal(QWidget* control);
-    static void PaintInvalid(QWidget* control, const QString& reason);
-    static bool isPaintedInvalid(const QWidget* control);
 
     // The tooltip of a list whose edit button is disabled.
     static QString multipleItemsText(bool managementUnits);

@@ -9,6 +9,7 @@
 #include "WindowHooks.h"
 #include "basEditObservers.h"
 #include "dao/DaoErrors.h"
+#include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
@@ -153,6 +154,42 @@ void removeObserver(QVector<qint32>& ids, QStringList& names, qint32 id) {
 QString boxTextOf(const QDateTime& value) {
     return MInterface::MakeDateLabel(ProgramDateFormat::formatFixed(value, QStringLiteral("dd-MMM-yyyy")),
                                      MInterface::FormatKeyDate(value).right(5), QStringLiteral("-"), false);
+}
+
+std::optional<qint32> selectedID(QComboBox* list) {
+    if (list->currentIndex() < 0) return std::nullopt;
+    return MInterface::ItemData(list, list->currentIndex());
+}
+
+void selectID(QComboBox* list, qint32 id) {
+    list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
+}
+
+void paintProblems(QWidget* window, DataGrid* grid, const FieldProblems& problems) {
+    for (const FieldProblem& problem : problems) {
+        if (problem.field == QLatin1String("vsDef")) {
+            const int row = grid->FixedRows() + problem.row;
+            grid->setCellBackColor(row, problem.column, FieldMarks::invalidColor());
+            grid->setCellToolTip(row, problem.column, problem.reason);
+        } else if (auto* control = window->findChild<QWidget*>(problem.field)) {
+            FieldMarks::paintInvalid(control, problem.reason);
+        }
+    }
+}
+
+void showStoredObservers(dao::Recordset& observers, QVector<qint32>& ids, QStringList& names, QLabel* label) {
+    ids = {0};
+    names = {QString()};
+    if (observers.isEOF()) return;
+    ids.clear();
+    names.clear();
+    for (; !observers.isEOF(); observers.MoveNext()) {
+        ids << qint32(observers.Fields(0).toLongLong());
+        names << observers.Fields(1).toString();
+    }
+    ids << 0;
+    names << QString();
+    label->setText(MInterface::JoinStrings(names));
 }
 
 void reportUnexpected(const QString& place, const AppError& error) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AppError.h"
+#include "FieldProblem.h"
 #include "WriteRunner.h"
+#include "dao/Recordset.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,7 +11,9 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
+class DataGrid;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -19,8 +23,9 @@ class QLineEdit;
 class QMenu;
 
 // What the gear-count and effort survey windows do alike: their lists' type-ahead, the paper-sheet
-// box's key rule for pasted text, the explorer, the crew picker, and a command's save through the
-// write runner with the lock question and the unexpected-error report.
+// box's key rule for pasted text, the explorer, the crew picker and the stored crew, painting what a
+// check found, and a command's save through the write runner with the lock question and the
+// unexpected-error report.
 namespace EffortWindowSupport {
 
 void beepTwice();
@@ -49,6 +54,19 @@ void removeObserver(QVector<qint32>& ids, QStringList& names, qint32 id);
 
 // The masked box text of a date: "05-07-2008   14:30".
 QString boxTextOf(const QDateTime& value);
+
+// The ID behind a list's choice; none while nothing is chosen.
+std::optional<qint32> selectedID(QComboBox* list);
+// Chooses the entry of an ID; a list without it is left with no choice.
+void selectID(QComboBox* list, qint32 id);
+
+// Paints red, with the reason in the tooltip, what a check found: the window's controls by object
+// name and the grid's cells (rows counted below its fixed rows).
+void paintProblems(QWidget* window, DataGrid* grid, const FieldProblems& problems);
+
+// The other observers of a stored record (ID, name) into a pair of lists that end with their spare
+// element; the label names them when there are any.
+void showStoredObservers(dao::Recordset& observers, QVector<qint32>& ids, QStringList& names, QLabel* label);
 
 // One command's save through the write runner: a lock asks Retry or Cancel after the rollback
 // (Retry runs the whole write again) and its text goes to the event log as information; a duplicate

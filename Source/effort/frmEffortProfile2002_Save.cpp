@@ -27,15 +27,6 @@ QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmEffortProfile2002::") + procedure;
 }
 
-std::optional<qint32> selected(QComboBox* list) {
-    if (list->currentIndex() < 0) return std::nullopt;
-    return MInterface::ItemData(list, list->currentIndex());
-}
-
-void selectID(QComboBox* list, qint32 id) {
-    list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
-}
-
 const QString kNoRecords = QStringLiteral("There are no records to add!");
 
 } // namespace
@@ -47,8 +38,8 @@ EffortEntry frmEffortProfile2002::entryFromControls() const {
     EffortEntry entry;
     entry.hasGearColumns = hasGearColumns();
     entry.start = ui->txtSurveyStartDate->dateTime();
-    entry.accessSite = selected(ui->cboAccessPointLocation);
-    entry.primaryObserver = selected(ui->cboPrimaryObserver);
+    entry.accessSite = selectedID(ui->cboAccessPointLocation);
+    entry.primaryObserver = selectedID(ui->cboPrimaryObserver);
     const DataGrid* grid = ui->vsDef;
     const bool activeOnly = ui->chkActiveOnly->isChecked();
     for (int c = 1; c < grid->Cols(); ++c) {
@@ -84,19 +75,11 @@ bool frmEffortProfile2002::IsValidEffortsProfile(bool& bHasGear) {
                 grid->setCellToolTip(r, c, QString());
             }
         }
-        for (const FieldProblem& problem : check.problems) {
-            if (problem.field == QLatin1String("vsDef")) {
-                const int row = grid->FixedRows() + problem.row;
-                grid->setCellBackColor(row, problem.column, FieldMarks::invalidColor());
-                grid->setCellToolTip(row, problem.column, problem.reason);
-            } else if (auto* control = findChild<QWidget*>(problem.field)) {
-                FieldMarks::paintInvalid(control, problem.reason);
-            }
-        }
+        paintProblems(this, grid, check.problems);
         QComboBox* mode = ui->cboObservationMode;
         if (mode->currentIndex() < 0 && mode->count() > 0) mode->setCurrentIndex(0);
         // A lead observer is saved once, as lead, even when also chosen among the others.
-        if (const std::optional<qint32> lead = selected(ui->cboPrimaryObserver);
+        if (const std::optional<qint32> lead = selectedID(ui->cboPrimaryObserver);
             lead && m_alOtherObserverIDs.size() > 1)
             removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
 
@@ -117,9 +100,9 @@ bool frmEffortProfile2002::IsValidEffortsProfile(bool& bHasGear) {
 
 EffortSurveyKey frmEffortProfile2002::PrepRecordKey() {
     EffortSurveyKey key;
-    key.accessSiteID = selected(ui->cboAccessPointLocation).value_or(0);
+    key.accessSiteID = selectedID(ui->cboAccessPointLocation).value_or(0);
     key.surveyStartDate = EffortStart::from(ui->txtSurveyStartDate->dateTime()).start;
-    key.primaryObserverID = selected(ui->cboPrimaryObserver).value_or(0);
+    key.primaryObserverID = selectedID(ui->cboPrimaryObserver).value_or(0);
     if (!key.surveyStartDate.isValid()) throw AppError(13, QString(), QStringLiteral("Type mismatch"));
     m_sRecordKey = key.toRecordKey();
     return key;
@@ -128,7 +111,7 @@ EffortSurveyKey frmEffortProfile2002::PrepRecordKey() {
 EffortDayRow frmEffortProfile2002::PrepDay() const {
     EffortDayRow row;
     row.paperSheetID = ui->txtPaperSheetID->text();
-    row.observationConditionsID = selected(ui->cboObservationConditions);
+    row.observationConditionsID = selectedID(ui->cboObservationConditions);
     row.possibleErrors = ui->chkPossibleErrors->isChecked();
     row.notes = ui->rchEffortNotes->toPlainText();
     return row;
@@ -141,7 +124,7 @@ EffortSurvey frmEffortProfile2002::PrepEffortSurvey() {
     // The week the survey is stored in, the Sunday rule applied; the label shows it too.
     const qint32 week = EffortStart::from(survey.key.surveyStartDate).week;
     ui->lblStatisticalWeek->setText(QString::number(week));
-    const qint32 mode = selected(ui->cboObservationMode).value_or(0);
+    const qint32 mode = selectedID(ui->cboObservationMode).value_or(0);
     const bool activeOnly = ui->chkActiveOnly->isChecked();
     const DataGrid* grid = ui->vsDef;
     const auto count = [grid](int r, int c) {
@@ -470,18 +453,8 @@ void frmEffortProfile2002::DisplayRecord() {
         chkActiveOnly_Click();
 
         dao::Recordset observers = m_oEditor->GetRecords(CEditor_Efforts::tpOtherObservers);
-        resetOtherObservers();
-        if (!observers.isEOF()) {
-            m_alOtherObserverIDs.clear();
-            m_asOtherObserverNames.clear();
-            for (; !observers.isEOF(); observers.MoveNext()) {
-                m_alOtherObserverIDs << qint32(observers.Fields(0).toLongLong());
-                m_asOtherObserverNames << observers.Fields(1).toString();
-            }
-            m_alOtherObserverIDs << 0;
-            m_asOtherObserverNames << QString();
-            ui->lblOtherObserverNames->setText(MInterface::JoinStrings(m_asOtherObserverNames));
-        }
+        showStoredObservers(observers, m_alOtherObserverIDs, m_asOtherObserverNames,
+                            ui->lblOtherObserverNames);
 
         ui->cmdAdd->setEnabled(false);
         ui->cmdClearAll->setEnabled(false);

@@ -29,15 +29,6 @@ QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmGearCounts2002::") + procedure;
 }
 
-std::optional<qint32> selected(QComboBox* list) {
-    if (list->currentIndex() < 0) return std::nullopt;
-    return MInterface::ItemData(list, list->currentIndex());
-}
-
-void selectID(QComboBox* list, qint32 id) {
-    list->setCurrentIndex(MInterface::FindItemDataIndex(id, list));
-}
-
 const QString kDuplicateQuestion = QStringLiteral(
     "The record already exists. Would you like to edit it?\r\n\r\n(IF species specific fishery "
     "regulations are in effect\r\nyou will need to artificially increment the ''Date/Time Survey "
@@ -55,9 +46,9 @@ GearCountEntry frmGearCounts2002::entryFromControls() const {
     entry.start = ui->txtEpisodeStartDate->dateTime();
     entry.endBlank = ui->txtEpisodeEndDate->isEmpty();
     entry.end = ui->txtEpisodeEndDate->dateTime();
-    entry.managementUnit = selected(ui->cboManagementLocation);
-    entry.primaryObserver = selected(ui->cboPrimaryObserver);
-    entry.observationMode = selected(ui->cboObservationMode);
+    entry.managementUnit = selectedID(ui->cboManagementLocation);
+    entry.primaryObserver = selectedID(ui->cboPrimaryObserver);
+    entry.observationMode = selectedID(ui->cboObservationMode);
     const DataGrid* grid = ui->vsDef;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
         entry.gears.append({grid->TextMatrix(r, colActive), grid->TextMatrix(r, colInactive)});
@@ -95,18 +86,10 @@ bool frmGearCounts2002::IsValidGearCount(long& lReason) {
                 grid->setCellToolTip(r, c, QString());
             }
         }
-        for (const FieldProblem& problem : check.problems) {
-            if (problem.field == QLatin1String("vsDef")) {
-                const int row = grid->FixedRows() + problem.row;
-                grid->setCellBackColor(row, problem.column, FieldMarks::invalidColor());
-                grid->setCellToolTip(row, problem.column, problem.reason);
-            } else if (auto* control = findChild<QWidget*>(problem.field)) {
-                FieldMarks::paintInvalid(control, problem.reason);
-            }
-        }
+        paintProblems(this, grid, check.problems);
 
         // A lead observer is saved once, as lead, even when also chosen among the others.
-        if (const std::optional<qint32> lead = selected(ui->cboPrimaryObserver);
+        if (const std::optional<qint32> lead = selectedID(ui->cboPrimaryObserver);
             lead && m_alOtherObserverIDs.size() > 1)
             removeObserver(m_alOtherObserverIDs, m_asOtherObserverNames, *lead);
 
@@ -161,9 +144,9 @@ bool frmGearCounts2002::CheckFisheryRegulations(bool bNoPrompt) {
 
 GearCountKey frmGearCounts2002::PrepRecordKey() {
     GearCountKey key;
-    key.managementUnitID = selected(ui->cboManagementLocation).value_or(0);
+    key.managementUnitID = selectedID(ui->cboManagementLocation).value_or(0);
     key.timeMUEntered = ui->txtInterviewDate->dateTime();
-    key.primaryObserverID = selected(ui->cboPrimaryObserver).value_or(0);
+    key.primaryObserverID = selectedID(ui->cboPrimaryObserver).value_or(0);
     if (!key.timeMUEntered.isValid()) throw AppError(13, QString(), QStringLiteral("Type mismatch"));
     m_sRecordKey = key.toRecordKey();
     return key;
@@ -176,7 +159,7 @@ GearCountFlightRow frmGearCounts2002::PrepFlight() const {
         row.surveyStart = ui->txtEpisodeStartDate->dateTime();
         row.surveyEnd = ui->txtEpisodeEndDate->dateTime();
     }
-    row.observationConditionsID = selected(ui->cboObservationConditions);
+    row.observationConditionsID = selectedID(ui->cboObservationConditions);
     row.possibleErrors = ui->chkPossibleErrors->isChecked();
     row.notes = ui->rchGearNotes->toPlainText();
     return row;
@@ -189,7 +172,7 @@ GearCountFlight frmGearCounts2002::PrepGearCountSurvey() {
     // The week the flight applies to, from the time it entered the unit; the label shows it too.
     const qint32 week = MInterface::StatisticalWeek(flight.key.timeMUEntered.date());
     ui->lblStatisticalWeek->setText(QString::number(week));
-    const qint32 mode = selected(ui->cboObservationMode).value_or(0);
+    const qint32 mode = selectedID(ui->cboObservationMode).value_or(0);
     const bool activeOnly = ui->chkActiveOnly->isChecked();
     const DataGrid* grid = ui->vsDef;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
@@ -533,18 +516,8 @@ void frmGearCounts2002::DisplayRecord() {
         if (grid->Rows() > grid->FixedRows()) grid->setTabBehavior(DataGrid::TabCells);
 
         dao::Recordset observers = m_oEditor->GetRecords(CEditor_GearCounts::tpOtherObservers);
-        resetOtherObservers();
-        if (!observers.isEOF()) {
-            m_alOtherObserverIDs.clear();
-            m_asOtherObserverNames.clear();
-            for (; !observers.isEOF(); observers.MoveNext()) {
-                m_alOtherObserverIDs << qint32(observers.Fields(0).toLongLong());
-                m_asOtherObserverNames << observers.Fields(1).toString();
-            }
-            m_alOtherObserverIDs << 0;
-            m_asOtherObserverNames << QString();
-            ui->lblOtherObserverNames->setText(MInterface::JoinStrings(m_asOtherObserverNames));
-        }
+        showStoredObservers(observers, m_alOtherObserverIDs, m_asOtherObserverNames,
+                            ui->lblOtherObserverNames);
 
         ui->cmdAdd->setEnabled(false);
         ui->cmdClearAll->setEnabled(false);

@@ -16,10 +16,7 @@ namespace MInterface {
 
 namespace {
 
-// The two kinds of list share every procedure through the forms layer's adapter.
-using ListAccess = ItemList;
-
-void fill(const ListAccess& ctl, dao::Recordset& rs) {
+void fill(const ItemList& ctl, dao::Recordset& rs) {
     while (!rs.isEOF()) {
         ctl.add(rs.Fields(1).toString().trimmed(), QVariant(qint32(rs.Fields(0).toLongLong())));
         rs.MoveNext();
@@ -42,11 +39,7 @@ void logFillError(const QString& procedure, const AppError& e) {
                               EventLog::Error, QString(), e);
 }
 
-int findIndex(const ListAccess& ctl, const QVariant& key) {
-    return ctl.find(key);
-}
-
-void fillFromDB(const ListAccess& ctl, const QString& table, const QString& id, const QString& name,
+void fillFromDB(const ItemList& ctl, const QString& table, const QString& id, const QString& name,
                 const QVariant& select) {
     try {
         ctl.clear();
@@ -55,7 +48,7 @@ void fillFromDB(const ListAccess& ctl, const QString& table, const QString& id, 
             QStringLiteral("SELECT %1.[%2], %3 FROM %1 ORDER BY %1.[%3];").arg(table, id, name));
         fill(ctl, rs);
         if (select.isValid() && !select.toString().isEmpty()) {
-            const int i = findIndex(ctl, select);
+            const int i = ctl.find(select);
             if (i >= 0) ctl.select(i);
         }
     } catch (const AppError& e) {
@@ -63,7 +56,7 @@ void fillFromDB(const ListAccess& ctl, const QString& table, const QString& id, 
     }
 }
 
-void fillFromSQL(const ListAccess& ctl, const QString& sql) {
+void fillFromSQL(const ItemList& ctl, const QString& sql) {
     try {
         ctl.clear();
         dao::Recordset rs = g_oDatabase.OpenRecordset(sql);
@@ -74,7 +67,7 @@ void fillFromSQL(const ListAccess& ctl, const QString& sql) {
     }
 }
 
-void fillWithRecordset(const ListAccess& ctl, dao::Recordset& rs) {
+void fillWithRecordset(const ItemList& ctl, dao::Recordset& rs) {
     try {
         ctl.clear();
         fill(ctl, rs);
@@ -120,16 +113,16 @@ void CopyListItems(QComboBox* from, QComboBox* to) {
 }
 
 int FindListIndex(QListWidget* c, const QVariant& k) {
-    return findIndex(ItemList(c), k);
+    return ItemList(c).find(k);
 }
 int FindListIndex(QComboBox* c, const QVariant& k) {
-    return findIndex(ItemList(c), k);
+    return ItemList(c).find(k);
 }
 int FindItemDataIndex(qint32 v, QListWidget* c) {
-    return findIndex(ItemList(c), QVariant(v));
+    return ItemList(c).find(QVariant(v));
 }
 int FindItemDataIndex(qint32 v, QComboBox* c) {
-    return findIndex(ItemList(c), QVariant(v));
+    return ItemList(c).find(QVariant(v));
 }
 qint32 ItemData(QListWidget* c, int i) {
     return i >= 0 && i < c->count() ? qint32(c->item(i)->data(ItemDataRole).toLongLong()) : 0;

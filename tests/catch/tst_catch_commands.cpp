@@ -13,6 +13,7 @@
 #include "WholeNumber.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "frmCatchSurveys2002.h"
@@ -266,7 +267,7 @@ private slots:
         child<QPushButton>("cmdAdd")->click();
         QCOMPARE(prompts(), QStringList({"There are no records to add!"}));
         QCOMPARE(MessageService::lastShown().style, int(vb::Exclamation));
-        QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(dateBox("txtInterviewDate")));
+        QVERIFY(!FieldMarks::isPaintedInvalid(dateBox("txtInterviewDate")));
         child<QPushButton>("cmdOK")->click();
         QCOMPARE(MessageService::shown().size(), 1);
         QVERIFY(!form->isVisible());
@@ -356,11 +357,11 @@ private slots:
         // Only the control at fault is red.
         QList<QWidget*> painted;
         for (QWidget* w : form->findChildren<QWidget*>())
-            if (frmCatchSurveys2002::isPaintedInvalid(w)) painted << w;
+            if (FieldMarks::isPaintedInvalid(w)) painted << w;
         if (control == QLatin1String("vsDef")) {
             QVERIFY(painted.isEmpty());
             QCOMPARE(grid()->toolTip(), tip);
-            QCOMPARE(grid()->CellBackColor(1, 4), frmCatchSurveys2002::invalidColor());
+            QCOMPARE(grid()->CellBackColor(1, 4), FieldMarks::invalidColor());
             QVERIFY(!grid()->CellBackColor(2, 4).isValid());
             return;
         }
@@ -712,7 +713,7 @@ private slots:
         MessageService::clear();
         child<QPushButton>("cmdAdd")->click();
         QCOMPARE(prompts(), QStringList({CError::defaultValidationText()}));
-        QVERIFY(frmCatchSurveys2002::isPaintedInvalid(list("cboPermitNumber")));
+        QVERIFY(FieldMarks::isPaintedInvalid(list("cboPermitNumber")));
         QCOMPARE(list("cboPermitNumber")->toolTip(),
                  QStringLiteral("This list has no 'Not Provided' entry: select an item from the list"));
         QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
@@ -774,10 +775,10 @@ private slots:
             QStringLiteral("This number is too large: the largest number this field holds is ") + largest +
             ".";
         if (cell == "units") {
-            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(child<QLineEdit>("txtGearUnits")));
+            QVERIFY(FieldMarks::isPaintedInvalid(child<QLineEdit>("txtGearUnits")));
             QCOMPARE(child<QLineEdit>("txtGearUnits")->toolTip(), reason);
         } else {
-            QCOMPARE(grid()->CellBackColor(1, column), frmCatchSurveys2002::invalidColor());
+            QCOMPARE(grid()->CellBackColor(1, column), FieldMarks::invalidColor());
             QCOMPARE(grid()->toolTip(), reason);
         }
         QVERIFY(EventLog::readAll().isEmpty()); // no "Type mismatch" or "Overflow" on the way
@@ -881,17 +882,17 @@ private slots:
         if (gone.contains("tblHarvesters")) {
             QCOMPARE(MInterface::FindItemDataIndex(4, list("cboPrimaryGearOperator")), -1); // read again
             QCOMPARE(list("cboPrimaryGearOperator")->currentIndex(), -1);
-            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(list("cboPrimaryGearOperator")));
+            QVERIFY(FieldMarks::isPaintedInvalid(list("cboPrimaryGearOperator")));
             QVERIFY(list("cboPrimaryGearOperator")->toolTip().startsWith("'Mae Fuller' no longer exists"));
             selectID("cboPrimaryGearOperator", 1);
         } else if (gone.contains("tblSpecies")) {
-            QCOMPARE(grid()->CellBackColor(2, 0), frmCatchSurveys2002::invalidColor());
+            QCOMPARE(grid()->CellBackColor(2, 0), FieldMarks::invalidColor());
             QCOMPARE(MInterface::FindItemDataIndex(2, list("cboSpecies")), -1);
             grid()->setChecked(2, 1, false); // taken out by unticking
         } else {
             QCOMPARE(form->otherObserverIDs(), QVector<qint32>({1, 0}));
             QCOMPARE(child<QLabel>("lblOtherObserverNames")->text(), QStringLiteral("Ada Fenwick"));
-            QVERIFY(frmCatchSurveys2002::isPaintedInvalid(child<QLabel>("lblOtherObserverNames")));
+            QVERIFY(FieldMarks::isPaintedInvalid(child<QLabel>("lblOtherObserverNames")));
         }
         MessageService::clear();
         child<QPushButton>(qPrintable(button))->click();

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "frmCatchSurveys2002.h"
@@ -205,15 +206,15 @@ private slots:
         auto* start = child<MaskedDateEdit>("txtEpisodeStartDate");
         auto* end = child<MaskedDateEdit>("txtEpisodeEndDate");
         start->setMaskedText(QStringLiteral("01-07-2008   06:00"));
-        frmCatchSurveys2002::PaintInvalid(start, QStringLiteral("Enter a valid date here"));
-        frmCatchSurveys2002::PaintInvalid(end, QStringLiteral("Enter a valid date here"));
+        FieldMarks::paintInvalid(start, QStringLiteral("Enter a valid date here"));
+        FieldMarks::paintInvalid(end, QStringLiteral("Enter a valid date here"));
         interview->setFocus();
         interview->home(false);
         QTest::keyClicks(interview, QStringLiteral("010720081000"));
-        QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(start));
-        QVERIFY(frmCatchSurveys2002::isPaintedInvalid(end)); // still "__-__-____   __:__"
-        end->setFocus();                                     // taking the focus clears its own mark
-        QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(end));
+        QVERIFY(!FieldMarks::isPaintedInvalid(start));
+        QVERIFY(FieldMarks::isPaintedInvalid(end)); // still "__-__-____   __:__"
+        end->setFocus();                            // taking the focus clears its own mark
+        QVERIFY(!FieldMarks::isPaintedInvalid(end));
     }
 
     void addButtonsFillAndEmptyTheGrid() {
@@ -405,11 +406,11 @@ private slots:
 
     void focusPaintsAListNormalAgain() {
         auto* unit = child<QComboBox>("cboManagementLocation");
-        frmCatchSurveys2002::PaintInvalid(unit, QStringLiteral("Select an item from the list"));
-        QVERIFY(frmCatchSurveys2002::isPaintedInvalid(unit));
+        FieldMarks::paintInvalid(unit, QStringLiteral("Select an item from the list"));
+        QVERIFY(FieldMarks::isPaintedInvalid(unit));
         QCOMPARE(unit->palette().color(QPalette::Base), QColor(255, 0, 0));
         unit->setFocus();
-        QVERIFY(!frmCatchSurveys2002::isPaintedInvalid(unit));
+        QVERIFY(!FieldMarks::isPaintedInvalid(unit));
     }
 
     void defaultDisplayKeepsTheKindOfInterview() {
@@ -427,7 +428,7 @@ private slots:
         child<QLabel>("lblOtherObserverNames")->setText(QStringLiteral("Tom Birch"));
         child<QToolButton>("cmdAddSpeciesToGrid_1")->click();
         grid()->setTextMatrix(2, 2, QStringLiteral("5"));
-        grid()->setCellBackColor(2, 4, frmCatchSurveys2002::invalidColor());
+        grid()->setCellBackColor(2, 4, FieldMarks::invalidColor());
         child<QTabWidget>("sstTab")->setCurrentIndex(1);
 
         form->DisplayDefault();

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
+#include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "frmCalendar2002.h"
@@ -367,8 +368,8 @@ private slots:
         const QStringList before = rows();
         form->cmdAdd_Click();
 
-        QCOMPARE(frmFisheryOpenings2002::isPaintedInvalid(startBox()), !startTip.isEmpty());
-        QCOMPARE(frmFisheryOpenings2002::isPaintedInvalid(endBox()), !endTip.isEmpty());
+        QCOMPARE(FieldMarks::isPaintedInvalid(startBox()), !startTip.isEmpty());
+        QCOMPARE(FieldMarks::isPaintedInvalid(endBox()), !endTip.isEmpty());
         if (!startTip.isEmpty()) QCOMPARE(startBox()->toolTip(), startTip);
         if (!endTip.isEmpty()) QCOMPARE(endBox()->toolTip(), endTip);
         if (!stored.isEmpty()) {
@@ -809,7 +810,7 @@ private slots:
         QCOMPARE(ticked("lstSpecies"), QStringList({"Sockeye"}));
         QCOMPARE(ticked("lstManagementLocations"), QStringList({"A1a:   Mouth", "A2b:   Canyon"}));
         QCOMPARE(startBox()->maskedText(), QString("25-06-2008   08:00"));
-        QVERIFY(frmFisheryOpenings2002::isPaintedInvalid(child<QListWidget>("lstSpecies")));
+        QVERIFY(FieldMarks::isPaintedInvalid(child<QListWidget>("lstSpecies")));
         QVERIFY(child<QListWidget>("lstSpecies")->toolTip().endsWith("Coho"));
 
         MessageService::clear();

@@ -1,9 +1,12 @@
 #pragma once
 
-// What the command tests of the gear-count and effort windows share: another process that holds
-// the survey file as another user would, and a box presenter that answers the lock question.
+// What the tests of the gear-count and effort windows share: the boxes shown and the log entries
+// written, a record key's values as bound, another process that holds the survey file as another
+// user would, and a box presenter that answers the lock question.
 
+#include "MInterface.h"
 #include "forms/MessageService.h"
+#include "system/EventLog.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,6 +20,27 @@
 namespace efforttest {
 
 inline const QString kLockTitle = QStringLiteral("Temporary edit lock");
+
+inline QStringList prompts() {
+    QStringList out;
+    for (const auto& s : MessageService::shown())
+        out << s.prompt;
+    return out;
+}
+
+inline QList<EventLog::Entry> entriesOfType(int type) {
+    QList<EventLog::Entry> out;
+    for (const auto& e : EventLog::readAll())
+        if (e.type == type) out << e;
+    return out;
+}
+
+// The three key values of a record key ("1|02-Jul-2008 06:00|3") as the tables store them.
+inline QVariantList keyParams(const QString& key) {
+    const QStringList p = key.split(QLatin1Char('|'));
+    return {p[0].toInt(), MInterface::ParseKeyDate(p[1]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            p[2].toInt()};
+}
 
 // Child mode of a test program: holds the file until told to let go.
 //   write: BEGIN IMMEDIATE and a write, so that our first write meets the lock;

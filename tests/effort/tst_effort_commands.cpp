@@ -35,17 +35,15 @@
 
 namespace {
 
+using efforttest::entriesOfType;
+using efforttest::keyParams;
+using efforttest::prompts;
+
 // A stored survey of the demo database (Mouth Boat Launch, 2 July 2008 06:00, Rosa Inglund leads,
 // Tom Birch in the crew, set and drift nets with both activities) and the survey the tests type
 // (Canyon Road Pullout, Wednesday 23 July 2008 06:00, week 30, led by Tom Birch).
 const QString kStoredKey = QStringLiteral("1|02-Jul-2008 06:00|3");
 const QString kTypedKey = QStringLiteral("3|23-Jul-2008 06:00|4");
-
-QVariantList keyParams(const QString& key) {
-    const QStringList p = key.split(QLatin1Char('|'));
-    return {p[0].toInt(), MInterface::ParseKeyDate(p[1]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            p[2].toInt()};
-}
 
 QList<QVariantList> rowsOf(const QString& table, const QString& columns, const QString& key) {
     dao::Recordset rs =
@@ -63,20 +61,6 @@ QList<int> countsOf(const QString& key) {
     QList<int> out;
     for (const char* table : {"tblEffortProfiles_Day", "tblEffortProfiles", "tblObservers_EffortProfiles"})
         out << int(rowsOf(QLatin1String(table), QStringLiteral("1"), key).size());
-    return out;
-}
-
-QStringList prompts() {
-    QStringList out;
-    for (const auto& s : MessageService::shown())
-        out << s.prompt;
-    return out;
-}
-
-QList<EventLog::Entry> entriesOfType(int type) {
-    QList<EventLog::Entry> out;
-    for (const auto& e : EventLog::readAll())
-        if (e.type == type) out << e;
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "EffortStart.h"
+#include "EffortTestKit.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "SurveySchema.h"
@@ -29,16 +30,11 @@
 
 namespace {
 
+using efforttest::prompts;
+
 // A stored survey of the demo database: Mouth Boat Launch from Wednesday 2 July 2008 06:00, led by
 // Rosa Inglund with Tom Birch in the crew; set and drift nets, both activities, every hour.
 const QString kStoredKey = QStringLiteral("1|02-Jul-2008 06:00|3");
-
-QStringList prompts() {
-    QStringList out;
-    for (const auto& s : MessageService::shown())
-        out << s.prompt;
-    return out;
-}
 
 } // namespace
 

@@ -36,6 +36,10 @@
 
 namespace {
 
+using efforttest::entriesOfType;
+using efforttest::keyParams;
+using efforttest::prompts;
+
 // A stored flight of the demo database (unit A1a, led by Ada Fenwick, Marcus Tell in the crew,
 // set and drift nets with both activities) and the flight the tests type (unit A2b, 9 July 2008,
 // week 28, led by Rosa Inglund).
@@ -45,12 +49,6 @@ const QString kDuplicateQuestion = QStringLiteral(
     "The record already exists. Would you like to edit it?\r\n\r\n(IF species specific fishery "
     "regulations are in effect\r\nyou will need to artificially increment the ''Date/Time Survey "
     "Enters MU''.\r\nThis is most easily done by adding 1 (or more) minutes to the time).");
-
-QVariantList keyParams(const QString& key) {
-    const QStringList p = key.split(QLatin1Char('|'));
-    return {p[0].toInt(), MInterface::ParseKeyDate(p[1]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            p[2].toInt()};
-}
 
 QList<QVariantList> rowsOf(const QString& table, const QString& columns, const QString& key) {
     dao::Recordset rs =
@@ -69,20 +67,6 @@ QList<int> countsOf(const QString& key) {
     QList<int> out;
     for (const char* table : {"tblGearCount_Flight", "tblGearCount", "tblObserver_GearCount"})
         out << int(rowsOf(QLatin1String(table), QStringLiteral("1"), key).size());
-    return out;
-}
-
-QStringList prompts() {
-    QStringList out;
-    for (const auto& s : MessageService::shown())
-        out << s.prompt;
-    return out;
-}
-
-QList<EventLog::Entry> entriesOfType(int type) {
-    QList<EventLog::Entry> out;
-    for (const auto& e : EventLog::readAll())
-        if (e.type == type) out << e;
     return out;
 }
 

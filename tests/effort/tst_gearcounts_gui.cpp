@@ -2,6 +2,7 @@
 // key filters, the regulation reminder, and showing a stored flight.
 
 #include "AppGlobals.h"
+#include "EffortTestKit.h"
 #include "FisheryRegulationCheck.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
@@ -35,16 +36,11 @@
 
 namespace {
 
+using efforttest::prompts;
+
 // A stored flight of the demo database: unit A1a, 2 July 2008 10:05, led by Ada Fenwick, with Marcus
 // Tell in the crew; set and drift nets, both activities.
 const QString kStoredKey = QStringLiteral("1|02-Jul-2008 10:05|1");
-
-QStringList prompts() {
-    QStringList out;
-    for (const auto& s : MessageService::shown())
-        out << s.prompt;
-    return out;
-}
 
 QStringList titles() {
     QStringList out;
