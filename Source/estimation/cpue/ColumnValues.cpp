@@ -2,6 +2,7 @@
 
 #include "EngineFault.h"
 
+#include <QStringList>
 #include <limits>
 #include <sqlite3.h>
 
@@ -58,6 +59,13 @@ TaggedValue taggedValueOf(const QVariant& value) {
     default:
         return fromText(value.toString());
     }
+}
+
+QString sqlPlaceholders(std::size_t count) {
+    QStringList marks;
+    for (std::size_t i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
 }
 
 engine::EngineFault engineFaultOf(const AppError& error) {

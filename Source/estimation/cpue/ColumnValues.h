@@ -5,7 +5,9 @@
 #include "TaggedValue.h"
 #include "dao/PreparedStatement.h"
 
+#include <QString>
 #include <QVariant>
+#include <cstddef>
 
 namespace vostra::cpue {
 
@@ -14,6 +16,9 @@ namespace vostra::cpue {
 // Null (the columns the engine reads are numeric).
 engine::TaggedValue taggedValueOf(const dao::PreparedStatement& statement, int column);
 engine::TaggedValue taggedValueOf(const QVariant& value);
+
+// "?,?,?": the bound values of an IN (...) list of count entries.
+QString sqlPlaceholders(std::size_t count);
 
 // A database fault as the engine reports it: number, description and source of the AppError.
 engine::EngineFault engineFaultOf(const AppError& error);

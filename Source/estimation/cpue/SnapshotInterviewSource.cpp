@@ -11,13 +11,6 @@ namespace vostra::cpue {
 
 namespace {
 
-QString placeholders(std::size_t count) {
-    QStringList marks;
-    for (std::size_t i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 bool isWhole(const TaggedValue& v, std::int32_t& out) {
     if (v.isNull()) return false;
     const double d = v.toDouble();
@@ -40,8 +33,8 @@ SnapshotInterviewSource::SnapshotInterviewSource(dao::Database database,
                       QStringLiteral(
                           ", GearTypeID, SpeciesID, Week, CAST(strftime('%Y', FishingStartTime) AS INTEGER), "
                           "FishingStartTime FROM tblCatchSurveys WHERE GearTypeID IN (") +
-                      placeholders(gearTypeIds.size()) + QStringLiteral(") AND SpeciesID IN (") +
-                      placeholders(speciesIds.size()) + QStringLiteral(") ORDER BY rowid"));
+                      sqlPlaceholders(gearTypeIds.size()) + QStringLiteral(") AND SpeciesID IN (") +
+                      sqlPlaceholders(speciesIds.size()) + QStringLiteral(") ORDER BY rowid"));
         int index = 1;
         for (std::int32_t id : gearTypeIds)
             st.bindInt(index++, id);

@@ -18,13 +18,6 @@ template <typename F> auto databaseCall(F&& f) -> decltype(f()) {
     }
 }
 
-QString placeholders(std::size_t count) {
-    QStringList marks;
-    for (std::size_t i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 } // namespace
 
 TaggedValue tripHoursOf(const TaggedValue& minutes) {
@@ -46,7 +39,7 @@ std::vector<InterviewRow> SqlInterviewSource::interviews(const std::vector<std::
     return databaseCall([&] {
         QString sql = QStringLiteral("SELECT ") + interviewColumns() +
                       QStringLiteral(" FROM tblCatchSurveys WHERE ManagementUnitID IN (") +
-                      placeholders(units.size()) +
+                      sqlPlaceholders(units.size()) +
                       QStringLiteral(") AND GearTypeID = ? AND SpeciesID = ? AND ");
         if (period.wholePeriod)
             sql += QStringLiteral("CAST(strftime('%Y', FishingStartTime) AS INTEGER) >= ? AND Week >= ? "

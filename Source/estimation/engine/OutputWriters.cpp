@@ -1,7 +1,5 @@
 #include "OutputWriters.h"
 
-#include "dao/DaoErrors.h"
-
 namespace vostra::engine {
 
 namespace {
@@ -108,116 +106,71 @@ void OutputWriters::bind(dao::PreparedStatement& st, int index, const TaggedValu
     }
 }
 
-void OutputWriters::insert(dao::PreparedStatement& st) {
-    st.execute();
+int OutputWriters::bindKeys(dao::PreparedStatement& st, std::initializer_list<std::int32_t> keys) {
+    int index = 1;
+    for (std::int32_t key : keys)
+        st.bindInt(index++, key);
+    return index;
 }
 
 void OutputWriters::cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
                          std::int32_t unit, std::int32_t gear, std::int32_t species,
                          const TaggedValue& value) {
-    m_cpue.bindInt(1, estimateId);
-    m_cpue.bindInt(2, rep);
-    m_cpue.bindInt(3, year);
-    m_cpue.bindInt(4, week);
-    m_cpue.bindInt(5, unit);
-    m_cpue.bindInt(6, gear);
-    m_cpue.bindInt(7, species);
-    bind(m_cpue, 8, value);
-    insert(m_cpue);
+    bind(m_cpue, bindKeys(m_cpue, {estimateId, rep, year, week, unit, gear, species}), value);
+    m_cpue.execute();
 }
 
 void OutputWriters::cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
                            std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
                            const TaggedValue& pooled) {
-    m_cpueSE.bindInt(1, estimateId);
-    m_cpueSE.bindInt(2, year);
-    m_cpueSE.bindInt(3, week);
-    m_cpueSE.bindInt(4, unit);
-    m_cpueSE.bindInt(5, gear);
-    m_cpueSE.bindInt(6, species);
-    bind(m_cpueSE, 7, sampleSize);
-    bind(m_cpueSE, 8, pooled);
-    insert(m_cpueSE);
+    const int next = bindKeys(m_cpueSE, {estimateId, year, week, unit, gear, species});
+    bind(m_cpueSE, next, sampleSize);
+    bind(m_cpueSE, next + 1, pooled);
+    m_cpueSE.execute();
 }
 
 void OutputWriters::ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
                          std::int32_t unit, std::int32_t gear, const TaggedValue& value) {
-    m_ibar.bindInt(1, estimateId);
-    m_ibar.bindInt(2, rep);
-    m_ibar.bindInt(3, year);
-    m_ibar.bindInt(4, week);
-    m_ibar.bindInt(5, unit);
-    m_ibar.bindInt(6, gear);
-    bind(m_ibar, 7, value);
-    insert(m_ibar);
+    bind(m_ibar, bindKeys(m_ibar, {estimateId, rep, year, week, unit, gear}), value);
+    m_ibar.execute();
 }
 
 void OutputWriters::ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
                            std::int32_t gear, const TaggedValue& sampleSize) {
-    m_ibarSE.bindInt(1, estimateId);
-    m_ibarSE.bindInt(2, year);
-    m_ibarSE.bindInt(3, week);
-    m_ibarSE.bindInt(4, unit);
-    m_ibarSE.bindInt(5, gear);
-    bind(m_ibarSE, 6, sampleSize);
-    insert(m_ibarSE);
+    bind(m_ibarSE, bindKeys(m_ibarSE, {estimateId, year, week, unit, gear}), sampleSize);
+    m_ibarSE.execute();
 }
 
 void OutputWriters::pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
                          std::int32_t unit, std::int32_t gear, const TaggedValue& value,
                          const TaggedValue& value2) {
-    m_pbar.bindInt(1, estimateId);
-    m_pbar.bindInt(2, rep);
-    m_pbar.bindInt(3, year);
-    m_pbar.bindInt(4, week);
-    m_pbar.bindInt(5, unit);
-    m_pbar.bindInt(6, gear);
-    bind(m_pbar, 7, value);
-    bind(m_pbar, 8, value2);
-    insert(m_pbar);
+    const int next = bindKeys(m_pbar, {estimateId, rep, year, week, unit, gear});
+    bind(m_pbar, next, value);
+    bind(m_pbar, next + 1, value2);
+    m_pbar.execute();
 }
 
 void OutputWriters::pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
                            std::int32_t gear, const TaggedValue& sampleSize) {
-    m_pbarSE.bindInt(1, estimateId);
-    m_pbarSE.bindInt(2, year);
-    m_pbarSE.bindInt(3, week);
-    m_pbarSE.bindInt(4, unit);
-    m_pbarSE.bindInt(5, gear);
-    bind(m_pbarSE, 6, sampleSize);
-    insert(m_pbarSE);
+    bind(m_pbarSE, bindKeys(m_pbarSE, {estimateId, year, week, unit, gear}), sampleSize);
+    m_pbarSE.execute();
 }
 
 void OutputWriters::catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
                              std::int32_t unit, std::int32_t gear, std::int32_t species,
                              std::int32_t catchValue) {
-    m_catch.bindInt(1, estimateId);
-    m_catch.bindInt(2, rep);
-    m_catch.bindInt(3, year);
-    m_catch.bindInt(4, week);
-    m_catch.bindInt(5, unit);
-    m_catch.bindInt(6, gear);
-    m_catch.bindInt(7, species);
-    m_catch.bindInt(8, catchValue);
-    insert(m_catch);
+    bindKeys(m_catch, {estimateId, rep, year, week, unit, gear, species, catchValue});
+    m_catch.execute();
 }
 
 void OutputWriters::review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
                            std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
                            const TaggedValue& ibarValue, const TaggedValue& pbarValue,
                            const TaggedValue& pbar2Value, const TaggedValue& cpueValue) {
-    m_review.bindInt(1, estimateId);
-    m_review.bindInt(2, year);
-    m_review.bindInt(3, week);
-    m_review.bindInt(4, unit);
-    m_review.bindInt(5, gear);
-    m_review.bindInt(6, species);
-    bind(m_review, 7, daysOpen);
-    bind(m_review, 8, ibarValue);
-    bind(m_review, 9, pbarValue);
-    bind(m_review, 10, pbar2Value);
-    bind(m_review, 11, cpueValue);
-    insert(m_review);
+    int next = bindKeys(m_review, {estimateId, year, week, unit, gear, species});
+    for (const TaggedValue* value : {&daysOpen, &ibarValue, &pbarValue, &pbar2Value, &cpueValue})
+        bind(m_review, next++, *value);
+    m_review.execute();
 }
 
 } // namespace vostra::engine

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 namespace vostra::engine {
 
@@ -69,9 +70,10 @@ public:
                 const TaggedValue& cpueValue);
 
 private:
-    void insert(dao::PreparedStatement& st);
     void ensureTransaction();
     static void bind(dao::PreparedStatement& st, int index, const TaggedValue& value);
+    // Binds the leading whole-number columns from the first on; answers the next column's index.
+    static int bindKeys(dao::PreparedStatement& st, std::initializer_list<std::int32_t> keys);
 
     dao::Workspace m_workspace;
     dao::Database m_db;

@@ -14,13 +14,6 @@ using cpue::taggedValueOf;
 
 namespace {
 
-QString placeholders(std::size_t count) {
-    QStringList marks;
-    for (std::size_t i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 bool contains(const std::vector<TaggedValue>& modes, const TaggedValue& mode) {
     if (mode.isNull()) return false;
     for (const TaggedValue& m : modes)
@@ -58,7 +51,7 @@ void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_
     m_effortsByStart.clear();
     m_openings.clear();
     if (gearTypeIds.empty()) return;
-    const QString gearList = placeholders(gearTypeIds.size());
+    const QString gearList = cpue::sqlPlaceholders(gearTypeIds.size());
 
     dao::PreparedStatement counts(
         db,
@@ -124,7 +117,7 @@ void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_
     dao::PreparedStatement openings(
         db, QStringLiteral("SELECT ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen "
                            "FROM tblAreaOpenings WHERE GearTypeID IN (") +
-                gearList + QStringLiteral(") AND SpeciesID IN (") + placeholders(speciesIds.size()) +
+                gearList + QStringLiteral(") AND SpeciesID IN (") + cpue::sqlPlaceholders(speciesIds.size()) +
                 QStringLiteral(") ORDER BY rowid"));
     int index = 1;
     for (std::int32_t id : gearTypeIds)

@@ -2,6 +2,7 @@
 
 #include "MInterfaceLists.h"
 #include "ScenarioNames.h"
+#include "SetupEditorSupport.h"
 #include "WindowHooks.h"
 #include "basEditPassword.h"
 #include "basEditScenarios.h"
@@ -9,7 +10,6 @@
 #include "basUserID.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 
 namespace EstimateViewEditors {
 
@@ -21,15 +21,10 @@ struct ListSource {
 };
 
 void refill(QComboBox* combo, const ListSource& source, int position) {
-    {
-        const QSignalBlocker quiet(combo);
-        MInterface::FillListFromDB(combo, source.table, source.idColumn, QStringLiteral("Name"));
-        combo->setCurrentIndex(-1);
-    }
-    combo->setEditText(QString());
+    SetupEditorSupport::refillNames(combo, source.table, source.idColumn);
     // The editor's list is sorted the same way, so its position names the same item here; one the
     // list does not hold (the editor's list changed again since) selects nothing.
-    if (position >= 0 && position < combo->count()) combo->setCurrentIndex(position);
+    SetupEditorSupport::selectPosition(combo, position);
 }
 
 ListSource scenarioSource(int kind) {

@@ -44,12 +44,7 @@ qint32 IbarScenarioStore::add(const IbarScenarioValue& value) {
     m_db.Execute(QStringLiteral("INSERT INTO tblIbarScenarios (Name) VALUES (?);"),
                  {value.name.isNull() ? QStringLiteral("") : value.name});
     const qint64 id = m_db.lastInsertId();
-    if (id > SetupRefusals::kLargestScenarioId)
-        throw AppError(SetupRefusals::kRefusedInput, QStringLiteral("IbarScenarioStore::add"),
-                       QStringLiteral("The scenario cannot be stored: its number would be %1, and estimates "
-                                      "can use scenario numbers up to %2 only.")
-                           .arg(id)
-                           .arg(SetupRefusals::kLargestScenarioId));
+    SetupRefusals::refuseScenarioIdBeyondLimit(id, QStringLiteral("IbarScenarioStore::add"));
     writeModes(qint32(id), value.modes);
     return qint32(id);
 }

@@ -68,12 +68,7 @@ qint32 ScenarioStore::add(const ScenarioValue& value) {
     m_db.Execute(QStringLiteral("INSERT INTO %1 (Name, Description) VALUES (?, ?);").arg(m_names.TableScen),
                  {typed(value.name), typed(value.description)});
     const qint64 id = m_db.lastInsertId();
-    if (id > SetupRefusals::kLargestScenarioId)
-        throw AppError(SetupRefusals::kRefusedInput, QStringLiteral("ScenarioStore::add"),
-                       QStringLiteral("The scenario cannot be stored: its number would be %1, and estimates "
-                                      "can use scenario numbers up to %2 only.")
-                           .arg(id)
-                           .arg(SetupRefusals::kLargestScenarioId));
+    SetupRefusals::refuseScenarioIdBeyondLimit(id, QStringLiteral("ScenarioStore::add"));
     writeRows(qint32(id), value.rows);
     return qint32(id);
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 namespace SetupEditorSupport {
 
@@ -102,6 +103,33 @@ int chosenIndex(QComboBox* cbo) {
     const int i = cbo->currentIndex();
     if (i < 0) return -1;
     return cbo->currentText().trimmed() == cbo->itemText(i).trimmed() ? i : -1;
+}
+
+bool selectedId(QComboBox* cbo, qint32& id) {
+    const int i = cbo->currentIndex();
+    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return false;
+    id = MInterface::ItemData(cbo, i);
+    return true;
+}
+
+QVector<qint32> selectedIds(QListWidget* list) {
+    QVector<qint32> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) ids.append(MInterface::ItemData(list, i));
+    return ids;
+}
+
+void refillNames(QComboBox* cbo, const QString& table, const QString& idColumn) {
+    {
+        const QSignalBlocker quiet(cbo);
+        MInterface::FillListFromDB(cbo, table, idColumn, QStringLiteral("Name"));
+        cbo->setCurrentIndex(-1);
+    }
+    cbo->setEditText(QString());
+}
+
+void selectPosition(QComboBox* cbo, int position) {
+    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
 }
 
 void KeyDiscard::install(QObject* target, QSet<int> keys) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVector>
 #include <functional>
 
 class QComboBox;
@@ -48,6 +49,16 @@ int firstSelectedRow(QListWidget* list);
 
 // The selected position of a combo box whose text still names that entry; -1 otherwise.
 int chosenIndex(QComboBox* cbo);
+// The identifier of a combo box's selected entry while its text box is not blank; false otherwise.
+bool selectedId(QComboBox* cbo, qint32& id);
+// The identifiers of a list's selected entries, in list order.
+QVector<qint32> selectedIds(QListWidget* list);
+
+// Fills a combo box with table's names without its click running on the way; nothing is selected
+// afterwards and its text box is blank.
+void refillNames(QComboBox* cbo, const QString& table, const QString& idColumn);
+// Selects a position; one the list does not hold (an empty list, a stale caller) selects nothing.
+void selectPosition(QComboBox* cbo, int position);
 
 // Swallows the given keys of a widget before anything else sees them (installed last, so it runs
 // before the combo's type-ahead).

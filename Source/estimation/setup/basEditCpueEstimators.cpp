@@ -31,30 +31,11 @@ Ui::frmEditCpueEstimators& ui() {
 }
 
 bool selectedEstimator(qint32& id) {
-    QComboBox* cbo = ui().cboCpueEstimatorID;
-    const int i = cbo->currentIndex();
-    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return false;
-    id = MInterface::ItemData(cbo, i);
-    return true;
+    return selectedId(ui().cboCpueEstimatorID, id);
 }
 
-// Fills the combo without its click running on the way; nothing is selected afterwards.
 void refillDefinitions() {
-    QComboBox* cbo = ui().cboCpueEstimatorID;
-    {
-        const QSignalBlocker quiet(cbo);
-        MInterface::FillListFromDB(cbo, kTable, QStringLiteral("CpueEstimatorID"), QStringLiteral("Name"));
-        cbo->setCurrentIndex(-1);
-    }
-    cbo->setEditText(QString());
-}
-
-QVector<qint32> selectedTypes() {
-    QListWidget* list = ui().lstCpueEstimators;
-    QVector<qint32> types;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) types.append(MInterface::ItemData(list, i));
-    return types;
+    refillNames(ui().cboCpueEstimatorID, kTable, QStringLiteral("CpueEstimatorID"));
 }
 
 void clearTypes() {
@@ -180,7 +161,7 @@ void frmEditCpueEstimators_OnDelete() {
 
 ApplyOutcome frmEditCpueEstimators_OnApply(bool& bEdit) {
     Ui::frmEditCpueEstimators& u = ui();
-    const CpueEstimatorEntry entry{u.txtNewCpueEstimatorID->text(), selectedTypes(),
+    const CpueEstimatorEntry entry{u.txtNewCpueEstimatorID->text(), selectedIds(u.lstCpueEstimators),
                                    u.txtExcludeLessThan->text()};
     const CpueEstimatorEntry::Checked checked = entry.check();
     if (!checked.value) {

@@ -37,26 +37,12 @@ ScenarioStore store() {
 
 // S: the scenario selected in the list (0 when none).
 bool selectedScenario(qint32& id) {
-    QComboBox* cbo = ui().cboScenListID;
-    const int i = cbo->currentIndex();
-    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return false;
-    id = MInterface::ItemData(cbo, i);
-    return true;
-}
-
-// Fills a combo without its click running on the way; nothing is selected afterwards.
-void refill(QComboBox* cbo, const QString& table, const QString& idColumn) {
-    {
-        const QSignalBlocker quiet(cbo);
-        MInterface::FillListFromDB(cbo, table, idColumn, QStringLiteral("Name"));
-        cbo->setCurrentIndex(-1);
-    }
-    cbo->setEditText(QString());
+    return selectedId(ui().cboScenListID, id);
 }
 
 void refillScenarioList() {
     const ScenarioNames& n = s_form->names();
-    refill(ui().cboScenListID, n.TableScen, n.ScenIDfield);
+    refillNames(ui().cboScenListID, n.TableScen, n.ScenIDfield);
 }
 
 void refillCandidates() {
@@ -122,11 +108,6 @@ void entryLayout() {
     u.cmdDeselect->setEnabled(true);
     u.cmdDelete->setEnabled(false);
     u.cmdEdit->setEnabled(false);
-}
-
-void selectPosition(QComboBox* cbo, int position) {
-    // A position the list does not hold (an empty list, a stale caller) selects nothing.
-    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
 }
 
 } // namespace

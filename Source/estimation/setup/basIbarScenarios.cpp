@@ -10,7 +10,6 @@
 #include "ui_frmIbarScenarios.h"
 
 #include <QApplication>
-#include <QSignalBlocker>
 #include <memory>
 
 namespace basIbarScenarios {
@@ -32,20 +31,8 @@ QString place(const char* procedure) {
     return QStringLiteral("basIbarScenarios::") + QLatin1String(procedure);
 }
 
-// Fills the scenario list without its click running on the way; nothing is selected afterwards.
 void refillScenarios() {
-    QComboBox* cbo = ui().cboInstEff_ObservationModeScenID;
-    {
-        const QSignalBlocker quiet(cbo);
-        MInterface::FillListFromDB(cbo, kTable, kIdColumn, QStringLiteral("Name"));
-        cbo->setCurrentIndex(-1);
-    }
-    cbo->setEditText(QString());
-}
-
-void selectPosition(QComboBox* cbo, int position) {
-    // A position the list does not hold (an empty list, a stale caller) selects nothing.
-    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
+    refillNames(ui().cboInstEff_ObservationModeScenID, kTable, kIdColumn);
 }
 
 // The layout of browse mode, as Show, Apply and Cancel leave it.
@@ -73,14 +60,6 @@ void entryLayout() {
     u.cmdClear->setEnabled(true);
     u.cmdDelete->setEnabled(false);
     u.cmdEdit->setEnabled(false);
-}
-
-QVector<qint32> selectedModes() {
-    QListWidget* list = ui().lstIbarScenarioDefinitions;
-    QVector<qint32> modes;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) modes.append(MInterface::ItemData(list, i));
-    return modes;
 }
 
 } // namespace
@@ -175,7 +154,8 @@ void frmIbarScenarios_OnDelete(qint32 scenarioId) {
 
 bool frmIbarScenarios_OnApply(bool& bEdit) {
     // The value is built once: what the write stores is what the window showed at Apply.
-    const IbarScenarioValue value{ui().txtNewInstEff_ObservationModeScenarioID->text(), selectedModes()};
+    const IbarScenarioValue value{ui().txtNewInstEff_ObservationModeScenarioID->text(),
+                                  selectedIds(ui().lstIbarScenarioDefinitions)};
     const qint32 scenario = s_form->editedScenarioId();
     const bool edit = bEdit;
     const WriteResult r = runWrite(

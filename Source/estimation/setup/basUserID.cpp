@@ -11,7 +11,6 @@
 #include "ui_frmUserID.h"
 
 #include <QApplication>
-#include <QSignalBlocker>
 #include <memory>
 #include <optional>
 
@@ -35,21 +34,8 @@ QList<QLineEdit*> numberBoxes() {
     return {ui().mskPrimaryPhoneNum, ui().mskSecondaryPhoneNum, ui().mskFaxNum};
 }
 
-// Fills the user list without its click running on the way; nothing is selected afterwards.
 void refillUsers() {
-    QComboBox* cbo = ui().cboUserID;
-    {
-        const QSignalBlocker quiet(cbo);
-        MInterface::FillListFromDB(cbo, QStringLiteral("tblUserIDs"), QStringLiteral("UserID"),
-                                   QStringLiteral("Name"));
-        cbo->setCurrentIndex(-1);
-    }
-    cbo->setEditText(QString());
-}
-
-void selectPosition(QComboBox* cbo, int position) {
-    // A position the list does not hold (an empty list, a stale caller) selects nothing.
-    cbo->setCurrentIndex(position >= 0 && position < cbo->count() ? position : -1);
+    refillNames(ui().cboUserID, QStringLiteral("tblUserIDs"), QStringLiteral("UserID"));
 }
 
 void setContactsEnabled(bool enabled) {

@@ -40,14 +40,6 @@ void frmEditCpueEstimators::lstCpueEstimators_Click() {
 }
 
 namespace {
-// The definition selected in the combo box; false when none is.
-bool selectedEstimator(QComboBox* cbo, qint32& id) {
-    const int i = cbo->currentIndex();
-    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return false;
-    id = MInterface::ItemData(cbo, i);
-    return true;
-}
-
 const QString kAnyPlace = QStringLiteral("<Name>");
 
 // Whether an estimate depends on the estimator; nullopt when that could not be read (reported).
@@ -72,7 +64,7 @@ void frmEditCpueEstimators::cmdNew_Click() {
 
 void frmEditCpueEstimators::cmdEdit_Click() {
     qint32 id = 0;
-    if (!selectedEstimator(ui->cboCpueEstimatorID, id)) return; // nothing to change
+    if (!SetupEditorSupport::selectedId(ui->cboCpueEstimatorID, id)) return; // nothing to change
     const std::optional<bool> used = usedByEstimate(id);
     if (!used) return;
     if (*used) {
@@ -86,7 +78,7 @@ void frmEditCpueEstimators::cmdEdit_Click() {
 
 void frmEditCpueEstimators::cmdDelete_Click() {
     qint32 id = 0;
-    if (!selectedEstimator(ui->cboCpueEstimatorID, id)) return; // nothing to delete
+    if (!SetupEditorSupport::selectedId(ui->cboCpueEstimatorID, id)) return; // nothing to delete
     const std::optional<bool> used = usedByEstimate(id);
     if (!used) return;
     if (*used) {

@@ -111,9 +111,8 @@ namespace {
 // The scenario selected in the list, when it is free to change: nullopt when none is selected,
 // when an estimate definition names it (refused here) or when that could not be read (reported).
 std::optional<qint32> freeScenario(QComboBox* cbo, const ScenarioNames& names, bool forDelete) {
-    const int i = cbo->currentIndex();
-    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return std::nullopt; // nothing to act on
-    const qint32 id = MInterface::ItemData(cbo, i);
+    qint32 id = 0;
+    if (!SetupEditorSupport::selectedId(cbo, id)) return std::nullopt; // nothing to act on
     try {
         if (!ScenarioStore(g_oDatabase, names).namedByEstimate(id)) return id;
         SetupEditorSupport::refuseIntegrity(forDelete);
