@@ -4,6 +4,7 @@
 #include "ui_frmCatchSurveys2002.h"
 
 #include "AppGlobals.h"
+#include "DataEntryWindow.h"
 #include "ExplorerLink.h"
 #include "HoursFished.h"
 #include "ListLoadWindow.h"
@@ -39,31 +40,8 @@ QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmCatchSurveys2002::") + procedure;
 }
 
-void beepTwice() {
-    QApplication::beep();
-    QApplication::beep();
-}
-
-// The classic key code of a key that types something (8 for Backspace, 13 for Enter); 0 for keys
-// that type nothing (arrows, Delete, Tab, function keys) and for shortcuts, which the key filters
-// leave alone.
-int typedKey(const QKeyEvent* key) {
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
-    switch (key->key()) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape:
-        return 0;
-    default:
-        break;
-    }
-    return key->text().size() == 1 && key->text().at(0).unicode() >= 32 ? key->text().at(0).unicode() : 0;
-}
+using DataEntryWindow::beepTwice;
+using DataEntryWindow::typedKey;
 
 bool allDigits(const QString& text) {
     for (QChar c : text)

@@ -192,7 +192,6 @@ private:
         std::function<void()> write;
     };
     SaveEnd save(const SaveCommand& command);
-    void reportUnexpected(const QString& place, const AppError& error);
     // The interview of the controls, built once before a save; false (reported) when it cannot be.
     bool buildInterview(const QString& place, CatchInterview& interview);
     void offerStoredInterview();

@@ -5,6 +5,7 @@
 #include "ui_frmCatchSurveys2002.h"
 
 #include "AppGlobals.h"
+#include "DataEntryWindow.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "dao/DaoErrors.h"
@@ -44,7 +45,9 @@ frmCatchSurveys2002::SaveEnd frmCatchSurveys2002::save(const SaveCommand& comman
     };
     if (command.offersDuplicate) save.onDuplicate = [this] { offerStoredInterview(); };
     save.onItemGone = [this, &command](const AppError& e) { reportItemGone(command.place, e); };
-    save.onUnexpected = [this, &command](const AppError& e) { reportUnexpected(command.place, e); };
+    save.onUnexpected = [&command](const AppError& e) {
+        DataEntryWindow::reportUnexpected(command.place, e);
+    };
     return DataEntrySave::run(save);
 }
 
@@ -53,32 +56,14 @@ bool frmCatchSurveys2002::isItemGone(const AppError& error) {
 }
 
 void frmCatchSurveys2002::reportItemGone(const QString& place, const AppError& error) {
-    g_oError.ErrorLog(QStringLiteral("An item chosen on the form no longer exists during:") + place,
-                      EventLog::Error, QString(), error);
-    refreshListsKeepingChoices();
-    MessageService::MsgBox(
-        QStringLiteral(
-            "An item chosen on this form no longer exists: another user may have deleted it. The "
-            "interview was not saved.\r\n\r\nThe lists have been read again and what you typed is kept; "
-            "a choice that is gone is shown in red. Please choose again, then retry the save."),
-        vb::OKOnly | vb::Exclamation, g_oApp.Title());
+    DataEntryWindow::reportItemGone(place, error, QStringLiteral("interview"),
+                                    [this] { refreshListsKeepingChoices(); });
 }
 
 void frmCatchSurveys2002::refreshListsKeepingChoices() {
-    const QString gone =
-        QStringLiteral("' no longer exists: another user has deleted it. Please choose again.");
-    struct Choice {
-        QComboBox* list;
-        qint32 id;
-        QString text;
-    };
-    QList<Choice> choices;
-    for (QComboBox* list :
-         {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboGearType, ui->cboPrimaryGearOperator,
-          ui->cboObservationMode, ui->cboObservationMethod, ui->cboNativeBand, ui->cboPermitNumber}) {
-        if (list->currentIndex() >= 0)
-            choices.append({list, MInterface::ItemData(list, list->currentIndex()), list->currentText()});
-    }
+    const QList<DataEntryWindow::Choice> choices = DataEntryWindow::rememberChoices(
+        {ui->cboManagementLocation, ui->cboPrimaryObserver, ui->cboGearType, ui->cboPrimaryGearOperator,
+         ui->cboObservationMode, ui->cboObservationMethod, ui->cboNativeBand, ui->cboPermitNumber});
     // Every species that still exists, for the names of the grid's rows.
     std::optional<dao::Recordset> species;
     {
@@ -87,12 +72,7 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         readList([&] { species = m_oEditor->GetDataList(QStringLiteral("Species"), QString()); },
                  QStringLiteral("GridSettings"));
     }
-
-    for (const Choice& c : choices) {
-        const int index = MInterface::FindItemDataIndex(c.id, c.list);
-        c.list->setCurrentIndex(index);
-        if (index < 0) FieldMarks::paintInvalid(c.list, QStringLiteral("'") + c.text + gone);
-    }
+    DataEntryWindow::restoreChoices(choices);
     DataGrid* grid = ui->vsDef;
     if (species) {
         QSet<qint32> present;
@@ -109,33 +89,11 @@ void frmCatchSurveys2002::refreshListsKeepingChoices() {
         }
     }
     // Other observers and harvesters who are gone are taken out of the interview; their label says who.
-    const auto dropGone = [&](QVector<qint32>& ids, QStringList& names, QComboBox* all, QLabel* label) {
-        QStringList dropped;
-        for (qsizetype i = ids.size() - 2; i >= 0; --i) {
-            if (MInterface::FindItemDataIndex(ids.at(i), all) >= 0) continue;
-            dropped.prepend(names.at(i));
-            ids.remove(i);
-            names.removeAt(i);
-        }
-        if (dropped.isEmpty()) return;
-        label->setText(MInterface::JoinStrings(names));
-        FieldMarks::paintInvalid(
-            label, QStringLiteral("Taken out of this interview because another user has deleted them: ") +
-                       dropped.join(QStringLiteral(", ")));
-        label->setAutoFillBackground(true); // a label shows its background only when it fills it
-        QPalette p = label->palette();
-        p.setColor(QPalette::Window, FieldMarks::invalidColor());
-        label->setPalette(p);
-    };
-    dropGone(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver, ui->lblOtherObserverNames);
-    dropGone(m_alOtherHarvesterIDs, m_asOtherHarvesterNames, ui->cboPrimaryGearOperator,
-             ui->lblOtherHarvesterNames);
-}
-
-void frmCatchSurveys2002::reportUnexpected(const QString& place, const AppError& error) {
-    const QString text = QStringLiteral("Unexpected error during: \r\n") + place;
-    g_oError.ErrorLog(text, EventLog::Error, QString(), error);
-    g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
+    DataEntryWindow::dropGoneObservers(m_alOtherObserverIDs, m_asOtherObserverNames, ui->cboPrimaryObserver,
+                                       ui->lblOtherObserverNames, QStringLiteral("interview"));
+    DataEntryWindow::dropGoneObservers(m_alOtherHarvesterIDs, m_asOtherHarvesterNames,
+                                       ui->cboPrimaryGearOperator, ui->lblOtherHarvesterNames,
+                                       QStringLiteral("interview"));
 }
 
 bool frmCatchSurveys2002::buildInterview(const QString& place, CatchInterview& interview) {
@@ -143,7 +101,7 @@ bool frmCatchSurveys2002::buildInterview(const QString& place, CatchInterview& i
         interview = PrepInterview();
         return true;
     } catch (const AppError& e) {
-        reportUnexpected(place, e); // the builder that failed has shown its own report first
+        DataEntryWindow::reportUnexpected(place, e); // the builder that failed has shown its own report first
         return false;
     }
 }

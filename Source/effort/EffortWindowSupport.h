@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DataEntrySave.h"
+#include "DataEntryWindow.h"
 #include "FieldProblem.h"
 #include "WriteRunner.h"
 #include "dao/Recordset.h"
@@ -29,10 +30,8 @@ class QMenu;
 // unexpected-error report.
 namespace EffortWindowSupport {
 
-void beepTwice();
-// The classic key code of a key that types something (8 Backspace, 13 Enter); 0 for keys that type
-// nothing and for shortcuts, which the key filters leave alone.
-int typedKey(const QKeyEvent* key);
+using DataEntryWindow::beepTwice;
+using DataEntryWindow::typedKey;
 
 // The program's type-ahead on each list, limited to its entries; text pasted into a list picks the
 // first entry it starts, or nothing at all.
@@ -84,24 +83,12 @@ struct SaveCommand {
 };
 using SaveEnd = DataEntrySave::End;
 SaveEnd save(const SaveCommand& command);
-void reportUnexpected(const QString& place, const AppError& error);
-
-// After a save refused because an item chosen on the form is gone: the choices of the lists as they
-// were, put back once the lists have been read again (a choice that is gone leaves its list red).
-struct Choice {
-    QComboBox* list = nullptr;
-    qint32 id = 0;
-    QString text;
-};
-QList<Choice> rememberChoices(const QList<QComboBox*>& lists);
-void restoreChoices(const QList<Choice>& choices);
-// Takes out of a pair of lists (ending with their spare element) the observers no longer in
-// allObservers; the label then names those left, red with a tooltip naming those taken out.
-void dropGoneObservers(QVector<qint32>& ids, QStringList& names, QComboBox* allObservers, QLabel* label,
-                       const QString& recordName);
-// One error entry and one box; refresh reads the lists again in between. recordName: "flight".
-void reportItemGone(const QString& place, const AppError& error, const QString& recordName,
-                    const std::function<void()>& refresh);
+using DataEntryWindow::Choice;
+using DataEntryWindow::dropGoneObservers;
+using DataEntryWindow::rememberChoices;
+using DataEntryWindow::reportItemGone;
+using DataEntryWindow::reportUnexpected;
+using DataEntryWindow::restoreChoices;
 
 // Error entry and the error box (critical, the program's title).
 void trap(const QString& text, const AppError& error);
