@@ -625,6 +625,17 @@ CREATE TABLE tblOUTPUT_SpecialCasesToReview (
   PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
 );
 
+-- Whether the last run of each estimate finished: the replicates it planned and stored (whole ones,
+-- committed with their output rows). Output of an estimate whose row says RunFinished 0 is not an
+-- estimate: the run was killed, halted or stopped by a lock, or is in progress.
+CREATE TABLE tblEstimateRunStatus (
+  EstimateID        INTEGER NOT NULL PRIMARY KEY REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                      ON DELETE CASCADE ON UPDATE CASCADE,
+  ReplicatesPlanned INTEGER NOT NULL,
+  ReplicatesStored  INTEGER NOT NULL,
+  RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1))
+);
+
 ------------------------------------------------------------------------------------------------------
 -- Data explorer tree (read only; parents before children, keys unlike any table name).
 ------------------------------------------------------------------------------------------------------

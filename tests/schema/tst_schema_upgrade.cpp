@@ -242,6 +242,23 @@ private slots:
                  QString::number(SurveySchema::schemaVersion()));
     }
 
+    // Output already in a previous version's file gets its run status: finished when every planned
+    // replicate has rows, otherwise unfinished with the replicates found; an estimate without output
+    // gets none.
+    void outputOfThePreviousVersionGetsItsRunStatus() {
+        const QString path = previousVersionFile(
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 19) "
+                           "INSERT INTO tblOUTPUT_Cpue SELECT 1, n, 2008, 28, 1, 1, 1, 0.5 FROM r;"
+                           "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 6) "
+                           "INSERT INTO tblOUTPUT_CATCH SELECT 2, n, 2008, 28, 1, 1, 1, 40 FROM r;"));
+        DBEngine::CreateWorkspace().OpenDatabase(path).Close();
+        Raw db(path);
+        QCOMPARE(
+            db.rows(QStringLiteral("SELECT EstimateID || ' ' || ReplicatesPlanned || ' ' || ReplicatesStored "
+                                   "|| ' ' || RunFinished FROM tblEstimateRunStatus ORDER BY EstimateID")),
+            (QStringList{"1 20 20 1", "2 20 7 0"}));
+    }
+
     // A file the upgrade cannot finish (here: a row that refers to a missing one) is refused whole.
     void aFailedUpgradeLeavesTheFileAsItWas() {
         const QString path = previousVersionFile(QStringLiteral(

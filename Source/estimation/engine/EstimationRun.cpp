@@ -5,6 +5,7 @@
 #include "CpueCalc.h"
 #include "EngineErrorReport.h"
 #include "EngineFault.h"
+#include "EstimateRunStatus.h"
 #include "FitPool.h"
 #include "GatheringFrame.h"
 #include "IbarCalc.h"
@@ -765,6 +766,14 @@ struct EstimationRun::Impl {
         accessSites.clear();
         initialize(id);
         if (!st.m_bContinue) return RunOutcome::NotStarted;
+        // The mark of this run in progress, until the run returns (or the process ends): another
+        // program never takes the run's unfinished output for an abandoned run's, nor starts the
+        // same estimate meanwhile.
+        const EstimateRunStatus::RunMark mark(database.Name(), id);
+        if (!mark.held()) {
+            box(QString::fromLatin1(texts::kRunElsewherePrompt), host.programTitle(), 0, kExclamationBox);
+            return RunOutcome::NotStarted;
+        }
 
         bool started = false;
         try {
@@ -896,6 +905,9 @@ struct EstimationRun::Impl {
 
         std::int32_t reps = st.m_lNumBoot;
         if (options.replicateLimit > 0 && options.replicateLimit < reps) reps = options.replicateLimit;
+        // The run's status row goes in with its first output rows: unfinished until the last commit.
+        const std::int32_t estimateId = st.definition.EstimateID;
+        writers->runStatus(estimateId, reps, 0, false);
         totalPasses = std::int64_t(reps) * st.m_lNumEstimates;
         nextPass = 0;
         producerContinue = true;
@@ -921,6 +933,8 @@ struct EstimationRun::Impl {
                 break;
             }
             if (rec.rep != lastCommittedRep) {
+                // The replicates before this one are written whole: the next commit stores them.
+                if (lastCommittedRep >= 0) writers->runStatus(estimateId, reps, rec.rep, false);
                 // Whole replicates per transaction, a new one once it has been open a while: every
                 // commit waits for the disk, so an estimate of many replicates of few strata must not
                 // commit each of them; nor may the file stay locked long while other users wait.
@@ -945,6 +959,7 @@ struct EstimationRun::Impl {
             endOfRun();
             return RunOutcome::Halted;
         }
+        writers->runStatus(estimateId, reps, reps, true);
         writers->commitPending();
         writers.reset();
 

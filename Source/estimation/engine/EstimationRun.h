@@ -90,6 +90,8 @@ inline constexpr const char* kLockStopPrompt =
     "results could not be stored.  The replicates stored so far are kept; the run did not finish.  Run the "
     "estimate again when the file is free.";
 inline constexpr const char* kLockStopTitle = "Survey File in Use";
+inline constexpr const char* kRunElsewherePrompt =
+    "This estimate is being run by another user or program.  Estimation cancelled.";
 } // namespace texts
 
 } // namespace vostra::engine

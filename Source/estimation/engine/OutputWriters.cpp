@@ -20,6 +20,11 @@ OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, C
       m_pbar(m_db, insertInto("tblOUTPUT_Pbar", 8)), m_pbarSE(m_db, insertInto("tblOUTPUTPbarSE", 6)),
       m_catch(m_db, insertInto("tblOUTPUT_CATCH", 8)),
       m_review(m_db, insertInto("tblOUTPUT_SpecialCasesToReview", 11)),
+      m_status(m_db, QStringLiteral(
+                         "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                         "ReplicatesStored, RunFinished) VALUES (?, ?, ?, ?) ON CONFLICT (EstimateID) "
+                         "DO UPDATE SET ReplicatesPlanned = excluded.ReplicatesPlanned, "
+                         "ReplicatesStored = excluded.ReplicatesStored, RunFinished = excluded.RunFinished")),
       m_savepoint(m_db, QStringLiteral("SAVEPOINT writer_call")),
       m_release(m_db, QStringLiteral("RELEASE writer_call")),
       m_rollbackTo(m_db, QStringLiteral("ROLLBACK TO writer_call")) {}
@@ -171,6 +176,14 @@ void OutputWriters::review(std::int32_t estimateId, std::int32_t year, std::int3
     for (const TaggedValue* value : {&daysOpen, &ibarValue, &pbarValue, &pbar2Value, &cpueValue})
         bind(m_review, next++, *value);
     m_review.execute();
+}
+
+void OutputWriters::runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored,
+                              bool finished) {
+    call(1, [&] {
+        bindKeys(m_status, {estimateId, planned, stored, finished ? 1 : 0});
+        m_status.execute();
+    });
 }
 
 } // namespace vostra::engine

@@ -69,6 +69,10 @@ public:
                 const TaggedValue& ibarValue, const TaggedValue& pbarValue, const TaggedValue& pbar2Value,
                 const TaggedValue& cpueValue);
 
+    // tblEstimateRunStatus: the run's planned and whole stored replicates and whether it finished, in
+    // the same transaction as the output rows it describes.
+    void runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored, bool finished);
+
 private:
     void ensureTransaction();
     static void bind(dao::PreparedStatement& st, int index, const TaggedValue& value);
@@ -79,7 +83,7 @@ private:
     dao::Database m_db;
     CommitMode m_mode;
     bool m_pending = false;
-    dao::PreparedStatement m_cpue, m_cpueSE, m_ibar, m_ibarSE, m_pbar, m_pbarSE, m_catch, m_review;
+    dao::PreparedStatement m_cpue, m_cpueSE, m_ibar, m_ibarSE, m_pbar, m_pbarSE, m_catch, m_review, m_status;
     dao::PreparedStatement m_savepoint, m_release, m_rollbackTo;
 };
 

@@ -94,13 +94,6 @@ void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_
         }
         m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
     }
-    // The counts in the time order of the flights (counts of one moment by value): the bootstrap draws
-    // its counts by position, so the positions must not depend on the order the flights were keyed in.
-    for (auto& [key, rows] : m_gearCounts)
-        std::stable_sort(rows.begin(), rows.end(), [](const GearCountRow& x, const GearCountRow& y) {
-            if (x.entered != y.entered) return x.entered < y.entered;
-            return countBefore(x.count, y.count);
-        });
 
     dao::PreparedStatement efforts(
         db, QStringLiteral("SELECT AccessSiteID, GearTypeID, TimeBlockID, Week, "

@@ -26,10 +26,10 @@ struct SurveyPeriod {
 };
 
 // The over-flight counts, 24-hour effort surveys and fishery openings an estimation run reads, loaded
-// once (active gear of the estimate's gear types) and answered from memory. Each answer is what the
-// step's query returns, row for row. Where the order of the rows decides a position in the engine's
-// arrays (flights, hour blocks, survey days) it is fixed by the data itself, never by the order in
-// which the rows were keyed: identical rows give identical output.
+// once (active gear of the estimate's gear types, in insertion order) and answered from memory. Each
+// answer is what the step's query returns, row for row: rows in insertion order where the query sets
+// no order, except where the order decides a position of the Pbar cell (hour blocks, survey days),
+// which is fixed by the data itself, never by the order in which the rows were keyed.
 class SurveySnapshot {
 public:
     SurveySnapshot() = default;
@@ -39,7 +39,7 @@ public:
 
     // --- Ibar step ---
     // GearCount of every active-gear row of the unit and gear type counted in one of the modes in the
-    // period, in the time order of the flights (counts of one moment by value). Weekly: stored Week and the
+    // period, in insertion order. Weekly: stored Week and the
     // calendar year of TimeMUEntered. Whole period: the year and the statistical week of TimeMUEntered from
     // the first week on, and its date not after DateEnd.
     std::vector<TaggedValue> ibarGearCounts(const std::vector<TaggedValue>& modes, std::int32_t unitId,

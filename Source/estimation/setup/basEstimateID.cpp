@@ -4,6 +4,7 @@
 #include "BootOptionsResult.h"
 #include "CCalendar.h"
 #include "EstimateDefinitionStore.h"
+#include "EstimateRunStatus.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
@@ -275,6 +276,10 @@ void frmEstimateID_EstimateID_OnMove(frmEstimateID& f) {
             g_tBootOptions.OK = BootCount::isUsable(count);
             g_tBootOptions.NumBoot = g_tBootOptions.OK ? count : BootCount::kDefault;
         }
+        // The output of a run that did not finish is no estimate: say so as soon as it is chosen.
+        if (const auto run = EstimateRunStatus::abandonedRun(g_oDatabase, id))
+            showMessage(EstimateRunStatus::unfinishedText(*run), vb::OKOnly + vb::Exclamation,
+                        g_oApp.Title());
     } catch (const AppError& e) {
         logError(QStringLiteral("_EstimateID_OnMove"), e);
         showMessage(QStringLiteral(

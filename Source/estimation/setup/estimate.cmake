@@ -8,7 +8,7 @@ add_library(estimate_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/WeekEndingRule.h ${CMAKE_CURRENT_LIST_DIR}/WeekEndingRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EstimationRunLink.h ${CMAKE_CURRENT_LIST_DIR}/EstimationRunLink.cpp)
 target_include_directories(estimate_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(estimate_core PUBLIC common)
+target_link_libraries(estimate_core PUBLIC common estimate_run_status)
 
 add_library(estimate_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frmEstimateID.h ${CMAKE_CURRENT_LIST_DIR}/frmEstimateID.cpp

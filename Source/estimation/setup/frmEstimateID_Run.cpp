@@ -5,13 +5,42 @@
 
 #include "AppGlobals.h"
 #include "EstimateDefinitionStore.h"
+#include "EstimateRunStatus.h"
 #include "EstimationRunLink.h"
 #include "MInterface.h"
 #include "ScreenPointer.h"
+#include "WriteRunner.h"
 #include "basEstimateID.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
+
+namespace {
+
+// Offers to remove the output of an abandoned run; true when it was removed.
+bool clearUnfinishedRun(qint32 id, const EstimateRunStatus::Status& run) {
+    const QString prompt =
+        EstimateRunStatus::unfinishedText(run) +
+        QStringLiteral("\r\n\r\nRemove the output of that run and run the estimate again?");
+    if (MessageService::MsgBox(prompt, vb::YesNo + vb::Question + vb::DefaultButton2, g_oApp.Title()) !=
+        vb::Yes)
+        return false;
+    WriteRequest request;
+    request.write = [id] { EstimateRunStatus::removeOutput(g_oDatabase, id); };
+    request.source = QStringLiteral("frmEstimateID::cmdRun");
+    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
+    if (result.committed()) return true;
+    g_oError.ErrorLog(QStringLiteral("Unexpected error during: \r\n frmEstimateID::cmdRun::Click"),
+                      EventLog::Error, QString(), result.error);
+    MessageService::MsgBox(
+        QStringLiteral("The output of the unfinished run could not be removed. Error number = ") +
+            QString::number(result.error.number()) + QStringLiteral(", Error Description: ") +
+            result.error.description() + QStringLiteral("  Nothing was removed."),
+        vb::OKOnly + vb::Critical, g_oApp.Title());
+    return false;
+}
+
+} // namespace
 
 void frmEstimateID::cmdRun_Click() {
     try {
@@ -27,7 +56,12 @@ void frmEstimateID::cmdRun_Click() {
             WaitCursor wait;
             performed = EstimateDefinitionStore(g_oDatabase).hasOutput(id);
         }
-        if (performed) {
+        // The output of a run that did not finish (and that no process is still working on) may be
+        // removed, all of it and nothing else, and the estimate run again.
+        const auto unfinished = performed ? EstimateRunStatus::abandonedRun(g_oDatabase, id) : std::nullopt;
+        if (unfinished) {
+            if (!clearUnfinishedRun(id, *unfinished)) return;
+        } else if (performed) {
             g_sMsgPrompt =
                 QStringLiteral("There are results associated with this estimate configuration in the "
                                "database. Editing the estimate configuration is therefore invalid.");

@@ -675,6 +675,41 @@ private slots:
         QVERIFY(mainForm.panels.isEmpty());
     }
 
+    // Choosing the definition whose last run did not finish says so; Run offers to remove that run's
+    // output (No keeps it and runs nothing; Yes removes every output row of that estimate and its
+    // status, nothing of any other estimate) and runs the estimate again.
+    void anUnfinishedRunIsSaidAndRunOffersToClearIt() {
+        writeOutput(2);
+        writeOutput(3);
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0), (3, 1, 1, 1)");
+        QList<qint32> runs;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        const QString said =
+            QStringLiteral("The last run of this estimate did not finish: 3 of 10 replicates were stored.");
+        QCOMPARE(MessageService::lastShown().prompt, said);
+
+        MessageService::clear();
+        MessageService::queueAnswer(vb::No);
+        QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        QCOMPARE(prompts(),
+                 QStringList{said + "\r\n\r\nRemove the output of that run and run the estimate again?"});
+        QCOMPARE(MessageService::lastShown().style, vb::YesNo + vb::Question + vb::DefaultButton2);
+        QVERIFY(runs.isEmpty());
+        QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2"), 1LL);
+
+        const qlonglong otherRows = rowsOf(3);
+        MessageService::queueAnswer(vb::Yes);
+        QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        QCOMPARE(runs, QList<qint32>{2});
+        for (const QString& t : kOutputTables)
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EstimateID = 2").arg(t)), 0LL);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblEstimateRunStatus"), 1LL);
+        QCOMPARE(rowsOf(3), otherRows);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
+    }
+
     void runHandsTheSelectedIdentifierToTheEngineAndCloses() {
         QList<qint32> runs;
         bool hiddenDuringRun = false;
