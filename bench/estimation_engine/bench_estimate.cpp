@@ -14,7 +14,9 @@
 //       over the whole period with 1000 replicates: the one that prefers the Ratio of Means twice
 //       (identical output again), the one that prefers the Mean of Ratios once. Prints wall times,
 //       stratum passes per second, output rows, digests, peak memory, and each timed figure against
-//       its target.
+//       its target. Last, the weighted weekly estimate once more while another program writes to the
+//       file (LockProbe.h): how many of its saves got in, its longest wait, and the run's time and
+//       digest beside the all-core run's.
 //   bench_estimate --season FILE
 //       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
@@ -24,6 +26,7 @@
 //       answer (OK; No to the compaction question).
 
 #include "EstimationRun.h"
+#include "LockProbe.h"
 #include "MRatiosSum.h"
 #include "ReferenceFitter.h"
 #include "SeasonBuilder.h"
@@ -270,6 +273,35 @@ int runGivenFile(const QStringList& args) {
     }
 }
 
+// The weighted weekly estimate while another program saves every 200 ms (2 s lock wait). Goals: 95 %
+// of the saves get in, none waits over 2 s, the run takes at most 10 % longer than `alone` and writes
+// the same output.
+bool runWithAnotherWriter(const QString& path, const Timed& alone, const Fingerprint& aloneDigest) {
+    lockprobe::Prober prober(path);
+    const Timed t = runOnce(path, seasonbuild::kEstimateId, RunOptions{}, true);
+    const lockprobe::Figures p = prober.stop();
+    const Fingerprint f = fingerprint(path, seasonbuild::kEstimateId);
+    const double slower = alone.seconds > 0 ? 100.0 * (t.seconds - alone.seconds) / alone.seconds : 0.0;
+    const bool same = f.rows == aloneDigest.rows && f.digest == aloneDigest.digest;
+    const bool met = p.share() >= 95.0 && p.longestWaitMs <= 2000.0 && slower <= 10.0 && same &&
+                     t.outcome == RunOutcome::Completed;
+    out << QStringLiteral("another program saving every 200 ms during the run: %1 of %2 saves got in (%3 %), "
+                          "longest wait %4 s; run %5 in %6 s (%7 % beside the all-core run), digest %8 (%9)")
+               .arg(p.succeeded)
+               .arg(p.attempts)
+               .arg(p.share(), 0, 'f', 1)
+               .arg(p.longestWaitMs / 1000.0, 0, 'f', 2)
+               .arg(QString::fromLatin1(outcomeName(t.outcome)))
+               .arg(t.seconds, 0, 'f', 2)
+               .arg(slower, 0, 'f', 1)
+               .arg(QString::fromLatin1(f.digest), QString::fromLatin1(same ? "unchanged" : "CHANGED"))
+        << Qt::endl;
+    out << QStringLiteral("target: 95 % of the saves, longest wait 2 s, at most 10 % slower, same output: %1")
+               .arg(QString::fromLatin1(met ? "met" : "NOT MET"))
+        << Qt::endl;
+    return t.outcome == RunOutcome::Completed && same;
+}
+
 int runSeason() {
     QTemporaryDir tmp;
     const seasonbuild::SeasonShape shape;
@@ -406,7 +438,8 @@ int runSeason() {
                .arg(extrapolated / 60.0, 0, 'f', 1)
                .arg(extrapolated / t2.seconds, 0, 'f', 0)
         << Qt::endl;
-    return identical && fitsIdentical && wholeIdentical && wholeCompleted &&
+    const bool sharedOk = runWithAnotherWriter(copy(QStringLiteral("shared.db3")), t2, f2);
+    return identical && fitsIdentical && wholeIdentical && wholeCompleted && sharedOk &&
                    t1.outcome == RunOutcome::Completed
                ? 0
                : 1;
@@ -417,6 +450,8 @@ int runSeason() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String(lockprobe::kArgument))
+        return lockprobe::runChild(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("--season")) {
         try {
             seasonbuild::buildSeason(args[2], seasonbuild::SeasonShape{});
