@@ -369,6 +369,7 @@ private slots:
             QTRY_VERIFY(grid.hasFocus());
             grid.setCurrentCell(2, 1);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Fit"));
+            MessageService::queueAnswer(vb::Yes); // the query is in more than one report: save anyway
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
             QTRY_VERIFY(!f.isVisible());
             QCOMPARE(f.result(), int(QDialog::Accepted));
