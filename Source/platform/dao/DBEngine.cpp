@@ -2,6 +2,7 @@
 
 #include "DaoErrors.h"
 #include "SqliteConnection.h"
+#include "SurveySchema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,10 @@ Workspace DBEngine::CreateWorkspace() {
 void DBEngine::CheckInAdvance(const QString& path) {
     if (!QFileInfo(path).isFile()) return;
     detail::FileCheck::of(path, true);
+}
+
+int DBEngine::surveySchemaVersion() {
+    return SurveySchema::schemaVersion();
 }
 
 int DBEngine::defaultLockTimeout() {

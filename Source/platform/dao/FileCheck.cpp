@@ -2,7 +2,6 @@
 
 #include "DaoErrors.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -17,10 +16,6 @@ namespace {
 
 // Checked in about a tenth of a second when the file is in the system's cache.
 std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
-
-// Another program committing holds the file for moments at a time; a check that meets it tries
-// again for this long before it gives up.
-constexpr qint64 kBusyPatienceMs = 120000;
 
 FileCheck::Identity identityOf(const QString& path) {
     struct stat st {};
@@ -45,7 +40,7 @@ void FileCheck::setForegroundLimit(qint64 bytes) {
     g_foregroundLimit.store(bytes);
 }
 
-std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground) {
+std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground, int lockTimeoutMs) {
     const QFileInfo info(path);
     const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
     const Identity identity = identityOf(path);
@@ -60,7 +55,7 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground)
             std::lock_guard known_lock(known.m_mutex);
             if (known.m_state != State::Failed || known.m_failureNumber == err::Corrupt) return it->second;
         }
-        check = std::shared_ptr<FileCheck>(new FileCheck(path, identity));
+        check = std::shared_ptr<FileCheck>(new FileCheck(path, identity, inBackground ? -1 : lockTimeoutMs));
         checks[key] = check;
     }
     if (inBackground)
@@ -70,7 +65,8 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground)
     return check;
 }
 
-FileCheck::FileCheck(QString path, Identity identity) : m_path(std::move(path)), m_identity(identity) {}
+FileCheck::FileCheck(QString path, Identity identity, qint64 patienceMs)
+    : m_path(std::move(path)), m_identity(identity), m_patienceMs(patienceMs) {}
 
 FileCheck::~FileCheck() {
     m_stop.store(true);
@@ -145,9 +141,8 @@ void FileCheck::run() {
                    .arg(m_path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         number = err::CannotOpen;
     } else {
-        sqlite3_busy_timeout(db, 1000);
-        QElapsedTimer patience;
-        patience.start();
+        // Another program committing holds the file for moments at a time.
+        sqlite3_busy_timeout(db, m_patienceMs < 0 ? 1000 : int(m_patienceMs));
         for (;;) {
             sqlite3_stmt* st = nullptr;
             rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
@@ -168,8 +163,7 @@ void FileCheck::run() {
             }
             sqlite3_finalize(st);
             const int primary = ext & 0xff;
-            if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && !m_stop.load() &&
-                patience.elapsed() < kBusyPatienceMs)
+            if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && !m_stop.load() && m_patienceMs < 0)
                 continue;
             switch (primary) {
             case SQLITE_CORRUPT:

@@ -28,8 +28,9 @@ public:
 
     // The check of the file at path as it is now: a finished or running one of the same contents
     // (size and time of change), or a new one. A new one runs in the calling thread when
-    // `inBackground` is false, else on its own thread.
-    static std::shared_ptr<FileCheck> of(const QString& path, bool inBackground);
+    // `inBackground` is false, waiting for another user's lock no longer than `lockTimeoutMs`;
+    // else on its own thread, waiting as long as it takes (writes wait for it anyway).
+    static std::shared_ptr<FileCheck> of(const QString& path, bool inBackground, int lockTimeoutMs = 2000);
 
     // Files up to this size are checked before an open returns (the check takes a fraction of a
     // second); bigger ones in the background. Tests lower it to check small files in the
@@ -55,12 +56,13 @@ public:
     };
 
 private:
-    FileCheck(QString path, Identity identity);
+    FileCheck(QString path, Identity identity, qint64 patienceMs);
     void run();
     void finish(State state, long number, const QString& text);
 
     const QString m_path;
     const Identity m_identity;
+    const qint64 m_patienceMs; // how long a lock of another user is waited for; -1: as long as it takes
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_done;
     State m_state = State::Running;

@@ -2,6 +2,7 @@
 
 #include "DBEngine.h"
 #include "DaoErrors.h"
+#include "SurveySchema.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -104,7 +105,8 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
     }
 }
 
-SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs) : m_path(path) {
+SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs)
+    : m_path(path), m_lockTimeoutMs(lockTimeoutMs) {
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
@@ -141,6 +143,16 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
                     .arg(path, folder)));
     }
 
+    // A file of an older layout is brought up to date at its first read-write open, before anybody
+    // reads or writes the tables the upgrade changes. A read-only open leaves it as it is. Every
+    // survey file carries version 1 or later; a file with our mark and version 0 has no survey
+    // layout to bring up to date (the bare files of the database layer's own tests).
+    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
+    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
+        if (!m_check->wait()) refuse(m_check->failure(openSource()));
+        upgrade(int(version));
+    }
+
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction.
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE"}) {
@@ -151,6 +163,28 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
 
 QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
+}
+
+void SqliteConnection::upgrade(int fromVersion) {
+    try {
+        SurveySchema::upgradeDatabase(m_db, fromVersion);
+    } catch (const SurveySchema::UpgradeError& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        const QString text =
+            QStringLiteral("The survey database '%1' was made by an older version of the program and could "
+                           "not be brought up to date; it was left as it was (%2).")
+                .arg(m_path, reason);
+        const int primary = e.sqliteCode() & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            refuse(
+                AppError(err::ReadLock, openSource(),
+                         QStringLiteral("The survey database '%1' must be brought up to date for this "
+                                        "version of the program, but another user or program holds it (%2).")
+                             .arg(m_path, reason)));
+        if (primary == SQLITE_FULL) refuse(AppError(err::DiskFull, openSource(), text));
+        if (primary == SQLITE_READONLY) refuse(AppError(err::ReadOnly, openSource(), text));
+        refuse(AppError(err::Engine, openSource(), text));
+    }
 }
 
 void SqliteConnection::refuse(const AppError& e) {
@@ -175,7 +209,7 @@ void SqliteConnection::checkPages() {
     // big one in the background, and nothing writes to it until that check has passed.
     QFileInfo info(m_path);
     const bool inBackground = info.size() > FileCheck::foregroundLimit();
-    m_check = FileCheck::of(m_path, inBackground);
+    m_check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
     if (!inBackground) m_check->wait(); // a check begun earlier (start-up) may still run
     if (m_check->state() == FileCheck::State::Failed) refuse(m_check->failure(openSource()));
     sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, this);

@@ -20,9 +20,10 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 // objects opened through it, so that a transaction begun on the workspace covers them all.
 // Opening refuses, before anything is written, a file that is not a survey database, one made
 // by a newer version of the program, a damaged one, and (unless opened read-only) one that
-// cannot be written. A big file is checked for damage in the background (FileCheck): the open
-// returns at once, and every statement that would write waits until the check has passed, or
-// is refused with the damage the check found.
+// cannot be written. A read-write open of a file of an older layout upgrades it first. A big
+// file is checked for damage in the background (FileCheck): the open returns at once, and every
+// statement that would write (the upgrade too) waits until the check has passed, or is refused
+// with the damage the check found.
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -52,9 +53,12 @@ private:
     // passed.
     static int writeGate(void* self, int action, const char* arg1, const char* arg2, const char* dbName,
                          const char* trigger);
+    // Brings a file of an older layout up to date, or refuses it unchanged.
+    void upgrade(int fromVersion);
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_lockTimeoutMs = 0;
     std::shared_ptr<FileCheck> m_check;
 };
 
