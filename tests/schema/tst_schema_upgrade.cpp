@@ -206,8 +206,18 @@ private slots:
 
         // Every row the file held is still there, with the values it had.
         const QMap<QString, QStringList> after = contents(upgraded, columns);
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        // The saved-query catalogue gains the program's new queries (compared with a new file's
+        // above); every other table holds exactly what it held.
+        const QStringList catalogue{QStringLiteral("MSysQueries"), QStringLiteral("MSysQueryParameters")};
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!catalogue.contains(it.key())) {
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+                continue;
+            }
+            for (const QString& row : it.value())
+                QVERIFY2(after.value(it.key()).contains(row),
+                         qPrintable(it.key() + QStringLiteral(": ") + row));
+        }
         QVERIFY(before.value(QStringLiteral("tblCatchSurveys_Episode")).size() > 0);
 
         // Opening it again finds nothing left to do.
