@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
+#include "dao/FileCheck.h"
 #include "dao/Workspace.h"
 
 #include <QFile>
@@ -267,6 +268,36 @@ private slots:
             db.rows(QStringLiteral("SELECT EstimateID || ' ' || ReplicatesPlanned || ' ' || ReplicatesStored "
                                    "|| ' ' || RunFinished FROM tblEstimateRunStatus ORDER BY EstimateID")),
             (QStringList{"1 20 20 1", "2 20 7 0"}));
+    }
+
+    // The upgrade writes, so it waits for the check of the file: a damaged file (here an index
+    // that disagrees with its table, which the pages alone do not show) is refused unchanged,
+    // whether the check runs at open or in the background.
+    void aDamagedFileIsNotUpgraded_data() {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("checked at open") << false;
+        QTest::newRow("checked in the background") << true;
+    }
+    void aDamagedFileIsNotUpgraded() {
+        QFETCH(bool, inBackground);
+        const QString path = previousVersionFile(
+            QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
+                           "idx_tblCatchSurveys_SpeciesID ON tblCatchSurveys (Catch)' WHERE name = "
+                           "'idx_tblCatchSurveys_SpeciesID';"));
+        const QByteArray before = bytesOf(path);
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(inBackground ? 0 : limit);
+        QString description;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(path);
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), err::Corrupt);
+            description = e.description();
+        }
+        QVERIFY2(description.contains(QLatin1String("idx_tblCatchSurveys_SpeciesID")),
+                 qPrintable(description));
+        QCOMPARE(bytesOf(path), before);
     }
 
     // A file the upgrade cannot finish (here: a row that refers to a missing one) is refused whole.
