@@ -32,6 +32,10 @@ public:
     // --- application ---
     // Starts the office, or attaches to the one already running for this object's profile.
     virtual void start() = 0;
+    // True when the office this object talks to was launched by its start(), false when start()
+    // found it already running (or nothing was started yet). Whoever launched the office may
+    // end it; an office that was already running is not ours to end.
+    virtual bool launchedOffice() const = 0;
     // True while the office answers. False before start() and after the user closed the office.
     virtual bool isRunning() = 0;
     // True when workbooks are shown in windows; false for a headless office.

@@ -21,6 +21,7 @@ public:
     qint64 lastStartMs() const;
 
     void start() override;
+    bool launchedOffice() const override;
     bool isRunning() override;
     bool isVisibleMode() const override;
     QList<WorkbookId> workbooks() override;
