@@ -1,6 +1,7 @@
 #include "CExcelExporter.h"
 
 #include "AppError.h"
+#include "ColumnFit.h"
 #include "OutputFormat.h"
 #include "SpreadsheetErrors.h"
 #include "UnoSpreadsheetApp.h"
@@ -275,25 +276,50 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
     for (int k = 1; k < fields; ++k)
         ignoringErrors([&] { app.setCellText(s.workbook, target, targetRow, targetColumn + k, header(k)); });
 
+    const bool fitting = fields > 0 && s.autoFit();
+    const auto fit = [&] {
+        ignoringErrors(
+            [&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
+    };
     // All rows in one call. A failure here leaves a partial sheet, so it goes to the caller
     // rather than letting the run report success.
     if (rows > 0 && fields > 0) {
         const auto& all = recordset.rows();
-        sheet::Block block(all.begin() + first, all.end());
+        sheet::Block tail;
+        if (first > 0) tail.assign(all.begin() + first, all.end());
+        const sheet::Block& block = first > 0 ? tail : all;
         try {
+            if (fitting) {
+                // The office fits a column cell by cell, which takes seconds over tens of
+                // thousands of rows. The columns are fitted first, over what else the columns
+                // hold, the header and only the rows that can be the widest of each column, each
+                // in its own row; the widths are then those of fitting over all rows.
+                const int lastRow = targetRow + int(rows);
+                app.clearContents(s.workbook, target, targetRow + 1, targetColumn, lastRow,
+                                  targetColumn + fields - 1);
+                const std::vector<size_t> widest = sheet::widestRows(block);
+                for (size_t i = 0; i < widest.size();) {
+                    size_t j = i + 1;
+                    while (j < widest.size() && widest[j] == widest[j - 1] + 1)
+                        ++j;
+                    app.writeBlock(s.workbook, target, targetRow + 1 + int(widest[i]), targetColumn,
+                                   sheet::Block(block.begin() + long(widest[i]),
+                                                block.begin() + long(widest[j - 1]) + 1));
+                    i = j;
+                }
+                fit();
+            }
             app.writeBlock(s.workbook, target, targetRow + 1, targetColumn, block);
         } catch (const AppError& e) {
             throw AppError(e.number(), QStringLiteral("CExcelExporter::DoExport"), e.description());
         }
+    } else if (fitting) {
+        fit();
     }
     if (recordset.RecordCount() > 0) {
         recordset.MoveLast();
         recordset.MoveNext(); // the rows are used up, as a bulk copy leaves them
     }
-
-    if (fields > 0 && s.autoFit())
-        ignoringErrors(
-            [&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
     ignoringErrors([&] { app.activateSheet(s.workbook, target); });
 }
 

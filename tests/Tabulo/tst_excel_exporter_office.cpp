@@ -55,6 +55,7 @@ private slots:
     void smallReportIntoTemplate();
     void autoFitWidensColumnsWhenOn();
     void tenThousandRows();
+    void fittedWidthsAreTheOfficesOwn();
     void errorsOfTheExport();
     void existingFileKeptWhenUserSaysNo();
     void templatesOfEveryFormatAreUsed();
@@ -274,6 +275,34 @@ void TestExcelExporterOffice::tenThousandRows() {
     QVERIFY(!data(11, 5).isValid()); // row 10 has a Null gear
     QVERIFY(!data(10002, 1).isValid());
     m_office->close(back);
+}
+
+// The columns are fitted over the rows that can be the widest only; the widths are those the
+// office gives each column fitted over everything it holds.
+void TestExcelExporterOffice::fittedWidthsAreTheOfficesOwn() {
+    QVERIFY(createOutput(QStringLiteral("fitted.xls")));
+    dao::Recordset rs = m_db.OpenRecordset(QStringLiteral(
+        "SELECT A, B, C, D, E, F, G, H, I, J, CASE WHEN A = 7777 THEN 'Wide Wide World' ELSE 'iiii' END AS K "
+        "FROM tblBig ORDER BY A"));
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    saveRun();
+    const WorkbookId back = readBack(path(QStringLiteral("fitted.xls")));
+    QList<int> fitted;
+    QList<int> own;
+    for (int c = 1; c <= 11; ++c) {
+        fitted << m_office->columnWidth(back, 2, c);
+        m_office->autoFitColumns(back, 2, c, c);
+        own << m_office->columnWidth(back, 2, c);
+    }
+    m_office->close(back);
+    // Widths go through the file in its own units; fitted again after reading, the office may
+    // round them to the neighbouring hundredth of a millimetre.
+    for (int c = 0; c < own.size(); ++c)
+        QVERIFY2(std::abs(fitted[c] - own[c]) <= 2,
+                 qPrintable(QStringLiteral("column %1: %2, fitted over every row %3")
+                                .arg(c + 1)
+                                .arg(fitted[c])
+                                .arg(own[c])));
 }
 
 void TestExcelExporterOffice::errorsOfTheExport() {

@@ -305,6 +305,17 @@ void FakeSpreadsheetApp::writeBlock(WorkbookId id, int sheet, int row, int colum
         }
 }
 
+void FakeSpreadsheetApp::clearContents(WorkbookId id, int sheet, int row, int column, int lastRow,
+                                       int lastColumn) {
+    enter("clearContents");
+    Sheet& s = sheetRef(id, sheet, "clearContents");
+    for (auto it = s.cells.begin(); it != s.cells.end();) {
+        const auto [r, c] = it->first;
+        const bool inside = r >= row && r <= lastRow && c >= column && c <= lastColumn;
+        it = inside ? s.cells.erase(it) : std::next(it);
+    }
+}
+
 void FakeSpreadsheetApp::setCellText(WorkbookId id, int sheet, int row, int column, const QString& text) {
     enter("setCellText");
     sheetRef(id, sheet, "setCellText").cells[{row, column}].value = text;

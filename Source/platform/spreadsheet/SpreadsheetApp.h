@@ -83,6 +83,10 @@ public:
     // --- ranges ---
     // Writes the block with its top left cell at (row, column), in one call.
     virtual void writeBlock(WorkbookId book, int sheet, int row, int column, const Block& block) = 0;
+    // Empties the cells from (row, column) to (lastRow, lastColumn): values, texts, dates and
+    // formulas go, their formats stay.
+    virtual void clearContents(WorkbookId book, int sheet, int row, int column, int lastRow,
+                               int lastColumn) = 0;
     // A text cell, whatever the text looks like.
     virtual void setCellText(WorkbookId book, int sheet, int row, int column, const QString& text) = 0;
     virtual void setCellDate(WorkbookId book, int sheet, int row, int column, const QDateTime& value) = 0;

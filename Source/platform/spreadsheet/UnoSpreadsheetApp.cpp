@@ -530,7 +530,16 @@ void UnoSpreadsheetApp::quit() {
 }
 
 WorkbookId UnoSpreadsheetApp::createWorkbook(const QString& templatePath) {
-    return d->load(templatePath, true, "createWorkbook");
+    const WorkbookId book = d->load(templatePath, true, "createWorkbook");
+    // A new workbook is filled by program, often with tens of thousands of cells, which the
+    // office would otherwise also copy for an undo nobody can ask for (the workbook is shown,
+    // if at all, opened afresh from its file).
+    try {
+        Reference<beans::XPropertySet>(d->model(book, "createWorkbook"), UNO_QUERY_THROW)
+            ->setPropertyValue("IsUndoEnabled", Any(false));
+    } catch (const uno::Exception&) {
+    }
+    return book;
 }
 
 WorkbookId UnoSpreadsheetApp::openWorkbook(const QString& path) {
@@ -834,6 +843,20 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
                     ->setPropertyValue("NumberFormat", Any(key));
             }
         }
+    });
+}
+
+void UnoSpreadsheetApp::clearContents(WorkbookId book, int sheet, int row, int column, int lastRow,
+                                      int lastColumn) {
+    d->call("clearContents", [&] {
+        if (row < 1 || column < 1 || lastRow < row || lastColumn < column)
+            raise(err::OfficeError, "clearContents", QStringLiteral("Rows and columns count from 1."));
+        Reference<csheet::XSheetOperation>(
+            d->sheetAt(book, sheet, "clearContents")
+                ->getCellRangeByPosition(column - 1, row - 1, lastColumn - 1, lastRow - 1),
+            UNO_QUERY_THROW)
+            ->clearContents(csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME |
+                            csheet::CellFlags::STRING | csheet::CellFlags::FORMULA);
     });
 }
 
