@@ -1,6 +1,7 @@
 #include "FlexGrid.h"
 
 #include "AppError.h"
+#include "forms/CommitBeforeCommands.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,7 +22,7 @@ int classicKeyCode(int qtKey) {
     case Qt::Key_Down:
         return 40;
     case Qt::Key_Delete:
-        return 46;
+        return FlexGrid::KeyDelete;
     case Qt::Key_Home:
         return 36;
     case Qt::Key_End:
@@ -218,6 +219,18 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::commitEdit() {
+    // Without the focus there is no typing pending: leaving the grid has handed it over.
+    if (hasFocus() && m_row > 0) emit LeaveCell();
+}
+
+void FlexGrid::showEvent(QShowEvent* event) {
+    QTableWidget::showEvent(event);
+    if (m_commandsHooked) return;
+    m_commandsHooked = true;
+    CommitBeforeCommands::install(this, [this] { commitEdit(); });
 }
 
 void FlexGrid::focusOutEvent(QFocusEvent* event) {

@@ -31,7 +31,12 @@ public:
     static quint32 surveyApplicationId() { return 0x56535452u; }
     // The newest layout of the survey database this program knows (the header's user version).
     // Files of an older layout open; a file made by a newer version of the program is refused.
-    static int surveySchemaVersion() { return 1; }
+    static int surveySchemaVersion();
+
+    // Begins the check of a survey file for damage that every open needs, in the background, so
+    // that an open of the file soon after (at start-up, after the splash) finds it made or well
+    // on its way. Does nothing for a file that is not there.
+    static void CheckInAdvance(const QString& path);
 
     static int defaultLockTimeout();
     static void setDefaultLockTimeout(int milliseconds);
