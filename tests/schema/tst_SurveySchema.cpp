@@ -158,7 +158,7 @@ private slots:
             "tblConfidenceIntervalOptions",
             // estimation output
             "tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-            "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview",
+            "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
             // explorer, reports, saved queries
             "tblExplorerContent", "tblExportableResults", "tblUserQueries",
             "tblExportableResults_UserQueries", "MSysQueries", "MSysQueryParameters"};
