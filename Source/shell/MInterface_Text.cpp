@@ -14,15 +14,19 @@ QString QuoteForSQL(const QString& sText) {
 }
 
 QString StringFormat(const QString& sFormat, const QVariantList& aArgs) {
-    QString text = sFormat;
+    // One pass over the format: a value is put in as it stands, so a name holding "%s" is shown
+    // whole and never takes the next value's place.
     const QString placeholder = QStringLiteral("%s");
-    for (const QVariant& arg : aArgs) {
-        // Each search starts again at the beginning, so a value holding "%s" is filled by the next.
-        const qsizetype at = text.indexOf(placeholder);
-        if (at < 0) break;
-        text.replace(at, 2, arg.toString());
+    QString text;
+    qsizetype from = 0;
+    qsizetype next = 0;
+    for (qsizetype at = sFormat.indexOf(placeholder); at >= 0; at = sFormat.indexOf(placeholder, from)) {
+        text += QStringView(sFormat).mid(from, at - from);
+        text += next < aArgs.size() ? aArgs.at(next++).toString() : QStringLiteral("[Unknown]");
+        from = at + placeholder.size();
     }
-    return text.replace(placeholder, QStringLiteral("[Unknown]"));
+    text += QStringView(sFormat).mid(from);
+    return text;
 }
 
 namespace {
