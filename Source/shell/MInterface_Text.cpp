@@ -1,6 +1,7 @@
 #include "MInterface.h"
 
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -61,8 +62,14 @@ QString FormatKeyDate(const QDateTime& value) {
 }
 
 QDateTime ParseKeyDate(const QString& text) {
-    const QDateTime fixed = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("dd-MMM-yyyy HH:mm"));
-    if (fixed.isValid()) return fixed;
+    // Date and clock reading apart: a key time is a wall-clock time, also in an hour the local
+    // clocks skip.
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.lastIndexOf(QLatin1Char(' '));
+    const QDateTime fixed =
+        WallClock::at(QLocale::c().toDate(trimmed.left(blank), QStringLiteral("dd-MMM-yyyy")),
+                      QLocale::c().toTime(trimmed.mid(blank + 1), QStringLiteral("HH:mm")));
+    if (blank > 0 && fixed.isValid()) return fixed;
     return ProgramDateFormat::parse(text); // keys typed by hand
 }
 
@@ -73,7 +80,7 @@ int StatisticalWeek(const QDate& date) {
 }
 
 QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat) {
-    QDateTime dt = vValue.toDateTime();
+    QDateTime dt = WallClock::fromVariant(vValue);
     if (!dt.isValid()) dt = ProgramDateFormat::parse(vValue.toString());
     if (!dt.isValid()) return vValue.toString();
     // Date tokens as the survey's query texts write them, read without regard to case; "mm"
