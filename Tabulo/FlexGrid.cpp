@@ -21,7 +21,7 @@ int classicKeyCode(int qtKey) {
     case Qt::Key_Down:
         return 40;
     case Qt::Key_Delete:
-        return 46;
+        return FlexGrid::KeyDelete;
     case Qt::Key_Home:
         return 36;
     case Qt::Key_End:

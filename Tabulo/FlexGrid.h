@@ -18,6 +18,9 @@ class FlexGrid : public QTableWidget {
 public:
     explicit FlexGrid(QWidget* parent = nullptr);
 
+    // The code KeyDown gives the Delete key (the classic key codes, not Qt's).
+    static constexpr int KeyDelete = 46;
+
     int Rows() const { return rowCount() + 1; }
     void setRows(int rows); // at least 1, the header row
     int Cols() const { return columnCount(); }

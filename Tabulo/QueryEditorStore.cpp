@@ -110,13 +110,13 @@ bool isRegistered(const ReportStore& store, const QString& name) {
                .RecordCount() > 0;
 }
 
-QStringList reportsUsing(const ReportStore& store, qint32 queryID) {
+QStringList reportsUsing(const ReportStore& store, qint32 queryID, qint32 except) {
     dao::Recordset rs =
         read(store,
              QStringLiteral("SELECT DISTINCT R.Abbreviation FROM tblExportableResults AS R "
                             "INNER JOIN tblExportableResults_UserQueries AS L ON R.OutputID = L.OutputID "
-                            "WHERE L.QueryID = ? ORDER BY R.Abbreviation"),
-             {queryID});
+                            "WHERE L.QueryID = ? AND R.OutputID <> ? ORDER BY R.Abbreviation"),
+             {queryID, except});
     QStringList names;
     for (; !rs.isEOF(); rs.MoveNext())
         names << rs.Fields(0).toString();

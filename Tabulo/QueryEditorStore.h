@@ -54,8 +54,9 @@ void writeParameterSets(ReportStore& store, const QList<QueryParameterSet>& reco
 void registerQueries(ReportStore& store, const QStringList& names);
 // Whether a registered query has that name (letter case aside, as the names compare).
 bool isRegistered(const ReportStore& store, const QString& name);
-// The names of the reports that use the registered query, each once, by name.
-QStringList reportsUsing(const ReportStore& store, qint32 queryID);
+// The names of the reports that use the registered query, each once, by name; all but the report
+// `except` when it is given.
+QStringList reportsUsing(const ReportStore& store, qint32 queryID, qint32 except = ReportStore::NoID);
 
 // The worksheet's limits for the workbook made from this template: the rows and columns of
 // the template's format, or of the .xls workbook the run offers when there is no template.

@@ -1,8 +1,11 @@
 #include "QueryEditorSupport.h"
 
 #include "FlexGrid.h"
+#include "QueryEditorStore.h"
 #include "ReportStore.h"
+#include "TabuloGlobals.h"
 #include "basExportAssistantUtilities.h"
+#include "forms/MessageService.h"
 #include "frmExportAssistant.h"
 
 #include <QApplication>
@@ -40,6 +43,39 @@ bool focusStaysIn(const QWidget* window) {
     if (QApplication::activePopupWidget()) return false;
     const QWidget* active = QApplication::activeWindow();
     return !active || active == window;
+}
+
+bool confirmSharedChanges(const ReportStore& store, const QList<ChangedQuery>& changed, qint32 reportID) {
+    QStringList told;
+    for (const ChangedQuery& query : changed) {
+        const QStringList others = QueryEditorStore::reportsUsing(store, query.queryID, reportID);
+        // Opened for no report in particular, the query is shared when two or more reports hold it.
+        if (others.size() < (reportID == ReportStore::NoID ? 2 : 1)) continue;
+        told << query.queryName + QStringLiteral("\r\n") + QStringLiteral("This query is also used by: ") +
+                    others.join(QStringLiteral(", "));
+    }
+    if (told.isEmpty()) return true;
+    const QString prompt =
+        told.join(QStringLiteral("\r\n\r\n")) + QStringLiteral("\r\n\r\n") +
+        QStringLiteral("A query's settings are the same in every report that uses it, so the change "
+                       "applies to those reports too.  Save the changes?");
+    return MessageService::MsgBox(prompt, vb::YesNo | vb::Exclamation | vb::DefaultButton2,
+                                  Tabulo::Title()) == vb::Yes;
+}
+
+QuerySwitch::QuerySwitch(QComboBox* list, std::function<void(int)> keep, std::function<void(int)> show)
+    : QObject(list), m_keep(std::move(keep)), m_show(std::move(show)) {
+    connect(list, &QComboBox::currentIndexChanged, this, &QuerySwitch::changeTo);
+}
+
+void QuerySwitch::changeTo(int index) {
+    if (m_typed && m_shown >= 0 && m_shown != index) {
+        m_typed = false;
+        m_keep(m_shown);
+    }
+    m_shown = index;
+    m_show(index);
+    m_typed = false;
 }
 
 namespace {

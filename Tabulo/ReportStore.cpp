@@ -5,6 +5,8 @@
 #include "WriteRunner.h"
 #include "dao/DBEngine.h"
 
+#include <limits>
+
 namespace {
 
 const QString kContact = QStringLiteral("\r\n\r\nContact the system provider if this problem persists.");
@@ -29,6 +31,18 @@ QString placeholders(const QList<qint32>& ids, QVariantList& params) {
 
 QString logonName() {
     return CWindows().UserName().trimmed();
+}
+
+// Reports and queries are numbered with 32-bit integers everywhere else in the program; the
+// database would go on counting past them, so a new row beyond the last number is refused (the
+// write is undone) instead of wrapping to a negative number.
+qint32 checkedNewID(qint64 id, const QString& what) {
+    if (id <= std::numeric_limits<qint32>::max()) return qint32(id);
+    throw AppError(6, QStringLiteral("ReportStore"),
+                   QStringLiteral("The database has used up its %1 numbers: a new %1 would need a number "
+                                  "beyond 2,147,483,647, the largest this program can hold.  The %1 was not "
+                                  "added.")
+                       .arg(what));
 }
 
 } // namespace
@@ -94,7 +108,7 @@ qint32 ReportStore::AddNewReport(const QString& abbreviation, const QDateTime& d
             QStringLiteral("INSERT INTO tblExportableResults (Abbreviation, DateCreated, Author, "
                            "Description) VALUES (?, ?, ?, ?)"),
             {abbreviation, dateCreated, author, description});
-        added = qint32(m_database.lastInsertId());
+        added = checkedNewID(m_database.lastInsertId(), QStringLiteral("report"));
     });
     return added;
 }
@@ -130,6 +144,7 @@ void ReportStore::AddUserQuery(const QString& queryName) {
     write([&] {
         m_database.Execute(QStringLiteral("INSERT INTO tblUserQueries (QueryName) VALUES (?)"),
                            {queryName.trimmed()});
+        checkedNewID(m_database.lastInsertId(), QStringLiteral("query"));
     });
 }
 

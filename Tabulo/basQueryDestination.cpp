@@ -23,7 +23,17 @@ namespace {
 const QString kModule = QStringLiteral("basQueryDestination::");
 
 QList<QueryDestination> m_aQueryDestinations;
+// The records as read at opening, to tell which queries OK changes.
+QList<QueryDestination> m_aAsRead;
+// The report the dialog was opened for (ReportStore::NoID when none).
+qint32 s_reportID = ReportStore::NoID;
 frmQueryDestination* s_dialog = nullptr;
+
+bool sameSetting(const QueryDestination& a, const QueryDestination& b) {
+    return a.ExcelTemplate == b.ExcelTemplate && a.ExcelSheetName == b.ExcelSheetName &&
+           a.ExcelTargetRow == b.ExcelTargetRow && a.ExcelTargetColumn == b.ExcelTargetColumn &&
+           a.Macros == b.Macros;
+}
 
 void fail(const AppError& e, const char* procedure, const QString& sentence) {
     EditorSupport::showError(e, kModule + QString::fromLatin1(procedure), sentence);
@@ -43,13 +53,15 @@ frmQueryDestination* dialog() {
     return s_dialog;
 }
 
-void frmQueryDestination_OnShow(qint32 queryID) {
+void frmQueryDestination_OnShow(qint32 queryID, qint32 reportID) {
     frmQueryDestination form;
     s_dialog = &form;
+    s_reportID = reportID;
     try {
         ReportStore& store = basExportAssistant::model().store();
         const QList<qint32> ids = QueryEditorSupport::listQueries(form.cboQueryName(), store);
         m_aQueryDestinations = QueryEditorStore::readDestinations(store, ids);
+        m_aAsRead = m_aQueryDestinations;
         if (QueryEditorSupport::chooseQuery(form.cboQueryName(), queryID)) form.cboQueryName_Click();
     } catch (const AppError& e) {
         s_dialog = nullptr;
@@ -148,7 +160,16 @@ QString frmQueryDestination_cmdTemplate_OnClick(const QString& queryName, const 
 
 bool frmQueryDestination_cmdOK_OnClick() {
     try {
-        QueryEditorStore::writeDestinations(basExportAssistant::model().store(), m_aQueryDestinations);
+        ReportStore& store = basExportAssistant::model().store();
+        QList<QueryEditorSupport::ChangedQuery> changed;
+        for (int i = 0; i < m_aQueryDestinations.size(); ++i) {
+            const QueryDestination& r = m_aQueryDestinations.at(i);
+            if (i < m_aAsRead.size() && sameSetting(r, m_aAsRead.at(i))) continue;
+            changed.append({r.QueryID, s_dialog ? s_dialog->cboQueryName()->itemText(i).trimmed()
+                                                : QString::number(r.QueryID)});
+        }
+        if (!QueryEditorSupport::confirmSharedChanges(store, changed, s_reportID)) return false;
+        QueryEditorStore::writeDestinations(store, m_aQueryDestinations);
         return true;
     } catch (const AppError& e) {
         fail(e, "frmQueryDestination_cmdOK_OnClick",

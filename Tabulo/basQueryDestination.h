@@ -15,7 +15,9 @@ namespace basQueryDestination {
 
 // Lists every registered query, reads their records, chooses the given query and shows the
 // dialog modally; returns when it has closed. A failure is told and the dialog does not open.
-void frmQueryDestination_OnShow(qint32 queryID);
+// reportID is the report the user is working on, if any: OK names the other reports that share a
+// changed query before it writes.
+void frmQueryDestination_OnShow(qint32 queryID, qint32 reportID = ReportStore::NoID);
 // Shows record listIndex (nothing when there is no such record).
 void frmQueryDestination_cboQueryName_OnClick(int listIndex);
 // Copies the dialog into record listIndex: template, sheet, target row, target column, macros.
@@ -27,7 +29,8 @@ void UpdateContentsMacroGrid(const QStringList& macros);
 QString frmQueryDestination_cmdTemplate_OnClick(const QString& queryName, const QString& kindName,
                                                 const QString& extension);
 // Writes every record as one write; false (after telling) when it could not, and then nothing
-// was written.
+// was written. False too when a changed query is shared with other reports and the user goes
+// back to the dialog.
 bool frmQueryDestination_cmdOK_OnClick();
 
 const QList<QueryDestination>& records();

@@ -23,6 +23,10 @@ namespace {
 const QString kModule = QStringLiteral("basQueryParameters::");
 
 QList<QueryParameterSet> m_aQueryParameterSets;
+// The records as read at opening, to tell which queries OK changes.
+QList<QueryParameterSet> m_aAsRead;
+// The report the dialog was opened for (ReportStore::NoID when none).
+qint32 s_reportID = ReportStore::NoID;
 frmQueryParameters* s_dialog = nullptr;
 
 void fail(const AppError& e, const char* procedure, const QString& sentence) {
@@ -39,13 +43,15 @@ frmQueryParameters* dialog() {
     return s_dialog;
 }
 
-void frmQueryParameters_OnShow(qint32 queryID) {
+void frmQueryParameters_OnShow(qint32 queryID, qint32 reportID) {
     frmQueryParameters form;
     s_dialog = &form;
+    s_reportID = reportID;
     try {
         ReportStore& store = basExportAssistant::model().store();
         const QList<qint32> ids = QueryEditorSupport::listQueries(form.cboQueryName(), store);
         m_aQueryParameterSets = QueryEditorStore::readParameterSets(store, ids);
+        m_aAsRead = m_aQueryParameterSets;
         if (QueryEditorSupport::chooseQuery(form.cboQueryName(), queryID)) form.cboQueryName_Click();
     } catch (const AppError& e) {
         s_dialog = nullptr;
@@ -152,7 +158,16 @@ void frmQueryParameters_cmdParameterEquivalence_OnClick(const QString& queryName
 
 bool frmQueryParameters_cmdOK_OnClick() {
     try {
-        QueryEditorStore::writeParameterSets(basExportAssistant::model().store(), m_aQueryParameterSets);
+        ReportStore& store = basExportAssistant::model().store();
+        QList<QueryEditorSupport::ChangedQuery> changed;
+        for (int i = 0; i < m_aQueryParameterSets.size(); ++i) {
+            const QueryParameterSet& r = m_aQueryParameterSets.at(i);
+            if (i < m_aAsRead.size() && r.Values == m_aAsRead.at(i).Values) continue;
+            changed.append({r.QueryID, s_dialog ? s_dialog->cboQueryName()->itemText(i).trimmed()
+                                                : QString::number(r.QueryID)});
+        }
+        if (!QueryEditorSupport::confirmSharedChanges(store, changed, s_reportID)) return false;
+        QueryEditorStore::writeParameterSets(store, m_aQueryParameterSets);
         return true;
     } catch (const AppError& e) {
         fail(e, "frmQueryParameters_cmdOK_OnClick",

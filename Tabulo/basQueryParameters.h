@@ -15,7 +15,9 @@ namespace basQueryParameters {
 
 // Lists every registered query, reads their records, chooses the given query and shows the
 // dialog modally; returns when it has closed. A failure is told and the dialog does not open.
-void frmQueryParameters_OnShow(qint32 queryID);
+// reportID is the report the user is working on, if any: OK names the other reports that share a
+// changed query before it writes.
+void frmQueryParameters_OnShow(qint32 queryID, qint32 reportID = ReportStore::NoID);
 // Shows record listIndex (nothing when there is no such record).
 void frmQueryParameters_cboQueryName_OnClick(int listIndex);
 // Copies the grid's values into record listIndex; false (after telling) when it could not.
@@ -27,7 +29,8 @@ void UpdateContentsParameterGrid(const QStringList& values, const QString& query
 // same name (letter case counts), at that query's position of the parameter. Nothing is written.
 void frmQueryParameters_cmdParameterEquivalence_OnClick(const QString& queryName);
 // Writes every record as one write; false (after telling) when it could not, and then nothing
-// was written.
+// was written. False too when a changed query is shared with other reports and the user goes
+// back to the dialog.
 bool frmQueryParameters_cmdOK_OnClick();
 
 const QList<QueryParameterSet>& records();

@@ -870,12 +870,17 @@ void frmExportAssistant::mnuEditEdit_Click() {
         if (m_bQueryTreeActive) {
             QTreeWidgetItem* node = m_ui->tvUserQueries->currentItem();
             const qint32 queryID = CExportAssistant::idOf(node);
+            // The query was chosen among the chosen report's queries.
+            const QTreeWidgetItem* report = selectedReportNode();
+            const qint32 reportID = CExportAssistant::kindOf(report) == NodeKind::Report
+                                        ? CExportAssistant::idOf(report)
+                                        : ReportStore::NoID;
             switch (CExportAssistant::kindOf(node)) {
             case NodeKind::Destination:
-                basQueryDestination::frmQueryDestination_OnShow(queryID);
+                basQueryDestination::frmQueryDestination_OnShow(queryID, reportID);
                 break;
             case NodeKind::Parameters:
-                basQueryParameters::frmQueryParameters_OnShow(queryID);
+                basQueryParameters::frmQueryParameters_OnShow(queryID, reportID);
                 break;
             default:
                 break; // the query itself has nothing to edit

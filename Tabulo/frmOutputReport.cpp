@@ -110,14 +110,24 @@ void frmOutputReport::cmdAddQueries_Click() {
         m_ui->cboScenName->itemData(index, ItemList::ItemDataRole).toInt());
 }
 
+qint32 frmOutputReport::shownReportID() const {
+    const int index = m_ui->cboScenName->currentIndex();
+    return index < 0 ? ReportStore::NoID
+                     : qint32(m_ui->cboScenName->itemData(index, ItemList::ItemDataRole).toLongLong());
+}
+
 void frmOutputReport::cmdDestination_Click() {
     const QListWidgetItem* query = m_ui->lstReportQueries->currentItem();
-    if (query) basQueryDestination::frmQueryDestination_OnShow(query->data(ItemList::ItemDataRole).toInt());
+    if (query)
+        basQueryDestination::frmQueryDestination_OnShow(query->data(ItemList::ItemDataRole).toInt(),
+                                                        shownReportID());
 }
 
 void frmOutputReport::cmdParameters_Click() {
     const QListWidgetItem* query = m_ui->lstReportQueries->currentItem();
-    if (query) basQueryParameters::frmQueryParameters_OnShow(query->data(ItemList::ItemDataRole).toInt());
+    if (query)
+        basQueryParameters::frmQueryParameters_OnShow(query->data(ItemList::ItemDataRole).toInt(),
+                                                      shownReportID());
 }
 
 void frmOutputReport::cmdCancel_Click() {

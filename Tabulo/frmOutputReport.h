@@ -42,6 +42,8 @@ public:
     static QString descriptionPlaceholder();
 
 private:
+    // The report the dialog shows (ReportStore::NoID for none).
+    qint32 shownReportID() const;
     std::unique_ptr<Ui::frmOutputReport> m_ui;
     EditorSupport::ControlEvents* m_events = nullptr;
 };

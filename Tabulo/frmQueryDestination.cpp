@@ -22,12 +22,16 @@ frmQueryDestination::frmQueryDestination(QWidget* parent)
     // Only the arrow keys and the mouse choose a query: typed characters are dropped.
     m_ui->cboQueryName->setEditable(false);
     m_ui->cboQueryName->installEventFilter(this);
-    connect(m_ui->cboQueryName, &QComboBox::activated, this, [this] { cboQueryName_Click(); });
+    m_switch = new QueryEditorSupport::QuerySwitch(
+        m_ui->cboQueryName, [this](int shown) { basQueryDestination::frmQueryDestination_UpdateUDT(shown); },
+        [this](int) { cboQueryName_Click(); });
     for (int i = 0; i < 4; ++i) {
         txtDestination(i)->installEventFilter(this);
         // Typing clears the box's red mark; the key itself is not filtered.
-        connect(txtDestination(i), &QLineEdit::textEdited, this,
-                [this, i] { FieldMarks::paintNormal(txtDestination(i)); });
+        connect(txtDestination(i), &QLineEdit::textEdited, this, [this, i] {
+            m_switch->typed();
+            FieldMarks::paintNormal(txtDestination(i));
+        });
     }
     m_ui->cmdTemplate->installEventFilter(this);
     connect(m_ui->cmdTemplate, &QPushButton::clicked, this, [this] { cmdTemplate_Click(); });
@@ -88,7 +92,7 @@ bool frmQueryDestination::eventFilter(QObject* watched, QEvent* event) {
         const bool toAnotherControl = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
         if (toAnotherControl && leftForThisWindow()) {
             if (watched == m_ui->cmdTemplate)
-                basQueryDestination::frmQueryDestination_UpdateUDT(m_ui->cboQueryName->currentIndex());
+                keepTyping();
             else if (qobject_cast<QLineEdit*>(watched))
                 txtDestination_Validate();
         }
@@ -101,8 +105,13 @@ void frmQueryDestination::cboQueryName_Click() {
     FieldMarks::paintNormal(txtDestination(0));
 }
 
-void frmQueryDestination::txtDestination_Validate() {
+void frmQueryDestination::keepTyping() {
+    m_switch->kept();
     basQueryDestination::frmQueryDestination_UpdateUDT(m_ui->cboQueryName->currentIndex());
+}
+
+void frmQueryDestination::txtDestination_Validate() {
+    keepTyping();
     InputMarks();
 }
 
@@ -157,22 +166,27 @@ void frmQueryDestination::cmdTemplate_Click() {
 }
 
 void frmQueryDestination::msflxExcelMacros_KeyDown(int* keyCode) {
-    if (*keyCode == Qt::Key_Delete) m_ui->msflxExcelMacros->setText(QString());
+    if (*keyCode == FlexGrid::KeyDelete) {
+        m_switch->typed();
+        m_ui->msflxExcelMacros->setText(QString());
+    }
 }
 
 void frmQueryDestination::msflxExcelMacros_KeyPress(int* keyAscii) {
     FlexGrid& grid = *m_ui->msflxExcelMacros;
+    m_switch->typed();
     CFlexGrid().FreeInCellEdit(grid, grid.textOnEntry(), *keyAscii);
 }
 
 void frmQueryDestination::msflxExcelMacros_Leave() {
     // The program pointing at an empty row is not the user leaving a cell.
     if (m_pointing) return;
-    basQueryDestination::frmQueryDestination_UpdateUDT(m_ui->cboQueryName->currentIndex());
+    keepTyping();
 }
 
 void frmQueryDestination::cmdAddRow_Click() {
     FlexGrid& grid = *m_ui->msflxExcelMacros;
+    m_switch->typed();
     for (int row = 1; row < grid.Rows(); ++row) {
         if (grid.TextMatrix(row, 1).isEmpty()) {
             pointAtMacroRow(row, true);
@@ -194,6 +208,7 @@ void frmQueryDestination::pointAtMacroRow(int row, bool focus) {
 
 void frmQueryDestination::cmdDeleteRow_Click() {
     FlexGrid& grid = *m_ui->msflxExcelMacros;
+    m_switch->typed();
     try {
         CFlexGrid().DeleteRow(grid, grid.Row());
     } catch (const AppError&) {

@@ -4,6 +4,9 @@
 #include <memory>
 
 class FlexGrid;
+namespace QueryEditorSupport {
+class QuerySwitch;
+}
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -51,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The shown query takes the dialog's values.
+    void keepTyping();
     // The focus went to another control of this window (not to a message box or a menu).
     bool leftForThisWindow() const;
     // Makes the macro grid's cell of that row current (and the grid the focus) for the user: the
@@ -59,4 +64,5 @@ private:
 
     std::unique_ptr<Ui::frmQueryDestination> m_ui;
     bool m_pointing = false;
+    QueryEditorSupport::QuerySwitch* m_switch = nullptr;
 };

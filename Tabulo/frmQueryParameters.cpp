@@ -15,7 +15,9 @@ frmQueryParameters::frmQueryParameters(QWidget* parent)
     m_ui->setupUi(this);
     // Only the arrow keys and the mouse choose a query: typed characters are dropped.
     m_ui->cboQueryName->installEventFilter(this);
-    connect(m_ui->cboQueryName, &QComboBox::activated, this, [this] { cboQueryName_Click(); });
+    m_switch = new QueryEditorSupport::QuerySwitch(
+        m_ui->cboQueryName, [this](int shown) { basQueryParameters::frmQueryParameters_UpdateUDT(shown); },
+        [this](int) { cboQueryName_Click(); });
     FlexGrid* grid = m_ui->msflxQueryParameters;
     QueryEditorSupport::keepColumnShares(grid, 0.65);
     connect(grid, &FlexGrid::KeyDown, this, [this](int* key) { msflxQueryParameters_KeyDown(key); });
@@ -61,15 +63,20 @@ void frmQueryParameters::cboQueryName_Click() {
 }
 
 void frmQueryParameters::msflxQueryParameters_KeyDown(int* keyCode) {
-    if (*keyCode == Qt::Key_Delete) m_ui->msflxQueryParameters->setText(QString());
+    if (*keyCode == FlexGrid::KeyDelete) {
+        m_switch->typed();
+        m_ui->msflxQueryParameters->setText(QString());
+    }
 }
 
 void frmQueryParameters::msflxQueryParameters_KeyPress(int* keyAscii) {
     FlexGrid& grid = *m_ui->msflxQueryParameters;
+    m_switch->typed();
     CFlexGrid().FreeInCellEdit(grid, grid.textOnEntry(), *keyAscii);
 }
 
 void frmQueryParameters::msflxQueryParameters_Leave() {
+    m_switch->kept();
     basQueryParameters::frmQueryParameters_UpdateUDT(m_ui->cboQueryName->currentIndex());
 }
 

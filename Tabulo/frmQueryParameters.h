@@ -4,6 +4,9 @@
 #include <memory>
 
 class FlexGrid;
+namespace QueryEditorSupport {
+class QuerySwitch;
+}
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -43,4 +46,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::frmQueryParameters> m_ui;
+    QueryEditorSupport::QuerySwitch* m_switch = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "CExcelExporter.h"
 #include "CWindows.h"
+#include "DatabaseOpenFailure.h"
 #include "MMain.h"
 #include "TabuloGlobals.h"
 #include "basExportAssistant.h"
@@ -95,6 +96,10 @@ QString frmTabulo::openErrorText() {
         "resolve this problem.  Operation cancelled.");
 }
 
+QString frmTabulo::openFailureText(const QString& path, const AppError& error) {
+    return DatabaseOpenFailure::text(path, error, Tabulo::Title());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Load and unload.
 
@@ -124,11 +129,13 @@ frmTabulo::LoadResult frmTabulo::Form_Load() {
     return LoadResult::Loaded;
 }
 
-void frmTabulo::openDatabase(const QString& path) {
+void frmTabulo::openDatabase(const QString& path, bool* openingFailed) {
     // Opened before anything changes, so that a file that cannot be opened leaves the program's
     // database as it was.
     dao::Workspace workspace = dao::DBEngine::Workspaces0();
+    if (openingFailed) *openingFailed = true;
     dao::Database database = workspace.OpenDatabase(path);
+    if (openingFailed) *openingFailed = false;
     g_oFile.setCurrentFile(path);
     g_oWorkspace = workspace;
     g_oDatabase = database;
@@ -229,6 +236,8 @@ void frmTabulo::mnuEditExcelTemplates_Click() {
 // File and Help.
 
 void frmTabulo::mnuFileOpen_Click() {
+    QString chosen;
+    bool openingFailed = false;
     try {
         basExportAssistant::Unload();
         FileDialogRequest request;
@@ -236,7 +245,7 @@ void frmTabulo::mnuFileOpen_Click() {
         request.filter = Tabulo::SurveyDatabaseFilter();
         request.initialDir = Tabulo::Registry().ReadRegistry(
             QStringLiteral("File"), QStringLiteral("LatestDatabasePath"), QStringLiteral(""));
-        const QString chosen = MessageService::GetOpenFileName(request);
+        chosen = MessageService::GetOpenFileName(request);
         if (chosen.isEmpty()) {
             if (MessageService::MsgBox(closeQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2,
                                        QStringLiteral("Close?")) == vb::Yes)
@@ -246,9 +255,11 @@ void frmTabulo::mnuFileOpen_Click() {
         if (chosen.size() <= 2) return;
         // A file that cannot be opened leaves the open database current, listed and named in the
         // status bar.
-        openDatabase(chosen);
-    } catch (const AppError&) {
-        MessageService::MsgBox(openErrorText(), vb::Critical, messageTitle());
+        openDatabase(chosen, &openingFailed);
+    } catch (const AppError& e) {
+        // A file that cannot be opened is told with its reason; anything else stays unexpected.
+        MessageService::MsgBox(openingFailed ? openFailureText(chosen, e) : openErrorText(), vb::Critical,
+                               messageTitle());
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AppError.h"
 #include <QHash>
+
 #include <QMainWindow>
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
     static QString exitQuestion() { return QStringLiteral("Exit?"); }
     static QString closeQuestion() { return QStringLiteral("Close Excel Export Assistant?"); }
     static QString openErrorText();
+    // Why File > Open could not open the chosen file, told as Vostra tells it.
+    static QString openFailureText(const QString& path, const AppError& error);
     static QString messageTitle() { return QStringLiteral("Excel Export Assistant"); }
 
 public slots:
@@ -55,7 +59,9 @@ protected:
 private:
     void Form_Unload();
     void Form_Terminate();
-    void openDatabase(const QString& path);
+    // Raises the failure; openingFailed tells whether opening the file itself failed (and not the
+    // reading of its reports after).
+    void openDatabase(const QString& path, bool* openingFailed = nullptr);
     void fillReportList();
     void showStatusPanels();
     // The assistant, with its failures reported here; true when it was shown and has closed.

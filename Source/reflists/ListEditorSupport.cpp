@@ -33,8 +33,8 @@ QString updateConfirmation(const QString& itemName, const QString& currentName, 
 }
 
 QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName,
-                            const QStringList& twins) {
-    if (twins.isEmpty()) {
+                            const QStringList& twins, const QStringList& scenarios) {
+    if (twins.isEmpty() && scenarios.isEmpty()) {
         return MInterface::StringFormat(
             QStringLiteral(
                 "You are about to replace all occurrences of %s '%s' with '%s'.This may require a "
@@ -46,13 +46,21 @@ QString replaceConfirmation(const QString& itemName, const QString& oldName, con
     QString text =
         QStringLiteral("You are about to replace all occurrences of ") + itemName + QStringLiteral(" '") +
         oldName + QStringLiteral("' with '") + newName +
-        QStringLiteral("'.This may require a long period of time to complete, and is irreversible.") + kCrLf +
-        kCrLf + QStringLiteral("'") + newName +
-        QStringLiteral("' already has records equal to these records of '") + oldName +
-        QStringLiteral("'. They will be DELETED, and only those of '") + newName + QStringLiteral("' kept:") +
-        kCrLf;
-    for (const QString& line : twins)
-        text += QLatin1Char('\t') + line + kCrLf;
+        QStringLiteral("'.This may require a long period of time to complete, and is irreversible.") + kCrLf;
+    if (!twins.isEmpty()) {
+        text += kCrLf + QStringLiteral("'") + newName +
+                QStringLiteral("' already has records equal to these records of '") + oldName +
+                QStringLiteral("'. They will be DELETED, and only those of '") + newName +
+                QStringLiteral("' kept:") + kCrLf;
+        for (const QString& line : twins)
+            text += QLatin1Char('\t') + line + kCrLf;
+    }
+    if (!scenarios.isEmpty()) {
+        text += kCrLf + QStringLiteral("Estimation scenarios use '") + oldName +
+                QStringLiteral("'; they will use '") + newName + QStringLiteral("' instead:") + kCrLf;
+        for (const QString& line : scenarios)
+            text += QLatin1Char('\t') + line + kCrLf;
+    }
     return text + kCrLf + QStringLiteral("Are you certain you wish to continue with the replacement?");
 }
 

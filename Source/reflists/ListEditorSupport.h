@@ -19,9 +19,10 @@ inline constexpr long kValidationError = 30000;
 QString deleteConfirmation(const QString& itemName, const QString& relatedData);
 QString updateConfirmation(const QString& itemName, const QString& currentName, const QString& newName);
 // twins: what the merge deletes because the new item already has the same record, one line per
-// kind of record ("1 catch interview"); when there are none the question is the plain one.
+// kind of record ("1 catch interview"); scenarios: the estimation scenarios' records that will name
+// the new item instead, one line per kind; when there are neither the question is the plain one.
 QString replaceConfirmation(const QString& itemName, const QString& oldName, const QString& newName,
-                            const QStringList& twins = {});
+                            const QStringList& twins = {}, const QStringList& scenarios = {});
 // Added to the text of a duplicate key met by Add.
 QString duplicateKeyNote();
 

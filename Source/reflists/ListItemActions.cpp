@@ -4,8 +4,10 @@
 #include "ListEditorSupport.h"
 #include "ListItemMerger.h"
 #include "LookupTable.h"
+#include "MInterface.h"
 #include "ScreenPointer.h"
 #include "WriteRunner.h"
+#include "forms/MessageService.h"
 #include "system/EventLog.h"
 
 using namespace ListEditorSupport;
@@ -146,11 +148,24 @@ void ListItemActions::replace() {
         // The records the merge deletes because the new item already has them are counted before
         // anything is written, so the user can still say No.
         ListItemMerger::TwinCounts twins;
+        ListItemMerger::ScenarioRowCounts scenarios;
+        QStringList performed;
         {
             WaitCursor hourglass;
             twins = ListItemMerger::countTwins(m_db, m_list, current, newId);
+            // Scenarios that name the item change with it; those of estimates that have results
+            // must not change under them.
+            performed = ListItemMerger::scenariosOfPerformedEstimates(m_db, m_list.dependents, current);
+            scenarios = ListItemMerger::countScenarioRows(m_db, m_list.dependents, current);
         }
-        if (!confirm(replaceConfirmation(m_texts.itemKind, oldName, newName, twinLines(twins, false)),
+        if (!performed.isEmpty()) {
+            MInterface::ShowMessage(
+                ListItemMerger::performedRefusalText(m_texts.itemKind, oldName, performed), vb::Critical,
+                vb::OKOnly, QStringLiteral("Integrity Violation"));
+            return;
+        }
+        if (!confirm(replaceConfirmation(m_texts.itemKind, oldName, newName, twinLines(twins, false),
+                                         scenarioLines(scenarios, false)),
                      QStringLiteral("Confirm Record Replacement"), !twins.isEmpty()))
             return;
         WaitCursor hourglass;
@@ -161,7 +176,7 @@ void ListItemActions::replace() {
             if (inUnits()) unitName = unitNameOf(newId, newName);
             deleted = ListItemMerger::merge(m_db, m_list, current, newId, &twins);
         });
-        logReplacement(oldName, newName, deleted);
+        logReplacement(oldName, newName, deleted, scenarios);
         m_result.Changed = true;
         m_result.ItemID = newId;
         m_result.ItemName = newName;
@@ -182,9 +197,28 @@ QStringList ListItemActions::twinLines(const ListItemMerger::TwinCounts& twins, 
     return lines;
 }
 
-// A merge is written to the event log as an audit entry, with what it deleted.
+// "2 observation modes of Ibar scenarios: 'Aerial counts', 'All counts'", one line per table and
+// column; with withTables each line ends in its table and column.
+QStringList ListItemActions::scenarioLines(const ListItemMerger::ScenarioRowCounts& rows, bool withTables) {
+    QStringList lines;
+    for (const ListItemMerger::ScenarioRows& r : rows) {
+        QStringList names;
+        for (const QString& n : r.scenarios)
+            names << QLatin1Char('\'') + n + QLatin1Char('\'');
+        lines << ReferenceListCatalogue::recordsText(r.dependent.table, r.rows) + QStringLiteral(": ") +
+                     names.join(QStringLiteral(", ")) +
+                     (withTables ? QStringLiteral(" (") + r.dependent.table + QLatin1Char('.') +
+                                       r.dependent.column + QLatin1Char(')')
+                                 : QString());
+    }
+    return lines;
+}
+
+// A merge is written to the event log as an audit entry, with what it deleted and the scenarios
+// whose records it re-pointed.
 void ListItemActions::logReplacement(const QString& oldName, const QString& newName,
-                                     const ListItemMerger::TwinCounts& deleted) const {
+                                     const ListItemMerger::TwinCounts& deleted,
+                                     const ListItemMerger::ScenarioRowCounts& scenarios) const {
     QString text = QStringLiteral("User: ") + g_oApp.UserName() + QStringLiteral(" REPLACED ") +
                    m_texts.itemKind + QStringLiteral(" '") + oldName + QStringLiteral("' with '") + newName +
                    QStringLiteral("'. ");
@@ -193,6 +227,11 @@ void ListItemActions::logReplacement(const QString& oldName, const QString& newN
     else
         text += QStringLiteral("Deleted as duplicates of records of '") + newName + QStringLiteral("': ") +
                 twinLines(deleted, true).join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!scenarios.isEmpty())
+        text += QStringLiteral(" Estimation scenario records that named '") + oldName +
+                QStringLiteral("' now name '") + newName +
+                QStringLiteral("' (or were deleted as duplicates): ") +
+                scenarioLines(scenarios, true).join(QStringLiteral("; ")) + QLatin1Char('.');
     g_oErrorOnDemand.ErrorLog(text, EventLog::Warning, QString());
 }
 

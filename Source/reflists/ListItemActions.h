@@ -55,8 +55,10 @@ public:
 
 private:
     static QStringList twinLines(const ListItemMerger::TwinCounts& twins, bool withTables);
+    static QStringList scenarioLines(const ListItemMerger::ScenarioRowCounts& rows, bool withTables);
     void logReplacement(const QString& oldName, const QString& newName,
-                        const ListItemMerger::TwinCounts& deleted) const;
+                        const ListItemMerger::TwinCounts& deleted,
+                        const ListItemMerger::ScenarioRowCounts& scenarios) const;
     bool inUnits() const { return !m_list.unitColumn.isEmpty(); }
     QString unitNameOf(qint32 itemId, const QString& itemName) const;
 

@@ -70,11 +70,36 @@ ListItemMerger::TwinCounts ListItemMerger::countTwins(dao::Database& db,
                                                       const QList<DependentTable>& dependents, qint32 oldId,
                                                       qint32 newId) {
     refuseSelfMerge(oldId, newId);
+    // A table named with two columns (the units a CPUE scenario pools for a unit) meets the merge
+    // twice: its second column's twins are those left once the first is re-pointed. Such a list is
+    // counted by running the merge's statements in a savepoint that is rolled back.
+    bool repeated = false;
+    for (qsizetype i = 0; i < dependents.size() && !repeated; ++i)
+        for (qsizetype j = 0; j < i; ++j)
+            if (dependents[j].table.compare(dependents[i].table, Qt::CaseInsensitive) == 0) repeated = true;
+    if (repeated) db.Execute(QStringLiteral("SAVEPOINT twin_count"));
     TwinCounts counts;
-    for (const DependentTable& d : dependents) {
-        const dao::Recordset rs = db.OpenRecordset(countSql(d, keyFields(db, d)), {oldId, newId});
-        const qint64 rows = rs.isEOF() ? 0 : rs.Fields(0).toLongLong();
-        if (rows > 0) counts.append({d, rows});
+    try {
+        for (const DependentTable& d : dependents) {
+            const QStringList keys = keyFields(db, d);
+            const dao::Recordset rs = db.OpenRecordset(countSql(d, keys), {oldId, newId});
+            const qint64 rows = rs.isEOF() ? 0 : rs.Fields(0).toLongLong();
+            if (rows > 0) counts.append({d, rows});
+            if (repeated) {
+                db.Execute(repointSql(d, keys), {newId, oldId, newId});
+                db.Execute(cleanupSql(d, keys), {oldId, newId});
+            }
+        }
+    } catch (...) {
+        if (repeated) {
+            db.Execute(QStringLiteral("ROLLBACK TO twin_count"));
+            db.Execute(QStringLiteral("RELEASE twin_count"));
+        }
+        throw;
+    }
+    if (repeated) {
+        db.Execute(QStringLiteral("ROLLBACK TO twin_count"));
+        db.Execute(QStringLiteral("RELEASE twin_count"));
     }
     return counts;
 }
@@ -84,11 +109,87 @@ ListItemMerger::TwinCounts ListItemMerger::countTwins(dao::Database& db, const R
     return countTwins(db, list.dependents, oldId, newId);
 }
 
+ListItemMerger::ScenarioRowCounts
+ListItemMerger::countScenarioRows(dao::Database& db, const QList<DependentTable>& dependents, qint32 oldId) {
+    ScenarioRowCounts counts;
+    for (const DependentTable& d : dependents) {
+        if (!d.scenario) continue;
+        const ScenarioOwner& o = *d.scenario;
+        const dao::Recordset n =
+            db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                 .arg(LookupTable::quoted(d.table), LookupTable::quoted(d.column)),
+                             {oldId});
+        const qint64 rows = n.isEOF() ? 0 : n.Fields(0).toLongLong();
+        if (rows == 0) continue;
+        const dao::Recordset names = db.OpenRecordset(
+            QStringLiteral(
+                "SELECT S.Name FROM %1 AS S WHERE S.%2 IN (SELECT D.%3 FROM %4 AS D WHERE D.%5 = ?) "
+                "ORDER BY S.Name, S.%2")
+                .arg(LookupTable::quoted(o.table), LookupTable::quoted(o.idColumn),
+                     LookupTable::quoted(o.column), LookupTable::quoted(d.table),
+                     LookupTable::quoted(d.column)),
+            {oldId});
+        ScenarioRows entry{d, rows, {}};
+        for (const auto& row : names.rows())
+            entry.scenarios << row.at(0).toString().trimmed();
+        counts.append(entry);
+    }
+    return counts;
+}
+
+QStringList ListItemMerger::scenariosOfPerformedEstimates(dao::Database& db,
+                                                          const QList<DependentTable>& dependents,
+                                                          qint32 oldId) {
+    QStringList found;
+    for (const DependentTable& d : dependents) {
+        if (!d.scenario) continue;
+        const ScenarioOwner& o = *d.scenario;
+        // An estimate has output once the engine has written its CPUE rows.
+        const dao::Recordset rs = db.OpenRecordset(
+            QStringLiteral("SELECT S.Name, E.Name FROM %1 AS S, tblESTIMATE_DEFINITION AS E "
+                           "WHERE S.%2 IN (SELECT D.%3 FROM %4 AS D WHERE D.%5 = ?) AND E.%2 = S.%2 "
+                           "AND EXISTS (SELECT 1 FROM tblOUTPUT_Cpue AS O WHERE O.EstimateID = E.EstimateID) "
+                           "ORDER BY S.Name, S.%2, E.Name, E.EstimateID")
+                .arg(LookupTable::quoted(o.table), LookupTable::quoted(o.idColumn),
+                     LookupTable::quoted(o.column), LookupTable::quoted(d.table),
+                     LookupTable::quoted(d.column)),
+            {oldId});
+        for (const auto& row : rs.rows()) {
+            const QString line = o.kind + QStringLiteral(" '") + row.at(0).toString().trimmed() +
+                                 QStringLiteral("', named by estimate '") + row.at(1).toString().trimmed() +
+                                 QLatin1Char('\'');
+            if (!found.contains(line)) found << line;
+        }
+    }
+    return found;
+}
+
+QString ListItemMerger::performedRefusalText(const QString& itemKind, const QString& oldName,
+                                             const QStringList& scenarios) {
+    const QString crLf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("The ") + itemKind + QStringLiteral(" '") + oldName +
+                   QStringLiteral("' cannot be replaced: estimation scenarios that use it would change, and "
+                                  "estimates with output in the database name them:") +
+                   crLf;
+    for (const QString& s : scenarios)
+        text += QLatin1Char('\t') + s + crLf;
+    return text + crLf +
+           QStringLiteral(
+               "This output must be deleted (if appropriate) before these scenarios can be updated.");
+}
+
 ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QString& table,
                                                  const QString& idColumn,
                                                  const QList<DependentTable>& dependents, qint32 oldId,
                                                  qint32 newId, const TwinCounts* confirmed) {
     refuseSelfMerge(oldId, newId);
+    // Asked again inside the write: an estimate may have been run since the user was asked.
+    if (const QStringList performed = scenariosOfPerformedEstimates(db, dependents, oldId);
+        !performed.isEmpty())
+        throw AppError(kScenarioOfPerformedEstimate, kSource,
+                       QStringLiteral("Estimates with output in the database name scenarios that this "
+                                      "replacement would change: ") +
+                           performed.join(QStringLiteral("; ")));
     TwinCounts deleted;
     for (const DependentTable& d : dependents) {
         const QStringList keys = keyFields(db, d);

@@ -54,6 +54,30 @@ public:
                             const QList<DependentTable>& dependents, qint32 oldId, qint32 newId,
                             const TwinCounts* confirmed = nullptr);
 
+    // The rows of estimation scenarios' definitions that name the old item: a merge re-points them
+    // (or deletes them as twins) and so changes those scenarios. One entry per dependent table of
+    // scenario rows that has such rows, in order, with the names of their scenarios.
+    struct ScenarioRows {
+        DependentTable dependent;
+        qint64 rows = 0;
+        QStringList scenarios; // their names, in name order
+
+        bool operator==(const ScenarioRows&) const = default;
+    };
+    using ScenarioRowCounts = QList<ScenarioRows>;
+    static ScenarioRowCounts countScenarioRows(dao::Database& db, const QList<DependentTable>& dependents,
+                                               qint32 oldId);
+
+    // The scenarios such a merge would change that an estimate with output names, each with those
+    // estimates: "Ibar scenario 'Aerial counts', named by estimate 'Season 2008'". Their results were
+    // estimated with the scenario as it stands, so the merge is refused while any exists.
+    static QStringList scenariosOfPerformedEstimates(dao::Database& db,
+                                                     const QList<DependentTable>& dependents, qint32 oldId);
+    // The refusal of merge() when there are such scenarios (checked again inside the write).
+    static constexpr long kScenarioOfPerformedEstimate = 30002;
+    static QString performedRefusalText(const QString& itemKind, const QString& oldName,
+                                        const QStringList& scenarios);
+
     // The fields of the table's primary index other than the dependent column, in index order.
     static QStringList keyFields(dao::Database& db, const DependentTable& dependent);
 

@@ -26,12 +26,42 @@ QList<DependentColumn> sameColumn(const char* column, std::initializer_list<cons
     return out;
 }
 
+// The four kinds of estimation scenario, by the table of their definition rows.
+ScenarioOwner ibarScenario() {
+    return {QStringLiteral("ObservationModeScenarioID"), QStringLiteral("tblIbarScenarios"),
+            QStringLiteral("InstEff_ObservationModeScenarioID"), QStringLiteral("Ibar scenario")};
+}
+ScenarioOwner contactMethodScenario() {
+    return {QStringLiteral("Cpue_ContactMethodEstimatorScenarioID"),
+            QStringLiteral("tblCpueContactMethodEstimatorScenarios"),
+            QStringLiteral("Cpue_ContactMethodEstimatorScenarioID"),
+            QStringLiteral("contact method - Cpue estimator scenario")};
+}
+ScenarioOwner pbarScenario() {
+    return {QStringLiteral("24hr_AggregationScenarioID"), QStringLiteral("tblPbarScenarios"),
+            QStringLiteral("24hr_AggregationScenarioID"), QStringLiteral("Pbar aggregation scenario")};
+}
+ScenarioOwner cpueAggregationScenario() {
+    return {QStringLiteral("Cpue_AggregationScenarioID"), QStringLiteral("tblCpueAggregationScenarios"),
+            QStringLiteral("Cpue_AggregationScenarioID"), QStringLiteral("Cpue aggregation scenario")};
+}
+
+DependentColumn scenarioRows(const char* table, const char* column, ScenarioOwner owner) {
+    return {QLatin1String(table), QLatin1String(column), std::move(owner)};
+}
+
 QList<ReferenceListDef> build() {
     using namespace ListKind;
     QList<ReferenceListDef> lists;
+    // The scenarios that name an item are re-pointed with it: left to the cascade they would lose
+    // the item, and an estimate would no longer find what it counts or how it estimates.
     lists << generic(
         ObservationModes, "Observation Mode", "tblObservationModeDescriptions", "ObservationModeID",
-        sameColumn("ObservationModeID", {"tblCatchSurveys", "tblEffortProfiles", "tblGearCount"}));
+        sameColumn("ObservationModeID", {"tblCatchSurveys", "tblEffortProfiles", "tblGearCount"}) +
+            QList<DependentColumn>{
+                scenarioRows("tblIbarScenarioDefinitions", "ObservationModeID", ibarScenario()),
+                scenarioRows("tblContactMethodEstimatorScenarioDefinitions", "ObservationModeID",
+                             contactMethodScenario())});
     lists.last().systemIds << 6; // the 24-hour effort survey mode
     lists << generic(Harvesters, "Harvester", "tblHarvesters", "HarvesterID",
                      {{QStringLiteral("tblCatchSurveys_Episode"), QStringLiteral("PrimaryHarvesterID")},
@@ -61,17 +91,21 @@ QList<ReferenceListDef> build() {
         Species, "Species", "tblSpecies", "SpeciesID",
         sameColumn("SpeciesID", {"tblAreaOpenings", "tblCatchSurveys", "tblSpeciesInterestDefinitions"}));
 
-    // A scenario definition's UseInterviewsFromMU is not re-pointed.
-    lists << generic(
-        ManagementUnits, "Management Unit", "tblManagementUnitDescriptions", "ManagementUnitID",
-        sameColumn("ManagementUnitID",
-                   {"tblGearCount_Flight", "tblCatchSurveys_Episode", "tblAccessSiteDescriptions",
-                    "tblAreaOpenings", "tblAreasInterestDefinitions", "tblPbarScenarioDefinitions",
-                    "tblCpueAggregationScenarioDefinitions"}));
+    lists << generic(ManagementUnits, "Management Unit", "tblManagementUnitDescriptions", "ManagementUnitID",
+                     sameColumn("ManagementUnitID", {"tblGearCount_Flight", "tblCatchSurveys_Episode",
+                                                     "tblAccessSiteDescriptions", "tblAreaOpenings",
+                                                     "tblAreasInterestDefinitions"}) +
+                         QList<DependentColumn>{
+                             scenarioRows("tblPbarScenarioDefinitions", "ManagementUnitID", pbarScenario()),
+                             scenarioRows("tblCpueAggregationScenarioDefinitions", "ManagementUnitID",
+                                          cpueAggregationScenario()),
+                             scenarioRows("tblCpueAggregationScenarioDefinitions", "UseInterviewsFromMU",
+                                          cpueAggregationScenario())});
     lists.last().notProvidedIgnoresCase = false;
-    // A Pbar scenario's AccessSiteID is not re-pointed.
     lists << generic(AccessSites, "Access Site", "tblAccessSiteDescriptions", "AccessSiteID",
-                     sameColumn("AccessSiteID", {"tblEffortProfiles_Day"}));
+                     sameColumn("AccessSiteID", {"tblEffortProfiles_Day"}) +
+                         QList<DependentColumn>{
+                             scenarioRows("tblPbarScenarioDefinitions", "AccessSiteID", pbarScenario())});
     lists.last().unitColumn = QStringLiteral("ManagementUnitID");
     lists.last().notProvidedIgnoresCase = false;
     return lists;
@@ -89,6 +123,12 @@ QString ReferenceListDef::dependentColumn(const QString& table) const {
     for (const DependentColumn& d : dependents)
         if (d.table.compare(table, Qt::CaseInsensitive) == 0) return d.column;
     return idColumn;
+}
+
+DependentColumn ReferenceListDef::dependentOf(const QString& table) const {
+    for (const DependentColumn& d : dependents)
+        if (d.table.compare(table, Qt::CaseInsensitive) == 0) return d;
+    return {table, idColumn, std::nullopt};
 }
 
 QStringList ReferenceListDef::dependentTables() const {
@@ -130,6 +170,11 @@ QString ReferenceListCatalogue::recordsText(const QString& table, qint64 count) 
         {"tblPbarScenarioDefinitions", "access site of a Pbar scenario", "access sites of Pbar scenarios"},
         {"tblCpueAggregationScenarioDefinitions", "pooled unit of a CPUE aggregation scenario",
          "pooled units of CPUE aggregation scenarios"},
+        {"tblIbarScenarioDefinitions", "observation mode of an Ibar scenario",
+         "observation modes of Ibar scenarios"},
+        {"tblContactMethodEstimatorScenarioDefinitions",
+         "contact method of a contact method - Cpue estimator scenario",
+         "contact methods of contact method - Cpue estimator scenarios"},
     };
     for (const Records& r : records)
         if (table.compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)

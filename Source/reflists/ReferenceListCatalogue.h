@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 // Every reference list described once: its table and columns, the tables whose rows refer to its
 // items (what a Replace re-points, in the order it does so), and which items are system rows
@@ -13,10 +14,25 @@
 // list after an edit from it read it. (The record editors' own list queries keep the texts they
 // report as their list SQL.)
 
-// A table with a column that holds the ID of an item of the list.
+// The estimation scenario a row of a scenario's definition belongs to: its identifier is in the
+// row's column `column`; the scenarios' own table `table` holds it under `idColumn`, the column by
+// which estimate definitions name the scenario too. `kind` names such a scenario to a user.
+struct ScenarioOwner {
+    QString column;
+    QString table;
+    QString idColumn;
+    QString kind;
+
+    bool operator==(const ScenarioOwner&) const = default;
+};
+
+// A table with a column that holds the ID of an item of the list. Rows of a scenario's definition
+// say whose they are: a merge re-points them like any other, and tells the user which scenarios
+// change.
 struct DependentColumn {
     QString table;
     QString column;
+    std::optional<ScenarioOwner> scenario = std::nullopt;
 
     bool operator==(const DependentColumn&) const = default;
 };
@@ -40,6 +56,9 @@ struct ReferenceListDef {
 
     // The dependent column of a table of this list; the ID column when the table is not listed.
     QString dependentColumn(const QString& table) const;
+    // The first dependent of that table (its column and owner as described); the table with the ID
+    // column when it is not listed.
+    DependentColumn dependentOf(const QString& table) const;
     QStringList dependentTables() const;
 };
 

@@ -50,8 +50,12 @@ void runAction(void (ListItemActions::*action)()) {
     // Replace works over the module's list of dependent tables, as set up.
     ReferenceListDef list = s_list;
     list.dependents.clear();
-    for (const QString& table : s_dependents)
-        list.dependents.append({table, GetDependentColumn(table, list.idColumn)});
+    for (const QString& table : s_dependents) {
+        // As the catalogue describes it, when it does: a scenario's rows say whose they are.
+        DependentColumn d = s_list.dependentOf(table);
+        d.column = GetDependentColumn(table, list.idColumn);
+        list.dependents.append(d);
+    }
     ListItemActions actions(list, texts, f, s_result, g_oDatabase, g_oWorkspace);
     actions.updateClearsAffectedOldID = true;
     (actions.*action)();

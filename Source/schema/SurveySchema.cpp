@@ -71,8 +71,15 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Runs every statement of `script` in turn. A failure names the script and the statement.
-void runScript(sqlite3* db, const QString& path, const QString& scriptName, const QString& script) {
+// A statement of a script failed: SQLite's extended result code and a text naming the script and
+// the statement.
+struct ScriptFailure {
+    int code;
+    QString text;
+};
+
+// Runs every statement of `script` in turn; throws ScriptFailure at the first that fails.
+void runStatements(sqlite3* db, const QString& scriptName, const QString& script) {
     const QByteArray utf8 = script.toUtf8();
     const char* next = utf8.constData();
     const char* const end = next + utf8.size();
@@ -89,10 +96,21 @@ void runScript(sqlite3* db, const QString& path, const QString& scriptName, cons
             if (rc == SQLITE_DONE) rc = SQLITE_OK;
         }
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const int code = sqlite3_extended_errcode(db);
         sqlite3_finalize(statement);
         if (rc != SQLITE_OK)
-            fail(path,
-                 QStringLiteral("%1 failed at \"%2\": %3").arg(scriptName, excerpt(begin, next), message));
+            throw ScriptFailure{
+                code,
+                QStringLiteral("%1 failed at \"%2\": %3").arg(scriptName, excerpt(begin, next), message)};
+    }
+}
+
+// As runStatements, for the scripts that make a new file: a failure names the file.
+void runScript(sqlite3* db, const QString& path, const QString& scriptName, const QString& script) {
+    try {
+        runStatements(db, scriptName, script);
+    } catch (const ScriptFailure& failure) {
+        fail(path, failure.text);
     }
 }
 
@@ -185,6 +203,64 @@ void createSurveyDatabase(const QString& path, const QString& fixtureSql) {
 void createDemoDatabase(const QString& path) {
     createFromScripts(path, {{QStringLiteral("The schema script"), schemaSql()},
                              {QStringLiteral("The demo script"), demoSql()}});
+}
+
+UpgradeError::UpgradeError(int sqliteCode, const QString& message)
+    : std::runtime_error(message.toStdString()), m_sqliteCode(sqliteCode) {}
+
+QString upgradeSql(int toVersion) {
+    return readResource(QStringLiteral(":/schema/upgrade-%1.sql").arg(toVersion));
+}
+
+void upgradeDatabase(sqlite3* db, int fromVersion) {
+    if (fromVersion >= kSchemaVersion) return;
+    if (fromVersion < 1)
+        throw UpgradeError(
+            SQLITE_ERROR,
+            QStringLiteral("its layout (version %1) is older than any this program can bring up "
+                           "to date")
+                .arg(fromVersion));
+    // Table rebuilds drop and re-create tables that others refer to; with foreign keys on that
+    // would cascade. The pragma is ignored inside a transaction, so it comes first.
+    try {
+        runStatements(db, QStringLiteral("Preparing the upgrade"),
+                      QStringLiteral("PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE;"));
+    } catch (const ScriptFailure& failure) {
+        throw UpgradeError(failure.code, failure.text);
+    }
+    try {
+        // Another program may have upgraded the file between our first look and our lock.
+        sqlite3_stmt* statement = nullptr;
+        int current = fromVersion;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            current = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        for (int version = current + 1; version <= kSchemaVersion; ++version)
+            runStatements(db, QStringLiteral("The upgrade to version %1").arg(version), upgradeSql(version));
+        if (current < kSchemaVersion) {
+            statement = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &statement, nullptr) != SQLITE_OK)
+                throw ScriptFailure{sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
+            const bool orphan = sqlite3_step(statement) == SQLITE_ROW;
+            const QString table =
+                orphan ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+                       : QString();
+            sqlite3_finalize(statement);
+            if (orphan)
+                throw ScriptFailure{SQLITE_CONSTRAINT_FOREIGNKEY,
+                                    QStringLiteral("a row of %1 refers to a missing row").arg(table)};
+            runStatements(db, QStringLiteral("The upgrade"),
+                          QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
+        }
+        runStatements(db, QStringLiteral("The upgrade's commit"), QStringLiteral("COMMIT;"));
+    } catch (const ScriptFailure& failure) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw UpgradeError(failure.code, failure.text);
+    } catch (const std::runtime_error& error) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw UpgradeError(SQLITE_ERROR, QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace SurveySchema

@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <stdexcept>
+
+struct sqlite3;
 
 // The survey database file: the schema every survey database is made from, the marks in its file
 // header, and the demo database.
@@ -14,8 +17,9 @@ namespace SurveySchema {
 
 // PRAGMA application_id of every survey database: 'VSTR'.
 inline constexpr std::int32_t kApplicationId = 0x56535452; // 1448301650
-// PRAGMA user_version written by this schema.
-inline constexpr int kSchemaVersion = 1;
+// PRAGMA user_version written by this schema. A file of an older version is brought up to this one
+// by upgradeDatabase() at its first read-write open.
+inline constexpr int kSchemaVersion = 2;
 
 std::int32_t applicationId();
 int schemaVersion();
@@ -38,5 +42,27 @@ void createSurveyDatabase(const QString& path, const QString& fixtureSql);
 
 // Creates the demo survey database at `path`: the schema followed by the demo script.
 void createDemoDatabase(const QString& path);
+
+// Why an upgrade did not happen. `sqliteCode` is SQLite's (extended) result code of the statement
+// that failed, so that a caller can tell another user's lock (SQLITE_BUSY) from a fault.
+class UpgradeError : public std::runtime_error {
+public:
+    UpgradeError(int sqliteCode, const QString& message);
+    int sqliteCode() const { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode;
+};
+
+// The script that turns a file of version `toVersion - 1` into version `toVersion`.
+QString upgradeSql(int toVersion);
+
+// Brings the open survey database `db` (PRAGMA user_version `fromVersion`, older than
+// schemaVersion()) up to schemaVersion(): every upgrade script in turn, in one transaction taken
+// with BEGIN IMMEDIATE, foreign keys off while the scripts rebuild tables and checked with
+// foreign_key_check before the commit. Nothing is changed when it fails (UpgradeError); another
+// connection that upgraded the file first is no failure. Foreign keys are left off: the caller
+// switches them on as it does for every connection. Must not be called inside a transaction.
+void upgradeDatabase(sqlite3* db, int fromVersion);
 
 } // namespace SurveySchema

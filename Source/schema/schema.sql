@@ -1,7 +1,7 @@
 PRAGMA application_id = 1448301650;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
--- Survey database of Vostra and Tabulo, schema version 1.
+-- Survey database of Vostra and Tabulo, schema version 2.
 --
 -- Storage habits, the same in every table:
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a

@@ -103,6 +103,10 @@ void FillListWithRecordset(QComboBox* c, dao::Recordset& rs) {
     fillWithRecordset(ItemList(c), rs);
 }
 
+void ShowFillError(const QString& sProcedure, const AppError& error) {
+    showFillError(sProcedure, error);
+}
+
 void CopyListItems(QListWidget* from, QListWidget* to) {
     for (int i = 0; i < from->count(); ++i)
         ItemList(to).add(from->item(i)->text(), from->item(i)->data(ItemDataRole));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "dao/Recordset.h"
 #include "forms/DataGrid.h"
 
@@ -28,6 +29,9 @@ void FillListFromSQL(QListWidget* ctl, const QString& sSQL);
 void FillListFromSQL(QComboBox* ctl, const QString& sSQL);
 void FillListWithRecordset(QListWidget* ctl, dao::Recordset& rs);
 void FillListWithRecordset(QComboBox* ctl, dao::Recordset& rs);
+// The box a failed fill shows ("A database error occurred in '<procedure>'. ..."), for windows
+// that read a list themselves and fill it with FillListWithRecordset.
+void ShowFillError(const QString& sProcedure, const AppError& error);
 void CopyListItems(QListWidget* ctlFrom, QListWidget* ctlTo);
 void CopyListItems(QComboBox* ctlFrom, QComboBox* ctlTo);
 

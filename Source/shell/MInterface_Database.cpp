@@ -1,5 +1,6 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
+#include "DatabaseOpenFailure.h"
 #include "MInterface.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
@@ -33,48 +34,7 @@ bool OpenAccessDatabase(const QString& sPath, AppError* failure) {
 }
 
 QString OpenFailureText(const QString& sPath, const AppError& error) {
-    QString reason;
-    switch (error.number()) {
-    case dao::err::NotADatabase:
-        reason = QStringLiteral("The file is not a Vostra survey database.");
-        break;
-    case dao::err::Corrupt:
-        reason =
-            QStringLiteral("The file is damaged: it failed the database's own check, so Vostra will neither "
-                           "read nor save anything in it.  Please open a backup copy of the database, or ask "
-                           "your system administrator to repair it.");
-        break;
-    case dao::err::NewerVersion:
-        reason =
-            QStringLiteral("The database was made by a newer version of Vostra.  Please open it with that "
-                           "version.");
-        break;
-    case dao::err::ReadLock:
-    case dao::err::WriteLock:
-    case dao::err::ReservedLock:
-        reason =
-            QStringLiteral("The file is locked by another user or program.  Please re-try after other users "
-                           "have completed their operations.");
-        break;
-    case dao::err::ReadOnly:
-        reason = QStringLiteral(
-            "The file is read-only, and Vostra saves into the database it works in.  Please ask "
-            "your system administrator for the right to change the file and its folder.");
-        break;
-    case dao::err::FileNotFound:
-        reason = QStringLiteral("The file does not exist.");
-        break;
-    default:
-        reason = error.description();
-        break;
-    }
-    QString text = QStringLiteral("The database could not be opened:") + kCrLf + QLatin1Char('\t') +
-                   sPath.trimmed() + kCrLf + kCrLf + reason + kCrLf + kCrLf;
-    if (g_oDatabase.isOpen())
-        text += QStringLiteral("You are still working in:") + kCrLf + QLatin1Char('\t') + g_oDatabase.Name();
-    else
-        text += QStringLiteral("No database is open.");
-    return text;
+    return DatabaseOpenFailure::text(sPath, error, g_oApp.Title());
 }
 
 void ReportOpenFailure(const QString& sPath, const AppError& error) {

@@ -168,7 +168,8 @@ QVariant NullableInteger(const QVariant& vValue) {
     if (vValue.toString().trimmed().isEmpty()) return {};
     bool ok = false;
     const double d = vValue.toString().trimmed().toDouble(&ok);
-    if (!ok)
+    // "nan" and "inf" read as numbers, but no whole number is their value.
+    if (!ok || !std::isfinite(d))
         throw AppError(13, QStringLiteral("MInterface.NullableInteger"), QStringLiteral("Type mismatch"));
     const double r = std::nearbyint(d); // half to even, as whole-number conversion always was
     if (r < -32768 || r > 32767)

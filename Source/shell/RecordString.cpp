@@ -4,6 +4,7 @@
 #include "MInterface.h"
 
 #include <QLocale>
+#include <cmath>
 
 QString RecordString::escape(const QString& value) {
     QString out;
@@ -80,7 +81,8 @@ qint64 RecordValues::toWhole(const QString& text, const QString& source) {
 double RecordValues::toNumber(const QString& text, const QString& source) {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok) throw typeMismatch(source);
+    // "nan" and "inf" read as numbers, but no field can store them as one.
+    if (!ok || !std::isfinite(v)) throw typeMismatch(source);
     return v;
 }
 

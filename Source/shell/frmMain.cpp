@@ -44,6 +44,47 @@ QString user() {
     return QStringLiteral("User");
 }
 
+// While the companion runs, the program goes on painting but takes no input: whatever the user
+// clicks or types meanwhile is dropped here, as it arrives, instead of being kept by the window
+// system and carried out once the companion has ended.
+class DropUserInput : public QObject {
+public:
+    DropUserInput() { qApp->installEventFilter(this); }
+    ~DropUserInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+            return true;
+        case QEvent::Close:
+            // A window's close box; the program closing a window itself goes on.
+            return event->spontaneous();
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -747,11 +788,17 @@ void frmMain::mnuViewTabulo_Click() {
             throw AppError(53, QStringLiteral("frmMain.mnuViewTabulo_Click"),
                            QStringLiteral("File not found: ") + companion.program() + QStringLiteral(" (") +
                                companion.errorString() + QLatin1Char(')'));
-        // The window takes no input until the companion ends, but it still paints.
+        // The window takes no input until the companion ends, but it still paints and says why.
         m_waitingForCompanion = true;
-        QEventLoop wait;
-        connect(&companion, &QProcess::finished, &wait, &QEventLoop::quit);
-        if (companion.state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
+        const QString statusBefore = panelText(status());
+        setPanelText(status(), companionWaitText());
+        {
+            DropUserInput dropped;
+            QEventLoop wait;
+            connect(&companion, &QProcess::finished, &wait, &QEventLoop::quit);
+            if (companion.state() != QProcess::NotRunning) wait.exec();
+        }
+        setPanelText(status(), statusBefore);
         m_waitingForCompanion = false;
         bringToFront();
         Refresh();

@@ -69,6 +69,7 @@ public:
     static QString noTransactionText();
     static QString locksClearedText();
     static QString companionErrorText();
+    static QString companionWaitText() { return QStringLiteral("Waiting for Tabulo to close..."); }
     static QString helpContentsText();
 
 public slots:

@@ -9,7 +9,9 @@
 //       a transaction for every writer call (extrapolated to the whole run). Then the season's two
 //       hierarchical, always-pooled estimates over the whole period with 1000 replicates: the one that
 //       prefers the Ratio of Means twice (identical output again), the one that prefers the Mean of
-//       Ratios once. Prints wall times, stratum passes per second, output rows and peak memory.
+//       Ratios once. Prints wall times, stratum passes per second, output rows and peak memory. Last, the
+//       weighted weekly estimate once more while another program writes to the file (LockProbe.h):
+//       how many of its saves got in, its longest wait, and the run's time and digest beside run 1's.
 //   bench_estimate --season FILE
 //       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
@@ -19,6 +21,7 @@
 //       answer (OK; No to the compaction question).
 
 #include "EstimationRun.h"
+#include "LockProbe.h"
 #include "SeasonBuilder.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
@@ -187,6 +190,35 @@ int runGivenFile(const QStringList& args) {
     }
 }
 
+// The weighted weekly estimate while another program saves every 200 ms (2 s lock wait). Goals: 95 %
+// of the saves get in, none waits over 2 s, the run takes at most 10 % longer than `alone` and writes
+// the same output.
+bool runWithAnotherWriter(const QString& path, const Timed& alone, const Fingerprint& aloneDigest) {
+    lockprobe::Prober prober(path);
+    const Timed t = runOnce(path, seasonbuild::kEstimateId, RunOptions{}, true);
+    const lockprobe::Figures p = prober.stop();
+    const Fingerprint f = fingerprint(path, seasonbuild::kEstimateId);
+    const double slower = alone.seconds > 0 ? 100.0 * (t.seconds - alone.seconds) / alone.seconds : 0.0;
+    const bool same = f.rows == aloneDigest.rows && f.digest == aloneDigest.digest;
+    const bool met = p.share() >= 95.0 && p.longestWaitMs <= 2000.0 && slower <= 10.0 && same &&
+                     t.outcome == RunOutcome::Completed;
+    out << QStringLiteral("another program saving every 200 ms during the run: %1 of %2 saves got in (%3 %), "
+                          "longest wait %4 s; run %5 in %6 s (%7 % beside run 1), digest %8 (%9)")
+               .arg(p.succeeded)
+               .arg(p.attempts)
+               .arg(p.share(), 0, 'f', 1)
+               .arg(p.longestWaitMs / 1000.0, 0, 'f', 2)
+               .arg(QString::fromLatin1(outcomeName(t.outcome)))
+               .arg(t.seconds, 0, 'f', 2)
+               .arg(slower, 0, 'f', 1)
+               .arg(QString::fromLatin1(f.digest), QString::fromLatin1(same ? "unchanged" : "CHANGED"))
+        << Qt::endl;
+    out << QStringLiteral("target: 95 % of the saves, longest wait 2 s, at most 10 % slower, same output: %1")
+               .arg(QString::fromLatin1(met ? "met" : "NOT MET"))
+        << Qt::endl;
+    return t.outcome == RunOutcome::Completed && same;
+}
+
 int runSeason() {
     QTemporaryDir tmp;
     const seasonbuild::SeasonShape shape;
@@ -287,7 +319,10 @@ int runSeason() {
                .arg(extrapolated / 60.0, 0, 'f', 1)
                .arg(extrapolated / t1.seconds, 0, 'f', 0)
         << Qt::endl;
-    return identical && wholeIdentical && wholeCompleted && t1.outcome == RunOutcome::Completed ? 0 : 1;
+    const bool sharedOk = runWithAnotherWriter(copy(QStringLiteral("shared.db3")), t1, f1);
+    return identical && wholeIdentical && wholeCompleted && sharedOk && t1.outcome == RunOutcome::Completed
+               ? 0
+               : 1;
 }
 
 } // namespace
@@ -295,6 +330,8 @@ int runSeason() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String(lockprobe::kArgument))
+        return lockprobe::runChild(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("--season")) {
         try {
             seasonbuild::buildSeason(args[2], seasonbuild::SeasonShape{});

@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -84,6 +86,25 @@ void choose(QComboBox* list, const QString& text) {
     QVERIFY(index >= 0);
     list->setCurrentIndex(index);
     emit list->activated(index);
+}
+
+// One notch of the mouse wheel over the widget (down, to the next entry of a list).
+void wheelDown(QWidget* widget) {
+    const QPointF at = QPointF(widget->rect().center());
+    QWheelEvent wheel(at, QPointF(widget->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+void focusOn(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(widget->hasFocus());
 }
 
 void setColumn(FlexGrid& grid, int col, const QStringList& texts) {
@@ -419,6 +440,9 @@ private slots:
         QFETCH(int, storedColumn);
         QFETCH(QString, refusedBox);
         QFETCH(QString, reason);
+        // qryAll in one report only: OK asks nothing about other reports.
+        g_oDatabase.Execute(
+            QStringLiteral("DELETE FROM tblExportableResults_UserQueries WHERE OutputID = 2"));
         ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
             f.txtDestination(0)->setText(templatePath);
             f.txtDestination(2)->setText(row);
@@ -471,6 +495,7 @@ private slots:
             MessageService::queueText(QString());
             f.cmdTemplate_Click();
             QCOMPARE(MessageService::lastShown().initialDir, box->path(QStringLiteral("templates/")));
+            MessageService::queueAnswer(vb::Yes); // qryAll's other report takes the template too
             f.cmdOK_Click();
         });
         basQueryDestination::frmQueryDestination_OnShow(2);
@@ -508,6 +533,7 @@ private slots:
             f.txtDestination_Validate();
             QVERIFY(!grid.cellBackColor(1, 1).isValid());
             QVERIFY(boxes().isEmpty());
+            MessageService::queueAnswer(vb::Yes); // qryAll's other report takes the macros too
             f.cmdOK_Click();
         });
         basQueryDestination::frmQueryDestination_OnShow(2);
@@ -540,6 +566,7 @@ private slots:
         testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write);
         ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
             f.txtDestination(1)->setText(QStringLiteral("Other"));
+            MessageService::queueAnswer(vb::Yes); // qryAll's other report takes it too
             f.cmdOK_Click();
             QCOMPARE(f.result(), int(QDialog::Rejected)); // still open, with the edits
             QCOMPARE(f.txtDestination(1)->text(), QStringLiteral("Other"));
@@ -648,6 +675,190 @@ private slots:
         });
         basQueryParameters::frmQueryParameters_OnShow(3);
         QCOMPARE(userQueriesDump(), before);
+    }
+
+    // --- what the two editors share: the query list, the grid's keys, OK on a shared query ---
+
+    void changingTheQueryKeepsWhatWasTyped_data() {
+        QTest::addColumn<bool>("destination");
+        QTest::newRow("destination") << true;
+        QTest::newRow("parameters") << false;
+    }
+    void changingTheQueryKeepsWhatWasTyped() {
+        // Typed for qryAll (destination) or qryBetween (parameters), then the wheel over the list
+        // chooses the next query. The typing is kept, shows again when the query comes back and
+        // OK writes it.
+        QFETCH(bool, destination);
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblUserQueries WHERE QueryID = 2000000000"));
+        const auto typeAndSwitch = [&](QDialog& f, QComboBox* list, QWidget* typedInto, const QString& text) {
+            const int before = list->currentIndex();
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QCOMPARE(QApplication::focusWidget(), typedInto);
+            wheelDown(list);
+            QCOMPARE(list->currentIndex(), before + 1);
+            QVERIFY(f.isVisible());
+        };
+        MessageService::queueAnswer(vb::Yes); // qryAll is shared: OK asks
+        if (destination) {
+            ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+                showActive(f);
+                focusOn(f.txtDestination(1));
+                f.txtDestination(1)->selectAll();
+                typeAndSwitch(f, f.cboQueryName(), f.txtDestination(1), QStringLiteral("Week"));
+                QCOMPARE(basQueryDestination::records().at(0).ExcelSheetName, QStringLiteral("Week"));
+                QCOMPARE(f.lblQueryID()->text(), QStringLiteral("3"));
+                f.cboQueryName()->setCurrentIndex(0);
+                QCOMPARE(f.txtDestination(1)->text(), QStringLiteral("Week"));
+                QTest::mouseClick(f.button(QStringLiteral("cmdOK")), Qt::LeftButton);
+            });
+            basQueryDestination::frmQueryDestination_OnShow(2);
+            QCOMPARE(column(2, "ExcelSheetName").toString(), QStringLiteral("Week"));
+        } else {
+            ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& f) {
+                showActive(f);
+                FlexGrid& grid = *f.msflxQueryParameters();
+                focusOn(&grid);
+                grid.setCurrentCell(2, 1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+                typeAndSwitch(f, f.cboQueryName(), &grid, QStringLiteral("9"));
+                const int between = f.cboQueryName()->findText(QStringLiteral("qryBetween"));
+                QCOMPARE(basQueryParameters::records().at(between).Values, (QStringList{"1", "9", "3"}));
+                f.cboQueryName()->setCurrentIndex(between);
+                QCOMPARE(gridColumn(grid, 1), (QStringList{"1", "9", "3"}));
+                QTest::mouseClick(f.button(QStringLiteral("cmdOK")), Qt::LeftButton);
+            });
+            basQueryParameters::frmQueryParameters_OnShow(3);
+            QCOMPARE(column(3, "DefaultQueryParameters").toString(), QStringLiteral("1/9/3"));
+        }
+        // Nothing told but the question about qryAll's other report.
+        QCOMPARE(boxes().size(), destination ? 1 : 0);
+    }
+
+    void deleteKeyEmptiesTheCurrentCell_data() {
+        QTest::addColumn<bool>("destination");
+        QTest::newRow("macro grid") << true;
+        QTest::newRow("parameter grid") << false;
+    }
+    void deleteKeyEmptiesTheCurrentCell() {
+        QFETCH(bool, destination);
+        const auto deleteFirstCell = [](QDialog& f, FlexGrid& grid) {
+            showActive(f);
+            focusOn(&grid);
+            grid.setCurrentCell(1, 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            QCOMPARE(grid.TextMatrix(1, 1), QString());
+            QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        };
+        if (destination) {
+            MessageService::queueAnswer(vb::Yes); // qryAll is in another report too
+            ModalDriver<frmQueryDestination>::set(
+                [&](frmQueryDestination& f) { deleteFirstCell(f, *f.msflxExcelMacros()); });
+            basQueryDestination::frmQueryDestination_OnShow(2, 1);
+            QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("//B"));
+        } else {
+            ModalDriver<frmQueryParameters>::set(
+                [&](frmQueryParameters& f) { deleteFirstCell(f, *f.msflxQueryParameters()); });
+            basQueryParameters::frmQueryParameters_OnShow(3, 1);
+            QCOMPARE(column(3, "DefaultQueryParameters").toString(), QStringLiteral("/2/3"));
+        }
+    }
+
+    void enterInADestinationBoxOpensNoFileDialog() {
+        ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+            showActive(f);
+            for (int i = 0; i < 4; ++i) {
+                focusOn(f.txtDestination(i));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+            }
+            QVERIFY(f.isVisible());
+            QVERIFY(MessageService::shown().isEmpty());
+            QVERIFY(!f.button(QStringLiteral("cmdTemplate"))->isDefault());
+            f.cmdCancel_Click();
+        });
+        basQueryDestination::frmQueryDestination_OnShow(2);
+    }
+
+    void okOnAQueryOtherReportsShare_data() {
+        QTest::addColumn<bool>("destination");
+        QTest::addColumn<qint32>("queryID");
+        QTest::addColumn<qint32>("reportID");
+        QTest::addColumn<QString>("question"); // empty: OK asks nothing
+        const QString tail = QStringLiteral(
+            "\r\n\r\nA query's settings are the same in every report that uses it, so the change applies "
+            "to those reports too.  Save the changes?");
+        for (bool destination : {true, false}) {
+            const char* editor = destination ? "destination" : "parameters";
+            QTest::addRow("%s: opened for one of its two reports", editor)
+                << destination << qint32(2) << qint32(1)
+                << QStringLiteral("qryAll\r\nThis query is also used by: Output Report") + tail;
+            QTest::addRow("%s: opened for no report", editor)
+                << destination << qint32(2) << qint32(ReportStore::NoID)
+                << QStringLiteral("qryAll\r\nThis query is also used by: Output Report, Weekly summary") +
+                       tail;
+            QTest::addRow("%s: its only report", editor)
+                << destination << qint32(3) << qint32(1) << QString();
+            QTest::addRow("%s: in no report", editor) << destination << qint32(12) << qint32(1) << QString();
+        }
+    }
+    void okOnAQueryOtherReportsShare() {
+        // The setting belongs to the registered query: before OK changes it for other reports too,
+        // they are named and the user may go back to the dialog (No), the edits still there.
+        QFETCH(bool, destination);
+        QFETCH(qint32, queryID);
+        QFETCH(qint32, reportID);
+        QFETCH(QString, question);
+        const QString before = userQueriesDump();
+        const auto pressOK = [&](QDialog& f, const std::function<void()>& edit,
+                                 const std::function<void()>& stillThere) {
+            showActive(f);
+            edit();
+            QPushButton* ok = f.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+            if (!question.isEmpty()) {
+                MessageService::queueAnswer(vb::No);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                QCOMPARE(boxes(), QStringList{QStringLiteral("Tabulo: ") + question});
+                QCOMPARE(MessageService::lastShown().style,
+                         int(vb::YesNo | vb::Exclamation | vb::DefaultButton2));
+                QVERIFY(f.isVisible());
+                QCOMPARE(userQueriesDump(), before);
+                stillThere();
+                MessageService::clear();
+                MessageService::queueAnswer(vb::Yes);
+            }
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QCOMPARE(boxes().size(), question.isEmpty() ? 0 : 1);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        };
+        if (destination) {
+            ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+                pressOK(
+                    f,
+                    [&] {
+                        focusOn(f.txtDestination(1));
+                        f.txtDestination(1)->selectAll();
+                        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Shared"));
+                    },
+                    [&] { QCOMPARE(f.txtDestination(1)->text(), QStringLiteral("Shared")); });
+            });
+            basQueryDestination::frmQueryDestination_OnShow(queryID, reportID);
+            QCOMPARE(column(queryID, "ExcelSheetName").toString(), QStringLiteral("Shared"));
+        } else {
+            ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& f) {
+                FlexGrid& grid = *f.msflxQueryParameters();
+                pressOK(
+                    f,
+                    [&] {
+                        focusOn(&grid);
+                        grid.setCurrentCell(1, 1);
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+                        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("77"));
+                    },
+                    [&] { QCOMPARE(grid.TextMatrix(1, 1), QStringLiteral("77")); });
+            });
+            basQueryParameters::frmQueryParameters_OnShow(queryID, reportID);
+            QVERIFY(column(queryID, "DefaultQueryParameters").toString().startsWith(QStringLiteral("77")));
+        }
     }
 
     // --- from the Export Assistant ---

@@ -171,6 +171,59 @@ private slots:
         QVERIFY(dao::isNull(parameters.Fields(2)));
     }
 
+    void newIDsBeyondTheRangeAreRefused_data() {
+        QTest::addColumn<bool>("report"); // else a registered query
+        QTest::addColumn<qint64>("highest");
+        QTest::addColumn<bool>("added");
+        for (bool report : {true, false}) {
+            const char* what = report ? "report" : "query";
+            QTest::addRow("%s: the last number", what) << report << qint64(2147483646) << true;
+            QTest::addRow("%s: beyond the last number", what) << report << qint64(2147483647) << false;
+        }
+    }
+    void newIDsBeyondTheRangeAreRefused() {
+        // The program numbers reports and queries with 32-bit integers: a new one that the database
+        // would number beyond them is refused, saying why, and nothing is added (it would otherwise
+        // come back as a negative number).
+        QFETCH(bool, report);
+        QFETCH(qint64, highest);
+        QFETCH(bool, added);
+        const QString table =
+            report ? QStringLiteral("tblExportableResults") : QStringLiteral("tblUserQueries");
+        dao::Database db = store->database();
+        db.Execute(
+            report
+                ? QStringLiteral("INSERT INTO tblExportableResults (OutputID, Abbreviation, DateCreated) "
+                                 "VALUES (?, 'Highest', '2008-07-25 00:00:00')")
+                : QStringLiteral("INSERT INTO tblUserQueries (QueryID, QueryName) VALUES (?, 'qryHighest')"),
+            {highest});
+        const long before = count(table);
+        try {
+            if (report) {
+                const qint32 id =
+                    store->AddNewReport(QStringLiteral("New"), QDateTime(QDate(2024, 7, 27), QTime()),
+                                        QStringLiteral("jdoe"), QString());
+                QCOMPARE(qint64(id), highest + 1);
+            } else {
+                store->AddUserQuery(QStringLiteral("qryNew"));
+                QVERIFY(store->UserQueries().contains(ReportListEntry{qint32(highest + 1), "qryNew"}));
+            }
+            QVERIFY(added);
+            QCOMPARE(count(table), before + 1);
+        } catch (const AppError& e) {
+            QVERIFY2(!added, qPrintable(e.description()));
+            QCOMPARE(e.number(), 6L);
+            QVERIFY2(
+                e.description().startsWith(
+                    QStringLiteral("The database has used up its %1 numbers: a new %1 would need a number "
+                                   "beyond 2,147,483,647, the largest this program can hold.  The %1 was "
+                                   "not added.")
+                        .arg(report ? QStringLiteral("report") : QStringLiteral("query"))),
+                qPrintable(e.description()));
+            QCOMPARE(count(table), before);
+        }
+    }
+
     void destinationAndParametersAreStoredAsGiven() {
         // Texts trimmed, row and column unchecked, the author the user logged on.
         store->UpdateQueryDestination(1, QStringLiteral("  /data/it's a template.xls "),

@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(MessageService::shown()[0].title, QStringLiteral("Location of Database"));
         QCOMPARE(MessageService::shown()[0].initialDir, box->path(QString()));
         QCOMPARE(boxes().size(), 1);
-        QCOMPARE(boxes()[0].prompt, frmTabulo::openErrorText());
+        QVERIFY(boxes()[0].prompt.contains(QStringLiteral("The file is not a Vostra survey database.")));
         QCOMPARE(boxes()[0].style, int(vb::Critical));
         QCOMPARE(boxes()[0].title, QStringLiteral("Excel Export Assistant"));
         QCOMPARE(g_oFile.CurrentFile(), database);
@@ -259,6 +259,51 @@ private slots:
         MessageService::queueAnswer(vb::Yes);
         window()->mnuFileOpen_Click();
         QCOMPARE(endedWith, 0);
+    }
+
+    void fileOpenTellsWhyAFileCannotBeOpened_data() {
+        QTest::addColumn<QString>("kind"); // of testsupport::makeUnopenableFile
+        QTest::addColumn<QString>("reason");
+        const QString notSurvey = QStringLiteral("The file is not a Vostra survey database.");
+        QTest::newRow("text file") << "text" << notSurvey;
+        QTest::newRow("another program's database") << "foreign" << notSurvey;
+        QTest::newRow("truncated copy")
+            << "truncated"
+            << "The file is damaged: it failed the database's own check, so Tabulo "
+               "will neither read nor save anything in it.";
+        QTest::newRow("newer version")
+            << "newer"
+            << "The database was made by a newer version of Vostra.  Please open it "
+               "with that version.";
+    }
+    void fileOpenTellsWhyAFileCannotBeOpened() {
+        // File > Open from the menu of the shown window, by the keys: the reason is the one Vostra
+        // gives, and the database that was open stays open, listed and named.
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        start();
+        withAssistant();
+        const QString path = testsupport::makeUnopenableFile(box->path(kind + QStringLiteral(".db3")), kind);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        MessageService::queueText(path);
+        QTest::keyClick(window(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_O);
+        QCOMPARE(MessageService::shown().value(0).kind, QStringLiteral("open"));
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].prompt,
+                 QStringLiteral("The database could not be opened:\r\n\t") + path +
+                     QStringLiteral("\r\n\r\n") + reason +
+                     (reason.endsWith(QLatin1String("in it."))
+                          ? QStringLiteral("  Please open a backup copy of the database, or ask "
+                                           "your system administrator to repair it.")
+                          : QString()) +
+                     QStringLiteral("\r\n\r\nYou are still working in:\r\n\t") + database);
+        QCOMPARE(boxes()[0].style, int(vb::Critical));
+        QCOMPARE(boxes()[0].title, frmTabulo::messageTitle());
+        QCOMPARE(g_oDatabase.Name(), database);
+        QCOMPARE(texts(window()->reportList()).size(), 3);
     }
 
     void doubleClickRunsTheReportOrOpensTheAssistant() {

@@ -443,7 +443,7 @@ private slots:
     }
 
     void compactionInPlaceKeepsEverythingButTheFreeSpace() {
-        db.Execute("PRAGMA user_version = 1");
+        db.Execute(QStringLiteral("PRAGMA user_version = %1").arg(DBEngine::surveySchemaVersion()));
         db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
                    "+ 1 FROM n "
                    "WHERE i < 5000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
@@ -453,7 +453,7 @@ private slots:
         QVERIFY(QFileInfo(file).size() < before);
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 2L); // seen through the connection already open
         QCOMPARE(quint32(count("PRAGMA application_id")), DBEngine::surveyApplicationId());
-        QCOMPARE(count("PRAGMA user_version"), 1L);
+        QCOMPARE(count("PRAGMA user_version"), long(DBEngine::surveySchemaVersion()));
 
         // Another user's pending write: the compaction meets the lock and changes nothing.
         Workspace other = DBEngine::CreateWorkspace();

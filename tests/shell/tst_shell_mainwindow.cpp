@@ -29,10 +29,22 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
 namespace {
+
+// Counts the paint events of every widget while it lives.
+struct PaintCounter : QObject {
+    int count = 0;
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 long countRows(const QString& table) {
     dao::Recordset rs = g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table);
@@ -674,6 +686,63 @@ private slots:
         QVERIFY(ran.open(QIODevice::ReadOnly));
         QCOMPARE(ran.readAll().trimmed(), QByteArray("0"));
         QVERIFY(MessageService::shown().isEmpty());
+        QVERIFY(!w->isWaitingForCompanion());
+    }
+
+    void inputWhileWaitingForTheCompanionIsDropped() {
+        // While the companion runs, the window says why it waits and keeps painting; clicks and
+        // keys given to it meanwhile do nothing, then or after the companion ends.
+        const QString runs = box->path("runs");
+        const QString done = box->path("done");
+        const QString program = box->path("Tabulo");
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho run >> '%1'\ni=0\n"
+                           "while [ ! -e '%2' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n")
+                .arg(runs, done)
+                .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        frmMain::setCompanionProgram(program);
+        loadWindow(dbA);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->setPanelText("Status", "Available");
+
+        QString statusWhileWaiting;
+        int paintedWhileWaiting = 0;
+        QTimer::singleShot(300, w.get(), [&] {
+            statusWhileWaiting = w->panelText("Status");
+            // The Exit button (asks "End your Vostra session?"), the companion's own key and the
+            // File menu's key, given to the window while it waits.
+            QToolBar* toolbar = w->tbToolbar();
+            QWidget* exitButton = toolbar->widgetForAction(w->toolbarButton("Exit"));
+            QTest::mouseClick(exitButton, Qt::LeftButton);
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+            QTest::keyClick(focus, Qt::Key_F12);
+            QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+            QVERIFY(!QApplication::activePopupWidget());
+            // Painting goes on.
+            PaintCounter painted;
+            w->update();
+            w->statusBar()->update();
+            QTest::qWait(100);
+            paintedWhileWaiting = painted.count;
+            QFile(done).open(QIODevice::WriteOnly);
+        });
+        w->toolbarButton("Tabulo")->trigger();
+        QTest::qWait(100);
+
+        QCOMPARE(statusWhileWaiting, frmMain::companionWaitText());
+        QVERIFY(paintedWhileWaiting > 0);
+        QVERIFY2(MessageService::shown().isEmpty(), qPrintable(MessageService::lastShown().prompt));
+        QVERIFY(!QApplication::activePopupWidget());
+        QFile ran(runs);
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(ran.readAll(), QByteArray("run\n")); // started once
+        QCOMPARE(w->panelText("Status"), QStringLiteral("Available"));
+        QVERIFY(w->isVisible());
         QVERIFY(!w->isWaitingForCompanion());
     }
 

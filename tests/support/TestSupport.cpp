@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include "SurveySchema.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
@@ -35,6 +36,44 @@ void createBareDatabase(const QString& path, const QString& sqlScript) {
     sqlite3_free(msg);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("test db script failed: " + text);
+}
+
+QString makeUnopenableFile(const QString& path, const QString& kind) {
+    QFile::remove(path);
+    if (kind == QLatin1String("missing")) return path;
+    QByteArray bytes;
+    if (kind == QLatin1String("text")) {
+        bytes = "Species counts for the week, typed into a text file.\n";
+    } else if (kind == QLatin1String("foreign")) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(
+            db, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'x');",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return path;
+    } else if (kind != QLatin1String("empty")) {
+        const QString copy = path + QStringLiteral(".source");
+        QFile::remove(copy);
+        SurveySchema::createDemoDatabase(copy);
+        if (kind == QLatin1String("newer")) {
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(copy);
+            db.Execute(
+                QStringLiteral("PRAGMA user_version = %1").arg(dao::DBEngine::surveySchemaVersion() + 1));
+        }
+        QFile f(copy);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        bytes = f.readAll();
+        f.close();
+        QFile::remove(copy);
+        const int page = 4096;
+        const int middle = int(bytes.size() / page / 2 * page);
+        if (kind == QLatin1String("truncated")) bytes.truncate(middle);
+        if (kind == QLatin1String("damaged")) bytes.replace(middle, page, QByteArray(page, '\xA5'));
+    }
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+    return path;
 }
 
 long errorOf(const std::function<void()>& f) {

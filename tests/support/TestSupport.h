@@ -11,6 +11,12 @@ namespace testsupport {
 // SQL script makes. For tests of the layer itself; program tests use the real schema.
 void createBareDatabase(const QString& path, const QString& sqlScript);
 
+// A file at `path` that no program can open as a survey database, of the kind named: "text" (a
+// text file), "empty", "foreign" (an SQLite database of another program), "truncated" (the first
+// half of a survey database), "damaged" (a page of one overwritten), "newer" (made by a newer
+// version of the program) or "missing" (no file at all). Answers the path.
+QString makeUnopenableFile(const QString& path, const QString& kind);
+
 // The number of the AppError that f raises, or 0 when it raises none.
 long errorOf(const std::function<void()>& f);
 

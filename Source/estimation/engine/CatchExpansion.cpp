@@ -1,6 +1,9 @@
 #include "CatchExpansion.h"
 
 #include "CheckedMath.h"
+#include "EngineFault.h"
+
+#include <cmath>
 
 namespace vostra::engine {
 
@@ -20,6 +23,16 @@ std::int32_t catchFromPointValues(const TaggedValue& daysOpen, const CatchPointV
     const double t2 = mul(v.Cpue.toDouble(), t1);
     const double t3 = mul(static_cast<double>(daysOpen.toSingle()), t2);
     return toInt32(t3);
+}
+
+std::optional<std::int32_t> expandedCatch(const TaggedValue& daysOpen, const CatchPointValues& v) {
+    if (!std::isfinite(v.Cpue.toDouble())) return std::nullopt;
+    try {
+        return catchFromPointValues(daysOpen, v);
+    } catch (const EngineFault& fault) {
+        if (fault.number() == EngineFault::kOverflow) return std::nullopt;
+        throw;
+    }
 }
 
 CatchReviewValues catchReviewValues(const TaggedValue& daysOpen, const CatchPointValues& v) {

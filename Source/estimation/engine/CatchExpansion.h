@@ -3,6 +3,7 @@
 #include "TaggedValue.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vostra::engine {
 
@@ -32,6 +33,12 @@ CatchDecision decideCatch(const TaggedValue& daysOpen, const CatchPointValues& v
 // Throws EngineFault on an arithmetic fault or a catch beyond the 32-bit range; the catch expansion
 // then takes its error path (kSubOutputCatchTexts of EngineErrorReport.h).
 std::int32_t catchFromPointValues(const TaggedValue& daysOpen, const CatchPointValues& values);
+
+// The catch of a stratum that decideCatch lets expand, or none when the expansion is degenerate: a
+// CPUE that is not a finite number, or a catch beyond the 32-bit range (a bootstrap fit of a few
+// distinct points can give an absurd CPUE). Such a stratum goes to the review table like the cases
+// that cannot be expanded, and the run goes on. Other faults are thrown as by catchFromPointValues.
+std::optional<std::int32_t> expandedCatch(const TaggedValue& daysOpen, const CatchPointValues& values);
 
 // The value columns of a review row: NumberDaysOpen, Ibar, Pbar, Pbar2, Cpue. Pbar and Pbar2 are
 // written as Null whenever Ibar is Null, whatever they hold.

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -585,6 +586,9 @@ struct EstimationRun::Impl {
             return true;
         } catch (const AppError& e) {
             if (duplicatesPassOver && e.number() == dao::err::DuplicateKey) return true;
+            // Another user's lock that outlasted the run's long wait is no fault of the scenario: the
+            // run stops with its own message.
+            if (dao::err::isLock(e.number())) throw;
             report(t, faultOf(e));
             st.m_bContinue = false;
             return false;
@@ -712,11 +716,14 @@ struct EstimationRun::Impl {
         const std::int32_t estimateId = st.definition.EstimateID;
         const TaggedValue days = survey.daysOpen(rec.unit, rec.gear, rec.species, surveyPeriod(rec.w));
         try {
-            if (decideCatch(days, st.kept) == CatchDecision::Catch) {
-                const std::int32_t value = catchFromPointValues(days, st.kept);
+            // A degenerate expansion (an absurd CPUE of a bootstrap fit) sends the stratum to review
+            // instead of ending the run.
+            std::optional<std::int32_t> value;
+            if (decideCatch(days, st.kept) == CatchDecision::Catch) value = expandedCatch(days, st.kept);
+            if (value) {
                 writerCall(kSubOutputCatchTexts, true, 1, [&] {
                     writers->catchRow(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
-                                      value);
+                                      *value);
                 });
             } else {
                 const CatchReviewValues v = catchReviewValues(days, st.kept);
@@ -797,6 +804,7 @@ struct EstimationRun::Impl {
             host.runFinished();
             return outcome;
         } catch (const AppError& e) {
+            if (dao::err::isLock(e.number())) return lockStop(e, started);
             return fail(faultOf(e), started);
         } catch (const EngineFault& e) {
             return fail(e, started);
@@ -804,6 +812,28 @@ struct EstimationRun::Impl {
             return fail(EngineFault(EngineFault::kInvalidProcedureCall, e.what(), "MAINCODE.ESTIMATE"),
                         started);
         }
+    }
+
+    // Another user or program held the survey file longer than the run waits: what was committed
+    // stays (whole replicates, an unfinished run), the rest is rolled back.
+    RunOutcome lockStop(const AppError& e, bool started) {
+        queue.clear();
+        pool.reset();
+        if (writers) {
+            try {
+                writers->rollbackPending();
+            } catch (...) {
+            }
+        }
+        host.logError(
+            QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
+                .arg(e.description(), e.source()));
+        host.showMessage(QString::fromLatin1(texts::kLockStopPrompt),
+                         QString::fromLatin1(texts::kLockStopTitle), 0, kMessageStyleCritical);
+        endOfRun();
+        writers.reset();
+        if (started) host.runFinished();
+        return RunOutcome::Halted;
     }
 
     RunOutcome fail(const EngineFault& fault, bool started) {
@@ -824,7 +854,25 @@ struct EstimationRun::Impl {
         return RunOutcome::Failed;
     }
 
+    // After a periodic commit the run takes no lock for a while, so that another user's save that
+    // waits for the file gets in; the draws of the passes ahead go on meanwhile.
+    void giveWay() {
+        QElapsedTimer gap;
+        gap.start();
+        const qint64 ms = kGiveWay.count();
+        const std::size_t most = std::size_t(std::max(1, options.lookahead)) * 4;
+        while (gap.elapsed() < ms) {
+            if (!producerStopped && queue.size() < most) {
+                produce();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms - std::min(ms, gap.elapsed())));
+            }
+        }
+    }
+
     RunOutcome runReplicates() {
+        // The run's statements wait long for other users' locks, and never for ever.
+        const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
         // The survey data of the run, read once in one read transaction, so that every table is seen
         // as it stood at one moment.
         {
@@ -876,7 +924,11 @@ struct EstimationRun::Impl {
                 // Whole replicates per transaction, a new one once it has been open a while: every
                 // commit waits for the disk, so an estimate of many replicates of few strata must not
                 // commit each of them; nor may the file stay locked long while other users wait.
-                if (transactionAge.elapsed() >= kCommitAfterMs) commitOutput();
+                if (transactionAge.elapsed() >= kCommitAfterMs) {
+                    const bool held = writers->hasPending();
+                    commitOutput();
+                    if (held) giveWay();
+                }
                 lastCommittedRep = rec.rep;
             }
             commit(rec);

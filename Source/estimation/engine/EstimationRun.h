@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "EstimationHost.h"
 #include "OutputWriters.h"
+#include "RunLockWait.h"
 #include "dao/Database.h"
 #include "dao/Workspace.h"
 
@@ -20,6 +21,8 @@ struct RunOptions {
     std::int32_t replicateLimit = 0;
     // How many stratum passes the draws may run ahead of the writing.
     int lookahead = 4096;
+    // How long each statement of the run waits for another user's lock before the run stops.
+    std::chrono::milliseconds lockWait = kRunLockWait;
 };
 
 enum class RunOutcome {
@@ -82,6 +85,11 @@ inline constexpr const char* kDateDiffPrompt =
 inline constexpr const char* kNoObservationModes =
     "No observation modes were selected for the current scenario!";
 inline constexpr const char* kNoAccessSites = "There are no access sites selected for the current MU!";
+inline constexpr const char* kLockStopPrompt =
+    "Estimation halted.  Another user or program has held the survey file for more than a minute, so the "
+    "results could not be stored.  The replicates stored so far are kept; the run did not finish.  Run the "
+    "estimate again when the file is free.";
+inline constexpr const char* kLockStopTitle = "Survey File in Use";
 } // namespace texts
 
 } // namespace vostra::engine

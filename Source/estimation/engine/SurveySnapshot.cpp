@@ -31,6 +31,12 @@ bool atMost(const TaggedValue& v, double n) {
     return !v.isNull() && v.toDouble() <= n;
 }
 
+// A strict order of counts: Null first, then by value.
+bool countBefore(const TaggedValue& x, const TaggedValue& y) {
+    if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
+    return x.toDouble() < y.toDouble();
+}
+
 } // namespace
 
 TaggedValue SurveySnapshot::effortYear(const TaggedValue& calendarYear, const TaggedValue& storedWeek,
@@ -88,6 +94,13 @@ void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_
         }
         m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
     }
+    // The counts in the time order of the flights (counts of one moment by value): the bootstrap draws
+    // its counts by position, so the positions must not depend on the order the flights were keyed in.
+    for (auto& [key, rows] : m_gearCounts)
+        std::stable_sort(rows.begin(), rows.end(), [](const GearCountRow& x, const GearCountRow& y) {
+            if (x.entered != y.entered) return x.entered < y.entered;
+            return countBefore(x.count, y.count);
+        });
 
     dao::PreparedStatement efforts(
         db, QStringLiteral("SELECT AccessSiteID, GearTypeID, TimeBlockID, Week, "
@@ -169,6 +182,8 @@ std::vector<std::int32_t> SurveySnapshot::hoursFlown(const std::vector<TaggedVal
         }
         if (std::find(out.begin(), out.end(), r.hourBlock) == out.end()) out.push_back(r.hourBlock);
     }
+    // Ascending: the hour positions of the cell must not depend on the order the flights were keyed in.
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -190,19 +205,22 @@ std::vector<SurveySnapshot::HourCount> SurveySnapshot::hourCounts(std::int32_t a
         const EffortRow& r = m_efforts[at];
         if (effortInPeriod(r, period)) out.push_back({r.count, r.start});
     }
-    // By survey start; surveys that started at the same time stay in the order they were stored.
+    // By survey start; surveys of two observers that started at the same time by their counts, so that
+    // the day positions do not depend on the order the surveys were keyed in.
     std::stable_sort(out.begin(), out.end(), [](const HourCount& x, const HourCount& y) {
-        return x.surveyStartDate < y.surveyStartDate;
+        if (x.surveyStartDate != y.surveyStartDate) return x.surveyStartDate < y.surveyStartDate;
+        return countBefore(x.count, y.count);
     });
     return out;
 }
 
 TaggedValue SurveySnapshot::dailyTotal(std::int32_t accessSiteId, std::int32_t gearTypeId,
                                        const QByteArray& surveyStartDate, const SurveyPeriod& period) const {
-    // The survey's start is written to the minute; a survey whose stored start carries seconds is
-    // not found by it.
-    const QByteArray literal = surveyStartDate.left(16) + ":00";
-    const auto it = m_effortsByStart.find({accessSiteId, gearTypeId, literal});
+    // Weekly, the survey's start is written to the minute, so a survey whose stored start carries
+    // seconds is not found by it. Over the whole period the totals are grouped by the stored start
+    // and the row's own start picks its group.
+    const QByteArray start = period.wholePeriod ? surveyStartDate : surveyStartDate.left(16) + ":00";
+    const auto it = m_effortsByStart.find({accessSiteId, gearTypeId, start});
     if (it == m_effortsByStart.end()) return TaggedValue::null();
     bool anyRow = false;
     bool anyValue = false;

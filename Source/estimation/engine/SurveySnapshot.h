@@ -26,9 +26,10 @@ struct SurveyPeriod {
 };
 
 // The over-flight counts, 24-hour effort surveys and fishery openings an estimation run reads, loaded
-// once (active gear of the estimate's gear types, in insertion order) and answered from memory. Each
-// answer is what the step's query returns, row for row and in the same order: rows in insertion order
-// where the query sets no order, ties of an ORDER BY broken by insertion order.
+// once (active gear of the estimate's gear types) and answered from memory. Each answer is what the
+// step's query returns, row for row. Where the order of the rows decides a position in the engine's
+// arrays (flights, hour blocks, survey days) it is fixed by the data itself, never by the order in
+// which the rows were keyed: identical rows give identical output.
 class SurveySnapshot {
 public:
     SurveySnapshot() = default;
@@ -38,14 +39,15 @@ public:
 
     // --- Ibar step ---
     // GearCount of every active-gear row of the unit and gear type counted in one of the modes in the
-    // period. Weekly: stored Week and the calendar year of TimeMUEntered. Whole period: the year and the
-    // statistical week of TimeMUEntered from the first week on, and its date not after DateEnd.
+    // period, in the time order of the flights (counts of one moment by value). Weekly: stored Week and the
+    // calendar year of TimeMUEntered. Whole period: the year and the statistical week of TimeMUEntered from
+    // the first week on, and its date not after DateEnd.
     std::vector<TaggedValue> ibarGearCounts(const std::vector<TaggedValue>& modes, std::int32_t unitId,
                                             std::int32_t gearTypeId, const SurveyPeriod& period) const;
 
     // --- Pbar step ---
     // The distinct hour blocks flown (the hour of TimeMUEntered, or the next hour when its minute is
-    // above 30), in the order the flights were stored. Weekly: stored Week and the calendar year.
+    // above 30), ascending. Weekly: stored Week and the calendar year.
     // Whole period: year and stored Week from the first week on, and entered before DateEnd's day.
     std::vector<std::int32_t> hoursFlown(const std::vector<TaggedValue>& modes, std::int32_t unitId,
                                          std::int32_t gearTypeId, const SurveyPeriod& period) const;
@@ -53,14 +55,16 @@ public:
         TaggedValue count;          // ObserverGearCount
         QByteArray surveyStartDate; // as stored
     };
-    // The 24-hour survey counts (mode 6, active gear) of the site at the hour block, by survey start.
+    // The 24-hour survey counts (mode 6, active gear) of the site at the hour block, by survey start
+    // (surveys of one start by count).
     // Weekly: stored Week and the survey's year. Whole period: year and stored Week from the first
     // week on, and the survey started before DateEnd's day. A survey stored in week 1 whose start lies
     // in December belongs to the next year's week 1.
     std::vector<HourCount> hourCounts(std::int32_t accessSiteId, std::int32_t hourBlock,
                                       std::int32_t gearTypeId, const SurveyPeriod& period) const;
     // The day's total of the site's counts over all hour blocks of the survey that started at the given
-    // time (to the minute), in the period; Null when the survey has no such row.
+    // time, in the period; Null when the survey has no such row. Weekly the start is compared to the
+    // minute (a stored start with seconds finds nothing); over the whole period it is the stored start.
     TaggedValue dailyTotal(std::int32_t accessSiteId, std::int32_t gearTypeId,
                            const QByteArray& surveyStartDate, const SurveyPeriod& period) const;
 

@@ -168,6 +168,11 @@ qint32 EstimateDefinitionStore::replace(qint32 oldEstimateId, const EstimateDefi
             kPerformedRefusal, kReplaceSource,
             QStringLiteral("There are results associated with this estimate configuration in the database."));
     remove(oldEstimateId);
+    // Another user deleted it meanwhile: storing the change would bring it back under a new
+    // identifier, as if it had never gone.
+    if (m_db.RecordsAffected() == 0)
+        throw AppError(dao::err::NoCurrentRecord, kReplaceSource,
+                       QStringLiteral("The estimate definition is no longer in the database."));
     return insert(definition);
 }
 

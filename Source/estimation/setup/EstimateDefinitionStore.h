@@ -35,6 +35,7 @@ public:
     // A changed definition is stored anew: the old master row goes (with its scope and bootstrap
     // rows) and the new one gets a new identifier. A definition that has output is refused with
     // kPerformedRefusal and nothing is changed: its results must not go with it behind the user's back.
+    // One that is no longer there (deleted by another user) is refused with 3021.
     qint32 replace(qint32 oldEstimateId, const EstimateDefinition& definition) const;
 
     // Deletes the master row; its scope, bootstrap and output rows go with it.

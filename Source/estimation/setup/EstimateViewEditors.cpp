@@ -20,11 +20,11 @@ struct ListSource {
     QString idColumn;
 };
 
-void refill(QComboBox* combo, const ListSource& source, int position) {
+void refill(QComboBox* combo, const ListSource& source, std::optional<qint32> item) {
     SetupEditorSupport::refillNames(combo, source.table, source.idColumn);
-    // The editor's list is sorted the same way, so its position names the same item here; one the
-    // list does not hold (the editor's list changed again since) selects nothing.
-    SetupEditorSupport::selectPosition(combo, position);
+    // By identity: the editor may have added items before it in name order. An item no longer there
+    // selects nothing.
+    SetupEditorSupport::selectItem(combo, item);
 }
 
 ListSource scenarioSource(int kind) {
@@ -35,7 +35,7 @@ ListSource scenarioSource(int kind) {
 } // namespace
 
 void open(EstimateViewButton button, QComboBox* combo) {
-    int position = combo->currentIndex();
+    const std::optional<qint32> shown = SetupEditorSupport::chosenId(combo);
     int kind = -1;
     switch (button) {
     case EstimateViewButton::PbarScenarios:
@@ -48,7 +48,7 @@ void open(EstimateViewButton button, QComboBox* combo) {
         kind = ScenarioKind::ContactMethodEstimators;
         break;
     case EstimateViewButton::IbarScenarios: {
-        const int chosen = basIbarScenarios::frmIbarScenarios_Show(position);
+        const std::optional<qint32> chosen = basIbarScenarios::frmIbarScenarios_ShowItem(shown);
         refill(combo,
                {QStringLiteral("tblIbarScenarios"), QStringLiteral("InstEff_ObservationModeScenarioID")},
                chosen);
@@ -59,13 +59,13 @@ void open(EstimateViewButton button, QComboBox* combo) {
         if (askPassword && !basEditPassword::frmEditPassword_Show(
                                QStringLiteral("A password is required to view or edit user information.")))
             return;
-        const int chosen = basUserID::frmUserID_Show(position);
+        const std::optional<qint32> chosen = basUserID::frmUserID_ShowItem(shown);
         refill(combo, {QStringLiteral("tblUserIDs"), QStringLiteral("UserID")}, chosen);
         if (askPassword) g_bSystemPasswordGiven = true;
         return;
     }
     }
-    const int chosen = basEditScenarios::frmEditScenarios_Show(kind, position);
+    const std::optional<qint32> chosen = basEditScenarios::frmEditScenarios_ShowItem(kind, shown);
     refill(combo, scenarioSource(kind), chosen);
 }
 

@@ -1,6 +1,7 @@
 #include "SetupEditorSupport.h"
 
 #include "AppGlobals.h"
+#include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "SetupRefusals.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 
@@ -106,10 +108,104 @@ int chosenIndex(QComboBox* cbo) {
 }
 
 bool selectedId(QComboBox* cbo, qint32& id) {
-    const int i = cbo->currentIndex();
-    if (i < 0 || cbo->currentText().trimmed().isEmpty()) return false;
+    const int i = chosenIndex(cbo);
+    if (i < 0) return false;
     id = MInterface::ItemData(cbo, i);
     return true;
+}
+
+std::optional<qint32> chosenId(QComboBox* cbo) {
+    qint32 id = 0;
+    if (!selectedId(cbo, id)) return std::nullopt;
+    return id;
+}
+
+void selectItem(QComboBox* cbo, std::optional<qint32> id) {
+    cbo->setCurrentIndex(id ? MInterface::FindItemDataIndex(*id, cbo) : -1);
+}
+
+std::optional<qint32> editorChoice(bool closedWithOk, std::optional<qint32> chosenAtClose,
+                                   std::optional<qint32> lastStored, std::optional<qint32> shownBefore) {
+    if (lastStored) return lastStored;
+    if (closedWithOk && chosenAtClose) return chosenAtClose;
+    return shownBefore;
+}
+
+void coverList(QComboBox* list, QLineEdit* nameBox) {
+    nameBox->show();
+    nameBox->raise();
+    list->hide();
+}
+
+void uncoverList(QComboBox* list, QLineEdit* nameBox) {
+    nameBox->hide();
+    list->show();
+    list->setEnabled(true);
+    list->raise();
+}
+
+namespace {
+
+// The round under way; set-up windows are modal, so one slot serves them all.
+std::optional<ListLoader>& roundSlot() {
+    static std::optional<ListLoader> slot;
+    return slot;
+}
+
+bool readInRound(const std::function<void()>& read, const QString& procedure) {
+    return ListRound::read(roundSlot(), read,
+                           [&](const AppError& e) { MInterface::ShowFillError(procedure, e); });
+}
+
+QString namesSql(const QString& table, const QString& idColumn) {
+    // Table and column names come from the program, never from what users type.
+    return QStringLiteral("SELECT %1.[%2], Name FROM %1 ORDER BY %1.[Name];").arg(table, idColumn);
+}
+
+} // namespace
+
+OpeningRound::OpeningRound() {
+    roundSlot().emplace(ListLoader::loadCancelNote());
+}
+
+OpeningRound::~OpeningRound() {
+    roundSlot().reset();
+}
+
+bool OpeningRound::cancelled() const {
+    return roundSlot() && roundSlot()->cancelled();
+}
+
+void OpeningRound::sayClosing() {
+    MessageService::MsgBox(ListLoader::abandonText(), vb::OKOnly | vb::Exclamation, g_oApp.Title());
+}
+
+bool readNames(QComboBox* cbo, const QString& table, const QString& idColumn) {
+    return readInRound(
+        [&] {
+            dao::Recordset rs =
+                g_oDatabase.OpenRecordset(namesSql(table, idColumn)); // before the list changes
+            MInterface::FillListWithRecordset(cbo, rs);
+        },
+        QStringLiteral("FillListFromDB"));
+}
+
+bool readNames(QListWidget* list, const QString& table, const QString& idColumn) {
+    return readInRound(
+        [&] {
+            dao::Recordset rs = g_oDatabase.OpenRecordset(namesSql(table, idColumn));
+            MInterface::FillListWithRecordset(list, rs);
+        },
+        QStringLiteral("FillListFromDB"));
+}
+
+bool readSql(QComboBox* cbo, const QString& sql) {
+    return readInRound(
+        [&] {
+            dao::Recordset rs = g_oDatabase.OpenRecordset(sql);
+            MInterface::FillListWithRecordset(cbo, rs);
+        },
+        QStringLiteral("FillListFromSQL"));
 }
 
 QVector<qint32> selectedIds(QListWidget* list) {
@@ -119,13 +215,15 @@ QVector<qint32> selectedIds(QListWidget* list) {
     return ids;
 }
 
-void refillNames(QComboBox* cbo, const QString& table, const QString& idColumn) {
+bool refillNames(QComboBox* cbo, const QString& table, const QString& idColumn) {
+    bool read = false;
     {
         const QSignalBlocker quiet(cbo);
-        MInterface::FillListFromDB(cbo, table, idColumn, QStringLiteral("Name"));
+        read = readNames(cbo, table, idColumn);
         cbo->setCurrentIndex(-1);
     }
     cbo->setEditText(QString());
+    return read;
 }
 
 void selectPosition(QComboBox* cbo, int position) {

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 
 // What the set-up editors (scenarios, estimators) share: their texts, the road of a trapped
@@ -47,16 +49,54 @@ void insertSorted(QListWidget* list, const QString& text, qint32 id);
 // The first selected entry (lowest row), or -1.
 int firstSelectedRow(QListWidget* list);
 
-// The selected position of a combo box whose text still names that entry; -1 otherwise.
+// The selected position of a combo box whose text still names that entry; -1 otherwise. An entry
+// whose name is blank is chosen like any other.
 int chosenIndex(QComboBox* cbo);
-// The identifier of a combo box's selected entry while its text box is not blank; false otherwise.
+// The identifier of the chosen entry (chosenIndex); false when none is chosen.
 bool selectedId(QComboBox* cbo, qint32& id);
+std::optional<qint32> chosenId(QComboBox* cbo);
+// Selects the entry of that identifier; nothing when the list does not hold it (or id is none).
+void selectItem(QComboBox* cbo, std::optional<qint32> id);
+
+// The item an editor opened for another window's list ends on: the one it last stored (added or
+// changed) during the opening; else, when it closed with OK, the one chosen in its list; else the
+// one the caller showed before. Positions would not do: the caller's list is read again after the
+// editor closed, and an added item moves every name after it.
+std::optional<qint32> editorChoice(bool closedWithOk, std::optional<qint32> chosenAtClose,
+                                   std::optional<qint32> lastStored, std::optional<qint32> shownBefore);
+
+// New and Edit: the name box takes the place of the list it lies over. The covered list goes out of
+// reach of keyboard and mouse, so no key or click can load another item under the entry.
+void coverList(QComboBox* list, QLineEdit* nameBox);
+// Browse: the list back in front and usable, the name box gone.
+void uncoverList(QComboBox* list, QLineEdit* nameBox);
+
+// The lists of a set-up window are read in rounds while another user may hold the survey file: a
+// lock asks once, with Retry or Cancel, and Cancel ends the round (the lists after it are not
+// tried); any other failure is reported for its list alone. A window's opening is one round
+// (OpeningRound); a list read outside it is a round of its own.
+class OpeningRound {
+public:
+    OpeningRound();
+    ~OpeningRound();
+    OpeningRound(const OpeningRound&) = delete;
+    OpeningRound& operator=(const OpeningRound&) = delete;
+    // True when the user cancelled at a lock: the window cannot be used and must not open.
+    bool cancelled() const;
+    // Tells the user the window closes because its lists could not be read.
+    static void sayClosing();
+};
+// Reads table.[idColumn], Name in name order into a list; nothing of the list changes when the
+// read fails. True when it was read.
+bool readNames(QComboBox* cbo, const QString& table, const QString& idColumn);
+bool readNames(QListWidget* list, const QString& table, const QString& idColumn);
+bool readSql(QComboBox* cbo, const QString& sql);
 // The identifiers of a list's selected entries, in list order.
 QVector<qint32> selectedIds(QListWidget* list);
 
-// Fills a combo box with table's names without its click running on the way; nothing is selected
-// afterwards and its text box is blank.
-void refillNames(QComboBox* cbo, const QString& table, const QString& idColumn);
+// Fills a combo box with table's names (readNames) without its click running on the way; nothing
+// is selected afterwards and its text box is blank. False when it could not be read.
+bool refillNames(QComboBox* cbo, const QString& table, const QString& idColumn);
 // Selects a position; one the list does not hold (an empty list, a stale caller) selects nothing.
 void selectPosition(QComboBox* cbo, int position);
 

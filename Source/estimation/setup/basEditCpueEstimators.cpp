@@ -45,9 +45,7 @@ void clearTypes() {
 
 void browseLayout() {
     Ui::frmEditCpueEstimators& u = ui();
-    u.cboCpueEstimatorID->show();
-    u.cboCpueEstimatorID->raise();
-    u.txtNewCpueEstimatorID->hide();
+    uncoverList(u.cboCpueEstimatorID, u.txtNewCpueEstimatorID);
     u.lstCpueEstimators->setEnabled(false);
     u.cmdApply->setEnabled(false);
     u.txtExcludeLessThan->setEnabled(false);
@@ -59,8 +57,7 @@ void browseLayout() {
 
 void entryLayout() {
     Ui::frmEditCpueEstimators& u = ui();
-    u.txtNewCpueEstimatorID->show();
-    u.txtNewCpueEstimatorID->raise();
+    coverList(u.cboCpueEstimatorID, u.txtNewCpueEstimatorID);
     u.lstCpueEstimators->setEnabled(true);
     u.cmdApply->setEnabled(true);
     u.cmdOK->setEnabled(true);
@@ -79,9 +76,18 @@ void frmEditCpueEstimators_Show() {
     s_form = std::make_unique<frmEditCpueEstimators>(QApplication::activeWindow());
     Ui::frmEditCpueEstimators& u = ui();
     try {
-        refillDefinitions();
-        MInterface::FillListFromDB(u.lstCpueEstimators, QStringLiteral("tblCpueEstimatorType"),
-                                   QStringLiteral("CpueEstimatorType"), QStringLiteral("Name"));
+        {
+            // One question at most when another user holds the file; Cancel there closes.
+            const OpeningRound round;
+            refillDefinitions();
+            readNames(u.lstCpueEstimators, QStringLiteral("tblCpueEstimatorType"),
+                      QStringLiteral("CpueEstimatorType"));
+            if (round.cancelled()) {
+                OpeningRound::sayClosing();
+                s_form.reset();
+                return;
+            }
+        }
         clearTypes();
         // An empty table (a new survey database) opens with nothing selected, so that New can make
         // the first definition.
@@ -136,7 +142,6 @@ void frmEditCpueEstimators_OnNew() {
 void frmEditCpueEstimators_OnEdit() {
     Ui::frmEditCpueEstimators& u = ui();
     u.txtNewCpueEstimatorID->setText(u.cboCpueEstimatorID->currentText());
-    u.cboCpueEstimatorID->hide();
     entryLayout();
     u.cmdNew->setEnabled(false);
     u.txtNewCpueEstimatorID->setFocus();

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QSignalBlocker>
+#include <functional>
 #include <memory>
 
 namespace basEditScenarios {
@@ -48,7 +49,7 @@ void refillScenarioList() {
 void refillCandidates() {
     const ScenarioNames& n = s_form->names();
     ui().lstSelected->clear();
-    MInterface::FillListFromDB(ui().lstAll, n.SelectTable, n.SelectTblID, QStringLiteral("Name"));
+    readNames(ui().lstAll, n.SelectTable, n.SelectTblID);
 }
 
 QVector<qint32> chooserIds() {
@@ -81,10 +82,8 @@ int moveEntry(QListWidget* from, int row, QListWidget* to) {
 // The layout of browse mode, as Apply and Cancel leave it.
 void browseLayout() {
     Ui::frmEditScenarios& u = ui();
-    u.txtNewScenName->hide();
+    uncoverList(u.cboScenListID, u.txtNewScenName);
     u.txtScenarioDescriptions->setEnabled(false);
-    u.cboScenListID->setEnabled(true);
-    u.cboScenListID->raise();
     u.cmdApply->setEnabled(false);
     u.cmdSelect->setEnabled(false);
     u.cmdDeselect->setEnabled(false);
@@ -97,8 +96,7 @@ void browseLayout() {
 // The layout of New and Edit: the name box over the scenario list, the lists open.
 void entryLayout() {
     Ui::frmEditScenarios& u = ui();
-    u.txtNewScenName->show();
-    u.txtNewScenName->raise();
+    coverList(u.cboScenListID, u.txtNewScenName);
     u.txtScenarioDescriptions->setEnabled(true);
     u.lstAll->setEnabled(true);
     u.lstSelected->setEnabled(true);
@@ -119,9 +117,22 @@ const ScenarioSelectionMemory& frmEditScenarios_Memory() {
     return s_memory;
 }
 
-int frmEditScenarios_Show(int& iKind, int& iListIndex) {
-    const ScenarioNames* names = ScenarioNames::of(iKind);
-    if (!names) return iListIndex;
+namespace {
+
+// How an opening ended.
+struct Closing {
+    bool shown = false;           // false: the window never opened (its lists could not be read)
+    bool ok = false;              // closed with OK
+    int position = -1;            // the list position recorded by OK
+    std::optional<qint32> chosen; // the scenario chosen in the list when OK closed it
+    std::optional<qint32> stored; // the scenario the last Apply stored
+};
+
+// Opens the editor of a kind; once its lists are read, start() gives the position to select.
+Closing open(int kind, const std::function<int(QComboBox*)>& start) {
+    Closing closing;
+    const ScenarioNames* names = ScenarioNames::of(kind);
+    if (!names) return closing;
     s_form = std::make_unique<frmEditScenarios>(QApplication::activeWindow());
     frmEditScenarios& f = *s_form;
     Ui::frmEditScenarios& u = f.controls();
@@ -130,20 +141,28 @@ int frmEditScenarios_Show(int& iKind, int& iListIndex) {
     f.setSelectedScenListIndex(-1);
     try {
         f.setNames(*names);
-        refillScenarioList();
         {
-            const QSignalBlocker quiet(u.cboChooseBox);
-            MInterface::FillListFromDB(u.cboChooseBox, names->ChooseTableNme, names->ChooseIDfld,
-                                       QStringLiteral("Name"));
-            u.cboChooseBox->setCurrentIndex(-1);
+            // One question at most when another user holds the file; Cancel there closes.
+            const OpeningRound round;
+            refillScenarioList();
+            {
+                const QSignalBlocker quiet(u.cboChooseBox);
+                readNames(u.cboChooseBox, names->ChooseTableNme, names->ChooseIDfld);
+                u.cboChooseBox->setCurrentIndex(-1);
+            }
+            readNames(u.lstAll, names->SelectTable, names->SelectTblID);
+            if (round.cancelled()) {
+                OpeningRound::sayClosing();
+                s_form.reset();
+                return closing;
+            }
         }
-        MInterface::FillListFromDB(u.lstAll, names->SelectTable, names->SelectTblID, QStringLiteral("Name"));
         // An empty table (a new survey database) opens with nothing selected, so that New can make
         // the first scenario.
         selectPosition(u.cboScenListID, 0);
         selectPosition(u.cboChooseBox, 0);
         frmEditScenarios_Init_Memory();
-        selectPosition(u.cboScenListID, iListIndex);
+        selectPosition(u.cboScenListID, start(u.cboScenListID));
         browseLayout();
     } catch (const AppError& e) {
         reportTrapped(kAnyPlace,
@@ -151,12 +170,34 @@ int frmEditScenarios_Show(int& iKind, int& iListIndex) {
                           names->TableScen + QStringLiteral("'. Error number = "),
                       QStringLiteral("  Navigation cancelled."), QStringLiteral("Navigation Error"), e);
         s_form.reset();
-        return 0;
+        closing.position = 0;
+        return closing;
     }
     ModalDriver<frmEditScenarios>::run(f);
-    const int result = f.Cancel() ? iListIndex : f.SelectedScenListIndex();
+    closing.shown = true;
+    closing.ok = !f.Cancel();
+    closing.position = f.SelectedScenListIndex();
+    if (closing.ok && f.SelectedScenListIndex() >= 0)
+        closing.chosen = MInterface::ItemData(u.cboScenListID, f.SelectedScenListIndex());
+    closing.stored = f.lastStored();
     s_form.reset();
-    return result;
+    return closing;
+}
+
+} // namespace
+
+int frmEditScenarios_Show(int& iKind, int& iListIndex) {
+    const int passed = iListIndex;
+    const Closing c = open(iKind, [passed](QComboBox*) { return passed; });
+    if (!c.shown) return c.position == 0 ? 0 : passed;
+    return c.ok ? c.position : passed;
+}
+
+std::optional<qint32> frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId) {
+    const Closing c = open(iKind, [shownId](QComboBox* list) {
+        return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1;
+    });
+    return editorChoice(c.ok, c.chosen, c.stored, shownId);
 }
 
 void frmEditScenarios_cboScenarioID_OnMove() {
@@ -281,13 +322,14 @@ bool frmEditScenarios_OnApply(bool& bEdit) {
                               s_memory.rows(chooserIds())};
     const qint32 scenario = s_form->editedScenarioId();
     const bool edit = bEdit;
+    qint32 stored = scenario;
     const WriteResult r = runWrite(
         [&] {
             ScenarioStore writer(g_oDatabase, names);
             if (edit)
                 writer.change(scenario, value);
             else
-                writer.add(value);
+                stored = writer.add(value);
         },
         kAnyPlace);
     if (!r.committed()) {
@@ -301,6 +343,9 @@ bool frmEditScenarios_OnApply(bool& bEdit) {
     }
     browseLayout();
     refillScenarioList();
+    // The list shows what was stored, so that OK returns it.
+    s_form->setLastStored(stored);
+    selectItem(u.cboScenListID, stored);
     return true;
 }
 

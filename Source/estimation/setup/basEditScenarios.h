@@ -2,6 +2,8 @@
 
 #include "ScenarioSelectionMemory.h"
 
+#include <optional>
+
 class frmEditScenarios;
 
 // The procedures of the scenario editor and its selection memory. Callers open it with
@@ -12,6 +14,10 @@ class frmEditScenarios;
 namespace basEditScenarios {
 
 int frmEditScenarios_Show(int& iKind, int& iListIndex);
+// The same for another window's list of that kind, by identity: opens on the scenario shownId
+// (none: nothing selected) and answers the scenario that list is to show afterwards
+// (SetupEditorSupport::editorChoice).
+std::optional<qint32> frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId);
 
 // Browse mode: the stored selection of the selected scenario and chooser entry, and the
 // scenario's description.

@@ -4,11 +4,13 @@
 #include "BootOptionsResult.h"
 #include "CCalendar.h"
 #include "EstimateDefinitionStore.h"
+#include "ListLoadWindow.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "ReferenceListCatalogue.h"
 #include "ScreenPointer.h"
+#include "SetupEditorSupport.h"
 #include "WriteRunner.h"
 #include "basBootOptions.h"
 #include "forms/MessageService.h"
@@ -82,25 +84,16 @@ void reportApplyFailure(const AppError& e) {
 
 void frmEstimateID_Show(frmEstimateID& f) {
     Ui::frmEstimateID& ui = f.controls();
-    const auto step = [](const std::function<void()>& work) {
-        try {
-            work();
-        } catch (const AppError& e) {
-            // The failed step is skipped; the others still run.
-            logError(QStringLiteral("_Show"), e);
-            MessageService::MsgBox(
-                QStringLiteral("A database error occurred upon loading the form. Error number ") +
-                    QString::number(e.number()) + QStringLiteral(". Error text: ") + e.description(),
-                vb::OKOnly, g_oApp.Title());
-        }
-    };
-    step([&] { f.refillDefinitions(EstimateDefinitionStore::listSql()); });
+    // The lists are read in one round: when another user holds the file the user is asked once,
+    // not once per list, and Cancel closes the window, which cannot be used without them.
+    SetupEditorSupport::OpeningRound round;
+    f.refillDefinitions(EstimateDefinitionStore::listSql());
     // The scope lists are reference lists, described in their catalogue.
     for (const auto& [list, kind] : {std::pair{ui.lstAreasInterest, ListKind::ManagementUnits},
                                      std::pair{ui.lstGearInterest, ListKind::GearTypes},
                                      std::pair{ui.lstSpeciesInterest, ListKind::Species}}) {
         const ReferenceListDef& def = ReferenceListCatalogue::of(kind);
-        step([&] { MInterface::FillListFromDB(list, def.table, def.idColumn, def.nameColumn); });
+        SetupEditorSupport::readNames(list, def.table, def.idColumn);
     }
     struct ComboSource {
         QComboBox* combo;
@@ -119,11 +112,13 @@ void frmEstimateID_Show(frmEstimateID& f) {
         {ui.cboCpue_AggregationScenarioID, "tblCpueAggregationScenarios", "Cpue_AggregationScenarioID"},
     };
     for (const ComboSource& s : sources) {
-        step([&] {
-            MInterface::FillListFromDB(s.combo, QString::fromLatin1(s.table), QString::fromLatin1(s.idColumn),
-                                       QStringLiteral("Name"));
-            s.combo->setCurrentIndex(-1);
-        });
+        SetupEditorSupport::readNames(s.combo, QString::fromLatin1(s.table), QString::fromLatin1(s.idColumn));
+        s.combo->setCurrentIndex(-1);
+    }
+    if (round.cancelled()) {
+        f.setState(frmEstimateID::State::Browse);
+        ListLoadWindow::abandon(&f, {ui.cmdNew, ui.cmdEdit, ui.cmdDelete, ui.cmdApply, ui.cmdRun});
+        return;
     }
     // From here on nothing is reported: selecting the first definition loads it, and the load
     // reports its own failures.

@@ -10,6 +10,7 @@
 #include "ui_frmIbarScenarios.h"
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 namespace basIbarScenarios {
@@ -38,10 +39,7 @@ void refillScenarios() {
 // The layout of browse mode, as Show, Apply and Cancel leave it.
 void browseLayout() {
     Ui::frmIbarScenarios& u = ui();
-    u.txtNewInstEff_ObservationModeScenarioID->hide();
-    u.cboInstEff_ObservationModeScenID->show();
-    u.cboInstEff_ObservationModeScenID->setEnabled(true);
-    u.cboInstEff_ObservationModeScenID->raise();
+    uncoverList(u.cboInstEff_ObservationModeScenID, u.txtNewInstEff_ObservationModeScenarioID);
     u.cmdApply->setEnabled(false);
     u.cmdAddAll->setEnabled(false);
     u.cmdClear->setEnabled(false);
@@ -68,18 +66,39 @@ frmIbarScenarios* frmIbarScenarios_Window() {
     return s_form.get();
 }
 
-int frmIbarScenarios_Show(int& iListIndex) {
+namespace {
+
+// How an opening ended; shown is false when the window never opened.
+struct Closing {
+    bool shown = false;
+    bool ok = false;
+    int position = 0;
+    std::optional<qint32> chosen;
+    std::optional<qint32> stored;
+};
+
+Closing open(const std::function<int(QComboBox*)>& start) {
+    Closing closing;
     s_form = std::make_unique<frmIbarScenarios>(QApplication::activeWindow());
     frmIbarScenarios& f = *s_form;
     Ui::frmIbarScenarios& u = f.controls();
     try {
-        refillScenarios();
-        MInterface::FillListFromDB(u.lstIbarScenarioDefinitions,
-                                   QStringLiteral("tblObservationModeDescriptions"),
-                                   QStringLiteral("ObservationModeID"), QStringLiteral("Name"));
+        {
+            // One question at most when another user holds the file; Cancel there closes.
+            const OpeningRound round;
+            refillScenarios();
+            readNames(u.lstIbarScenarioDefinitions, QStringLiteral("tblObservationModeDescriptions"),
+                      QStringLiteral("ObservationModeID"));
+            if (round.cancelled()) {
+                OpeningRound::sayClosing();
+                s_form.reset();
+                closing.position = -1;
+                return closing;
+            }
+        }
         // An empty table (a new survey database) opens with nothing selected, so that New can make
         // the first scenario.
-        selectPosition(u.cboInstEff_ObservationModeScenID, iListIndex);
+        selectPosition(u.cboInstEff_ObservationModeScenID, start(u.cboInstEff_ObservationModeScenID));
         browseLayout();
     } catch (const AppError& e) {
         reportTrapped(
@@ -88,12 +107,32 @@ int frmIbarScenarios_Show(int& iListIndex) {
                            "Error number = "),
             QStringLiteral("  Navigation cancelled."), QStringLiteral("Navigation Error"), e);
         s_form.reset();
-        return 0;
+        return closing;
     }
     ModalDriver<frmIbarScenarios>::run(f);
-    const int result = f.Cancel() ? iListIndex : f.SelectedScenListIndex();
+    closing.shown = true;
+    closing.ok = !f.Cancel();
+    closing.position = f.SelectedScenListIndex();
+    if (closing.ok && f.SelectedScenListIndex() >= 0)
+        closing.chosen = MInterface::ItemData(u.cboInstEff_ObservationModeScenID, f.SelectedScenListIndex());
+    closing.stored = f.lastStored();
     s_form.reset();
-    return result;
+    return closing;
+}
+
+} // namespace
+
+int frmIbarScenarios_Show(int& iListIndex) {
+    const int passed = iListIndex;
+    const Closing c = open([passed](QComboBox*) { return passed; });
+    if (!c.shown) return c.position == 0 ? 0 : passed;
+    return c.ok ? c.position : passed;
+}
+
+std::optional<qint32> frmIbarScenarios_ShowItem(std::optional<qint32> shownId) {
+    const Closing c = open(
+        [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
+    return editorChoice(c.ok, c.chosen, c.stored, shownId);
 }
 
 void frmIbarScenarios_ObservationModeScenID_OnMove() {
@@ -118,10 +157,7 @@ void frmIbarScenarios_ObservationModeScenID_OnMove() {
 void frmIbarScenarios_OnNew() {
     Ui::frmIbarScenarios& u = ui();
     u.txtNewInstEff_ObservationModeScenarioID->clear();
-    u.txtNewInstEff_ObservationModeScenarioID->show();
-    u.txtNewInstEff_ObservationModeScenarioID->raise();
-    // Covered by the name box, the list is out of reach of the keyboard too.
-    u.cboInstEff_ObservationModeScenID->hide();
+    coverList(u.cboInstEff_ObservationModeScenID, u.txtNewInstEff_ObservationModeScenarioID);
     entryLayout();
     MInterface::ClearListSelection(u.lstIbarScenarioDefinitions);
 }
@@ -158,13 +194,14 @@ bool frmIbarScenarios_OnApply(bool& bEdit) {
                                   selectedIds(ui().lstIbarScenarioDefinitions)};
     const qint32 scenario = s_form->editedScenarioId();
     const bool edit = bEdit;
+    qint32 stored = scenario;
     const WriteResult r = runWrite(
         [&] {
             IbarScenarioStore writer(g_oDatabase);
             if (edit)
                 writer.changeModes(scenario, value.modes);
             else
-                writer.add(value);
+                stored = writer.add(value);
         },
         place("_OnApply"));
     if (!r.committed()) {
@@ -178,7 +215,9 @@ bool frmIbarScenarios_OnApply(bool& bEdit) {
     }
     browseLayout();
     refillScenarios();
-    selectPosition(ui().cboInstEff_ObservationModeScenID, 0);
+    // The list shows what was stored, so that OK returns it.
+    s_form->setLastStored(stored);
+    selectItem(ui().cboInstEff_ObservationModeScenID, stored);
     return true;
 }
 

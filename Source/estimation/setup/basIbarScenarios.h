@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QtGlobal>
 
 class frmIbarScenarios;
@@ -12,6 +14,9 @@ class frmIbarScenarios;
 namespace basIbarScenarios {
 
 int frmIbarScenarios_Show(int& iListIndex);
+// The same for another window's list, by identity: opens on shownId and answers the scenario that
+// list is to show afterwards (SetupEditorSupport::editorChoice).
+std::optional<qint32> frmIbarScenarios_ShowItem(std::optional<qint32> shownId);
 
 // Browse mode: shows the modes of the selected scenario.
 void frmIbarScenarios_ObservationModeScenID_OnMove();

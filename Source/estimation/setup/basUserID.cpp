@@ -11,6 +11,7 @@
 #include "ui_frmUserID.h"
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,10 +48,7 @@ void setContactsEnabled(bool enabled) {
 // The layout of browse mode, as Show, Apply, Delete and leaving New or Edit have it.
 void browseLayout() {
     Ui::frmUserID& u = ui();
-    u.txtNewUserEditor->hide();
-    u.cboUserID->show();
-    u.cboUserID->setEnabled(true);
-    u.cboUserID->raise();
+    uncoverList(u.cboUserID, u.txtNewUserEditor);
     u.cmdApply->setEnabled(false);
     u.cmdDelete->setEnabled(true);
     u.cmdEdit->setEnabled(true);
@@ -118,15 +116,37 @@ void SetPhoneMasks() {
         box->setInputMask(PhoneMask::inputMask());
 }
 
-int frmUserID_Show(int& iListIndex) {
+namespace {
+
+// How an opening ended; shown is false when the window never opened.
+struct Closing {
+    bool shown = false;
+    bool ok = false;
+    int position = 0;
+    std::optional<qint32> chosen;
+    std::optional<qint32> stored;
+};
+
+Closing open(const std::function<int(QComboBox*)>& start) {
+    Closing closing;
     s_form = std::make_unique<frmUserID>(QApplication::activeWindow());
     frmUserID& f = *s_form;
     f.Form_Load();
     try {
-        refillUsers();
+        {
+            // One question at most when another user holds the file; Cancel there closes.
+            const OpeningRound round;
+            refillUsers();
+            if (round.cancelled()) {
+                OpeningRound::sayClosing();
+                s_form.reset();
+                closing.position = -1;
+                return closing;
+            }
+        }
         // An empty table (a new survey database) opens with nothing selected, so that New can add
         // the first user.
-        selectPosition(f.controls().cboUserID, iListIndex);
+        selectPosition(f.controls().cboUserID, start(f.controls().cboUserID));
         browseLayout();
     } catch (const AppError& e) {
         reportTrapped(place("_Show"),
@@ -134,12 +154,33 @@ int frmUserID_Show(int& iListIndex) {
                                      "Error number = "),
                       QStringLiteral("  Navigation cancelled."), QStringLiteral("Navigation Error"), e);
         s_form.reset();
-        return 0;
+        return closing;
     }
     ModalDriver<frmUserID>::run(f);
-    const int result = f.Cancel() ? iListIndex : f.SelectedScenListIndex();
+    closing.shown = true;
+    closing.ok = !f.Cancel();
+    closing.position = f.SelectedScenListIndex();
+    if (closing.ok && f.SelectedScenListIndex() >= 0 &&
+        f.SelectedScenListIndex() < f.controls().cboUserID->count())
+        closing.chosen = MInterface::ItemData(f.controls().cboUserID, f.SelectedScenListIndex());
+    closing.stored = f.lastStored();
     s_form.reset();
-    return result;
+    return closing;
+}
+
+} // namespace
+
+int frmUserID_Show(int& iListIndex) {
+    const int passed = iListIndex;
+    const Closing c = open([passed](QComboBox*) { return passed; });
+    if (!c.shown) return c.position == 0 ? 0 : passed;
+    return c.ok ? c.position : passed;
+}
+
+std::optional<qint32> frmUserID_ShowItem(std::optional<qint32> shownId) {
+    const Closing c = open(
+        [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
+    return editorChoice(c.ok, c.chosen, c.stored, shownId);
 }
 
 void frmUserID_cboUserID_OnMove() {
@@ -184,10 +225,7 @@ void frmUserID_cboUserID_OnMove() {
 
 void frmUserID_OnNew() {
     Ui::frmUserID& u = ui();
-    u.txtNewUserEditor->show();
-    u.txtNewUserEditor->raise();
-    // Covered by the name box, the list is out of reach of the keyboard too.
-    u.cboUserID->hide();
+    coverList(u.cboUserID, u.txtNewUserEditor);
     entryLayout();
     emptyBoxes();
 }
@@ -222,13 +260,14 @@ bool frmUserID_OnApply(bool& bEdit) {
     const EstimationUser user{ui().txtNewUserEditor->text(), contactsOnScreen()};
     const qint32 userId = s_form->editedUserId();
     const bool edit = bEdit;
+    qint32 stored = userId;
     const WriteResult r = runWrite(
         [&] {
             EstimationUserStore writer(g_oDatabase);
             if (edit)
                 writer.changeContacts(userId, user.contacts);
             else
-                writer.add(user);
+                stored = writer.add(user);
         },
         place("_OnApply"));
     if (!r.committed()) {
@@ -239,6 +278,7 @@ bool frmUserID_OnApply(bool& bEdit) {
     }
     browseLayout();
     refillUsers();
+    s_form->setLastStored(stored);
     selectPosition(ui().cboUserID, 0);
     return true;
 }

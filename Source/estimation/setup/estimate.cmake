@@ -20,4 +20,5 @@ add_library(estimate_gui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EstimateViewButtons.h ${CMAKE_CURRENT_LIST_DIR}/EstimateViewButtons.cpp)
 target_include_directories(estimate_gui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # reflists lends the modal driver through which tests work the dialogs.
-target_link_libraries(estimate_gui PUBLIC estimate_core shell_gui reflists platform_forms)
+# The set-up editors' shared support reads the window's lists.
+target_link_libraries(estimate_gui PUBLIC estimate_core scenarios_gui shell_gui reflists platform_forms)

@@ -147,11 +147,12 @@ void frmEditScenarios::cmdApply_Click() {
 
 void frmEditScenarios::cmdOK_Click() {
     m_cancel = false;
-    m_selectedScenListIndex = ui->cboScenListID->currentIndex();
     if (ui->cmdApply->isEnabled()) {
         bool edit = m_bEditMode;
         basEditScenarios::frmEditScenarios_OnApply(edit); // a refusal has shown its message; OK goes on
     }
+    // Taken after the pending Apply, which leaves the list on the scenario it stored.
+    m_selectedScenListIndex = SetupEditorSupport::chosenIndex(ui->cboScenListID);
     setModes(false, false);
     basEditScenarios::frmEditScenarios_Unload();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class frmEditScenarios;
@@ -51,6 +52,10 @@ public:
     qint32 editedScenarioId() const { return m_editedScenarioId; }
     void setEditedScenarioId(qint32 v) { m_editedScenarioId = v; }
 
+    // The scenario the last successful Apply of this opening stored (added or changed).
+    std::optional<qint32> lastStored() const { return m_lastStored; }
+    void setLastStored(qint32 id) { m_lastStored = id; }
+
     void unload() { done(QDialog::Accepted); }
 
 public slots:
@@ -81,5 +86,6 @@ private:
     bool m_bEditMode = false;
     bool m_bNewMode = false;
     qint32 m_editedScenarioId = 0;
+    std::optional<qint32> m_lastStored;
     bool m_closing = false;
 };

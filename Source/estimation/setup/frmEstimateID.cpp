@@ -10,6 +10,7 @@
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
 #include "ScreenPointer.h"
+#include "SetupEditorSupport.h"
 #include "WeekEndingRule.h"
 #include "basBootOptions.h"
 #include "basEstimateID.h"
@@ -269,7 +270,7 @@ EstimateDefinition frmEstimateID::definitionFromControls(bool bEdit) const {
 
 void frmEstimateID::refillDefinitions(const QString& sql) {
     m_bFillingDefinitions = true;
-    MInterface::FillListFromSQL(ui->cboEstimateDefinitionName, sql);
+    SetupEditorSupport::readSql(ui->cboEstimateDefinitionName, sql);
     ui->cboEstimateDefinitionName->setCurrentIndex(-1);
     m_bFillingDefinitions = false;
 }

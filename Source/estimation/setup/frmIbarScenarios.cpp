@@ -95,11 +95,12 @@ void frmIbarScenarios::cmdApply_Click() {
 
 void frmIbarScenarios::cmdOK_Click() {
     m_cancel = false;
-    m_selectedScenListIndex = ui->cboInstEff_ObservationModeScenID->currentIndex();
     if (ui->cmdApply->isEnabled()) {
         bool edit = m_bEditMode;
         basIbarScenarios::frmIbarScenarios_OnApply(edit); // a refusal has shown its message; OK goes on
     }
+    // Taken after the pending Apply, which leaves the list on the scenario it stored.
+    m_selectedScenListIndex = SetupEditorSupport::chosenIndex(ui->cboInstEff_ObservationModeScenID);
     m_bEditMode = false;
     basIbarScenarios::frmIbarScenarios_Unload();
 }

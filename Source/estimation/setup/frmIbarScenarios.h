@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class frmIbarScenarios;
@@ -32,6 +33,10 @@ public:
     qint32 editedScenarioId() const { return m_editedScenarioId; }
     void setEditedScenarioId(qint32 v) { m_editedScenarioId = v; }
 
+    // The item the last successful Apply of this opening stored (added or changed).
+    std::optional<qint32> lastStored() const { return m_lastStored; }
+    void setLastStored(qint32 id) { m_lastStored = id; }
+
     void unload() { done(QDialog::Accepted); }
 
 public slots:
@@ -54,4 +59,5 @@ private:
     bool m_cancel = true;
     bool m_bEditMode = false;
     qint32 m_editedScenarioId = 0;
+    std::optional<qint32> m_lastStored;
 };

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -45,6 +46,10 @@ public:
     QColor linkColour() const { return m_linkColour; }
 
     void Form_Load();
+    // The item the last successful Apply of this opening stored (added or changed).
+    std::optional<qint32> lastStored() const { return m_lastStored; }
+    void setLastStored(qint32 id) { m_lastStored = id; }
+
     void unload() { done(QDialog::Accepted); }
 
 public slots:
@@ -80,4 +85,5 @@ private:
     bool m_cancel = false;
     bool m_bEditMode = false;
     qint32 m_editedUserId = 0;
+    std::optional<qint32> m_lastStored;
 };

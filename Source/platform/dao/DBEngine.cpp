@@ -2,6 +2,7 @@
 
 #include "DaoErrors.h"
 #include "SqliteConnection.h"
+#include "SurveySchema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,10 @@ Workspace DBEngine::Workspaces0() {
 
 Workspace DBEngine::CreateWorkspace() {
     return Workspace();
+}
+
+int DBEngine::surveySchemaVersion() {
+    return SurveySchema::schemaVersion();
 }
 
 int DBEngine::defaultLockTimeout() {

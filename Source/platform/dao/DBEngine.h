@@ -31,7 +31,7 @@ public:
     static quint32 surveyApplicationId() { return 0x56535452u; }
     // The newest layout of the survey database this program knows (the header's user version).
     // Files of an older layout open; a file made by a newer version of the program is refused.
-    static int surveySchemaVersion() { return 1; }
+    static int surveySchemaVersion();
 
     static int defaultLockTimeout();
     static void setDefaultLockTimeout(int milliseconds);

@@ -2,6 +2,7 @@
 
 #include "DBEngine.h"
 #include "DaoErrors.h"
+#include "SurveySchema.h"
 #include "system/WallClock.h"
 
 #include <QDateTime>
@@ -140,6 +141,12 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
                     .arg(path, folder)));
     }
 
+    // A file of an older layout is brought up to date at its first read-write open, before anybody
+    // reads or writes the tables the upgrade changes. A read-only open leaves it as it is. Every
+    // survey file carries version 1 or later; a file with our mark and version 0 has no survey
+    // layout to bring up to date (the bare files of the database layer's own tests).
+    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) upgrade(int(version));
+
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction.
     for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE"}) {
@@ -150,6 +157,28 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
 
 QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
+}
+
+void SqliteConnection::upgrade(int fromVersion) {
+    try {
+        SurveySchema::upgradeDatabase(m_db, fromVersion);
+    } catch (const SurveySchema::UpgradeError& e) {
+        const QString reason = QString::fromUtf8(e.what());
+        const QString text =
+            QStringLiteral("The survey database '%1' was made by an older version of the program and could "
+                           "not be brought up to date; it was left as it was (%2).")
+                .arg(m_path, reason);
+        const int primary = e.sqliteCode() & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            refuse(
+                AppError(err::ReadLock, openSource(),
+                         QStringLiteral("The survey database '%1' must be brought up to date for this "
+                                        "version of the program, but another user or program holds it (%2).")
+                             .arg(m_path, reason)));
+        if (primary == SQLITE_FULL) refuse(AppError(err::DiskFull, openSource(), text));
+        if (primary == SQLITE_READONLY) refuse(AppError(err::ReadOnly, openSource(), text));
+        refuse(AppError(err::Engine, openSource(), text));
+    }
 }
 
 void SqliteConnection::refuse(const AppError& e) {

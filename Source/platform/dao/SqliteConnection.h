@@ -18,7 +18,7 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 // objects opened through it, so that a transaction begun on the workspace covers them all.
 // Opening refuses, before anything is written, a file that is not a survey database, one made
 // by a newer version of the program, a damaged one, and (unless opened read-only) one that
-// cannot be written.
+// cannot be written. A read-write open of a file of an older layout upgrades it first.
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -41,6 +41,8 @@ private:
     [[noreturn]] void refuse(const AppError& e);
     qint64 pragmaNumber(const char* sql);
     void checkPages();
+    // Brings a file of an older layout up to date, or refuses it unchanged.
+    void upgrade(int fromVersion);
 
     sqlite3* m_db = nullptr;
     QString m_path;

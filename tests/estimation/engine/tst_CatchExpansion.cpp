@@ -3,6 +3,8 @@
 #include "EngineTestSupport.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 using namespace vostra::engine;
 
@@ -78,6 +80,16 @@ private slots:
         } catch (const EngineFault& fault) {
             QCOMPARE(fault.number(), EngineFault::kOverflow);
         }
+    }
+
+    // A degenerate expansion has no catch (the stratum goes to review); an ordinary one its catch.
+    void expandedCatchOfDegenerateValues() {
+        QCOMPARE(expandedCatch(v(5), {v(0.5), v(1), v(1), v(1)}), std::optional<std::int32_t>(2));
+        QCOMPARE(expandedCatch(v(7), {v(4.2e13), v(1), v(1), v(1)}), std::nullopt);
+        QCOMPARE(expandedCatch(v(7), {v(std::numeric_limits<double>::infinity()), v(0), v(1), v(1)}),
+                 std::nullopt);
+        QCOMPARE(expandedCatch(v(7), {v(std::nan("")), v(1), v(1), v(1)}), std::nullopt);
+        QCOMPARE(expandedCatch(v(7), {v(1), v(1e300), v(1e-300), v(1)}), std::nullopt);
     }
 
     void reviewRowDropsPbarWithoutIbar() {

@@ -6,7 +6,13 @@
 #include "SeasonBuilder.h"
 #include "SurveySnapshot.h"
 
+#include <QRegularExpression>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace vostra::engine;
 using runtest::Estimate;
@@ -64,6 +70,66 @@ Estimate weekly28(int numBoot) {
     e.species = {1, 2};
     e.numBoot = numBoot;
     return e;
+}
+
+// Another program at work on the survey file while a run goes on: this test program started again in
+// one of its child modes (main below), ready once it holds what it holds.
+//   write FILE MS:  holds a write lock (BEGIN IMMEDIATE) for MS milliseconds, then commits;
+//   read FILE MS:   holds a read (a read transaction that has read a row) for MS milliseconds;
+//   saves FILE MS:  saves in a loop without pause for MS milliseconds.
+class OtherProgram {
+public:
+    OtherProgram(const QString& mode, const QString& path, int ms) {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--other-program"), mode, path, QString::number(ms)});
+        if (!m_process.waitForStarted(10000)) qFatal("the other program did not start");
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000)) qFatal("the other program did not answer");
+        m_ready = m_process.readLine().trimmed() == "ready";
+    }
+    ~OtherProgram() {
+        if (!m_process.waitForFinished(30000)) m_process.kill();
+    }
+    bool ready() const { return m_ready; }
+    // Waits for the end; answers whether all its work succeeded.
+    bool succeeded() {
+        m_process.waitForFinished(30000);
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+int otherProgram(const std::string& mode, const char* path, int ms) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int failures = 0;
+    if (mode == "saves") {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (std::chrono::steady_clock::now() < until)
+            if (sqlite3_exec(db,
+                             "BEGIN IMMEDIATE; UPDATE tblUserIDs SET Name = Name WHERE UserID = 1; COMMIT",
+                             nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                ++failures;
+            }
+    } else {
+        const bool write = mode == "write";
+        if (sqlite3_exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN; SELECT count(*) FROM tblUserIDs", nullptr,
+                         nullptr, nullptr) != SQLITE_OK)
+            return 3;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_until(until);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) ++failures;
+    }
+    sqlite3_close(db);
+    return failures == 0 ? 0 : 4;
 }
 
 } // namespace
@@ -506,6 +572,136 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QCOMPARE(starts, QStringList{"2006-01-01 06:00:00"});
     }
 
+    // The flights of week 28 with a late one (23:45, hour block 24, for which the surveys hold no
+    // count) and a second count at 10:30, keyed in time order in one file and the other way round in
+    // another: every output table is the same, point estimate and bootstrap replicates alike.
+    void flightsInAnyKeyedOrderGiveTheSameOutput_data() {
+        QTest::addColumn<bool>("weekly");
+        QTest::newRow("weekly") << true;
+        QTest::newRow("whole period") << false;
+    }
+    void flightsInAnyKeyedOrderGiveTheSameOutput() {
+        QFETCH(bool, weekly);
+        const QStringList flights{
+            "(1, '2008-07-08 10:30:00', 1, 3, 3, 28)", "(1, '2008-07-08 23:45:00', 1, 3, 7, 28)",
+            "(1, '2008-07-09 10:31:00', 1, 3, 5, 28)", "(1, '2008-07-10 10:30:00', 1, 3, 1, 28)",
+            "(1, '2008-07-10 14:00:00', 1, 3, 10, 28)"};
+        QStringList keyed = flights;
+        std::reverse(keyed.begin(), keyed.end());
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        rows.replace(QRegularExpression("INSERT INTO gc VALUES[^;]*;"), QString());
+        Estimate e = weekly28(25);
+        e.weekly = weekly;
+        testsupport::Sandbox box;
+        QStringList paths;
+        for (const QStringList& order : {flights, keyed}) {
+            paths << runtest::makeSurvey(box, rows + "INSERT INTO gc VALUES " + order.join(", ") + ";\n" +
+                                                  e.sql());
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(paths.last(), 1, host), RunOutcome::Completed);
+        }
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(paths[1], table), tableRows(paths[0], table));
+        QVERIFY(!tableRows(paths[0], "tblOUTPUT_CATCH").isEmpty());
+    }
+
+    // Over the whole period a survey is found by its stored start, also when that carries seconds
+    // (data stored by other means than the window): the same surveys stored on the minute and a few
+    // seconds past it give the same Pbar.
+    void wholePeriodSurveyStartWithSeconds() {
+        Estimate e = weekly28(5);
+        e.weekly = false;
+        testsupport::Sandbox box;
+        QStringList paths;
+        for (const char* seconds : {"00", "30"}) {
+            QString rows = QString::fromLatin1(kWeek28Rows);
+            rows.replace(QStringLiteral("06:00:00"), QStringLiteral("06:00:") + QLatin1String(seconds));
+            paths << runtest::makeSurvey(box, rows + e.sql());
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(paths.last(), 1, host), RunOutcome::Completed);
+        }
+        QCOMPARE(tableRows(paths[0], "tblOUTPUTPbarSE"), QStringList{"1|2008|-9999|1|1|3"});
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(paths[1], table), tableRows(paths[0], table));
+    }
+
+    // Another program holds the file for a few seconds while the run writes: its write lock, a long
+    // read (which keeps the run from committing) or saves in a tight loop. The run waits for it and
+    // finishes with the output of an undisturbed run; the other program's work succeeds too.
+    void otherProgramsLocksAreWaitedFor_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("write lock") << "write";
+        QTest::newRow("long read") << "read";
+        QTest::newRow("saves in a loop") << "saves";
+    }
+    void otherProgramsLocksAreWaitedFor() {
+        QFETCH(QString, mode);
+        testsupport::Sandbox box;
+        const QString rows = QString::fromLatin1(kWeek28Rows) + weekly28(20).sql();
+        const QString alone = runtest::makeSurvey(box, rows), shared = runtest::makeSurvey(box, rows);
+        RecordingHost aloneHost;
+        QCOMPARE(runtest::runEstimate(alone, 1, aloneHost), RunOutcome::Completed);
+
+        OtherProgram other(mode, shared, 3000);
+        QVERIFY(other.ready());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(shared, 1, host), RunOutcome::Completed);
+        QVERIFY(other.succeeded());
+        QVERIFY(host.logs.isEmpty());
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(shared, table), tableRows(alone, table));
+    }
+
+    // A lock held longer than the run waits stops it with a message that says so, not with a fault of
+    // the scenario; nothing of the run is left half written.
+    void lockHeldTooLongStopsTheRunSayingSo() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(2).sql());
+        OtherProgram other(QStringLiteral("write"), path, 1500);
+        QVERIFY(other.ready());
+        RunOptions o;
+        o.lockWait = std::chrono::milliseconds(300);
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host, o), RunOutcome::Halted);
+        QVERIFY(other.succeeded());
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kLockStopTitle));
+        QCOMPARE(host.logs.size(), 1);
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+        for (const QString& table : runtest::outputTables())
+            QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+    }
+
+    // A CPUE so large that the catch overflows (as a bootstrap fit of a few distinct points can give)
+    // sends its stratum and replicate to review (the row shows the CPUE; no catch row of that
+    // replicate) and the run goes on to its end; the other species' catch is expanded as usual.
+    void absurdCpueGoesToReviewAndTheRunGoesOn() {
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        rows.replace(QStringLiteral("1, 6, 2, 28)"), QStringLiteral("1, 60000000000, 2, 28)"));
+        rows += QStringLiteral(
+            "INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+            "SpeciesID, Year, Week, NumberDaysOpen) VALUES ('2008-07-08 08:00:00', "
+            "'2008-07-10 20:00:00', 1, 1, 2, 2008, 28, 3);\n");
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, rows + weekly28(3).sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        QVERIFY(host.logs.isEmpty());
+        QCOMPARE(host.prompts(),
+                 (QStringList{"Estimates complete!", "Would you like Vostra to compact the database?"}));
+        const QStringList review = tableRows(path, "tblOUTPUT_SpecialCasesToReview");
+        QCOMPARE(review.size(), 1);
+        QVERIFY(review[0].startsWith("1|2008|28|1|1|1|3|6|"));
+        QVERIFY(review[0].section('|', 10).toDouble() > 1e9);
+        // Species 2 has its catch in every replicate; species 1 not in replicate 0 (whose sample holds
+        // the absurd interview), only where a bootstrap sample left it out.
+        QStringList species2, species1;
+        for (const QString& row : tableRows(path, "tblOUTPUT_CATCH"))
+            (row.section('|', 6, 6) == "2" ? species2 : species1) << row.section('|', 1, 1);
+        QCOMPARE(species2, (QStringList{"0", "1", "2"}));
+        QVERIFY(!species1.contains("0") && species1.size() < 3);
+    }
+
     // Two runs of the same data write the same rows; so does a run whose curve fits all stay on its own
     // thread, and one that looks ahead by a few strata only.
     void runsAreReproducible() {
@@ -565,5 +761,11 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
     }
 };
 
-QTEST_GUILESS_MAIN(TestEstimationRun)
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--other-program")
+        return otherProgram(argv[2], argv[3], std::atoi(argv[4]));
+    QTEST_QAPP_SETUP(QCoreApplication)
+    TestEstimationRun t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_EstimationRun.moc"

@@ -5,7 +5,7 @@ vostra_add_test(tst_ibar_users_core
   LIBS ibar_users_core test_support)
 target_compile_definitions(tst_ibar_users_core PRIVATE SCENARIOS_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}")
 
-foreach(t tst_ibar_scenarios_gui tst_users_gui tst_estimate_view_buttons)
+foreach(t tst_ibar_scenarios_gui tst_users_gui tst_estimate_view_buttons tst_setup_windows)
   vostra_add_test(${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}.cpp ${CMAKE_CURRENT_LIST_DIR}/IbarUsersTestKit.h
                   LIBS ibar_users_gui test_support)
   target_compile_definitions(${t} PRIVATE SCENARIOS_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}"

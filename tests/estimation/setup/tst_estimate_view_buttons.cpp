@@ -1,6 +1,6 @@
 // The estimate window's five "..." buttons and the main window's entries of the Ibar scenario and
-// user editors: each opens its editor at the list's position, refills the list in name order
-// afterwards and selects the position the editor returned; the users dialog asks the system
+// user editors: each opens its editor on the list's item, refills the list in name order
+// afterwards and selects the item the editor answered; the users dialog asks the system
 // password once per run, before it opens.
 
 #include "EstimateTestKit.h"
@@ -200,10 +200,9 @@ private slots:
             u.cmdOK->click();
         });
         press("cmdViewUserIDs");
-        // The position chosen before the new user was added now names another user in the list
-        // read again: the dialog never hands back the user it has just added.
+        // The user just added is shown, wherever its name puts it in the list read again.
         QCOMPARE(texts(cbo), (QStringList{"Al Author", "Ann Analyst", "Bo Biologist"}));
-        QCOMPARE(cbo->currentText(), QStringLiteral("Ann Analyst"));
+        QCOMPARE(cbo->currentText(), QStringLiteral("Al Author"));
         QVERIFY(passwordPrompts().isEmpty()); // given before in this run
     }
 

@@ -201,7 +201,7 @@ private slots:
 
     // --- New ---
 
-    void newScenarioIsStoredAndTheFirstOneShown() {
+    void newScenarioIsStoredAndShown() {
         show(1, [&](frmIbarScenarios& f) {
             auto& u = f.controls();
             showOnScreen(f);
@@ -221,11 +221,11 @@ private slots:
             u.cmdApply->click();
             QVERIFY(inBrowse(f));
             QVERIFY(!f.editMode());
-            // The list is read again and its first scenario shown, not the one just stored.
+            // The list is read again and shows the scenario just stored.
             QCOMPARE(texts(u.cboInstEff_ObservationModeScenID),
                      (QStringList{"Aerial counts", "Boats only", "No modes", "Shore and landing"}));
-            QCOMPARE(u.cboInstEff_ObservationModeScenID->currentIndex(), 0);
-            QCOMPARE(marked(u.lstIbarScenarioDefinitions), QStringList{"Aerial"});
+            QCOMPARE(u.cboInstEff_ObservationModeScenID->currentIndex(), 3);
+            QCOMPARE(marked(u.lstIbarScenarioDefinitions), (QStringList{"Landing", "Shore"}));
 
             // Add All and Clear; a scenario without modes is stored without rows.
             u.cmdNew->click();
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
-    void newThenOkStoresAndReturnsThePositionBeforeNew() {
+    void newThenOkStoresAndReturnsTheNewScenariosPosition() {
         const int returned = show(2, [&](frmIbarScenarios& f) {
             auto& u = f.controls();
             u.cmdNew->click();
@@ -252,7 +252,7 @@ private slots:
             toggle(u.lstIbarScenarioDefinitions, {"boat"});
             u.cmdOK->click();
         });
-        QCOMPARE(returned, 2); // "No modes" when New was pressed; now "Boats only" in the caller's list
+        QCOMPARE(returned, 1); // "All boats", in name order
         QCOMPARE(scenarios().last(), QStringLiteral("4|All boats"));
         QCOMPARE(modeRows(4), QStringList{"4"});
     }
@@ -270,7 +270,7 @@ private slots:
             toggle(u.lstIbarScenarioDefinitions, {"boat", "Shore", "Landing"});
             u.cmdApply->click();
             QVERIFY(inBrowse(f) && !f.editMode());
-            QCOMPARE(u.cboInstEff_ObservationModeScenID->currentText(), QStringLiteral("Aerial counts"));
+            QCOMPARE(u.cboInstEff_ObservationModeScenID->currentText(), QStringLiteral("Boats only"));
             u.cmdCancel->click();
         });
         QCOMPARE(scenarios(), (QStringList{"1|Aerial counts", "2|Boats only", "3|No modes"}));
@@ -409,7 +409,7 @@ private slots:
             toggle(u.lstIbarScenarioDefinitions, {"24-hour effort survey"});
             u.cmdOK->click();
         });
-        QCOMPARE(result, -1);
+        QCOMPARE(result, 0); // the scenario OK stored
         QVERIFY(messages().isEmpty());
         QCOMPARE(scenarios(), QStringList{"1|Effort survey counts"});
         QCOMPARE(modeRows(1), QStringList{"6"});

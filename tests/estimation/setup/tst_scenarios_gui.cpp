@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("OK returns the selection") << 0 << "pick 1, ok" << 0 << 1;
         QTest::newRow("nothing chosen") << -1 << "ok" << -1 << -1;
         QTest::newRow("past the end selects nothing") << 5 << "cancel" << -1 << 5;
-        QTest::newRow("OK after New: the position before New") << 1 << "new, ok" << 1 << 1;
+        QTest::newRow("OK after New: the new scenario's position") << 1 << "new, ok" << 1 << 0;
     }
     void returnsAListPosition() {
         QFETCH(int, given);
@@ -285,7 +285,7 @@ private slots:
             u.txtScenarioDescriptions->setPlainText(QStringLiteral("don't pool; \"two\" lines\nhere"));
             u.cmdApply->click();
             QVERIFY(inBrowse(f));
-            QCOMPARE(u.cboScenListID->currentIndex(), -1); // nothing selected after Apply
+            QCOMPARE(u.cboScenListID->currentText(), QStringLiteral("Joe's sites")); // the stored one shown
             QCOMPARE(texts(u.cboScenListID), (QStringList{"Joe's sites", "Pbar free", "Pbar held"}));
 
             // New again starts every chooser entry afresh.
@@ -378,7 +378,7 @@ private slots:
             u.txtScenarioDescriptions->setPlainText(QString());
             u.cmdApply->click();
             QVERIFY(inBrowse(f));
-            QCOMPARE(u.cboScenListID->currentIndex(), -1);
+            QCOMPARE(u.cboScenListID->currentText(), QStringLiteral("Pool 'most'")); // the stored one
             u.cmdOK->click();
         });
         QCOMPARE(rows(QStringLiteral("SELECT Cpue_AggregationScenarioID, Name, Description FROM "

@@ -1,0 +1,31 @@
+#include "RunLockWait.h"
+
+#include "dao/SqliteConnection.h"
+
+#include <sqlite3.h>
+#include <thread>
+
+namespace vostra::engine {
+
+RunLockWait::RunLockWait(const dao::Database& database, int restoreTimeoutMs, std::chrono::milliseconds wait)
+    : m_database(database), m_restoreTimeoutMs(restoreTimeoutMs), m_wait(wait) {
+    if (const auto conn = m_database.connection())
+        sqlite3_busy_handler(conn->handle(), &RunLockWait::onBusy, this);
+}
+
+RunLockWait::~RunLockWait() {
+    if (const auto conn = m_database.connection()) sqlite3_busy_timeout(conn->handle(), m_restoreTimeoutMs);
+}
+
+int RunLockWait::onBusy(void* self, int attempt) {
+    auto* w = static_cast<RunLockWait*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) w->m_since = now;
+    if (now - w->m_since >= w->m_wait) return 0;
+    // Short steps at first, for the gaps between another program's saves; then a little longer, so
+    // that a long wait does not keep a core busy.
+    std::this_thread::sleep_for(attempt < 500 ? std::chrono::milliseconds(1) : std::chrono::milliseconds(4));
+    return 1;
+}
+
+} // namespace vostra::engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dao/Database.h"
+
+#include <chrono>
+
+namespace vostra::engine {
+
+// How long the estimation run waits for another user's lock on the survey file, and how it waits.
+//
+// A window waits a couple of seconds and then asks the user; the run is a batch job that nobody
+// watches lock by lock, so each of its statements (a write, a commit, a read) waits up to
+// kRunLockWait for a lock held by someone else, and tries again every few milliseconds: a program
+// that saves in a loop leaves only short gaps, and SQLite's own waiting (sleeps of up to 100 ms)
+// would miss them. Only a lock held for longer than that stops the run.
+//
+// The other way round, the run gives way after each of its periodic commits (kGiveWay): it takes no
+// lock for longer than SQLite's longest busy-handler sleep, so that a program waiting for the file
+// wakes up inside the gap and gets in.
+inline constexpr std::chrono::milliseconds kRunLockWait{60000};
+inline constexpr std::chrono::milliseconds kGiveWay{150};
+
+// Installs the run's way of waiting on the database's connection for the object's life; the
+// connection's own lock timeout comes back afterwards.
+class RunLockWait {
+public:
+    RunLockWait(const dao::Database& database, int restoreTimeoutMs,
+                std::chrono::milliseconds wait = kRunLockWait);
+    ~RunLockWait();
+    RunLockWait(const RunLockWait&) = delete;
+    RunLockWait& operator=(const RunLockWait&) = delete;
+
+private:
+    dao::Database m_database;
+    int m_restoreTimeoutMs;
+    std::chrono::milliseconds m_wait;
+    std::chrono::steady_clock::time_point m_since;
+    static int onBusy(void* self, int attempt);
+};
+
+} // namespace vostra::engine

@@ -1,0 +1,8 @@
+-- Turns a survey database of version 1 into version 2. Runs once, at the first read-write open of a
+-- version-1 file, in one transaction with foreign keys off (checked with foreign_key_check before the
+-- commit); the program then writes user_version 2. Every change here is made in schema.sql as well,
+-- so that an upgraded file and a new one are alike (the schema tests compare them).
+--
+-- A table whose columns change is rebuilt: CREATE TABLE x_new (as in schema.sql), INSERT INTO x_new
+-- SELECT ... FROM x, DROP TABLE x, ALTER TABLE x_new RENAME TO x, then its indexes again. References
+-- of other tables to x keep their text and find the rebuilt table by its name.

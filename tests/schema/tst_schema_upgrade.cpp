@@ -1,0 +1,273 @@
+// A survey file made by the previous version of the program (schema version 1, with the demo data of
+// that version) is brought up to date at its first read-write open: afterwards its layout equals a
+// new file's, table for table, and every row it held is still there.
+#include "AppError.h"
+#include "SurveySchema.h"
+#include "TestSupport.h"
+#include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
+#include "dao/Workspace.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <string>
+
+using namespace dao;
+using testsupport::errorOf;
+
+namespace {
+
+QString fixture(const QString& name) {
+    QFile file(QStringLiteral(VOSTRA_TEST_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+// A plain connection of our own, outside the database layer, to look at a file as it is.
+class Raw {
+public:
+    explicit Raw(const QString& path, bool create = false) {
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    void exec(const QString& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            qFatal("script failed: %s", qPrintable(text));
+        }
+    }
+
+    // Every row of a query, its columns joined with "|"; Null shows as "NULL".
+    QStringList rows(const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare %s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
+        QStringList result;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                columns << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+            }
+            result << columns.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+        return result;
+    }
+    QString value(const QString& sql) { return rows(sql).value(0); }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The statement that made a table or index, without comments, quotes, blanks or letter case: a
+// table rebuilt and renamed by the upgrade is stored as CREATE TABLE "x" (...).
+QString normalised(QString sql) {
+    static const QRegularExpression comment(QStringLiteral("--[^\n]*"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    sql.remove(comment);
+    sql.remove(blanks);
+    sql.remove(QLatin1Char('"'));
+    return sql.toLower();
+}
+
+// Everything that makes up a file's layout, one line per item, in a fixed order.
+QStringList layout(Raw& db) {
+    QStringList result;
+    for (const QString& row :
+         db.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE "
+                                "'sqlite_%' ORDER BY type, name"))) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        const QString sql = row.section(QLatin1Char('|'), 3);
+        result << parts.value(0) + QLatin1Char(' ') + parts.value(1) + QLatin1Char(' ') + normalised(sql);
+        if (parts.value(0) != QLatin1String("table")) continue;
+        const QString table = parts.value(1);
+        for (const QString& column : db.rows(QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(table)))
+            result << QStringLiteral("column %1 %2").arg(table, column);
+        for (const QString& key : db.rows(QStringLiteral("PRAGMA foreign_key_list(\"%1\")").arg(table)))
+            result << QStringLiteral("foreign key %1 %2").arg(table, key);
+    }
+    result << db.rows(QStringLiteral("SELECT 'query ' || Name || ' ' || SQL FROM MSysQueries ORDER BY Name"));
+    result << db.rows(QStringLiteral("SELECT 'parameter ' || QueryName || ' ' || Position || ' ' || Name || "
+                                     "' ' || Type FROM MSysQueryParameters ORDER BY QueryName, Position"));
+    result << db.rows(QStringLiteral("PRAGMA application_id"));
+    result << db.rows(QStringLiteral("PRAGMA user_version"));
+    return result;
+}
+
+// The rows of every table of the file, each table's rows sorted, keyed by table, over the columns
+// `columnsOf` gives for it.
+QMap<QString, QStringList> contents(Raw& db, const QMap<QString, QStringList>& columnsOf) {
+    QMap<QString, QStringList> result;
+    for (auto it = columnsOf.cbegin(); it != columnsOf.cend(); ++it) {
+        QStringList quoted;
+        for (const QString& column : it.value())
+            quoted << QLatin1Char('"') + column + QLatin1Char('"');
+        QStringList rows =
+            db.rows(QStringLiteral("SELECT %1 FROM \"%2\"").arg(quoted.join(QLatin1Char(',')), it.key()));
+        rows.sort();
+        result.insert(it.key(), rows);
+    }
+    return result;
+}
+
+QMap<QString, QStringList> columnsOfEveryTable(Raw& db) {
+    QMap<QString, QStringList> result;
+    for (const QString& table : db.rows(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
+        for (const QString& column :
+             db.rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+            result[table] << column;
+    return result;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_schema_upgrade : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    // A file as the previous version of the program made it, with that version's demo data (and
+    // `extraSql`, run with foreign keys off).
+    QString previousVersionFile(const QString& extraSql = QString()) {
+        const QString path = m_dir.filePath(QStringLiteral("v1-%1.db3").arg(++m_files));
+        Raw db(path, true);
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON; BEGIN;") +
+                fixture(QStringLiteral("schema-v1.sql")) + fixture(QStringLiteral("demo-v1.sql")) +
+                QStringLiteral("COMMIT;"));
+        if (!extraSql.isEmpty()) db.exec(QStringLiteral("PRAGMA foreign_keys = OFF;") + extraSql);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(SurveySchema::schemaVersion() > 1);
+    }
+
+    void firstReadWriteOpenBringsAPreviousVersionFileUpToDate() {
+        const QString path = previousVersionFile();
+        QMap<QString, QStringList> before;
+        QMap<QString, QStringList> columns;
+        QStringList usersQueries;
+        {
+            Raw old(path);
+            QCOMPARE(old.value(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
+            columns = columnsOfEveryTable(old);
+            before = contents(old, columns);
+            // The saved queries users registered are their data, not part of the layout.
+            for (const QString& line : layout(old))
+                if (line.startsWith(QLatin1String("query ")) || line.startsWith(QLatin1String("parameter ")))
+                    usersQueries << line;
+        }
+
+        // A read-only open reads the file as it is and changes nothing.
+        const QByteArray untouched = bytesOf(path);
+        DBEngine::CreateWorkspace().OpenDatabase(path, false, true).Close();
+        QCOMPARE(bytesOf(path), untouched);
+
+        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        QCOMPARE(opened.OpenRecordset(QStringLiteral("PRAGMA user_version")).Fields(0).toInt(),
+                 SurveySchema::schemaVersion());
+        QCOMPARE(opened.OpenRecordset(QStringLiteral("PRAGMA foreign_keys")).Fields(0).toInt(), 1);
+        opened.Close();
+
+        const QString fresh = m_dir.filePath(QStringLiteral("new.db3"));
+        SurveySchema::createSurveyDatabase(fresh);
+        Raw upgraded(path);
+        Raw made(fresh);
+        const QStringList expected = layout(made);
+        const QStringList actual = layout(upgraded);
+        for (const QString& line : expected)
+            QVERIFY2(actual.contains(line), qPrintable(QStringLiteral("missing after the upgrade: ") + line));
+        for (const QString& line : actual)
+            QVERIFY2(expected.contains(line) || usersQueries.contains(line),
+                     qPrintable(QStringLiteral("not in a new file: ") + line));
+
+        // Every row the file held is still there, with the values it had.
+        const QMap<QString, QStringList> after = contents(upgraded, columns);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY(before.value(QStringLiteral("tblCatchSurveys_Episode")).size() > 0);
+
+        // Opening it again finds nothing left to do.
+        const QByteArray done = bytesOf(path);
+        DBEngine::CreateWorkspace().OpenDatabase(path).Close();
+        QCOMPARE(bytesOf(path), done);
+    }
+
+    // While another user holds the file the upgrade cannot run: the open is refused with the lock
+    // error, and the file is left as the previous version wrote it.
+    void anotherUsersLockRefusesTheOpenAndChangesNothing() {
+        const QString path = previousVersionFile();
+        DBEngine::setDefaultLockTimeout(200);
+        {
+            testsupport::OtherProcessLock lock(path, testsupport::OtherProcessLock::Kind::Write);
+            const QByteArray held = bytesOf(path);
+            QString description;
+            try {
+                DBEngine::CreateWorkspace().OpenDatabase(path);
+            } catch (const AppError& e) {
+                QCOMPARE(e.number(), err::ReadLock);
+                description = e.description();
+            }
+            QVERIFY2(description.contains(QLatin1String("another user or program")), qPrintable(description));
+            QCOMPARE(bytesOf(path), held);
+        }
+        DBEngine::setDefaultLockTimeout(2000);
+        Raw db(path);
+        QCOMPARE(db.value(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
+        // Once the other user is gone the open goes through.
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path).Close(); }), 0L);
+        QCOMPARE(db.value(QStringLiteral("PRAGMA user_version")),
+                 QString::number(SurveySchema::schemaVersion()));
+    }
+
+    // A file the upgrade cannot finish (here: a row that refers to a missing one) is refused whole.
+    void aFailedUpgradeLeavesTheFileAsItWas() {
+        const QString path = previousVersionFile(QStringLiteral(
+            "INSERT INTO tblAccessSiteDescriptions (AccessSiteID, Name, Description, ManagementUnitID) "
+            "VALUES (777, 'Orphan site', 'x', 4242);"));
+        const QByteArray before = bytesOf(path);
+        QString description;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(path);
+        } catch (const AppError& e) {
+            description = e.description();
+        }
+        QVERIFY2(description.contains(QLatin1String("could not be brought up to date")),
+                 qPrintable(description));
+        QVERIFY2(description.contains(QLatin1String("tblAccessSiteDescriptions")), qPrintable(description));
+        QCOMPARE(bytesOf(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    }
+};
+
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QCoreApplication app(argc, argv);
+    tst_schema_upgrade t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_schema_upgrade.moc"
