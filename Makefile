@@ -3,9 +3,12 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSTRA_WERROR=ON
 
-.PHONY: run test build configure deps-run deps-test bench screenshot format clean
+# What `make run` starts; the tests and benchmarks are built by `make test` and `make bench`.
+PROGRAMS = Vostra Tabulo vostra-demo
 
-run: deps-run build
+.PHONY: run test build build-programs configure deps-run deps-test bench screenshot format clean
+
+run: deps-run build-programs
 	@$(BUILD)/bin/vostra-demo
 	@$(BUILD)/bin/Vostra
 
@@ -31,6 +34,9 @@ configure:
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
+
+build-programs: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target $(PROGRAMS)
 
 # Formats every C++ file as .clang-format says (`make test` checks it).
 format:

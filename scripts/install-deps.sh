@@ -11,8 +11,13 @@ packages=(g++ cmake ninja-build make pkg-config qt6-base-dev libsqlite3-dev sqli
 
 # The two Calc packages conflict; never swap one the user already has for the other in test mode.
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+replacing=()
 if [ "$mode" = run ]; then
-  have libreoffice-calc || packages+=(libreoffice-calc)
+  if ! have libreoffice-calc; then
+    packages+=(libreoffice-calc)
+    # apt removes the headless office to make room for the windowed one: say so before it happens.
+    for p in libreoffice-calc-nogui libreoffice-core-nogui; do have "$p" && replacing+=("$p"); done
+  fi
 else
   have libreoffice-calc || have libreoffice-calc-nogui || packages+=(libreoffice-calc-nogui)
 fi
@@ -21,6 +26,10 @@ missing=()
 for p in "${packages[@]}"; do have "$p" || missing+=("$p"); done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if [ ${#replacing[@]} -gt 0 ]; then
+  echo "Replacing the headless office packages (${replacing[*]}) by the windowed ones (libreoffice-calc)"
+  echo "so that exported workbooks can be shown; 'make test' works with either."
+fi
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"

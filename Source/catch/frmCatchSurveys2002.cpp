@@ -5,6 +5,7 @@
 
 #include "AppGlobals.h"
 #include "DataEntryWindow.h"
+#include "EntryFormGuard.h"
 #include "ExplorerLink.h"
 #include "HoursFished.h"
 #include "ListLoadWindow.h"
@@ -73,8 +74,7 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
         list->setMaxVisibleItems(20);
         list->installEventFilter(this);
     }
-    // Installed after the type-ahead, so Enter reaches the window first.
-    ui->cboSpecies->lineEdit()->installEventFilter(this);
+    DataEntryWindow::onEnter(ui->cboSpecies, [this] { AddSpeciesToGrid(0); });
     for (QWidget* box : {static_cast<QWidget*>(ui->txtPaperSheetID), static_cast<QWidget*>(ui->txtGearUnits)})
         box->installEventFilter(this);
 
@@ -85,6 +85,8 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
     }
     ui->lblHoursFished->setTextInteractionFlags(Qt::NoTextInteraction);
     connectControls();
+    m_formGuard =
+        new EntryFormGuard(this, {ui->lblOtherObserverNames, ui->lblOtherHarvesterNames}, {ui->cboSpecies});
     guardPastes();
 }
 
@@ -375,6 +377,7 @@ void frmCatchSurveys2002::ClearAll() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("ClearAll")), e);
     }
@@ -427,6 +430,7 @@ void frmCatchSurveys2002::DisplayDefault() {
         resetOtherPeople();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayDefault")), e);
     }
@@ -849,13 +853,6 @@ bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ui->cboSpecies->lineEdit()) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddSpeciesToGrid(0);
-            return true;
-        }
-        return false;
-    }
     int ascii = typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {

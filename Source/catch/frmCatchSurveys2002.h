@@ -21,6 +21,8 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
+class EntryFormGuard;
+
 namespace Ui {
 class frmCatchSurveys2002;
 }
@@ -201,6 +203,8 @@ private:
     static void writeAudit(const QString& phrase);
 
     std::unique_ptr<Ui::frmCatchSurveys2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;

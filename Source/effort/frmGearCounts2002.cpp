@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "EffortWindowSupport.h"
+#include "EntryFormGuard.h"
 #include "ListLoadWindow.h"
 #include "ListLoader.h"
 #include "MInterface.h"
@@ -46,8 +47,7 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     EffortWindowSupport::installListHabits(lists);
     for (QComboBox* list : lists)
         list->installEventFilter(this);
-    // Installed after the type-ahead, so that Enter reaches the window first.
-    ui->cboGearType->lineEdit()->installEventFilter(this);
+    DataEntryWindow::onEnter(ui->cboGearType, [this] { AddGearToGrid(0); });
     ui->txtPaperSheetID->installEventFilter(this);
 
     // No button answers Enter for the whole window: Enter has its own meaning in the lists and the grid.
@@ -59,6 +59,7 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     grey.setColor(QPalette::Base, palette().color(QPalette::Window));
     ui->txtReminders->setPalette(grey);
     connectControls();
+    m_formGuard = new EntryFormGuard(this, {ui->lblOtherObserverNames}, {ui->cboGearType, ui->chkActiveOnly});
     EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
 }
 
@@ -237,6 +238,7 @@ void frmGearCounts2002::ClearAll() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("ClearAll")), e);
     }
@@ -281,6 +283,7 @@ void frmGearCounts2002::DisplayDefault() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayDefault")), e);
     }
@@ -631,13 +634,6 @@ bool frmGearCounts2002::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ui->cboGearType->lineEdit()) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddGearToGrid(0);
-            return true;
-        }
-        return false;
-    }
     int ascii = EffortWindowSupport::typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {

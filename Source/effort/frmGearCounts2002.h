@@ -19,6 +19,8 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
+class EntryFormGuard;
+
 namespace Ui {
 class frmGearCounts2002;
 }
@@ -159,6 +161,8 @@ private:
     void showValidationSummary(const QString& sOverrideMessage);
 
     std::unique_ptr<Ui::frmGearCounts2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;

@@ -463,3 +463,21 @@ INSERT INTO tblExportableResults (OutputID, Abbreviation, Description, DateCreat
   (1, 'Weekly summary', 'Kept catch by species and week, and the active gear counted from the air',
    '2008-07-25 00:00:00', 'demo');
 INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (1, 1), (1, 2);
+
+------------------------------------------------------------------------------------------------------
+-- Tabulo: "Catch estimate", the estimate summaries of estimate 1 side by side in a blank workbook: the
+-- catch per species from column A, the catch per stratum from column I, the CPUE per stratum from
+-- column U. They list rows once the estimate has been run.
+------------------------------------------------------------------------------------------------------
+
+INSERT INTO tblUserQueries (QueryID, QueryName, Author, ExcelTemplate, ExcelSheetName, ExcelTargetRow,
+    ExcelTargetColumn, ExcelMacros, DefaultQueryParameters) VALUES
+  (3, 'sqryEstimateCatchTotals', 'demo', '', '', 1, 1, '', '1'),
+  (4, 'sqryEstimateCatchByStratum', 'demo', '', '', 1, 9, '', '1'),
+  (5, 'sqryEstimateCpueByStratum', 'demo', '', '', 1, 21, '', '1');
+INSERT INTO tblExportableResults (OutputID, Abbreviation, Description, DateCreated, Author) VALUES
+  (2, 'Catch estimate',
+   'Estimate 1: the catch per species, and the catch and CPUE per stratum, each with its bootstrap standard '
+   || 'error and 95 % percentile interval',
+   '2008-07-25 00:00:00', 'demo');
+INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (2, 3), (2, 4), (2, 5);

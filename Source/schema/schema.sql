@@ -145,9 +145,9 @@ CREATE INDEX idx_tblCatchSurveys_Episode_BandID ON tblCatchSurveys_Episode (Band
 CREATE TABLE tblCatchSurveys (
   ManagementUnitID  INTEGER NOT NULL,
   GearTypeID        INTEGER NOT NULL,
-  InterviewDate     TEXT NOT NULL,
-  FishingStartTime  TEXT NOT NULL,
-  FishingEndTime    TEXT NOT NULL,
+  InterviewDate     DATETIME NOT NULL,
+  FishingStartTime  DATETIME NOT NULL,
+  FishingEndTime    DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   SpeciesID         INTEGER NOT NULL REFERENCES tblSpecies (SpeciesID) ON DELETE CASCADE ON UPDATE CASCADE,
   Week              INTEGER,
@@ -170,9 +170,9 @@ CREATE INDEX idx_tblCatchSurveys_ObservationModeID ON tblCatchSurveys (Observati
 CREATE TABLE tblObserver_CatchSurveys (
   ManagementUnitID  INTEGER NOT NULL,
   GearTypeID        INTEGER NOT NULL,
-  InterviewDate     TEXT NOT NULL,
-  FishingStartTime  TEXT NOT NULL,
-  FishingEndTime    TEXT NOT NULL,
+  InterviewDate     DATETIME NOT NULL,
+  FishingStartTime  DATETIME NOT NULL,
+  FishingEndTime    DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   ObserverID        INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID) ON DELETE CASCADE ON UPDATE CASCADE,
   PRIMARY KEY (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime, PrimaryObserverID,
@@ -187,9 +187,9 @@ CREATE INDEX idx_tblObserver_CatchSurveys_ObserverID ON tblObserver_CatchSurveys
 CREATE TABLE tblHarvesters_CatchSurveys (
   ManagementUnitID  INTEGER NOT NULL,
   GearTypeID        INTEGER NOT NULL,
-  InterviewDate     TEXT NOT NULL,
-  FishingStartTime  TEXT NOT NULL,
-  FishingEndTime    TEXT NOT NULL,
+  InterviewDate     DATETIME NOT NULL,
+  FishingStartTime  DATETIME NOT NULL,
+  FishingEndTime    DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   HarvesterID       INTEGER NOT NULL REFERENCES tblHarvesters (HarvesterID) ON DELETE CASCADE ON UPDATE CASCADE,
   PRIMARY KEY (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime, PrimaryObserverID,
@@ -254,7 +254,7 @@ CREATE INDEX idx_tblGearCount_Flight_ObservationConditionsID ON tblGearCount_Fli
 
 CREATE TABLE tblGearCount (
   ManagementUnitID  INTEGER NOT NULL,
-  TimeMUEntered     TEXT NOT NULL,
+  TimeMUEntered     DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   GearTypeID        INTEGER NOT NULL REFERENCES tblGearTypeDescriptions (GearTypeID)
                       ON DELETE CASCADE ON UPDATE CASCADE,
@@ -275,7 +275,7 @@ CREATE INDEX idx_tblGearCount_ObservationModeID ON tblGearCount (ObservationMode
 
 CREATE TABLE tblObserver_GearCount (
   ManagementUnitID  INTEGER NOT NULL,
-  TimeMUEntered     TEXT NOT NULL,
+  TimeMUEntered     DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   ObserverID        INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID) ON DELETE CASCADE ON UPDATE CASCADE,
   PRIMARY KEY (ManagementUnitID, TimeMUEntered, PrimaryObserverID, ObserverID),
@@ -309,7 +309,7 @@ CREATE INDEX idx_tblEffortProfiles_Day_ObservationConditionsID ON tblEffortProfi
 
 CREATE TABLE tblEffortProfiles (
   AccessSiteID      INTEGER NOT NULL,
-  SurveyStartDate   TEXT NOT NULL,
+  SurveyStartDate   DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   GearTypeID        INTEGER NOT NULL REFERENCES tblGearTypeDescriptions (GearTypeID)
                       ON DELETE CASCADE ON UPDATE CASCADE,
@@ -334,7 +334,7 @@ CREATE INDEX idx_tblEffortProfiles_ObservationModeID ON tblEffortProfiles (Obser
 CREATE TABLE tblObservers_EffortProfiles (
   ObserverID        INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID) ON DELETE CASCADE ON UPDATE CASCADE,
   AccessSiteID      INTEGER NOT NULL,
-  SurveyStartDate   TEXT NOT NULL,
+  SurveyStartDate   DATETIME NOT NULL,
   PrimaryObserverID INTEGER NOT NULL,
   PRIMARY KEY (AccessSiteID, SurveyStartDate, PrimaryObserverID, ObserverID),
   FOREIGN KEY (AccessSiteID, SurveyStartDate, PrimaryObserverID)
@@ -751,3 +751,84 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryInterviewMuPooler', 1, 'ManagementUnitID', 'Long'),
   ('sqryCpueEstimatorLookup', 0, 'ContactMethodScenarioID', 'Integer'),
   ('sqryCpueEstimatorLookup', 1, 'ObservationModeID', 'Long');
+
+-- Read-only summaries of an estimate's output, for Tabulo's reports: per stratum (catch, CPUE) and
+-- the estimate's catch per species over all its strata. The point estimate is replicate 0; the
+-- bootstrap standard error is the sample standard deviation (n - 1) of the other replicates; the
+-- 2.5 and 97.5 percentiles are nearest-rank percentiles of the other replicates: the k-th smallest
+-- value with k = ceiling(p * n / 100) (written (p * 10 * n + 999) / 1000 in whole numbers), so 20
+-- replicates give the 1st and the 20th, 1,000 the 25th and the 975th. A stratum without bootstrap
+-- replicates has no standard error or percentiles; one with a single replicate no standard error.
+INSERT INTO MSysQueries (Name, SQL) VALUES
+  ('sqryEstimateCatchByStratum',
+   'WITH boot AS ('
+   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch AS v, AVG(Catch) OVER s AS m,'
+   || ' COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Catch) AS r'
+   || ' FROM tblOUTPUT_CATCH WHERE EstimateID = :EstimateID AND Replicate > 0 AND Catch IS NOT NULL'
+   || ' WINDOW s AS (PARTITION BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),'
+   || ' spread AS ('
+   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,'
+   || ' sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
+   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
+   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
+   || ' FROM boot GROUP BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)'
+   || ' SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
+   || ' S.Name AS Species, P.Catch AS Catch, B.se AS StandardError, B.lo AS Percentile2_5,'
+   || ' B.hi AS Percentile97_5, B.n AS Replicates'
+   || ' FROM tblOUTPUT_CATCH AS P'
+   || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = P.EstimateID'
+   || ' INNER JOIN tblManagementUnitDescriptions AS M ON M.ManagementUnitID = P.ManagementUnitID'
+   || ' INNER JOIN tblGearTypeDescriptions AS G ON G.GearTypeID = P.GearTypeID'
+   || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
+   || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
+   || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
+  ('sqryEstimateCpueByStratum',
+   'WITH boot AS ('
+   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue AS v, AVG(Cpue) OVER s AS m,'
+   || ' COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Cpue) AS r'
+   || ' FROM tblOUTPUT_Cpue WHERE EstimateID = :EstimateID AND Replicate > 0 AND Cpue IS NOT NULL'
+   || ' WINDOW s AS (PARTITION BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),'
+   || ' spread AS ('
+   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,'
+   || ' sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
+   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
+   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
+   || ' FROM boot GROUP BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)'
+   || ' SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
+   || ' S.Name AS Species, P.Cpue AS Cpue, B.se AS StandardError, B.lo AS Percentile2_5,'
+   || ' B.hi AS Percentile97_5, B.n AS Replicates'
+   || ' FROM tblOUTPUT_Cpue AS P'
+   || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = P.EstimateID'
+   || ' INNER JOIN tblManagementUnitDescriptions AS M ON M.ManagementUnitID = P.ManagementUnitID'
+   || ' INNER JOIN tblGearTypeDescriptions AS G ON G.GearTypeID = P.GearTypeID'
+   || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
+   || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
+   || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
+  ('sqryEstimateCatchTotals',
+   'WITH totals AS ('
+   || ' SELECT Replicate, SpeciesID, SUM(Catch) AS v FROM tblOUTPUT_CATCH WHERE EstimateID = :EstimateID'
+   || ' GROUP BY Replicate, SpeciesID),'
+   || ' boot AS ('
+   || ' SELECT SpeciesID, v, AVG(v) OVER s AS m, COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY v) AS r'
+   || ' FROM totals WHERE Replicate > 0 AND v IS NOT NULL WINDOW s AS (PARTITION BY SpeciesID)),'
+   || ' spread AS ('
+   || ' SELECT SpeciesID, MAX(n) AS n, sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
+   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
+   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
+   || ' FROM boot GROUP BY SpeciesID)'
+   || ' SELECT E.Name AS Estimate, S.Name AS Species, P.v AS Catch, B.se AS StandardError,'
+   || ' B.lo AS Percentile2_5, B.hi AS Percentile97_5, B.n AS Replicates'
+   || ' FROM totals AS P'
+   || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = :EstimateID'
+   || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
+   || ' LEFT JOIN spread AS B ON B.SpeciesID = P.SpeciesID'
+   || ' WHERE P.Replicate = 0'
+   || ' ORDER BY S.Name');
+INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
+  ('sqryEstimateCatchByStratum', 0, 'EstimateID', 'Long'),
+  ('sqryEstimateCpueByStratum', 0, 'EstimateID', 'Long'),
+  ('sqryEstimateCatchTotals', 0, 'EstimateID', 'Long');

@@ -1,9 +1,11 @@
 #include "MMain.h"
 
 #include "AppGlobals.h"
+#include "CRegistry.h"
 #include "CWindows.h"
 #include "MLocalDateFormatSettings.h"
 #include "basEditPassword.h"
+#include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 #include "forms/ShellIcons.h"
@@ -132,6 +134,14 @@ Outcome Main(const StartupOptions& options) {
         s_splash = new frmSplash;
         s_splash->show();
         s_splash->repaint();
+        // The main window opens the most recent database after the wait; the check for damage
+        // that its open needs reads the whole file, which is work for the wait.
+        try {
+            CRegistry recent;
+            recent.ReadMRU();
+            dao::DBEngine::CheckInAdvance(recent.GetMRUItem(0).trimmed());
+        } catch (const AppError&) {
+        }
         waitForSplash(options.splashWaitMs);
 
         g_oApp.setUserName(CWindows().UserName());

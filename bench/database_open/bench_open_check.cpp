@@ -1,12 +1,14 @@
 // bench_open_check [megabytes] [file]
 //
-// Builds a survey database of about the given size (100 MB unless told; made anew unless the
-// file exists already) out of catch interviews, then prints what opening it costs: SQLite's check
-// of every page, which every open runs (after one pass through the file to bring it into the
-// system's cache), the open of the database layer with and without the file in that cache, and
-// an in-place compaction. Figures are medians, in seconds of elapsed and of processor time.
+// Builds a survey database of about the given size (400 MB unless told; made anew unless the
+// file exists already) out of catch interviews, then prints what opening it costs: SQLite's checks
+// (the full one runs once per contents of the file, in the background for a big file), the open
+// of the database layer with and without the file in the system's cache, the first write after an
+// open (which waits for the check), and an in-place compaction. Figures are medians, in seconds of
+// elapsed and of processor time.
 
 #include "AppError.h"
+#include "SurveyFile.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
 
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,46 +81,11 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
-const char* kBlock = R"(
-BEGIN;
-CREATE TEMP TABLE n AS WITH RECURSIVE k(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM k WHERE i < %2)
-  SELECT i, datetime('2010-01-01', '+' || (i * 7) || ' minutes') AS d FROM k;
-INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime,
-    FishingEndTime, PrimaryObserverID, PaperSheetID, CompletedEpisode, ObservationMethodID,
-    PrimaryHarvesterID, PermitID, BandID, MarkedForPossibleErrors, Notes)
-  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 'CI-' || i, 1, 1, 1 + i % 5, 1 + i % 4, 1 + i % 2, 0,
-    CASE WHEN i % 10 = 0 THEN 'Fished the back eddy; catch count checked with the crew' ELSE '' END
-  FROM n;
-INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
-    PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, NumberWithClips)
-  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, s.SpeciesID, 27, 1, i % 40, i % 3, 1 + i % 2, 0
-  FROM n, (SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY SpeciesID LIMIT 3) s;
-INSERT INTO tblObserver_CatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime,
-    FishingEndTime, PrimaryObserverID, ObserverID)
-  SELECT 1 + i % 3, 1 + i % 2, d, d, d, 3 + i % 2, 1 FROM n;
-DROP TABLE n;
-COMMIT;
-)";
-
-// Catch interviews of a season, each with three species rows and one other observer, in blocks
-// of 2,000 until the file has the size asked for.
-void fill(const QString& path, qint64 bytes) {
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    exec(db, "PRAGMA foreign_keys = ON");
-    for (int block = 0; QFileInfo(path).size() < bytes; ++block) {
-        const QByteArray sql =
-            QString::fromLatin1(kBlock).arg(block * 2000 + 1000000).arg(block * 2000 + 1001999).toUtf8();
-        exec(db, sql.constData());
-    }
-    sqlite3_close(db);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100;
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
     const QString path =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
@@ -126,40 +94,70 @@ int main(int argc, char** argv) {
         if (!QFileInfo::exists(path)) {
             QElapsedTimer timer;
             timer.start();
-            SurveySchema::createDemoDatabase(path);
-            fill(path, megabytes * 1024 * 1024);
+            SurveyFile::make(path, megabytes * 1024 * 1024);
             std::printf("built %s in %.1f s\n", qPrintable(path), double(timer.elapsed()) / 1000);
         }
         const qint64 size = QFileInfo(path).size();
         std::printf("survey database of %.1f MB\n", double(size) / (1024 * 1024));
 
         const int runs = 5;
-        print("check of every page (quick_check), cached", measure(runs, nullptr, [&] {
-                  sqlite3* db = nullptr;
-                  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-                  exec(db, "PRAGMA quick_check(1)");
-                  sqlite3_close(db);
-              }));
-        print("check of every page (quick_check), not cached",
+        auto check = [&](const char* pragma) {
+            return [&path, pragma] {
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+                exec(db, pragma);
+                sqlite3_close(db);
+            };
+        };
+        print("check of every page (quick_check), cached",
+              measure(runs, nullptr, check("PRAGMA quick_check(1)")));
+        print("full check (integrity_check), cached",
+              measure(3, nullptr, check("PRAGMA integrity_check(1)")));
+        print("full check (integrity_check), not cached",
               measure(
-                  3, [&] { evict(path); },
-                  [&] {
-                      sqlite3* db = nullptr;
-                      sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                                      nullptr);
-                      exec(db, "PRAGMA quick_check(1)");
-                      sqlite3_close(db);
-                  }));
+                  3, [&] { evict(path); }, check("PRAGMA integrity_check(1)")));
         print("open without the check (header only), cached", measure(runs, nullptr, [&] {
                   sqlite3* db = nullptr;
                   sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
                   exec(db, "PRAGMA application_id");
                   sqlite3_close(db);
               }));
-        auto open = [&] { dao::DBEngine::CreateWorkspace().OpenDatabase(path).Close(); };
-        print("open of the database layer, file cached", measure(runs, nullptr, open));
+
+        // A file checked once is not checked again while it stays as it was: touching it makes
+        // every open a first one. The open returns before the check of a big file has finished;
+        // the first write waits for it.
+        const QByteArray name = QFile::encodeName(path);
+        auto touch = [&] { ::utime(name.constData(), nullptr); };
+        double firstWrite = 0;
+        auto openAndWrite = [&](bool write) {
+            return [&, write] {
+                QElapsedTimer timer;
+                timer.start();
+                dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+                dao::Database db = ws.OpenDatabase(path);
+                if (write) {
+                    ws.BeginTrans();
+                    db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = -1"));
+                    ws.Rollback();
+                    firstWrite = double(timer.nsecsElapsed()) / 1e9;
+                }
+                db.Close();
+            };
+        };
+        const Figure cachedOpen = measure(runs, touch, openAndWrite(false));
+        print("open of the database layer, file cached", cachedOpen);
         print("open of the database layer, file not cached", measure(
-                                                                 3, [&] { evict(path); }, open));
+                                                                 3,
+                                                                 [&] {
+                                                                     touch();
+                                                                     evict(path);
+                                                                 },
+                                                                 openAndWrite(false)));
+        measure(1, touch, openAndWrite(true));
+        std::printf("  %-52s %8.3f s wall\n", "open and first write (waits for the check), cached",
+                    firstWrite);
+        std::printf("  target: open <= 1 s on a 400 MB file: %.3f s, %.2f of the target\n", cachedOpen.wall,
+                    cachedOpen.wall / 1.0);
         print("compaction in place (VACUUM), file cached",
               measure(1, nullptr, [&] { dao::DBEngine::CompactDatabase(path); }));
     } catch (const AppError& e) {

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QtTest>
+#include <cmath>
 
 using basExporter::RunEnd;
 using exportfixture::Query;
@@ -222,6 +223,45 @@ private slots:
         QCOMPARE(cell(book, 3, 1, 1), v("N"));
         QCOMPARE(cell(book, 3, 1, 2), v("Label"));
         QVERIFY(!cell(book, 3, 2, 1).isValid());
+    }
+
+    void theDemoReportsExportDatesAndTheEstimate() {
+        // The demo database's own reports: "Weekly summary" writes the gear counts' times (a child
+        // table's copy of the flight's key) as date cells, and "Catch estimate" writes the summaries
+        // of estimate 1 once it has been run.
+        g_oDatabase.Close();
+        const QString demo = box->path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(demo);
+        exportfixture::openAsTabulo(demo);
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, "
+            "SpeciesID, Catch) VALUES (1, 0, 2008, 27, 1, 1, 1, 120), (1, 1, 2008, 27, 1, 1, 1, 110), "
+            "(1, 2, 2008, 27, 1, 1, 1, 130)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, "
+            "SpeciesID, Cpue) VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5)"));
+
+        MessageService::queueText(out(QStringLiteral("weekly summary.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly summary"), 1), RunEnd::Complete);
+        const auto* weekly = saved(out(QStringLiteral("weekly summary.xls")));
+        QVERIFY(weekly);
+        // qryActiveGearByUnit from column G: the unit, then the time the unit was entered.
+        QCOMPARE(cell(weekly, 2, 1, 8), v("TimeMUEntered"));
+        QCOMPARE(cell(weekly, 2, 2, 8).typeId(), QMetaType::QDateTime);
+
+        MessageService::queueText(out(QStringLiteral("catch estimate.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Complete);
+        QVERIFY(boxes().isEmpty());
+        const auto* estimate = saved(out(QStringLiteral("catch estimate.xls")));
+        QVERIFY(estimate);
+        // The catch per species from column A, per stratum from column I, the CPUE from column U.
+        QCOMPARE(cell(estimate, 2, 1, 2), v("Species"));
+        QCOMPARE(cell(estimate, 2, 2, 2), v("Sockeye salmon"));
+        QCOMPARE(cell(estimate, 2, 2, 3), QVariant(120.0));
+        QCOMPARE(cell(estimate, 2, 2, 4).toDouble(), std::sqrt(200.0));
+        QCOMPARE(cell(estimate, 2, 1, 13), v("GearType"));
+        QCOMPARE(cell(estimate, 2, 2, 13), v("Set net"));
+        QCOMPARE(cell(estimate, 2, 1, 21), v("Estimate"));
     }
 
     void theSheetLimitsCountTheTargetCell_data() {

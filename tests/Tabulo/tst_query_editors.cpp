@@ -20,6 +20,7 @@
 #include "frmQueryDestination.h"
 #include "frmQueryParameters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -355,6 +356,26 @@ private slots:
         });
         basQueryDestination::frmQueryDestination_OnShow(2);
         QCOMPARE(column(2, "ExcelSheetName").toString(), QStringLiteral("Data"));
+    }
+
+    void destinationOKByItsAccessKeyTakesTheMacroBeingTyped() {
+        // A macro typed into the grid and not yet left when OK comes by its access key (the button
+        // takes no focus) is written with the rest.
+        ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            FlexGrid& grid = *f.msflxExcelMacros();
+            grid.setFocus();
+            QTRY_VERIFY(grid.hasFocus());
+            grid.setCurrentCell(2, 1);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Fit"));
+            MessageService::queueAnswer(vb::Yes); // the query is in more than one report: save anyway
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY(!f.isVisible());
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        });
+        basQueryDestination::frmQueryDestination_OnShow(2);
+        QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("A/Fit/B"));
     }
 
     void destinationOKWritesEveryListedQuery() {

@@ -117,9 +117,10 @@ private slots:
                  QList<QVariantList>({{1, "Jonas"}}));
 
         // Dates are stored as ISO text, whatever form the key has.
-        QCOMPARE(
-            db.OpenRecordset("SELECT InterviewDate, FishingEndTime FROM tblCatchSurveys LIMIT 1").Fields(0),
-            QVariant(QStringLiteral("2008-06-25 14:30:00")));
+        QCOMPARE(db.OpenRecordset(
+                       "SELECT typeof(InterviewDate) || ' ' || InterviewDate FROM tblCatchSurveys LIMIT 1")
+                     .Fields(0),
+                 QVariant(QStringLiteral("text 2008-06-25 14:30:00")));
     }
 
     void deleteTakesTheChildRowsWithIt() {

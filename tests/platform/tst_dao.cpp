@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
+#include "dao/FileCheck.h"
 
 #include <QFile>
 #include <QProcess>
@@ -150,6 +151,78 @@ private slots:
         QVERIFY2(description.contains("damaged"), qPrintable(description));
         QCOMPARE(contents(file), before);
         QVERIFY(!QFile::exists(file + "-journal"));
+    }
+
+    // An index that disagrees with its table passes SQLite's quick check and lets a save store a
+    // second record under an existing key. The open's check finds it before anything is written:
+    // at open for a small file, in the background for a big one (reads go on meanwhile, writes
+    // wait for the check and are refused when it fails).
+    void indexDamageIsFoundBeforeTheFirstWrite_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("damaged, checked at open") << true << false;
+        QTest::newRow("damaged, checked in the background") << true << true;
+        QTest::newRow("sound, checked in the background") << false << true;
+    }
+    void indexDamageIsFoundBeforeTheFirstWrite() {
+        QFETCH(bool, damaged);
+        QFETCH(bool, inBackground);
+        const QString path = box.path(QStringLiteral("index-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path, "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT "
+                  "NULL); CREATE UNIQUE INDEX idxPermitName ON tblPermit (Code); INSERT INTO tblPermit "
+                  "VALUES (1, 'A1', 'X1'), (2, 'A2', 'X2');");
+        if (damaged) {
+            // The index is declared on Name but holds the codes: its pages are all sound.
+            sqlite3* raw = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &raw);
+            QCOMPARE(
+                sqlite3_exec(raw,
+                             "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE UNIQUE "
+                             "INDEX idxPermitName ON tblPermit (Name)' WHERE name = 'idxPermitName';",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(raw);
+            sqlite3_open(path.toUtf8().constData(), &raw);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw, "PRAGMA quick_check", -1, &st, nullptr);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QByteArray("ok"));
+            sqlite3_finalize(st);
+            sqlite3_close(raw);
+        }
+        const QByteArray before = contents(path);
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(inBackground ? 0 : limit);
+
+        if (damaged && !inBackground) {
+            QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path); }), err::Corrupt);
+        } else {
+            Workspace other = DBEngine::CreateWorkspace();
+            Database opened = other.OpenDatabase(path);
+            QCOMPARE(opened.OpenRecordset("SELECT COUNT(*) FROM tblPermit").Fields(0).toLongLong(), 2LL);
+            AppError failure;
+            try {
+                opened.Execute("INSERT INTO tblPermit VALUES (3, 'A1', 'X3')");
+            } catch (const AppError& e) {
+                failure = e;
+            }
+            if (damaged) {
+                QCOMPARE(failure.number(), err::Corrupt);
+                QVERIFY2(failure.description().contains("is damaged") &&
+                             failure.description().contains("idxPermitName"),
+                         qPrintable(failure.description()));
+            } else {
+                // A sound file takes the write once the check has passed; the key still counts.
+                QCOMPARE(failure.number(), 0L);
+                QCOMPARE(errorOf([&] { opened.Execute("INSERT INTO tblPermit VALUES (4, 'A4', 'X1')"); }),
+                         err::DuplicateKey);
+            }
+            opened.Close();
+        }
+        if (damaged) QCOMPARE(contents(path), before);
     }
 
     // Files of the program's own or an older layout open; one made by a newer version does not.

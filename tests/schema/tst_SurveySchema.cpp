@@ -220,6 +220,8 @@ private slots:
                " (SELECT * FROM MSysQueryParameters ORDER BY QueryName, Position)"
             << "sqryCpueEstimatorLookup 0 ContactMethodScenarioID Integer, "
                "sqryCpueEstimatorLookup 1 ObservationModeID Long, "
+               "sqryEstimateCatchByStratum 0 EstimateID Long, sqryEstimateCatchTotals 0 EstimateID Long, "
+               "sqryEstimateCpueByStratum 0 EstimateID Long, "
                "sqryInterviewMuPooler 0 AggregationScenarioID Integer, sqryInterviewMuPooler 1 "
                "ManagementUnitID Long";
     }

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
+#include "dao/FileCheck.h"
 #include "dao/Workspace.h"
 
 #include <QFile>
@@ -205,8 +206,18 @@ private slots:
 
         // Every row the file held is still there, with the values it had.
         const QMap<QString, QStringList> after = contents(upgraded, columns);
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        // The saved-query catalogue gains the program's new queries (compared with a new file's
+        // above); every other table holds exactly what it held.
+        const QStringList catalogue{QStringLiteral("MSysQueries"), QStringLiteral("MSysQueryParameters")};
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!catalogue.contains(it.key())) {
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+                continue;
+            }
+            for (const QString& row : it.value())
+                QVERIFY2(after.value(it.key()).contains(row),
+                         qPrintable(it.key() + QStringLiteral(": ") + row));
+        }
         QVERIFY(before.value(QStringLiteral("tblCatchSurveys_Episode")).size() > 0);
 
         // Opening it again finds nothing left to do.
@@ -240,6 +251,36 @@ private slots:
         QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path).Close(); }), 0L);
         QCOMPARE(db.value(QStringLiteral("PRAGMA user_version")),
                  QString::number(SurveySchema::schemaVersion()));
+    }
+
+    // The upgrade writes, so it waits for the check of the file: a damaged file (here an index
+    // that disagrees with its table, which the pages alone do not show) is refused unchanged,
+    // whether the check runs at open or in the background.
+    void aDamagedFileIsNotUpgraded_data() {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("checked at open") << false;
+        QTest::newRow("checked in the background") << true;
+    }
+    void aDamagedFileIsNotUpgraded() {
+        QFETCH(bool, inBackground);
+        const QString path = previousVersionFile(
+            QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
+                           "idx_tblCatchSurveys_SpeciesID ON tblCatchSurveys (Catch)' WHERE name = "
+                           "'idx_tblCatchSurveys_SpeciesID';"));
+        const QByteArray before = bytesOf(path);
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(inBackground ? 0 : limit);
+        QString description;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(path);
+        } catch (const AppError& e) {
+            QCOMPARE(e.number(), err::Corrupt);
+            description = e.description();
+        }
+        QVERIFY2(description.contains(QLatin1String("idx_tblCatchSurveys_SpeciesID")),
+                 qPrintable(description));
+        QCOMPARE(bytesOf(path), before);
     }
 
     // A file the upgrade cannot finish (here: a row that refers to a missing one) is refused whole.

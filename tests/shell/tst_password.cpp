@@ -7,6 +7,7 @@
 #include "basEditPassword.h"
 #include "forms/MessageService.h"
 #include "frmEditPassword.h"
+#include "frmSetInitialPassword.h"
 #include "system/EventLog.h"
 #include "system/SettingsStore.h"
 
@@ -113,6 +114,35 @@ private slots:
         QVERIFY(shown[1].prompt.startsWith("The password could not be saved in "));
         QCOMPARE(shown[1].title, QStringLiteral("Password Initialisation Error"));
         QCOMPARE(g_sSystemPassword, QString());
+    }
+
+    // Return typed in either box of the first-run dialog presses OK, as the user expects.
+    void firstRunReturnPressesOK_data() {
+        QTest::addColumn<bool>("inConfirmation");
+        QTest::newRow("in the confirmation box") << true;
+        QTest::newRow("in the password box") << false;
+    }
+    void firstRunReturnPressesOK() {
+        QFETCH(bool, inConfirmation);
+        InitialPasswordResult result;
+        frmSetInitialPassword dlg(&result);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        auto* password = dlg.findChild<QLineEdit*>("txtPassword");
+        auto* confirm = dlg.findChild<QLineEdit*>("txtConfirmPassword");
+        password->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), password);
+        QTest::keyClicks(QApplication::focusWidget(), "Steel1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), confirm);
+        QTest::keyClicks(QApplication::focusWidget(), "Steel1");
+        if (!inConfirmation) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(result.OK);
+        QCOMPARE(result.Password, QStringLiteral("Steel1"));
     }
 
     void promptVerifiesAndLogs() {

@@ -26,6 +26,11 @@ Workspace DBEngine::CreateWorkspace() {
     return Workspace();
 }
 
+void DBEngine::CheckInAdvance(const QString& path) {
+    if (!QFileInfo(path).isFile()) return;
+    detail::FileCheck::of(path, true);
+}
+
 int DBEngine::surveySchemaVersion() {
     return SurveySchema::schemaVersion();
 }
@@ -44,6 +49,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& target) {
                        QStringLiteral("The file '%1' already exists.").arg(target));
     try {
         SqliteConnection src(source, true, g_lockTimeout);
+        src.awaitCheck(where);
         sqlite3_stmt* raw = nullptr;
         int rc = sqlite3_prepare_v2(src.handle(), "VACUUM INTO ?1", -1, &raw, nullptr);
         detail::Statement st(raw);
@@ -55,6 +61,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& target) {
         st.reset();
         // A copy that does not pass the checks of an open is never handed on.
         SqliteConnection check(target, true, g_lockTimeout);
+        check.awaitCheck(where);
     } catch (...) {
         QFile::remove(target);
         throw;
@@ -64,6 +71,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& target) {
 void DBEngine::CompactDatabase(const QString& path) {
     const QString where = QStringLiteral("DBEngine.CompactDatabase");
     SqliteConnection conn(path, false, g_lockTimeout);
+    conn.awaitCheck(where);
     const int rc = sqlite3_exec(conn.handle(), "VACUUM", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throw conn.error(rc, Activity::Compact, where);
 }

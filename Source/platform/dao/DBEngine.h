@@ -33,6 +33,11 @@ public:
     // Files of an older layout open; a file made by a newer version of the program is refused.
     static int surveySchemaVersion();
 
+    // Begins the check of a survey file for damage that every open needs, in the background, so
+    // that an open of the file soon after (at start-up, after the splash) finds it made or well
+    // on its way. Does nothing for a file that is not there.
+    static void CheckInAdvance(const QString& path);
+
     static int defaultLockTimeout();
     static void setDefaultLockTimeout(int milliseconds);
 };

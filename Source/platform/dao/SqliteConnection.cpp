@@ -11,8 +11,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace dao::detail {
 
 namespace {
@@ -66,6 +64,10 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
             return make(err::ValidationRule,
                         QStringLiteral("The record breaks a rule of the database (%1).").arg(detail));
         }
+    case SQLITE_AUTH:
+        // Refused by the write gate: the file's check found damage.
+        if (m_check && m_check->state() == FileCheck::State::Failed) return m_check->failure(source);
+        return make(err::Engine, QStringLiteral("Database engine error (%1).").arg(detail));
     case SQLITE_NOTADB:
         return make(err::NotADatabase, QStringLiteral("'%1' is not a survey database.").arg(m_path));
     case SQLITE_CORRUPT:
@@ -104,7 +106,8 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
     }
 }
 
-SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs) : m_path(path) {
+SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs)
+    : m_path(path), m_lockTimeoutMs(lockTimeoutMs) {
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
@@ -145,7 +148,11 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // reads or writes the tables the upgrade changes. A read-only open leaves it as it is. Every
     // survey file carries version 1 or later; a file with our mark and version 0 has no survey
     // layout to bring up to date (the bare files of the database layer's own tests).
-    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) upgrade(int(version));
+    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
+    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
+        if (!m_check->wait()) refuse(m_check->failure(openSource()));
+        upgrade(int(version));
+    }
 
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction.
@@ -198,26 +205,59 @@ qint64 SqliteConnection::pragmaNumber(const char* sql) {
 }
 
 void SqliteConnection::checkPages() {
-    // SQLite's own check of every page of the file: a damaged file can otherwise open, be read
-    // and take saves, until one happens to touch a damaged page. The check reads the pages in
-    // the order of the trees; for a file that is not in the system's cache those scattered reads
-    // cost several times one pass through the file, so that pass comes first.
-    QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        std::vector<char> block(1 << 20);
-        while (file.read(block.data(), qint64(block.size())) > 0) {
-        }
+    // SQLite's full check of the file: a damaged file can otherwise open, be read and take saves
+    // until one happens to touch the damage. A small file is checked before the open returns; a
+    // big one in the background, and nothing writes to it until that check has passed.
+    QFileInfo info(m_path);
+    const bool inBackground = info.size() > FileCheck::foregroundLimit();
+    m_check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
+    if (!inBackground) m_check->wait(); // a check begun earlier (start-up) may still run
+    if (m_check->state() == FileCheck::State::Failed) refuse(m_check->failure(openSource()));
+    sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, this);
+}
+
+void SqliteConnection::awaitCheck(const QString& source) const {
+    if (m_check && !m_check->wait()) throw m_check->failure(source);
+}
+
+int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
+                                const char* dbName, const char* /*trigger*/) {
+    const auto* conn = static_cast<const SqliteConnection*>(self);
+    if (!conn->m_check || conn->m_check->passed()) return SQLITE_OK;
+    bool writes = false;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // Temporary tables live outside the file.
+        writes = !dbName || qstrcmp(dbName, "temp") != 0;
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        writes = true;
+        break;
+    case SQLITE_PRAGMA:
+        // The pragmas that write the file's header; the connection's own settings write nothing.
+        writes = arg2 && arg1 &&
+                 (qstricmp(arg1, "user_version") == 0 || qstricmp(arg1, "application_id") == 0 ||
+                  qstricmp(arg1, "schema_version") == 0 || qstricmp(arg1, "incremental_vacuum") == 0);
+        break;
+    default:
+        break;
     }
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &raw, nullptr);
-    Statement st(raw);
-    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
-    rc = sqlite3_step(raw);
-    if (rc != SQLITE_ROW) refuse(error(rc, Activity::Open, openSource()));
-    const QString result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    if (result != QLatin1String("ok"))
-        refuse(AppError(err::Corrupt, openSource(),
-                        QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, result)));
+    if (!writes) return SQLITE_OK;
+    return conn->m_check->wait() ? SQLITE_OK : SQLITE_DENY;
 }
 
 SqliteConnection::~SqliteConnection() {

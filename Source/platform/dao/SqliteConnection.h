@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <memory>
 
+#include "FileCheck.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,7 +20,10 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 // objects opened through it, so that a transaction begun on the workspace covers them all.
 // Opening refuses, before anything is written, a file that is not a survey database, one made
 // by a newer version of the program, a damaged one, and (unless opened read-only) one that
-// cannot be written. A read-write open of a file of an older layout upgrades it first.
+// cannot be written. A read-write open of a file of an older layout upgrades it first. A big
+// file is checked for damage in the background (FileCheck): the open returns at once, and every
+// statement that would write (the upgrade too) waits until the check has passed, or is refused
+// with the damage the check found.
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -35,17 +40,26 @@ public:
 
     AppError error(int rc, Activity activity, const QString& source) const;
 
+    // Waits for the file's check; throws what it found when it failed.
+    void awaitCheck(const QString& source) const;
+
 private:
     static QString openSource();
     // Closes the handle and throws: the constructor's way out.
     [[noreturn]] void refuse(const AppError& e);
     qint64 pragmaNumber(const char* sql);
     void checkPages();
+    // SQLite's authorizer: holds back every statement that writes to the file until the check has
+    // passed.
+    static int writeGate(void* self, int action, const char* arg1, const char* arg2, const char* dbName,
+                         const char* trigger);
     // Brings a file of an older layout up to date, or refuses it unchanged.
     void upgrade(int fromVersion);
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_lockTimeoutMs = 0;
+    std::shared_ptr<FileCheck> m_check;
 };
 
 struct StatementDeleter {

@@ -93,6 +93,9 @@ public:
     // Opens the editor of the current cell when it can be edited.
     void EditCell();
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Stores an open cell edit and closes the editor, as leaving the cell does. The window's
+    // commands run it first (see CommitBeforeCommands), so that what they read is what is shown.
+    void commitEdit();
 
     TabBehavior tabBehavior() const { return m_tabBehavior; }
     void setTabBehavior(TabBehavior behavior) { m_tabBehavior = behavior; }
@@ -126,6 +129,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 protected slots:
     void commitData(QWidget* editor) override;
@@ -157,4 +162,6 @@ private:
     bool m_building = false;
     int m_pressRow = -1; // the cell a left button went down on, for the check-box toggle
     int m_pressCol = -1;
+    bool m_focusByMouse = false; // the focus last came into the grid itself by a click
+    bool m_commandsHooked = false;
 };

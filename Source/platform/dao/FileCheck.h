@@ -1,0 +1,77 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace dao::detail {
+
+// SQLite's full check of a survey file (every page, and every index against its table), made
+// once per contents of the file and shared by every connection of this program to it. A file
+// that fails it can still open, be read and take saves until one touches the damage; an index
+// that disagrees with its table even lets a save store a second record under an existing key.
+//
+// The check reads the whole file, which takes seconds on a big survey; it runs on a thread of
+// its own with a read-only connection of its own, so that the program can show its windows in
+// the meantime. A connection lets nothing write before the check has passed (see
+// SqliteConnection).
+class FileCheck {
+public:
+    enum class State { Running, Passed, Failed };
+
+    // The check of the file at path as it is now: a finished or running one of the same contents
+    // (size and time of change), or a new one. A new one runs in the calling thread when
+    // `inBackground` is false, waiting for another user's lock no longer than `lockTimeoutMs`;
+    // else on its own thread, waiting as long as it takes (writes wait for it anyway).
+    static std::shared_ptr<FileCheck> of(const QString& path, bool inBackground, int lockTimeoutMs = 2000);
+
+    // Files up to this size are checked before an open returns (the check takes a fraction of a
+    // second); bigger ones in the background. Tests lower it to check small files in the
+    // background.
+    static qint64 foregroundLimit();
+    static void setForegroundLimit(qint64 bytes);
+
+    ~FileCheck();
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    State state() const;
+    bool passed() const { return m_passed.load(std::memory_order_acquire); }
+    // Waits until the check has finished; true when it passed.
+    bool wait() const;
+    // Why the check failed: the damage it found, or why it could not read the file.
+    AppError failure(const QString& source) const;
+
+    struct Identity {
+        qint64 size = -1;
+        qint64 changedNs = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
+private:
+    FileCheck(QString path, Identity identity, qint64 patienceMs);
+    void run();
+    void finish(State state, long number, const QString& text);
+
+    const QString m_path;
+    const Identity m_identity;
+    const qint64 m_patienceMs; // how long a lock of another user is waited for; -1: as long as it takes
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_done;
+    State m_state = State::Running;
+    long m_failureNumber = 0;
+    QString m_failureText;
+    std::atomic<bool> m_passed{false};
+    std::atomic<bool> m_stop{false};
+    sqlite3* m_db = nullptr; // the check's own connection while it runs (guarded by m_mutex)
+    std::thread m_thread;
+};
+
+} // namespace dao::detail
