@@ -162,6 +162,13 @@ void QueryDef::bindAll(sqlite3_stmt* st) const {
                                .arg(m_name, m_params[k].name));
 }
 
+bool QueryDef::readsOnly() const {
+    auto st = detail::prepare(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly"));
+    // BEGIN, COMMIT, ATTACH and setting pragmas count as read-only for SQLite, since they do
+    // not write the file themselves; none of them returns columns.
+    return sqlite3_stmt_readonly(st.get()) != 0 && sqlite3_column_count(st.get()) > 0;
+}
+
 Recordset QueryDef::OpenRecordset() const {
     const QString source = QStringLiteral("QueryDef.OpenRecordset");
     auto st = detail::prepare(*m_conn, m_sql, source);
