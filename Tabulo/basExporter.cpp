@@ -3,13 +3,16 @@
 #include "CExcelExporter.h"
 #include "CWindows.h"
 #include "ExportAssistantLink.h"
+#include "MMain.h"
 #include "ReportStore.h"
 #include "TabuloGlobals.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
+#include "frmTabulo.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QWidget>
 
 namespace basExporter {
@@ -166,10 +169,18 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
 RunEnd RunExport(const QString& reportName, qint32 outputID) {
     CExcelExporter::setAutoFitOption([] { return ExportAssistantLink::instance().autoFitExcelColumns(); });
-    // Starting the office can take a while; the user sees why Tabulo waits.
+    // Starting the office can take a while; the user sees why Tabulo waits, also in the main
+    // window when the run was started there (the assistant's status panel is then unseen).
     CExcelExporter::setOfficeStartNotice([](bool starting) {
         ScreenPointer::hourglass();
         setStatus(starting ? StatusStartingOffice() : StatusWorking());
+        if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible()) {
+            if (starting)
+                main->statusBar()->showMessage(StatusStartingOffice());
+            else
+                main->statusBar()->clearMessage();
+            main->statusBar()->repaint();
+        }
     });
     refreshWindows();
     setStatus(StatusStarting());

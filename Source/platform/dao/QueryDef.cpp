@@ -3,6 +3,7 @@
 #include "DaoErrors.h"
 #include "SqliteConnection.h"
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -66,7 +67,7 @@ QVariant convert(const Parameter& p, const QVariant& value) {
         return QVariant(value.toString());
     case ParamType::Date: {
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
-            const QDateTime dt = value.toDateTime();
+            const QDateTime dt = WallClock::fromVariant(value);
             if (dt.isValid()) return QVariant(dt);
             throw mismatch(p, value);
         }
