@@ -12,6 +12,7 @@
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
+#include "OfferedList.h"
 #include "OptionalList.h"
 #include "basEditHarvesters.h"
 #include "basEditItem.h"
@@ -678,6 +679,8 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
             list->clear();
             break;
         case 2:
+            for (int r = ui->vsDef->FixedRows(); r < ui->vsDef->Rows(); ++r)
+                giveBackSpecies(r);
             ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadSpecies();
             break;
@@ -689,8 +692,15 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
     }
 }
 
+void frmCatchSurveys2002::giveBackSpecies(int row) {
+    DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboSpecies, grid->TextMatrix(row, colSpecies).toInt(),
+                          grid->shownText(row, colSpecies));
+}
+
 void frmCatchSurveys2002::RemoveSpeciesFromGrid(int iRow) {
     try {
+        giveBackSpecies(iRow);
         ui->vsDef->RemoveItem(iRow);
         LoadSpecies();
     } catch (const AppError& e) {
@@ -719,6 +729,12 @@ void frmCatchSurveys2002::LoadSpecies() {
             }
         },
         QStringLiteral("LoadSpecies"));
+    // A list that could not be read still never offers a species the grid holds.
+    DataGrid* grid = ui->vsDef;
+    QList<qint32> held;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        held << grid->TextMatrix(r, colSpecies).toInt();
+    OfferedList::leaveOut(ui->cboSpecies, held);
 }
 
 void frmCatchSurveys2002::PrepDescrArray() {

@@ -61,6 +61,7 @@ public:
     void AddNewRow(qint32 lSpeciesID);
     void AddSpeciesToGrid(int iButton); // 0 the selected species, 1 all species, 2 remove all rows
     void RemoveSpeciesFromGrid(int iRow);
+    void giveBackSpecies(int row); // to the species list, before its row goes
     // The grid's field descriptions.
     void PrepDescrArray();
     void ShowFieldsDescr(int lCol);

@@ -11,6 +11,7 @@
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OfferedList.h"
 #include "ScreenPointer.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
@@ -449,6 +450,12 @@ void frmEffortProfile2002::LoadGears() {
             if (list->count() > 0) list->setCurrentIndex(0);
         },
         QStringLiteral("LoadGears"));
+    // A list that could not be read still never offers a gear the grid holds.
+    QList<qint32> held;
+    if (hasGearColumns())
+        for (int c = 1; c < ui->vsDef->Cols() - 1; c += 2)
+            held << ui->vsDef->ColData(c).toInt();
+    OfferedList::leaveOut(ui->cboGearType, held);
 }
 
 void frmEffortProfile2002::AddNewCol(qint32 lGearTypeID, const QString& sGearName) {
@@ -497,6 +504,8 @@ void frmEffortProfile2002::AddGearToGrid(int Index) {
             list->clear();
             break;
         case 2:
+            for (int c = 1; c < ui->vsDef->Cols() - 1; c += 2)
+                giveBackGear(c);
             ui->vsDef->setCols(1); // the hour column stays
             LoadGears();
             list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -509,8 +518,14 @@ void frmEffortProfile2002::AddGearToGrid(int Index) {
     }
 }
 
+void frmEffortProfile2002::giveBackGear(int col) {
+    const DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboGearType, grid->ColData(col).toInt(), grid->TextMatrix(0, col));
+}
+
 void frmEffortProfile2002::RemoveGearsFromGrid(int Col) {
     try {
+        giveBackGear(Col);
         DataGrid* grid = ui->vsDef;
         grid->RemoveCol(Col + 1);
         grid->RemoveCol(Col);

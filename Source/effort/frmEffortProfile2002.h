@@ -63,6 +63,7 @@ public:
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every pair
     void AddNewCol(qint32 lGearTypeID, const QString& sGearName);
     void RemoveGearsFromGrid(int Col);
+    void giveBackGear(int col);                     // to the gear list, before its columns go
     void SetTimeBlocksInGrid(const QString& sTime); // "hh:mm"
     bool MoveStartInGrid(const QDateTime& from, const QDateTime& to);
 

@@ -8,6 +8,7 @@
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OfferedList.h"
 #include "OptionalList.h"
 #include "ScreenPointer.h"
 #include "basEditItem.h"
@@ -478,6 +479,8 @@ void frmGearCounts2002::AddGearToGrid(int Index) {
             list->clear();
             break;
         case 2:
+            for (int r = ui->vsDef->FixedRows(); r < ui->vsDef->Rows(); ++r)
+                giveBackGear(r);
             ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadGears();
             list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -490,8 +493,15 @@ void frmGearCounts2002::AddGearToGrid(int Index) {
     }
 }
 
+void frmGearCounts2002::giveBackGear(int row) {
+    DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboGearType, grid->TextMatrix(row, colGear).toInt(),
+                          grid->shownText(row, colGear));
+}
+
 void frmGearCounts2002::RemovegearsFromGrid(int Row) {
     try {
+        giveBackGear(Row);
         ui->vsDef->RemoveItem(Row);
         LoadGears();
     } catch (const AppError& e) {
@@ -518,6 +528,12 @@ void frmGearCounts2002::LoadGears() {
             if (list->count() > 0) list->setCurrentIndex(0);
         },
         QStringLiteral("LoadGears"));
+    // A list that could not be read still never offers a gear the grid holds.
+    const DataGrid* grid = ui->vsDef;
+    QList<qint32> held;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        held << grid->TextMatrix(r, colGear).toInt();
+    OfferedList::leaveOut(ui->cboGearType, held);
 }
 
 void frmGearCounts2002::chkActiveOnly_Click() {

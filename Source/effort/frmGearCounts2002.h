@@ -63,6 +63,7 @@ public:
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every row
     void AddNewRow(qint32 lGearTypeID, const QString& sGearName);
     void RemovegearsFromGrid(int Row);
+    void giveBackGear(int row); // to the gear list, before its row goes
     void LoadGears();
 
     // Validation: false with the reason 0 (no gear rows), 1 (fields painted red with the cause in

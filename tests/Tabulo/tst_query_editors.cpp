@@ -185,6 +185,43 @@ private slots:
                  0);
     }
 
+    // A saved query that would change data is not registered: chosen with the mouse and "<<".
+    void userQueryListRefusesAQueryThatChangesData() {
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryPurge', 'DELETE FROM tblNumbers')"));
+        const QString before = userQueriesDump();
+        ModalDriver<frmEditUserQueryList>::set([&](frmEditUserQueryList& f) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QListWidget* users = f.lstAvailableUserQueries();
+            const int registered = users->count();
+            const auto add = [&](const QString& name) {
+                QListWidgetItem* item = f.lstQueryDefs()->findItems(name, Qt::MatchExactly).value(0);
+                QVERIFY(item);
+                f.lstQueryDefs()->scrollToItem(item);
+                QTest::mouseClick(f.lstQueryDefs()->viewport(), Qt::LeftButton, {},
+                                  f.lstQueryDefs()->visualItemRect(item).center());
+                QVERIFY(item->isSelected());
+                QTest::mouseClick(f.button(QStringLiteral("cmdSelect")), Qt::LeftButton);
+            };
+            add(QStringLiteral("qryPurge"));
+            QCOMPARE(boxes(), QStringList(QStringLiteral(
+                                  "User Query Editor: The query 'qryPurge' changes data, and a report may "
+                                  "only read it.  Selection cancelled.")));
+            QCOMPARE(users->count(), registered);
+            add(QStringLiteral("qryNew")); // a query that reads is taken
+            QCOMPARE(users->count(), registered + 1);
+            QCOMPARE(basEditUserQueryList::pendingQueryNames(), QStringList{QStringLiteral("qryNew")});
+            f.cmdCancel_Click();
+        });
+        basEditUserQueryList::frmEditUserQueryList_OnShow();
+        QCOMPARE(userQueriesDump(), before);
+        QCOMPARE(
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM tblNumbers")).Fields(0).toInt() >
+                0,
+            true);
+    }
+
     void userQueryListRemovalQuestions_data() {
         QTest::addColumn<qint32>("queryID");
         QTest::addColumn<int>("answer");

@@ -574,7 +574,7 @@ private slots:
         if (answer == vb::Retry) {
             QVERIFY(form->isVisible());
             QCOMPARE(list("cboAccessPointLocation")->count(), 5);
-            QCOMPARE(grid()->ColComboList(0).count(QLatin1Char('#')), 24);
+            QCOMPARE(grid()->ColComboList(0).size(), 24);
             return;
         }
         QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());

@@ -93,17 +93,15 @@ void DataGrid::setColumnKind(int col, ColumnKind kind) {
     refreshColumn(col);
 }
 
-void DataGrid::setColComboList(int col, const QString& list) {
+void DataGrid::setColComboList(int col, const ComboList& list) {
     m_comboLists[col] = list;
     viewport()->update();
 }
 
 QString DataGrid::shownText(int row, int col) const {
     const QString text = TextMatrix(row, col);
-    const QString list = m_comboLists.value(col);
-    if (list.isEmpty()) return text;
-    for (const auto& [id, name] : DataGridDelegate::parseComboList(list))
-        if (id == text) return name;
+    for (const ComboItem& item : m_comboLists.value(col))
+        if (item.id == text) return item.name;
     return text;
 }
 
