@@ -366,7 +366,10 @@ int runSeason() {
     setFitRecorder(nullptr);
     const Fingerprint f5 = fingerprint(checked, seasonbuild::kEstimateId);
     report("all cores, every fit checked", t5, f5);
-    out << QStringLiteral("peak memory of the four-core run: %1 MB").arg(peak / 1024.0, 0, 'f', 0)
+    out << QStringLiteral("peak memory of the four-core run: %1 MB; of the process after four runs and their "
+                          "digests: %2 MB")
+               .arg(peak / 1024.0, 0, 'f', 0)
+               .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
         << Qt::endl;
     const bool identical =
         f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest && f1.digest == f5.digest;
