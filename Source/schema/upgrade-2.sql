@@ -241,3 +241,8 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryEstimateCatchByStratum', 0, 'EstimateID', 'Long'),
   ('sqryEstimateCpueByStratum', 0, 'EstimateID', 'Long'),
   ('sqryEstimateCatchTotals', 0, 'EstimateID', 'Long');
+
+-- Explorer: the survey topics are listed latest first; these indexes give the first screen at once.
+CREATE INDEX idx_tblCatchSurveys_InterviewDate ON tblCatchSurveys (InterviewDate);
+CREATE INDEX idx_tblGearCount_TimeMUEntered ON tblGearCount (TimeMUEntered);
+CREATE INDEX idx_tblEffortProfiles_SurveyStartDate ON tblEffortProfiles (SurveyStartDate);
