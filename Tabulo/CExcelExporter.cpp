@@ -1,13 +1,20 @@
 #include "CExcelExporter.h"
 
 #include "AppError.h"
+#include "ColumnFit.h"
 #include "OutputFormat.h"
 #include "SpreadsheetErrors.h"
 #include "UnoSpreadsheetApp.h"
 #include "forms/MessageService.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 using sheet::SpreadsheetApp;
 using sheet::WorkbookId;
@@ -19,12 +26,19 @@ namespace {
 // program's statics are torn down is not worth the risk.
 struct SharedState {
     std::shared_ptr<SpreadsheetApp> application; // m_oExcelApplication
-    WorkbookId workbook = 0;                     // m_oExcelWorkbook
+    WorkbookId workbook = 0;                     // m_oExcelWorkbook: the run's own, until handed over
     bool newExcelInstance = true;                // m_bNewExcelInstance
-    QString outputFile;
+    bool startedOffice = false;                  // this run launched the office it writes in
+    QString outputFile;                          // the name the user chose
+    QString workingFile;                         // where the run's workbook is saved until it is complete
+    QString templatePath;                        // what the run's workbook was made from
+    QString completedFile;                       // a complete workbook waiting to be shown
+    int zoomSheet = 0;
+    int zoomPercent = 0;
     std::optional<AppError> lastCreateFailure;
     CExcelExporter::ApplicationFactory factory = [] { return std::make_shared<sheet::UnoSpreadsheetApp>(); };
     std::function<bool()> autoFit = [] { return true; };
+    std::function<void(bool)> startNotice = [](bool) {};
 };
 
 SharedState& shared() {
@@ -48,9 +62,49 @@ template <class F> void ignoringErrors(F&& f) {
     }
 }
 
-// A template counts only when its name ends in ".xls", written in lower case.
-QString usableTemplate(const QString& templatePath) {
-    return !templatePath.isEmpty() && templatePath.endsWith(QLatin1String(".xls")) ? templatePath : QString();
+// The office's lock file beside a document it has open; other programs of its family write the
+// same one. It stays behind when the office is killed.
+QString lockFileOf(const QString& path) {
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Whether the file is open in our office or held by a lock file of another program.
+bool heldOpen(const QString& path, SpreadsheetApp* app) {
+    if (QFileInfo::exists(lockFileOf(path))) return true;
+    if (!app) return false;
+    bool open = false;
+    ignoringErrors([&] {
+        if (!app->isRunning()) return;
+        for (WorkbookId book : app->workbooks())
+            if (sameFile(app->workbookPath(book), path)) open = true;
+    });
+    return open;
+}
+
+// A hidden name beside the target, with the target's extension (which chooses the format), that
+// no file has yet.
+QString workingNameFor(const QString& target) {
+    const QFileInfo info(target);
+    for (;;) {
+        const QString candidate =
+            info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName() + QLatin1Char('-') +
+            QString::number(QRandomGenerator::global()->generate(), 16) + QLatin1Char('.') + info.suffix();
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+}
+
+QString sheetList(SpreadsheetApp& app, WorkbookId book) {
+    QStringList names;
+    ignoringErrors([&] {
+        for (int i = 1; i <= app.sheetCount(book); ++i)
+            names << QLatin1Char('\'') + app.sheetName(book, i) + QLatin1Char('\'');
+    });
+    return names.join(QStringLiteral(", "));
 }
 
 const unsigned kRed = 0xFF0000;
@@ -64,12 +118,22 @@ const QString kCancelledBySystem = QStringLiteral("\n\nOperation cancelled by sy
 
 bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& templatePath,
                                      bool newExcelInstance) {
-    shared().lastCreateFailure.reset();
+    SharedState& s = shared();
+    s.lastCreateFailure.reset();
     if (fileName.isEmpty())
         throw AppError(ErrNoFileName, QStringLiteral("CExcelExporter::CreateExcelFile"),
                        QStringLiteral("Zero lengthed file name passed."));
     // The name the workbook really gets, so that the question below is about that file.
     const QString target = sheet::OutputFormat::normalisedPath(fileName);
+    // A file open in the office (ours or another) cannot be replaced without losing what is
+    // typed there, and the office would keep writing its own copy over ours.
+    if (heldOpen(target, s.application.get())) {
+        MessageService::MsgBox(QStringLiteral("The file '") + target +
+                                   QStringLiteral("' is open in LibreOffice or another program.  Close it "
+                                                  "there, then run the report again."),
+                               vb::Exclamation);
+        return false;
+    }
     QFile existing(target);
     if (existing.open(QIODevice::ReadOnly)) {
         existing.close();
@@ -84,23 +148,36 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
                 vb::Information);
             return false;
         }
-        QFile::remove(target); // a file we may not delete stays; saving over it then fails below
+        // The earlier file stays as it is until the new workbook is complete (SaveWorkbook).
     }
 
-    SharedState& s = shared();
     WorkbookId made = 0;
+    QString working;
     try {
         // A new office when asked, and also when the one held no longer answers (the user
         // closed it since the last run).
         if (newExcelInstance || !s.application || !s.application->isRunning()) {
-            s.application = s.factory();
-            s.application->start();
+            s.startNotice(true);
+            std::shared_ptr<SpreadsheetApp> app = s.factory();
+            const bool wasRunning = app->isRunning();
+            try {
+                app->start();
+            } catch (...) {
+                s.startNotice(false);
+                throw;
+            }
+            s.startNotice(false);
+            s.application = app;
+            s.startedOffice = !wasRunning && app->launchedOffice();
             s.newExcelInstance = false;
         }
-        made = s.application->createWorkbook(usableTemplate(templatePath));
+        made = s.application->createWorkbook(templatePath);
         s.workbook = made;
-        s.application->saveAs(made, target);
+        s.templatePath = templatePath;
+        working = workingNameFor(target);
+        s.application->saveAs(made, working);
         s.outputFile = target;
+        s.workingFile = working;
         return true;
     } catch (const AppError& e) {
         // An untitled workbook with no file behind it is of no use to anyone; in a hidden
@@ -109,12 +186,45 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
             ignoringErrors([&] { s.application->close(made); });
             s.workbook = 0;
         }
+        if (!working.isEmpty()) QFile::remove(working);
         if (e.number() == sheet::err::OfficeError)
-            throw AppError(ErrCannotCreate, QString(), e.description());
+            throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::CreateExcelFile"),
+                           e.description());
         // No box here, as ever; the run tells the user from LastCreateFailure().
         s.lastCreateFailure = e;
         return false;
     }
+}
+
+void CExcelExporter::SaveWorkbook() {
+    SharedState& s = shared();
+    SpreadsheetApp& app = application("SaveWorkbook");
+    if (s.workbook == 0 || s.workingFile.isEmpty())
+        throw AppError(91, QStringLiteral("CExcelExporter::SaveWorkbook"),
+                       QStringLiteral("The workbook of the run is no longer open."));
+    try {
+        app.save(s.workbook);
+    } catch (const AppError& e) {
+        if (e.number() == sheet::err::OfficeError)
+            throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::SaveWorkbook"), e.description());
+        throw;
+    }
+    // Complete: closed (its lock file goes with it) and put in place of the chosen file in one
+    // step, so the earlier file is replaced only by a whole workbook.
+    const WorkbookId book = s.workbook;
+    s.workbook = 0;
+    ignoringErrors([&] { app.close(book); });
+    if (std::rename(QFile::encodeName(s.workingFile).constData(),
+                    QFile::encodeName(s.outputFile).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(s.workingFile);
+        s.workingFile.clear();
+        throw AppError(
+            ErrCannotCreate, QStringLiteral("CExcelExporter::SaveWorkbook"),
+            QStringLiteral("The workbook could not be put in place of '%1': %2.").arg(s.outputFile, reason));
+    }
+    s.workingFile.clear();
+    s.completedFile = s.outputFile;
 }
 
 std::optional<AppError> CExcelExporter::LastCreateFailure() {
@@ -146,53 +256,93 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
         app.activateSheet(s.workbook, target);
         if (fields > 0) app.setCellText(s.workbook, target, targetRow, targetColumn, header(0));
     } catch (const AppError& e) {
-        if (e.number() == sheet::err::SubscriptOutOfRange)
-            throw AppError(ErrNoSuchSheet, QString(), e.description());
+        if (e.number() == sheet::err::SubscriptOutOfRange) {
+            const QString sheets = sheetList(*s.application, s.workbook);
+            throw AppError(
+                ErrNoSuchSheet, QStringLiteral("CExcelExporter::DoExport"),
+                s.templatePath.isEmpty()
+                    ? QStringLiteral("There is no worksheet named '%1': the query has no template, so "
+                                     "its workbook is a new blank one, with the sheets %2.")
+                          .arg(sheetName, sheets)
+                    : QStringLiteral("There is no worksheet named '%1' in the template '%2', whose "
+                                     "sheets are %3.")
+                          .arg(sheetName, s.templatePath, sheets));
+        }
         if (e.number() == sheet::err::OfficeError)
-            throw AppError(ErrCannotCreate, QString(), e.description());
+            throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::DoExport"), e.description());
         return;
     }
     SpreadsheetApp& app = *s.application;
     for (int k = 1; k < fields; ++k)
         ignoringErrors([&] { app.setCellText(s.workbook, target, targetRow, targetColumn + k, header(k)); });
 
+    const bool fitting = fields > 0 && s.autoFit();
+    const auto fit = [&] {
+        ignoringErrors(
+            [&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
+    };
     // All rows in one call. A failure here leaves a partial sheet, so it goes to the caller
     // rather than letting the run report success.
     if (rows > 0 && fields > 0) {
         const auto& all = recordset.rows();
-        sheet::Block block(all.begin() + first, all.end());
+        sheet::Block tail;
+        if (first > 0) tail.assign(all.begin() + first, all.end());
+        const sheet::Block& block = first > 0 ? tail : all;
         try {
+            if (fitting) {
+                // The office fits a column cell by cell, which takes seconds over tens of
+                // thousands of rows. The columns are fitted first, over what else the columns
+                // hold, the header and only the rows that can be the widest of each column, each
+                // in its own row; the widths are then those of fitting over all rows.
+                const int lastRow = targetRow + int(rows);
+                app.clearContents(s.workbook, target, targetRow + 1, targetColumn, lastRow,
+                                  targetColumn + fields - 1);
+                const std::vector<size_t> widest = sheet::widestRows(block);
+                for (size_t i = 0; i < widest.size();) {
+                    size_t j = i + 1;
+                    while (j < widest.size() && widest[j] == widest[j - 1] + 1)
+                        ++j;
+                    app.writeBlock(s.workbook, target, targetRow + 1 + int(widest[i]), targetColumn,
+                                   sheet::Block(block.begin() + long(widest[i]),
+                                                block.begin() + long(widest[j - 1]) + 1));
+                    i = j;
+                }
+                fit();
+            }
             app.writeBlock(s.workbook, target, targetRow + 1, targetColumn, block);
         } catch (const AppError& e) {
             throw AppError(e.number(), QStringLiteral("CExcelExporter::DoExport"), e.description());
         }
+    } else if (fitting) {
+        fit();
     }
     if (recordset.RecordCount() > 0) {
         recordset.MoveLast();
         recordset.MoveNext(); // the rows are used up, as a bulk copy leaves them
     }
-
-    if (fields > 0 && s.autoFit())
-        ignoringErrors(
-            [&] { app.autoFitColumns(s.workbook, target, targetColumn, targetColumn + fields - 1); });
     ignoringErrors([&] { app.activateSheet(s.workbook, target); });
 }
 
 void CExcelExporter::ExcelVisible(long sheetIndex) {
     SharedState& s = shared();
+    const QString file = s.completedFile;
+    s.completedFile.clear();
     ignoringErrors([&] {
-        if (s.workbook == 0) return;
-        SpreadsheetApp& app = application("ExcelVisible");
-        if (app.isVisibleMode()) {
-            app.showWorkbook(s.workbook, sheetIndex >= 1 ? int(sheetIndex) : 0);
-            return;
+        if (file.isEmpty() || !s.application) return;
+        SpreadsheetApp& app = *s.application;
+        // Without a display nobody can take the workbook over; it is in its file.
+        if (!app.isVisibleMode()) return;
+        // Opened again under the name the user chose, so that what the user saves there goes to
+        // that file. From here the workbook is the user's: no later run touches it.
+        const WorkbookId book = app.openWorkbook(file);
+        if (s.zoomPercent > 0) {
+            ignoringErrors([&] { app.activateSheet(book, s.zoomSheet); });
+            ignoringErrors([&] { app.setZoom(book, s.zoomPercent); });
         }
-        // Without a display nobody can take the workbook over; left open it would only hold
-        // its file (and the office's lock file beside it) until the office ends.
-        const WorkbookId book = s.workbook;
-        s.workbook = 0;
-        app.close(book);
+        app.showWorkbook(book, sheetIndex >= 1 ? int(sheetIndex) : 0);
     });
+    s.zoomSheet = s.zoomPercent = 0;
+    s.startedOffice = false;
 }
 
 void CExcelExporter::PasteReportInformation(const QString& author, const QDateTime& outputDate,
@@ -227,6 +377,8 @@ void CExcelExporter::PasteReportInformation(const QString& author, const QDateTi
 
     SpreadsheetApp& app = *s.application;
     ignoringErrors([&] { app.setZoom(book, 85); });
+    s.zoomSheet = info;
+    s.zoomPercent = 85;
     ignoringErrors([&] { app.autoFitColumns(book, info, 2, 2); });
     ignoringErrors([&] { app.autoFitColumnToCell(book, info, 3, 3); }); // the date alone sets column C
     ignoringErrors([&] { app.setCellText(book, info, 9, 2, QStringLiteral("Queries:")); });
@@ -262,16 +414,16 @@ void CExcelExporter::TerminateExcelProcess() {
     SharedState& s = shared();
     if (s.application) {
         SpreadsheetApp& app = *s.application;
-        if (s.workbook != 0) {
-            ignoringErrors([&] { app.save(s.workbook); });
-            ignoringErrors([&] { app.close(s.workbook); });
-        }
-        // Only our own workbook is closed. Documents the user opened in this office stay as
-        // they are, unsaved and open, and so does the office that holds them.
-        ignoringErrors([&] {
-            if (app.isRunning() && app.workbooks().isEmpty()) app.quit();
-        });
+        // Only what this run made goes: its own workbook, unsaved, and the office when this run
+        // started it and nothing else is open there. Documents the user has open stay open and
+        // unsaved, and an office that was running before the run keeps running.
+        if (s.workbook != 0) ignoringErrors([&] { app.close(s.workbook); });
+        if (s.startedOffice)
+            ignoringErrors([&] {
+                if (app.isRunning() && app.workbooks().isEmpty()) app.quit();
+            });
     }
+    if (!s.workingFile.isEmpty()) QFile::remove(s.workingFile);
     releaseSharedState();
 }
 
@@ -294,7 +446,7 @@ bool CExcelExporter::CreateExcelInstance(const QString& templatePath) {
     try {
         s.application = s.factory();
         s.application->start();
-        s.workbook = s.application->createWorkbook(usableTemplate(templatePath));
+        s.workbook = s.application->createWorkbook(templatePath);
         return true;
     } catch (const AppError& e) {
         if (e.number() == sheet::err::OfficeError)
@@ -367,12 +519,20 @@ void CExcelExporter::setApplicationFactory(ApplicationFactory factory) {
 void CExcelExporter::setAutoFitOption(std::function<bool()> isChecked) {
     shared().autoFit = std::move(isChecked);
 }
+void CExcelExporter::setOfficeStartNotice(std::function<void(bool)> notice) {
+    shared().startNotice = notice ? std::move(notice) : [](bool) {};
+}
 
 void CExcelExporter::releaseSharedState() {
     SharedState& s = shared();
     s.application.reset();
     s.workbook = 0;
+    s.startedOffice = false;
     s.outputFile.clear();
+    s.workingFile.clear();
+    s.templatePath.clear();
+    s.completedFile.clear();
+    s.zoomSheet = s.zoomPercent = 0;
     s.lastCreateFailure.reset();
     s.newExcelInstance = true;
 }

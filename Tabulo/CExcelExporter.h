@@ -13,8 +13,8 @@
 
 // Tabulo's only contact with the spreadsheet program: makes the output workbook from a template,
 // writes a query's rows into a worksheet, runs the workbook's macros, adds the "Information"
-// sheet that describes a report run, shows the workbook and, after a failed run, saves and
-// closes it.
+// sheet that describes a report run, puts the complete workbook in place and shows it and, after
+// a failed run, removes what the run made.
 //
 // The object itself holds nothing: the office and the run's workbook are shared by every
 // exporter object, so the export run can make a fresh exporter for each query and still write
@@ -32,12 +32,18 @@ public:
     static constexpr long ErrOutsideSheet =
         ObjectErrorBase + 518; // the target cell, or the columns from it, are not on the sheet
 
-    // Makes the run's workbook: asks before replacing an existing file (No: returns false), starts
-    // the office when the flag says so or when the office held no longer answers, makes the
-    // workbook from the template (only a path ending in ".xls"; else a blank one) and saves it
-    // under the file name. 514 when the office refuses; false for any other failure, which
-    // LastCreateFailure() then holds (it is empty after a refusal by the user).
+    // Makes the run's workbook: refuses a file that is open in the office or held by another
+    // program's lock file (a message names it: returns false), asks before replacing an existing
+    // file (No: returns false), starts the office when the flag says so or when the office held
+    // no longer answers, makes the workbook from the template (a blank one without) and saves it
+    // under a hidden working name beside the file; the file itself is left as it is until
+    // SaveWorkbook. 514 when the office refuses (its reason in the description); false for any
+    // other failure, which LastCreateFailure() then holds (it is empty after a refusal).
     bool CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance);
+    // The run is complete: saves the workbook and puts it in place of the chosen file in one step.
+    // 514 with the reason when it cannot be saved or put in place; the earlier file is then as it
+    // was and the working file is gone.
+    void SaveWorkbook();
     static std::optional<AppError> LastCreateFailure();
     // Writes the recordset's field names (or the captions given, where not empty) at the target
     // cell and all rows from its current row below them, then fits the columns when the AutoFit
@@ -47,9 +53,9 @@ public:
     // on the sheet. A failure while writing the rows is raised as it came.
     void DoExport(dao::Recordset& recordset, int targetColumn, int targetRow, const QString& sheetName,
                   const QStringList& captions = {});
-    // Shows the workbook with the sheet of that index active and leaves it to the user. An office
-    // without a display cannot show it: there the workbook is closed (the run has saved it).
-    // Never fails.
+    // Hands the workbook that SaveWorkbook completed to the user: a windowed office shows it,
+    // opened under its own name, with the sheet of that index active; it is the user's from then
+    // on and no later run touches it. Headless, it stays in its file. Never fails.
     void ExcelVisible(long sheetIndex);
     // Inserts the protected "Information" sheet before the first sheet. A failure while adding
     // the sheet or its first cells is raised again with a hint added to its description.
@@ -59,8 +65,10 @@ public:
                                 const QStringList& parameterNames, const QStringList& parameterValues);
     // Runs a macro of the run's workbook; 515 when it cannot be run.
     void RunExcelMacro(const QString& macroName);
-    // After a failed run: saves and closes the run's workbook and ends the office unless the user
-    // has other documents open in it. Never fails. The next CreateExcelFile starts afresh.
+    // After a failed run: closes the run's workbook unsaved, removes its working file and ends
+    // the office when this run started it and nothing else is open there. Documents the user has
+    // open and an office that was already running are left as they are. Never fails. The next
+    // CreateExcelFile starts afresh.
     void TerminateExcelProcess();
     // Filters a range of the named sheet; false after any failure.
     bool ApplyAutoFilter(const QString& sheetName, const QVariant& range, long field,
@@ -93,6 +101,9 @@ public:
     static void setApplicationFactory(ApplicationFactory factory);
     // Answers the Export Assistant's "AutoFit Excel Columns" option; by default on.
     static void setAutoFitOption(std::function<bool()> isChecked);
+    // Told (true) before the office is started and (false) when the start is over, so the run can
+    // say so while the user waits.
+    static void setOfficeStartNotice(std::function<void(bool starting)> notice);
     // Lets go of the office and workbook without touching them, and sets the new-instance flag.
     static void releaseSharedState();
 };

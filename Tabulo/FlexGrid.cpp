@@ -1,6 +1,7 @@
 #include "FlexGrid.h"
 
 #include "AppError.h"
+#include "forms/CommitBeforeCommands.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -218,6 +219,18 @@ void FlexGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::commitEdit() {
+    // Without the focus there is no typing pending: leaving the grid has handed it over.
+    if (hasFocus() && m_row > 0) emit LeaveCell();
+}
+
+void FlexGrid::showEvent(QShowEvent* event) {
+    QTableWidget::showEvent(event);
+    if (m_commandsHooked) return;
+    m_commandsHooked = true;
+    CommitBeforeCommands::install(this, [this] { commitEdit(); });
 }
 
 void FlexGrid::focusOutEvent(QFocusEvent* event) {

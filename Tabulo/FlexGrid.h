@@ -58,6 +58,11 @@ public:
     // remove the header row, a row it does not have, or its last data row.
     void RemoveItem(int row);
 
+    // Typing goes into the current cell key by key; the owner takes it over when the cell is left.
+    // A command that comes while the grid still has the focus (a button's access key, a menu)
+    // runs this first: the cell counts as left, so the command reads what was typed.
+    void commitEdit();
+
 signals:
     // A key outside the typed characters (arrows, Delete, ...). Setting the code to 0 keeps the
     // grid from acting on it.
@@ -73,6 +78,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
@@ -85,4 +91,5 @@ private:
     int m_col = -1;
     QString m_textOnEntry;
     bool m_resizing = false;
+    bool m_commandsHooked = false;
 };

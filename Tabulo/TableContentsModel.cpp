@@ -1,6 +1,7 @@
 #include "TableContentsModel.h"
 
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -128,7 +129,7 @@ QString TableContentsModel::displayText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return QString();
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
+        const QDateTime dt = WallClock::fromVariant(value);
         return dt.time() == QTime(0, 0) ? ProgramDateFormat::formatDate(dt.date())
                                         : ProgramDateFormat::formatGeneral(dt);
     }

@@ -3,6 +3,7 @@
 #include "CExportAssistant.h"
 #include "EditorSupport.h"
 #include "QueryEditorStore.h"
+#include "TabuloGlobals.h"
 #include "basExportAssistant.h"
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
@@ -85,6 +86,14 @@ void frmEditUserQueryList_cmdSelect_OnClick(const QString& queryName) {
         if (QueryEditorStore::isRegistered(basExportAssistant::model().store(), queryName)) return refuse();
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text() == queryName) return refuse();
+        // Reports only read: a query that would change data is never registered for one.
+        if (!g_oDatabase.QueryDefs(queryName.trimmed()).readsOnly()) {
+            MessageService::MsgBox(QStringLiteral("The query '") + queryName.trimmed() +
+                                       QStringLiteral("' changes data, and a report may only read it.  "
+                                                      "Selection cancelled."),
+                                   vb::Exclamation, kTitle);
+            return;
+        }
         auto* item = new QListWidgetItem(queryName, list);
         item->setData(Qt::UserRole, QVariant(PendingEntry));
         list->setCurrentItem(item);

@@ -3,13 +3,16 @@
 #include "CExcelExporter.h"
 #include "CWindows.h"
 #include "ExportAssistantLink.h"
+#include "MMain.h"
 #include "ReportStore.h"
 #include "TabuloGlobals.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
+#include "frmTabulo.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QWidget>
 
 namespace basExporter {
@@ -48,12 +51,10 @@ int whole(const QVariant& v, const QString& field) {
     return int(n);
 }
 
-// The run ends here after a message: the half-made workbook is saved and closed and the office
-// let go, as after every failure of this kind.
+// The run ends here after a message; the closing steps remove what it made.
 RunEnd endAtOnce(const QString& message, int icon) {
     ScreenPointer::normal();
     MessageService::MsgBox(message, icon, MessageTitle());
-    CExcelExporter().TerminateExcelProcess();
     return RunEnd::Failed;
 }
 
@@ -108,6 +109,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         s_info.QueryNames[i - 1] = queryName;
 
         dao::QueryDef saved = g_oDatabase.QueryDefs(queryName);
+        // A report only reads: a saved query that would change data is never run.
+        if (!saved.readsOnly()) return endAtOnce(ChangesDataText(saved.Name()), vb::Critical);
         if (saved.parameterCount() > 0) {
             QStringList names;
             for (int k = 0; k < saved.parameterCount(); ++k)
@@ -158,10 +161,7 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
     CExcelExporter().PasteReportInformation(s_info.Author, s_info.OutputDate, s_info.SourceDatabase,
                                             s_info.ReportName, s_info.Description, s_info.QueryNames,
                                             s_info.ParameterNames, s_info.ParameterValues);
-    sheet::SpreadsheetApp* office = CExcelExporter::ExcelApplication();
-    if (!office || CExcelExporter::ExcelWorkbook() == 0)
-        throw AppError(91, kSource, QStringLiteral("The workbook of the run is no longer open."));
-    office->save(CExcelExporter::ExcelWorkbook());
+    CExcelExporter().SaveWorkbook();
     return RunEnd::Complete;
 }
 
@@ -169,6 +169,19 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
 RunEnd RunExport(const QString& reportName, qint32 outputID) {
     CExcelExporter::setAutoFitOption([] { return ExportAssistantLink::instance().autoFitExcelColumns(); });
+    // Starting the office can take a while; the user sees why Tabulo waits, also in the main
+    // window when the run was started there (the assistant's status panel is then unseen).
+    CExcelExporter::setOfficeStartNotice([](bool starting) {
+        ScreenPointer::hourglass();
+        setStatus(starting ? StatusStartingOffice() : StatusWorking());
+        if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible()) {
+            if (starting)
+                main->statusBar()->showMessage(StatusStartingOffice());
+            else
+                main->statusBar()->clearMessage();
+            main->statusBar()->repaint();
+        }
+    });
     refreshWindows();
     setStatus(StatusStarting());
 
@@ -189,11 +202,15 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     }
 
     // Closing steps: every way out of the run passes here, so the status tells how it ended and
-    // the pointer is the normal one again.
+    // the pointer is the normal one again. A complete workbook goes to the user; whatever a run
+    // that did not complete made is removed, and nothing else is touched.
     refreshWindows();
     setStatus(StatusText(end));
     ScreenPointer::normal();
-    CExcelExporter().ExcelVisible(1);
+    if (end == RunEnd::Complete)
+        CExcelExporter().ExcelVisible(1);
+    else
+        CExcelExporter().TerminateExcelProcess();
     return end;
 }
 
@@ -242,6 +259,9 @@ QString StatusStarting() {
 QString StatusWorking() {
     return QStringLiteral("Status: Working.  Please wait...");
 }
+QString StatusStartingOffice() {
+    return QStringLiteral("Starting LibreOffice...");
+}
 
 QString StatusText(RunEnd end) {
     switch (end) {
@@ -265,6 +285,12 @@ QString WrongParameterCountText(const QString& queryName) {
            QStringLiteral("'.  Operation cancelled.  Please check defaults.");
 }
 
+QString ChangesDataText(const QString& queryName) {
+    return QStringLiteral("The query '") + queryName +
+           QStringLiteral("' changes data, and a report may only read it.  Operation cancelled.  "
+                          "Nothing was changed.");
+}
+
 QString NoResultsText() {
     return QStringLiteral(
         "Operation cancelled.  No results available for the specified parameter(s).  Use valid "
@@ -273,6 +299,10 @@ QString NoResultsText() {
 
 ErrorMessage MessageFor(const AppError& error) {
     const QString twoBreaks = QStringLiteral("\r\n\r\n");
+    // What the office (or the exporter) said went wrong, after the general advice.
+    const QString reason = error.description().isEmpty()
+                               ? QString()
+                               : twoBreaks + QStringLiteral("Reason: ") + error.description();
     switch (error.number()) {
     case CExcelExporter::ErrNoFileName:
         return {QStringLiteral(
@@ -293,19 +323,22 @@ ErrorMessage MessageFor(const AppError& error) {
                     twoBreaks +
                     QStringLiteral(
                         "If this doesn't resolve the problem, you can also use the Excel Export Assistant "
-                        "to verify other settings for the User Report."),
+                        "to verify other settings for the User Report.") +
+                    reason,
                 vb::Exclamation};
     case CExcelExporter::ErrMacroFailed:
         return {QStringLiteral("Cannot execute a macro in the Excel file.  ") +
                     QStringLiteral("Ensure that the Excel Macro exists.  ") + twoBreaks +
                     QStringLiteral("Alternatively, the default settings for the template in the applicaton's "
-                                   "database may be incorrect."),
+                                   "database may be incorrect.") +
+                    reason,
                 vb::Exclamation};
     case CExcelExporter::ErrNoSuchSheet:
         return {QStringLiteral(
                     "Export incomplete.  Invalid instruction encountered during export.  Ensure template "
                     "is in the expected directory, and that the worksheet name for the template was "
-                    "specified correctly (etc.)."),
+                    "specified correctly (etc.).") +
+                    reason,
                 vb::Exclamation};
     case CExcelExporter::ErrTooManyRows:
     case CExcelExporter::ErrOutsideSheet:

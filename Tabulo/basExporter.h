@@ -47,8 +47,10 @@ QString MessageTitle(); // "Excel Exporter"
 QString StatusText(RunEnd end);
 QString StatusStarting();
 QString StatusWorking();
+QString StatusStartingOffice();
 QString MissingParametersText(const QString& queryName);
 QString WrongParameterCountText(const QString& queryName);
+QString ChangesDataText(const QString& queryName);
 QString NoResultsText();
 // The message the run shows for an error that reached it, and its icon.
 struct ErrorMessage {

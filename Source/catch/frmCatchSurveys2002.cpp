@@ -5,12 +5,14 @@
 
 #include "AppGlobals.h"
 #include "DataEntryWindow.h"
+#include "EntryFormGuard.h"
 #include "ExplorerLink.h"
 #include "HoursFished.h"
 #include "ListLoadWindow.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
+#include "OfferedList.h"
 #include "OptionalList.h"
 #include "basEditHarvesters.h"
 #include "basEditItem.h"
@@ -72,8 +74,7 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
         list->setMaxVisibleItems(20);
         list->installEventFilter(this);
     }
-    // Installed after the type-ahead, so Enter reaches the window first.
-    ui->cboSpecies->lineEdit()->installEventFilter(this);
+    DataEntryWindow::onEnter(ui->cboSpecies, [this] { AddSpeciesToGrid(0); });
     for (QWidget* box : {static_cast<QWidget*>(ui->txtPaperSheetID), static_cast<QWidget*>(ui->txtGearUnits)})
         box->installEventFilter(this);
 
@@ -84,6 +85,8 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
     }
     ui->lblHoursFished->setTextInteractionFlags(Qt::NoTextInteraction);
     connectControls();
+    m_formGuard =
+        new EntryFormGuard(this, {ui->lblOtherObserverNames, ui->lblOtherHarvesterNames}, {ui->cboSpecies});
     guardPastes();
 }
 
@@ -374,6 +377,7 @@ void frmCatchSurveys2002::ClearAll() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("ClearAll")), e);
     }
@@ -426,6 +430,7 @@ void frmCatchSurveys2002::DisplayDefault() {
         resetOtherPeople();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayDefault")), e);
     }
@@ -674,6 +679,8 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
             list->clear();
             break;
         case 2:
+            for (int r = ui->vsDef->FixedRows(); r < ui->vsDef->Rows(); ++r)
+                giveBackSpecies(r);
             ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadSpecies();
             break;
@@ -685,8 +692,15 @@ void frmCatchSurveys2002::AddSpeciesToGrid(int iButton) {
     }
 }
 
+void frmCatchSurveys2002::giveBackSpecies(int row) {
+    DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboSpecies, grid->TextMatrix(row, colSpecies).toInt(),
+                          grid->shownText(row, colSpecies));
+}
+
 void frmCatchSurveys2002::RemoveSpeciesFromGrid(int iRow) {
     try {
+        giveBackSpecies(iRow);
         ui->vsDef->RemoveItem(iRow);
         LoadSpecies();
     } catch (const AppError& e) {
@@ -715,6 +729,12 @@ void frmCatchSurveys2002::LoadSpecies() {
             }
         },
         QStringLiteral("LoadSpecies"));
+    // A list that could not be read still never offers a species the grid holds.
+    DataGrid* grid = ui->vsDef;
+    QList<qint32> held;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        held << grid->TextMatrix(r, colSpecies).toInt();
+    OfferedList::leaveOut(ui->cboSpecies, held);
 }
 
 void frmCatchSurveys2002::PrepDescrArray() {
@@ -833,13 +853,6 @@ bool frmCatchSurveys2002::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ui->cboSpecies->lineEdit()) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddSpeciesToGrid(0);
-            return true;
-        }
-        return false;
-    }
     int ascii = typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {

@@ -21,6 +21,8 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
+class EntryFormGuard;
+
 namespace Ui {
 class frmCatchSurveys2002;
 }
@@ -59,6 +61,7 @@ public:
     void AddNewRow(qint32 lSpeciesID);
     void AddSpeciesToGrid(int iButton); // 0 the selected species, 1 all species, 2 remove all rows
     void RemoveSpeciesFromGrid(int iRow);
+    void giveBackSpecies(int row); // to the species list, before its row goes
     // The grid's field descriptions.
     void PrepDescrArray();
     void ShowFieldsDescr(int lCol);
@@ -200,6 +203,8 @@ private:
     static void writeAudit(const QString& phrase);
 
     std::unique_ptr<Ui::frmCatchSurveys2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;

@@ -1,6 +1,7 @@
 // The catch-interview window: finding a stored interview by its record key and showing it for
 // editing.
 
+#include "EntryFormGuard.h"
 #include "frmCatchSurveys2002.h"
 #include "ui_frmCatchSurveys2002.h"
 
@@ -162,6 +163,7 @@ void frmCatchSurveys2002::DisplayRecord() {
         ui->cmdClearAll->setEnabled(false);
         ui->cmdDetele->setEnabled(true);
         ui->cmdUpdate->setEnabled(true);
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayRecord")), e);
     }

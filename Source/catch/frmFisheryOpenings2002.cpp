@@ -4,6 +4,7 @@
 #include "AppGlobals.h"
 #include "CError.h"
 #include "EditItemResult.h"
+#include "EntryFormGuard.h"
 #include "ExplorerLink.h"
 #include "ListLoadWindow.h"
 #include "MInterface.h"
@@ -65,6 +66,7 @@ frmFisheryOpenings2002::frmFisheryOpenings2002(QWidget* parent)
         button->setDefault(false);
     }
     connectControls();
+    m_formGuard = new EntryFormGuard(this, {}, {});
 }
 
 frmFisheryOpenings2002::~frmFisheryOpenings2002() = default;
@@ -218,6 +220,7 @@ void frmFisheryOpenings2002::ClearAll() {
             list->setToolTip(QString());
         m_bIsFindAndEdit = false;
         ui->txtOpeningStartDate->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(QStringLiteral("ClearAll"), e);
     }
@@ -611,7 +614,7 @@ void frmFisheryOpenings2002::cmdUpdate_Click() {
     MessageService::MsgBox(QStringLiteral("Fishery regulations successfully updated"), vb::Information,
                            g_oApp.Title());
     if (m_bIsFindAndEdit)
-        close();
+        reject();
     else
         DisplayDefault();
 }
@@ -629,7 +632,7 @@ void frmFisheryOpenings2002::cmdDetele_Click() {
                       EventLog::Warning, QString());
     MessageService::MsgBox(QStringLiteral("Fishery regulations successlfully deleted."), vb::Information,
                            g_oApp.Title());
-    close();
+    reject();
 }
 
 void frmFisheryOpenings2002::cmdOK_Click() {
@@ -641,14 +644,14 @@ void frmFisheryOpenings2002::cmdOK_Click() {
             ui->txtOpeningStartDate->setFocus();
             return;
         }
-        close(); // nothing ticked in a list: nothing to save
+        reject(); // nothing ticked in a list: nothing to save
         return;
     }
     const bool editing = m_bIsFindAndEdit;
     const QString button = QStringLiteral("cmdOK");
     OpeningRegulation regulation;
     if (!buildRegulation(button, regulation)) {
-        close();
+        reject();
         return;
     }
     const SaveEnd outcome = save({button, editing ? dbUpdate : dbAdd, true, false}, [&] {
@@ -661,10 +664,12 @@ void frmFisheryOpenings2002::cmdOK_Click() {
         MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
                                        : QStringLiteral("Fishery regulations successfully added"),
                                vb::Information, g_oApp.Title());
-    close();
+    reject();
 }
+// The window's commands close it without a close event: only its close box asks before a typed
+// form is thrown away.
 void frmFisheryOpenings2002::cmdCancel_Click() {
-    close();
+    reject();
 }
 
 void frmFisheryOpenings2002::cmdClearAll_Click() {
@@ -742,6 +747,7 @@ void frmFisheryOpenings2002::DisplayRecord() {
         ui->cmdClearAll->setEnabled(false);
         ui->cmdDetele->setEnabled(true);
         ui->cmdUpdate->setEnabled(true);
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         m_rsRows.reset();
         trap(QStringLiteral("DisplayRecord"), e);

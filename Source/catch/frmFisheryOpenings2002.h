@@ -22,6 +22,8 @@ class QPushButton;
 class MaskedDateEdit;
 struct EditItemResult;
 
+class EntryFormGuard;
+
 namespace Ui {
 class frmFisheryOpenings2002;
 }
@@ -142,6 +144,8 @@ private:
     void report(const QString& text, const AppError& error);
 
     std::unique_ptr<Ui::frmFisheryOpenings2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExploreFind = nullptr;

@@ -1,6 +1,7 @@
 #include "EffortStart.h"
 
 #include "MInterface.h"
+#include "system/WallClock.h"
 
 #include <QLocale>
 
@@ -14,7 +15,7 @@ EffortStart EffortStart::from(const QDateTime& typed) {
         h = 0;
         day = day.addDays(1);
     }
-    const QDateTime hour(day, QTime(h, 0));
+    const QDateTime hour = WallClock::at(day, QTime(h, 0));
     s.start = hour;
     s.weekday = QLocale::c().dayName(day.dayOfWeek(), QLocale::LongFormat);
     s.nextWeek = day.dayOfWeek() == Qt::Sunday && hour.time() > QTime(12, 0);

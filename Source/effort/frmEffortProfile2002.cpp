@@ -4,12 +4,14 @@
 #include "AppGlobals.h"
 #include "EffortStart.h"
 #include "EffortWindowSupport.h"
+#include "EntryFormGuard.h"
 #include "GearCountCheck.h"
 #include "ListKind.h"
 #include "ListLoadWindow.h"
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OfferedList.h"
 #include "ScreenPointer.h"
 #include "basEditAccessSite.h"
 #include "basEditItem.h"
@@ -58,8 +60,7 @@ frmEffortProfile2002::frmEffortProfile2002(QWidget* parent)
     EffortWindowSupport::installListHabits(lists);
     for (QComboBox* list : lists)
         list->installEventFilter(this);
-    // Installed after the type-ahead, so that Enter reaches the window first.
-    ui->cboGearType->lineEdit()->installEventFilter(this);
+    DataEntryWindow::onEnter(ui->cboGearType, [this] { AddGearToGrid(0); });
     ui->txtPaperSheetID->installEventFilter(this);
     ui->rchEffortNotes->installEventFilter(this);
 
@@ -69,6 +70,7 @@ frmEffortProfile2002::frmEffortProfile2002(QWidget* parent)
         button->setDefault(false);
     }
     connectControls();
+    m_formGuard = new EntryFormGuard(this, {ui->lblOtherObserverNames}, {ui->cboGearType, ui->chkActiveOnly});
     EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
     guardNotes();
 }
@@ -253,6 +255,7 @@ void frmEffortProfile2002::ClearAll() {
         start->setMaskedText(start->emptyText());
         FieldMarks::paintNormal(start);
         m_sAppliedStart.clear();
+        m_tAppliedStart = QDateTime();
         ui->lblDayOfWeekSurveyStart->clear();
         ui->lblStatisticalWeek->clear();
         QComboBox* mode = ui->cboObservationMode;
@@ -278,6 +281,7 @@ void frmEffortProfile2002::ClearAll() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("ClearAll")), e);
     }
@@ -373,12 +377,19 @@ bool frmEffortProfile2002::applyStartDate() {
     if (!ValidateStartDate()) return false;
     MaskedDateEdit* box = ui->txtSurveyStartDate;
     const EffortStart start = EffortStart::from(box->dateTime());
+    const bool moving = hasHourRows() && m_tAppliedStart.isValid();
+    if (moving && !MoveStartInGrid(m_tAppliedStart, start.start)) {
+        // The counts stay, and so does the start they belong to.
+        box->setMaskedText(m_sAppliedStart);
+        return true;
+    }
     box->setMaskedText(EffortWindowSupport::boxTextOf(start.start));
     ui->lblStatisticalWeek->setText(QString::number(start.week));
     if (start.nextWeek) MessageService::MsgBox(EffortStart::sundayMessage(), vb::Exclamation, g_oApp.Title());
     ui->lblDayOfWeekSurveyStart->setText(start.weekday);
-    SetTimeBlocksInGrid(start.start.toString(QStringLiteral("HH:mm")));
+    if (!moving) SetTimeBlocksInGrid(start.start.toString(QStringLiteral("HH:mm")));
     m_sAppliedStart = box->maskedText();
+    m_tAppliedStart = start.start;
     return true;
 }
 
@@ -439,6 +450,12 @@ void frmEffortProfile2002::LoadGears() {
             if (list->count() > 0) list->setCurrentIndex(0);
         },
         QStringLiteral("LoadGears"));
+    // A list that could not be read still never offers a gear the grid holds.
+    QList<qint32> held;
+    if (hasGearColumns())
+        for (int c = 1; c < ui->vsDef->Cols() - 1; c += 2)
+            held << ui->vsDef->ColData(c).toInt();
+    OfferedList::leaveOut(ui->cboGearType, held);
 }
 
 void frmEffortProfile2002::AddNewCol(qint32 lGearTypeID, const QString& sGearName) {
@@ -487,6 +504,8 @@ void frmEffortProfile2002::AddGearToGrid(int Index) {
             list->clear();
             break;
         case 2:
+            for (int c = 1; c < ui->vsDef->Cols() - 1; c += 2)
+                giveBackGear(c);
             ui->vsDef->setCols(1); // the hour column stays
             LoadGears();
             list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -499,8 +518,14 @@ void frmEffortProfile2002::AddGearToGrid(int Index) {
     }
 }
 
+void frmEffortProfile2002::giveBackGear(int col) {
+    const DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboGearType, grid->ColData(col).toInt(), grid->TextMatrix(0, col));
+}
+
 void frmEffortProfile2002::RemoveGearsFromGrid(int Col) {
     try {
+        giveBackGear(Col);
         DataGrid* grid = ui->vsDef;
         grid->RemoveCol(Col + 1);
         grid->RemoveCol(Col);
@@ -510,8 +535,9 @@ void frmEffortProfile2002::RemoveGearsFromGrid(int Col) {
     }
 }
 
-// The hour rows run from the start hour round the clock. A new start moves the rows: the hours that
-// leave the front of the day come back at its end with zero counts, the others keep what was typed.
+// The hour rows run from the start hour round the clock. A later start of a survey moves its
+// counts by date and hour (MoveStartInGrid); here, without a known start, the rows only turn round
+// the clock to the new first hour.
 void frmEffortProfile2002::SetTimeBlocksInGrid(const QString& sTime) {
     try {
         const int h =
@@ -551,6 +577,67 @@ void frmEffortProfile2002::SetTimeBlocksInGrid(const QString& sTime) {
                 grid->setTextMatrix(kFirstHourRow + i, c, rows[i][c]);
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("SetTimeBlocksInGrid")), e);
+    }
+}
+
+namespace {
+
+// The start of the hour of a survey time, as a wall-clock time: hours are counted on the survey's
+// clock, which no time zone moves.
+QDateTime wallClockHour(const QDateTime& value) {
+    return QDateTime(value.date(), QTime(value.time().hour(), 0), Qt::UTC);
+}
+
+bool holdsCount(const QString& cell) {
+    const QString count = cell.trimmed();
+    return !count.isEmpty() && count != QLatin1String("0");
+}
+
+} // namespace
+
+// A new start of a survey whose hour rows exist: each count stays with its date and clock hour. The
+// hours that leave the 24 hours from the new start are dropped, the hours that come in start at
+// zero; when a dropped hour holds a count the user is asked first. False when the user kept the
+// counts (nothing changed).
+bool frmEffortProfile2002::MoveStartInGrid(const QDateTime& from, const QDateTime& to) {
+    try {
+        DataGrid* grid = ui->vsDef;
+        const QDateTime oldFirst = wallClockHour(from);
+        const qint64 shift = oldFirst.secsTo(wallClockHour(to)) / 3600;
+        const int cols = grid->Cols();
+        QList<QStringList> rows;
+        QStringList dropped;
+        for (int i = 0; i < 24; ++i) {
+            QStringList counts;
+            for (int c = 1; c < cols; ++c)
+                counts << grid->TextMatrix(kFirstHourRow + i, c);
+            const bool stays = i >= shift && i < 24 + shift;
+            if (!stays && std::any_of(counts.cbegin(), counts.cend(), holdsCount))
+                dropped << oldFirst.addSecs(3600 * i).toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+            rows << counts;
+        }
+        if (!dropped.isEmpty()) {
+            const int answer = MessageService::MsgBox(
+                QStringLiteral("The new start leaves these hours out of the 24 hours of the survey:\r\n") +
+                    dropped.join(QStringLiteral(", ")) +
+                    QStringLiteral(
+                        "\r\n\r\nThe counts entered for them will be lost. Change the start anyway?"),
+                vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title());
+            if (answer != vb::Yes) return false;
+        }
+        const int firstHour = to.time().hour();
+        for (int j = 0; j < 24; ++j) {
+            const qint64 source = j + shift;
+            const int r = kFirstHourRow + j;
+            grid->setTextMatrix(r, 0, QString::number((firstHour + j) % 24));
+            for (int c = 1; c < cols; ++c)
+                grid->setTextMatrix(
+                    r, c, source >= 0 && source < 24 ? rows[int(source)][c - 1] : QStringLiteral("0"));
+        }
+        return true;
+    } catch (const AppError& e) {
+        trap(unexpectedIn(QStringLiteral("MoveStartInGrid")), e);
+        return false;
     }
 }
 
@@ -648,13 +735,6 @@ bool frmEffortProfile2002::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ui->cboGearType->lineEdit()) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddGearToGrid(0);
-            return true;
-        }
-        return false;
-    }
     int ascii = EffortWindowSupport::typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {

@@ -7,6 +7,7 @@
 #include "ListLoader.h"
 #include "dao/Recordset.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QStringList>
 #include <QVector>
@@ -18,6 +19,8 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QMenuBar;
+
+class EntryFormGuard;
 
 namespace Ui {
 class frmEffortProfile2002;
@@ -60,7 +63,9 @@ public:
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every pair
     void AddNewCol(qint32 lGearTypeID, const QString& sGearName);
     void RemoveGearsFromGrid(int Col);
+    void giveBackGear(int col);                     // to the gear list, before its columns go
     void SetTimeBlocksInGrid(const QString& sTime); // "hh:mm"
+    bool MoveStartInGrid(const QDateTime& from, const QDateTime& to);
 
     // Validation: false with hasGear false when the grid holds no gear column; otherwise the fields
     // that are wrong are painted red with the cause in their tooltips.
@@ -148,6 +153,8 @@ private:
     void deleteShownSurvey();
 
     std::unique_ptr<Ui::frmEffortProfile2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;
@@ -159,8 +166,9 @@ private:
     QVector<qint32> m_alOtherObserverIDs{0};
     QStringList m_asOtherObserverNames{QString()};
     std::optional<EffortSurveyKey> m_shownKey;
-    QString m_sAppliedStart; // the start box's text when its steps last ran
-    QString m_sLastNotes;    // the notes as they last passed the key rule
+    QString m_sAppliedStart;   // the start box's text when its steps last ran
+    QDateTime m_tAppliedStart; // the start the hour rows run from
+    QString m_sLastNotes;      // the notes as they last passed the key rule
     bool m_bLoaded = false;
     bool m_bOnlyNumbers = false; // the last refused check found only counts that do not fit
     std::optional<ListLoader> m_listRound;

@@ -2,6 +2,7 @@
 // write it (Add, OK, Update, Delete) through the write runner, and finding and showing a stored
 // survey.
 
+#include "EntryFormGuard.h"
 #include "frmEffortProfile2002.h"
 #include "ui_frmEffortProfile2002.h"
 
@@ -399,6 +400,7 @@ void frmEffortProfile2002::DisplayRecord() {
         MaskedDateEdit* start = ui->txtSurveyStartDate;
         start->setMaskedText(boxTextOf(key.surveyStartDate));
         m_sAppliedStart = start->maskedText();
+        m_tAppliedStart = key.surveyStartDate;
         ui->lblDayOfWeekSurveyStart->setText(
             QLocale::c().dayName(key.surveyStartDate.date().dayOfWeek(), QLocale::LongFormat));
         selectID(ui->cboPrimaryObserver, key.primaryObserverID);
@@ -460,6 +462,7 @@ void frmEffortProfile2002::DisplayRecord() {
         ui->cmdClearAll->setEnabled(false);
         ui->cmdUpdate->setEnabled(true);
         ui->cmdDelete->setEnabled(true);
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayRecord")), e);
     }

@@ -3,10 +3,12 @@
 
 #include "AppGlobals.h"
 #include "EffortWindowSupport.h"
+#include "EntryFormGuard.h"
 #include "ListLoadWindow.h"
 #include "ListLoader.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
+#include "OfferedList.h"
 #include "OptionalList.h"
 #include "ScreenPointer.h"
 #include "basEditItem.h"
@@ -45,8 +47,7 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     EffortWindowSupport::installListHabits(lists);
     for (QComboBox* list : lists)
         list->installEventFilter(this);
-    // Installed after the type-ahead, so that Enter reaches the window first.
-    ui->cboGearType->lineEdit()->installEventFilter(this);
+    DataEntryWindow::onEnter(ui->cboGearType, [this] { AddGearToGrid(0); });
     ui->txtPaperSheetID->installEventFilter(this);
 
     // No button answers Enter for the whole window: Enter has its own meaning in the lists and the grid.
@@ -58,6 +59,7 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     grey.setColor(QPalette::Base, palette().color(QPalette::Window));
     ui->txtReminders->setPalette(grey);
     connectControls();
+    m_formGuard = new EntryFormGuard(this, {ui->lblOtherObserverNames}, {ui->cboGearType, ui->chkActiveOnly});
     EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
 }
 
@@ -236,6 +238,7 @@ void frmGearCounts2002::ClearAll() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("ClearAll")), e);
     }
@@ -280,6 +283,7 @@ void frmGearCounts2002::DisplayDefault() {
         m_shownKey.reset();
         ui->sstTab->setCurrentIndex(0);
         ui->txtPaperSheetID->setFocus();
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(unexpectedIn(QStringLiteral("DisplayDefault")), e);
     }
@@ -475,6 +479,8 @@ void frmGearCounts2002::AddGearToGrid(int Index) {
             list->clear();
             break;
         case 2:
+            for (int r = ui->vsDef->FixedRows(); r < ui->vsDef->Rows(); ++r)
+                giveBackGear(r);
             ui->vsDef->setRows(ui->vsDef->FixedRows()); // the header row stays
             LoadGears();
             list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -487,8 +493,15 @@ void frmGearCounts2002::AddGearToGrid(int Index) {
     }
 }
 
+void frmGearCounts2002::giveBackGear(int row) {
+    DataGrid* grid = ui->vsDef;
+    OfferedList::giveBack(ui->cboGearType, grid->TextMatrix(row, colGear).toInt(),
+                          grid->shownText(row, colGear));
+}
+
 void frmGearCounts2002::RemovegearsFromGrid(int Row) {
     try {
+        giveBackGear(Row);
         ui->vsDef->RemoveItem(Row);
         LoadGears();
     } catch (const AppError& e) {
@@ -515,6 +528,12 @@ void frmGearCounts2002::LoadGears() {
             if (list->count() > 0) list->setCurrentIndex(0);
         },
         QStringLiteral("LoadGears"));
+    // A list that could not be read still never offers a gear the grid holds.
+    const DataGrid* grid = ui->vsDef;
+    QList<qint32> held;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        held << grid->TextMatrix(r, colGear).toInt();
+    OfferedList::leaveOut(ui->cboGearType, held);
 }
 
 void frmGearCounts2002::chkActiveOnly_Click() {
@@ -615,13 +634,6 @@ bool frmGearCounts2002::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ui->cboGearType->lineEdit()) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            AddGearToGrid(0);
-            return true;
-        }
-        return false;
-    }
     int ascii = EffortWindowSupport::typedKey(key);
     if (ascii == 0) return false;
     if (watched == ui->txtPaperSheetID) {

@@ -19,6 +19,8 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
+class EntryFormGuard;
+
 namespace Ui {
 class frmGearCounts2002;
 }
@@ -61,6 +63,7 @@ public:
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every row
     void AddNewRow(qint32 lGearTypeID, const QString& sGearName);
     void RemovegearsFromGrid(int Row);
+    void giveBackGear(int row); // to the gear list, before its row goes
     void LoadGears();
 
     // Validation: false with the reason 0 (no gear rows), 1 (fields painted red with the cause in
@@ -158,6 +161,8 @@ private:
     void showValidationSummary(const QString& sOverrideMessage);
 
     std::unique_ptr<Ui::frmGearCounts2002> ui;
+
+    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;

@@ -2,6 +2,7 @@
 // controls, the commands that write it (Add, OK, Update, Delete) through the write runner, and
 // finding and showing a stored flight.
 
+#include "EntryFormGuard.h"
 #include "frmGearCounts2002.h"
 #include "ui_frmGearCounts2002.h"
 
@@ -523,6 +524,7 @@ void frmGearCounts2002::DisplayRecord() {
         ui->cmdClearAll->setEnabled(false);
         ui->cmdDelete->setEnabled(true);
         ui->cmdUpdate->setEnabled(true);
+        m_formGuard->markStored();
     } catch (const AppError& e) {
         trap(QStringLiteral("Unexpected error in frmGearCount2002::DisplayRecord"), e);
     }

@@ -1,6 +1,7 @@
 #include "ExplorerListModel.h"
 
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -335,9 +336,7 @@ QString ExplorerListModel::displayText(const QVariant& value, ColumnKind kind) {
             return value.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
         break;
     case ColumnKind::Date: {
-        QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            dt = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime dt = WallClock::fromVariant(value);
         if (dt.isValid()) return ProgramDateFormat::formatGeneral(dt);
         break;
     }

@@ -3,6 +3,7 @@
 #include "ExplorerListModel.h"
 #include "ExplorerTopic.h"
 #include "MInterface.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -246,7 +247,7 @@ QString recordKey(long number, const QVector<QVariant>& values, bool withExtraId
     auto add = [&](const KeyPart& part) {
         const QVariant v = part.column - 1 < values.size() ? values[part.column - 1] : QVariant();
         if (part.isDate) {
-            QDateTime dt = v.toDateTime();
+            QDateTime dt = WallClock::fromVariant(v);
             if (!dt.isValid()) dt = MInterface::ParseKeyDate(v.toString());
             parts << (dt.isValid() ? MInterface::FormatKeyDate(dt) : v.toString());
         } else {

@@ -2,9 +2,10 @@
 
 #include "CRegistry.h"
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 QString CCalendar::dateText(const QDate& date) {
-    return ProgramDateFormat::formatFixed(QDateTime(date, QTime(0, 0)), QStringLiteral("dd-MMM-yyyy"));
+    return ProgramDateFormat::formatFixed(WallClock::at(date), QStringLiteral("dd-MMM-yyyy"));
 }
 
 void CCalendar::frmCalendar_StoreDates(int iYear, int iMonth, int iDay, const QDate& date) const {

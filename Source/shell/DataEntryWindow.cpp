@@ -15,6 +15,32 @@
 
 namespace DataEntryWindow {
 
+namespace {
+
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void onEnter(QComboBox* list, const std::function<void()>& action) {
+    list->installEventFilter(new EnterFilter(list, action));
+}
+
 void beepTwice() {
     QApplication::beep();
     QApplication::beep();

@@ -22,6 +22,12 @@ void beepTwice();
 // nothing and for shortcuts, which the key filters leave alone.
 int typedKey(const QKeyEvent* key);
 
+// Enter in an editable list runs action (the list's own command, such as adding the chosen gear
+// type to the grid) and goes no further. A key typed into the list reaches the list itself, never
+// its line edit (the list is the line edit's focus proxy), so this watches the list; call it after
+// the list's other key filters so that Enter is seen first.
+void onEnter(QComboBox* list, const std::function<void()>& action);
+
 // "Unexpected error during: " + place, logged and shown.
 void reportUnexpected(const QString& place, const AppError& error);
 

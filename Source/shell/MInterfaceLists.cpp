@@ -213,22 +213,15 @@ bool NameTextAccepted(const QString& text) {
     return true;
 }
 
-QString BuildGridComboList(dao::Recordset& rs) {
-    if (rs.RecordCount() == 0) return QString();
+QList<DataGrid::ComboItem> BuildGridComboList(dao::Recordset& rs) {
+    QList<DataGrid::ComboItem> list;
+    if (rs.RecordCount() == 0) return list;
     rs.MoveFirst();
     const bool named =
         rs.fieldCount() > 1 && rs.fieldName(1).compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0;
-    QString list;
-    bool first = true;
     while (!rs.isEOF()) {
         const QString id = QString::number(qint32(rs.Fields(0).toLongLong()));
-        if (named) {
-            list += (first ? QStringLiteral("#") : QStringLiteral("|#")) + id + QLatin1Char(';') +
-                    rs.Fields(1).toString();
-        } else {
-            list += QLatin1Char('|') + id;
-        }
-        first = false;
+        list.append({id, named ? rs.Fields(1).toString() : id});
         rs.MoveNext();
     }
     return list;

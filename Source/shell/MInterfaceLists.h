@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "dao/Recordset.h"
+#include "forms/DataGrid.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +11,6 @@
 
 class QComboBox;
 class QListWidget;
-class DataGrid;
 
 // The list, combo and grid procedures of the utility module. A list entry is its text and a
 // 32-bit item value (the ID of the row it came from), kept in Qt::UserRole.
@@ -58,7 +58,9 @@ void FilterNameKeyAscii(int& KeyAscii);
 bool NameTextAccepted(const QString& text);
 
 // Grids.
-QString BuildGridComboList(dao::Recordset& rs);
+// The ID list of a grid column from rows of ID and, when the second column is "Name", name (each
+// ID its own name otherwise).
+QList<DataGrid::ComboItem> BuildGridComboList(dao::Recordset& rs);
 // The data-entry grids (rows counted with the fixed header row as row 0, as the grid does).
 int FindGridRow(qint32 lValue, const DataGrid* grd, int lStartRow, int lCol);
 int FindGridColumn(qint32 lValue, const DataGrid* grd);

@@ -1,6 +1,7 @@
 #include "MInterface.h"
 
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -14,15 +15,19 @@ QString QuoteForSQL(const QString& sText) {
 }
 
 QString StringFormat(const QString& sFormat, const QVariantList& aArgs) {
-    QString text = sFormat;
+    // One pass over the format: a value is put in as it stands, so a name holding "%s" is shown
+    // whole and never takes the next value's place.
     const QString placeholder = QStringLiteral("%s");
-    for (const QVariant& arg : aArgs) {
-        // Each search starts again at the beginning, so a value holding "%s" is filled by the next.
-        const qsizetype at = text.indexOf(placeholder);
-        if (at < 0) break;
-        text.replace(at, 2, arg.toString());
+    QString text;
+    qsizetype from = 0;
+    qsizetype next = 0;
+    for (qsizetype at = sFormat.indexOf(placeholder); at >= 0; at = sFormat.indexOf(placeholder, from)) {
+        text += QStringView(sFormat).mid(from, at - from);
+        text += next < aArgs.size() ? aArgs.at(next++).toString() : QStringLiteral("[Unknown]");
+        from = at + placeholder.size();
     }
-    return text.replace(placeholder, QStringLiteral("[Unknown]"));
+    text += QStringView(sFormat).mid(from);
+    return text;
 }
 
 namespace {
@@ -57,8 +62,14 @@ QString FormatKeyDate(const QDateTime& value) {
 }
 
 QDateTime ParseKeyDate(const QString& text) {
-    const QDateTime fixed = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("dd-MMM-yyyy HH:mm"));
-    if (fixed.isValid()) return fixed;
+    // Date and clock reading apart: a key time is a wall-clock time, also in an hour the local
+    // clocks skip.
+    const QString trimmed = text.trimmed();
+    const qsizetype blank = trimmed.lastIndexOf(QLatin1Char(' '));
+    const QDateTime fixed =
+        WallClock::at(QLocale::c().toDate(trimmed.left(blank), QStringLiteral("dd-MMM-yyyy")),
+                      QLocale::c().toTime(trimmed.mid(blank + 1), QStringLiteral("HH:mm")));
+    if (blank > 0 && fixed.isValid()) return fixed;
     return ProgramDateFormat::parse(text); // keys typed by hand
 }
 
@@ -69,7 +80,7 @@ int StatisticalWeek(const QDate& date) {
 }
 
 QString FormatMondayWeek(const QVariant& vValue, const QString& sFormat) {
-    QDateTime dt = vValue.toDateTime();
+    QDateTime dt = WallClock::fromVariant(vValue);
     if (!dt.isValid()) dt = ProgramDateFormat::parse(vValue.toString());
     if (!dt.isValid()) return vValue.toString();
     // Date tokens as the survey's query texts write them, read without regard to case; "mm"

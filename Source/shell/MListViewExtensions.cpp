@@ -1,6 +1,7 @@
 #include "MListViewExtensions.h"
 
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QTreeWidget>
 #include <algorithm>
@@ -18,7 +19,7 @@ QString cellText(QTreeWidgetItem* item, int column) {
 double dateKey(const QString& text) {
     const QDateTime dt = ProgramDateFormat::parse(text);
     if (!dt.isValid()) return 0.0; // the zero date sorts before every real one
-    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    static const QDateTime zero = WallClock::at(QDate(1899, 12, 30));
     return double(zero.secsTo(dt)) / 86400.0;
 }
 

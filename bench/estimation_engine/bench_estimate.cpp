@@ -4,14 +4,19 @@
 //       Builds a season (6 management units x 4 species x 3 gear types x 26 weeks, 30 interviews of 4
 //       species rows per unit, gear type and week, 40% of the contact methods on Mean of Ratios, 8
 //       flights per unit and week, 3 access sites per unit surveyed 3 days a week, openings for every
-//       stratum; a weighted weekly estimate with 200 replicates) and runs it: twice on all cores (the two
-//       runs must write identical output tables), once on one core, and for its first replicates with
-//       a transaction for every writer call (extrapolated to the whole run). Then the season's two
-//       hierarchical, always-pooled estimates over the whole period with 1000 replicates: the one that
-//       prefers the Ratio of Means twice (identical output again), the one that prefers the Mean of
-//       Ratios once. Prints wall times, stratum passes per second, output rows and peak memory. Last, the
-//       weighted weekly estimate once more while another program writes to the file (LockProbe.h):
-//       how many of its saves got in, its longest wait, and the run's time and digest beside run 1's.
+//       stratum; a weighted weekly estimate with 200 replicates) and runs it: on four cores (the run's
+//       thread and three fit threads; the run thread's own CPU time is the run's serial part), on all
+//       cores, on one core, and once more on all cores handing every curve fit to a check that makes
+//       it again with the engine's fitter and with the fit written the plain way (every operation
+//       checked on its own), timing both and comparing their bits. All four runs must write identical
+//       output tables. Then, for its first replicates, with a transaction for every writer call
+//       (extrapolated to the whole run). Then the season's two hierarchical, always-pooled estimates
+//       over the whole period with 1000 replicates: the one that prefers the Ratio of Means twice
+//       (identical output again), the one that prefers the Mean of Ratios once. Prints wall times,
+//       stratum passes per second, output rows, digests, peak memory, and each timed figure against
+//       its target. Last, the weighted weekly estimate once more while another program writes to the
+//       file (LockProbe.h): how many of its saves got in, its longest wait, and the run's time and
+//       digest beside the all-core run's.
 //   bench_estimate --season FILE
 //       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
@@ -22,6 +27,8 @@
 
 #include "EstimationRun.h"
 #include "LockProbe.h"
+#include "MRatiosSum.h"
+#include "ReferenceFitter.h"
 #include "SeasonBuilder.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
@@ -34,6 +41,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
 #include <thread>
 
 using namespace vostra::engine;
@@ -80,9 +90,17 @@ long peakMemoryKb() {
     return -1;
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 struct Timed {
     RunOutcome outcome = RunOutcome::NotStarted;
     double seconds = 0.0;
+    double processCpu = 0.0; // every thread's CPU time during the run
+    double threadCpu = 0.0;  // the run's own thread (the one that calls ESTIMATE): its serial part
     std::int64_t passes = 0;
 };
 
@@ -93,12 +111,75 @@ Timed runOnce(const QString& path, std::int32_t estimateId, RunOptions options, 
     EstimationRun run(ws, db, host, options);
     QElapsedTimer clock;
     clock.start();
+    const double process0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     Timed t;
     t.outcome = run.ESTIMATE(estimateId);
     t.seconds = clock.nsecsElapsed() / 1e9;
+    t.threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
+    t.processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     t.passes = run.passesDone();
     return t;
 }
+
+// "<figure> s, target <= <target> s: ratio <r>, met|NOT MET"
+QString againstTarget(double figure, double target, const char* unit = "s") {
+    return QStringLiteral("%1 %2, target <= %3 %2: ratio %4, %5")
+        .arg(figure, 0, 'f', figure < 0.1 ? 6 : 2)
+        .arg(QString::fromLatin1(unit))
+        .arg(target)
+        .arg(figure / target, 0, 'f', 2)
+        .arg(QString::fromLatin1(figure <= target ? "met" : "NOT MET"));
+}
+
+// Makes every fit of a run again, on the thread that made it, with the engine's fitter and with the
+// reference fitter, and compares outcome, parameters and iterations bit for bit.
+class FitCheck : public FitRecorder {
+public:
+    void fitMade(const MRatiosFitPoints& points, double guessC, double guessLambda,
+                 const FitAttempt& attempt) override {
+        const double t0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        CNLLSqr engine;
+        const CNLLSqr::Outcome outcome =
+            engine.NonLinearLeastSquares(points.x, points.y, kFitTolerance, guessC, guessLambda);
+        const double t1 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const reference::FitResult plain =
+            reference::fit(points.x, points.y, kFitTolerance, guessC, guessLambda);
+        const double t2 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const auto same = [](double a, double b) {
+            return std::memcmp(&a, &b, sizeof a) == 0; // bit for bit: 0 and -0 differ, NaN equals itself
+        };
+        const bool readable = outcome == CNLLSqr::Outcome::Converged;
+        const bool identical =
+            outcome == plain.outcome && engine.iterations() == plain.iterations &&
+            same(readable ? engine.c_naught() : 0.0, plain.c) &&
+            same(readable ? engine.lamda() : 0.0, plain.lambda) && outcome == attempt.outcome &&
+            (!readable || (same(attempt.c, plain.c) && same(attempt.lambda, plain.lambda)));
+        std::lock_guard lock(m_mutex);
+        ++m_fits;
+        if (identical) ++m_identical;
+        m_iterations += plain.iterations;
+        m_points += points.points();
+        m_engineCpu += t1 - t0;
+        m_referenceCpu += t2 - t1;
+    }
+
+    std::int64_t fits() const { return m_fits; }
+    std::int64_t identical() const { return m_identical; }
+    double iterationsPerFit() const { return m_fits ? double(m_iterations) / double(m_fits) : 0.0; }
+    double pointsPerFit() const { return m_fits ? double(m_points) / double(m_fits) : 0.0; }
+    double engineCpuPerFit() const { return m_fits ? m_engineCpu / double(m_fits) : 0.0; }
+    double referenceCpuPerFit() const { return m_fits ? m_referenceCpu / double(m_fits) : 0.0; }
+
+private:
+    std::mutex m_mutex;
+    std::int64_t m_fits = 0;
+    std::int64_t m_identical = 0;
+    std::int64_t m_iterations = 0;
+    std::int64_t m_points = 0;
+    double m_engineCpu = 0.0;
+    double m_referenceCpu = 0.0;
+};
 
 const char* outcomeName(RunOutcome o) {
     switch (o) {
@@ -130,19 +211,21 @@ Fingerprint fingerprint(const QString& path, std::int32_t estimateId) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     Fingerprint f;
     for (const QString& table : kOutputTables) {
-        const dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM %1 WHERE EstimateID = ? ORDER BY rowid").arg(table), {estimateId});
         hash.addData(table.toUtf8());
-        for (const auto& row : rs.rows()) {
-            ++f.rows;
-            for (const QVariant& v : row) {
-                hash.addData(v.isValid() ? (v.typeId() == QMetaType::Double
-                                                ? QByteArray::number(v.toDouble(), 'g', 17)
-                                                : v.toString().toUtf8())
-                                         : QByteArray("NULL"));
-                hash.addData("|");
-            }
-        }
+        // Row by row: a season's output is millions of rows, too many to hold while hashing.
+        db.ForEachRow(QStringLiteral("SELECT * FROM %1 WHERE EstimateID = ? ORDER BY rowid").arg(table),
+                      {estimateId}, [&](const dao::RowReader& row) {
+                          ++f.rows;
+                          for (int i = 0, n = row.columnCount(); i < n; ++i) {
+                              const QVariant v = row.value(i);
+                              hash.addData(v.isValid() ? (v.typeId() == QMetaType::Double
+                                                              ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                              : v.toString().toUtf8())
+                                                       : QByteArray("NULL"));
+                              hash.addData("|");
+                          }
+                          return true;
+                      });
     }
     f.digest = hash.result().toHex().left(16);
     return f;
@@ -203,7 +286,7 @@ bool runWithAnotherWriter(const QString& path, const Timed& alone, const Fingerp
     const bool met = p.share() >= 95.0 && p.longestWaitMs <= 2000.0 && slower <= 10.0 && same &&
                      t.outcome == RunOutcome::Completed;
     out << QStringLiteral("another program saving every 200 ms during the run: %1 of %2 saves got in (%3 %), "
-                          "longest wait %4 s; run %5 in %6 s (%7 % beside run 1), digest %8 (%9)")
+                          "longest wait %4 s; run %5 in %6 s (%7 % beside the all-core run), digest %8 (%9)")
                .arg(p.succeeded)
                .arg(p.attempts)
                .arg(p.share(), 0, 'f', 1)
@@ -246,33 +329,72 @@ int runSeason() {
         return path;
     };
     const auto report = [&](const char* label, const Timed& t, const Fingerprint& f) {
-        out << QStringLiteral("%1: %2 in %3 s, %4 stratum passes per second, %5 output rows, digest %6")
+        out << QStringLiteral(
+                   "%1: %2 in %3 s (CPU %7 s, of it %8 s on the run's thread), %4 stratum passes per "
+                   "second, %5 output rows, digest %6")
                    .arg(QString::fromLatin1(label), QString::fromLatin1(outcomeName(t.outcome)))
                    .arg(t.seconds, 0, 'f', 2)
                    .arg(t.seconds > 0 ? t.passes / t.seconds : 0.0, 0, 'f', 0)
                    .arg(f.rows)
                    .arg(QString::fromLatin1(f.digest))
+                   .arg(t.processCpu, 0, 'f', 2)
+                   .arg(t.threadCpu, 0, 'f', 2)
             << Qt::endl;
     };
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const QString first = copy(QStringLiteral("run1.db3")), second = copy(QStringLiteral("run2.db3")),
-                  single = copy(QStringLiteral("single.db3")), perCall = copy(QStringLiteral("percall.db3"));
+    const QString four = copy(QStringLiteral("four.db3")), all = copy(QStringLiteral("all.db3")),
+                  single = copy(QStringLiteral("single.db3")), checked = copy(QStringLiteral("checked.db3")),
+                  perCall = copy(QStringLiteral("percall.db3"));
 
-    const Timed t1 = runOnce(first, seasonbuild::kEstimateId, RunOptions{}, true);
+    RunOptions fourCores;
+    fourCores.fitThreads = 3;
+    const Timed t1 = runOnce(four, seasonbuild::kEstimateId, fourCores, true);
     const long peak = peakMemoryKb();
-    const Fingerprint f1 = fingerprint(first, seasonbuild::kEstimateId);
-    report(qPrintable(QStringLiteral("run 1, %1 cores").arg(cores)), t1, f1);
-    const Timed t2 = runOnce(second, seasonbuild::kEstimateId, RunOptions{}, true);
-    const Fingerprint f2 = fingerprint(second, seasonbuild::kEstimateId);
-    report(qPrintable(QStringLiteral("run 2, %1 cores").arg(cores)), t2, f2);
+    const Fingerprint f1 = fingerprint(four, seasonbuild::kEstimateId);
+    report("four cores", t1, f1);
+    const Timed t2 = runOnce(all, seasonbuild::kEstimateId, RunOptions{}, true);
+    const Fingerprint f2 = fingerprint(all, seasonbuild::kEstimateId);
+    report(qPrintable(QStringLiteral("all %1 cores").arg(cores)), t2, f2);
     RunOptions oneCore;
     oneCore.fitThreads = 0;
     const Timed t3 = runOnce(single, seasonbuild::kEstimateId, oneCore, true);
     const Fingerprint f3 = fingerprint(single, seasonbuild::kEstimateId);
     report("one core", t3, f3);
-    out << QStringLiteral("peak memory of run 1: %1 MB").arg(peak / 1024.0, 0, 'f', 0) << Qt::endl;
-    const bool identical = f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest;
+    FitCheck check;
+    setFitRecorder(&check);
+    const Timed t5 = runOnce(checked, seasonbuild::kEstimateId, RunOptions{}, true);
+    setFitRecorder(nullptr);
+    const Fingerprint f5 = fingerprint(checked, seasonbuild::kEstimateId);
+    report("all cores, every fit checked", t5, f5);
+    out << QStringLiteral("peak memory of the four-core run: %1 MB; of the process after four runs and their "
+                          "digests: %2 MB")
+               .arg(peak / 1024.0, 0, 'f', 0)
+               .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
+        << Qt::endl;
+    const bool identical =
+        f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest && f1.digest == f5.digest;
     out << "output tables of the runs identical: " << (identical ? "yes" : "NO") << Qt::endl;
+    const bool fitsIdentical = check.fits() > 0 && check.identical() == check.fits();
+    out << QStringLiteral("curve fits: %1 (%2 points, %3 iterations each on average); identical to the plain "
+                          "fit in outcome, c, lambda and iterations: %4 of %1 (%5)")
+               .arg(check.fits())
+               .arg(check.pointsPerFit(), 0, 'f', 1)
+               .arg(check.iterationsPerFit(), 0, 'f', 0)
+               .arg(check.identical())
+               .arg(QString::fromLatin1(fitsIdentical ? "yes" : "NO"))
+        << Qt::endl;
+    out << QStringLiteral("CPU per fit: %1 ms (the plain fit %2 ms, %3 times as much)")
+               .arg(check.engineCpuPerFit() * 1e3, 0, 'f', 4)
+               .arg(check.referenceCpuPerFit() * 1e3, 0, 'f', 4)
+               .arg(check.engineCpuPerFit() > 0 ? check.referenceCpuPerFit() / check.engineCpuPerFit() : 0.0,
+                    0, 'f', 2)
+        << Qt::endl;
+    out << "target, one core: " << againstTarget(t3.seconds, 20.0)
+        << QStringLiteral(" (CPU %1 s)").arg(t3.processCpu, 0, 'f', 2) << Qt::endl;
+    out << "target, four cores: " << againstTarget(t1.seconds, 5.0)
+        << QStringLiteral(" (CPU %1 s)").arg(t1.processCpu, 0, 'f', 2) << Qt::endl;
+    out << "target, serial part (the run thread's own CPU on four cores): "
+        << againstTarget(t1.threadCpu, 2.0) << Qt::endl;
 
     // The hierarchical, always-pooled estimates over the whole season: every stratum's sample is the
     // pooling group's whole season. Ratio of Means preferred (twice, the runs must be identical), then
@@ -317,10 +439,11 @@ int runSeason() {
                .arg(slow.replicateLimit)
                .arg(extrapolated, 0, 'f', 0)
                .arg(extrapolated / 60.0, 0, 'f', 1)
-               .arg(extrapolated / t1.seconds, 0, 'f', 0)
+               .arg(extrapolated / t2.seconds, 0, 'f', 0)
         << Qt::endl;
-    const bool sharedOk = runWithAnotherWriter(copy(QStringLiteral("shared.db3")), t1, f1);
-    return identical && wholeIdentical && wholeCompleted && sharedOk && t1.outcome == RunOutcome::Completed
+    const bool sharedOk = runWithAnotherWriter(copy(QStringLiteral("shared.db3")), t2, f2);
+    return identical && fitsIdentical && wholeIdentical && wholeCompleted && sharedOk &&
+                   t1.outcome == RunOutcome::Completed
                ? 0
                : 1;
 }

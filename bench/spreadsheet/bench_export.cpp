@@ -1,6 +1,8 @@
 // Times of the spreadsheet export: the office's start (a new profile, then the same profile
-// again), and a 10,000-row x 10-column report written into a running office, phase by phase,
-// for .xls and .xlsx, with and without fitting the columns. Figures only; nothing is checked.
+// again); the largest .xls report (65,535 rows x 10 columns, AutoFit on) from a stopped office to
+// the file in place, for .xls and .xlsx, against its target, with the fitted widths compared to
+// those of the office fitting each column on its own; and a 10,000-row x 10-column report written
+// into a running office, phase by phase, with and without fitting the columns.
 
 #include "CExcelExporter.h"
 #include "UnoSpreadsheetApp.h"
@@ -10,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -54,6 +58,79 @@ int main(int argc, char** argv) {
     bool autoFit = true;
     CExcelExporter::setAutoFitOption([&] { return autoFit; });
 
+    // --- 65,535 x 10, AutoFit on, office start included ---------------------------------------
+    {
+        const qint64 targetMs = 3000;
+        dao::Recordset big = makeRows(65535);
+        // The office's own fitting, one column at a time, on the same rows: the widths to match.
+        QList<int> reference;
+        {
+            autoFit = false;
+            const QString file = dir.filePath(QStringLiteral("reference.xls"));
+            if (!CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance()))
+                return 1;
+            CExcelExporter().DoExport(big, 1, 1, QString());
+            const sheet::WorkbookId book = CExcelExporter::ExcelWorkbook();
+            for (int c = 1; c <= 10; ++c) {
+                office->autoFitColumns(book, 1, c, c);
+                reference << office->columnWidth(book, 1, c);
+            }
+            CExcelExporter().TerminateExcelProcess();
+            autoFit = true;
+        }
+        std::printf(
+            "\n65,535 x 10, AutoFit on, from a stopped office to the file in place (target %lld ms)\n",
+            targetMs);
+        std::printf("%-6s %8s %8s %8s %8s %8s  %s\n", "", "start", "create", "rows+fit", "save", "total",
+                    "widths");
+        int run = 0;
+        for (const char* suffix : {"xls", "xlsx"}) {
+            QList<qint64> totals;
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                CExcelExporter::releaseSharedState();
+                office->quit();
+                big.MoveFirst();
+                const QString file =
+                    dir.filePath(QStringLiteral("big-%1.%2").arg(++run).arg(QLatin1String(suffix)));
+                QElapsedTimer clock;
+                clock.start();
+                if (!CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance()))
+                    return 1;
+                const qint64 created = clock.elapsed();
+                CExcelExporter().DoExport(big, 1, 1, QString());
+                const qint64 written = clock.elapsed();
+                CExcelExporter().SaveWorkbook();
+                const qint64 saved = clock.elapsed();
+                totals << saved;
+                // The widths as saved in the file.
+                const sheet::WorkbookId back = office->openWorkbook(file);
+                int same = 0;
+                QStringList differing;
+                for (int c = 1; c <= 10; ++c) {
+                    const int width = office->columnWidth(back, 1, c);
+                    if (std::abs(width - reference[c - 1]) <= 2)
+                        ++same;
+                    else
+                        differing
+                            << QStringLiteral("col %1: %2 vs %3").arg(c).arg(width).arg(reference[c - 1]);
+                }
+                office->close(back);
+                std::printf(
+                    ".%-5s %5lld ms %5lld ms %5lld ms %5lld ms %5lld ms  %d/10 as the office fits them%s%s\n",
+                    suffix, office->lastStartMs(), created - office->lastStartMs(), written - created,
+                    saved - written, saved, same, differing.isEmpty() ? "" : ": ",
+                    qPrintable(differing.join(QStringLiteral(", "))));
+            }
+            std::sort(totals.begin(), totals.end());
+            std::printf(".%-5s median %lld ms = %.2f x the target of %lld ms\n", suffix, totals[1],
+                        double(totals[1]) / double(targetMs), targetMs);
+        }
+        CExcelExporter::releaseSharedState();
+        office->quit();
+        office->start();
+        std::printf("\n");
+    }
+
     QElapsedTimer build;
     build.start();
     dao::Recordset rows = makeRows(10000);
@@ -75,12 +152,11 @@ int main(int argc, char** argv) {
                 const qint64 created = clock.elapsed();
                 CExcelExporter().DoExport(rows, 1, 1, QString());
                 const qint64 written = clock.elapsed();
-                CExcelExporter::ExcelApplication()->save(CExcelExporter::ExcelWorkbook());
+                CExcelExporter().SaveWorkbook();
                 const qint64 saved = clock.elapsed();
                 std::printf(".%-4s %-16s %6lld ms %5lld ms %5lld ms %5lld ms\n", suffix,
                             fit ? "AutoFit on" : "AutoFit off", created, written - created, saved - written,
                             saved);
-                CExcelExporter::ExcelApplication()->close(CExcelExporter::ExcelWorkbook());
             }
     office->quit();
     return 0;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "forms/MessageService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -42,8 +43,11 @@ private slots:
     void createAsksBeforeReplacing_data();
     void createAsksBeforeReplacing();
     void emptyFileNameIsRefused();
-    void onlyLowerCaseXlsTemplatesCount_data();
-    void onlyLowerCaseXlsTemplatesCount();
+    void everyTemplateIsUsed_data();
+    void everyTemplateIsUsed();
+    void aFileOpenElsewhereIsRefused_data();
+    void aFileOpenElsewhereIsRefused();
+    void theFileIsReplacedOnlyByACompleteWorkbook();
     void nameWithoutExtensionIsSavedAsXls();
     void creationFailures_data();
     void creationFailures();
@@ -73,6 +77,10 @@ private:
         return CExcelExporter().CreateExcelFile(m_box->path(name), templ, CExcelExporter::NewExcelInstance());
     }
     FakeSpreadsheetApp& fake() { return *m_fake; }
+    // Every file in the sandbox, hidden ones too.
+    QStringList files() const {
+        return QDir(m_box->path(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
     sheet::WorkbookId book() const { return CExcelExporter::ExcelWorkbook(); }
 
     std::unique_ptr<testsupport::Sandbox> m_box;
@@ -134,9 +142,14 @@ void TestExcelExporter::createAsksBeforeReplacing() {
         QCOMPARE(shown.first().style, int(vb::YesNo | vb::Exclamation));
     }
     if (created) {
-        QVERIFY(fake().savedFile(file));
         QCOMPARE(CExcelExporter::OutputFile(), file);
         QVERIFY(!CExcelExporter::NewExcelInstance());
+        // The chosen file is as it was until the workbook is complete.
+        QCOMPARE(QFile::exists(file), exists);
+        if (exists) QVERIFY(!fake().savedFile(file));
+        CExcelExporter().SaveWorkbook();
+        QVERIFY(fake().savedFile(file));
+        QCOMPARE(files(), QStringList({"out.xls"}));
     } else {
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.last().prompt,
@@ -160,22 +173,113 @@ void TestExcelExporter::emptyFileNameIsRefused() {
     }
 }
 
-void TestExcelExporter::onlyLowerCaseXlsTemplatesCount_data() {
+void TestExcelExporter::everyTemplateIsUsed_data() {
     QTest::addColumn<QString>("templ");
     QTest::addColumn<int>("sheets");
     QTest::newRow("xls") << "/t/catch.xls" << 2;
-    QTest::newRow("XLS") << "/t/catch.XLS" << 1;
-    QTest::newRow("xlsx") << "/t/catch.xlsx" << 1;
+    QTest::newRow("XLS") << "/t/catch.XLS" << 2;
+    QTest::newRow("xlsx") << "/t/catch.xlsx" << 2;
+    QTest::newRow("xlsm") << "/t/catch.xlsm" << 2;
+    QTest::newRow("ods") << "/t/catch.ods" << 2;
     QTest::newRow("none") << "" << 1;
 }
 
-void TestExcelExporter::onlyLowerCaseXlsTemplatesCount() {
+void TestExcelExporter::everyTemplateIsUsed() {
     QFETCH(QString, templ);
     QFETCH(int, sheets);
-    for (const char* other : {"/t/catch.XLS", "/t/catch.xlsx"})
+    for (const char* other : {"/t/catch.XLS", "/t/catch.xlsx", "/t/catch.xlsm", "/t/catch.ods"})
         fake().addTemplate(QLatin1String(other), {QStringLiteral("A"), QStringLiteral("B")});
     QVERIFY(create(QStringLiteral("out.xls"), templ));
     QCOMPARE(fake().sheetCount(book()), sheets);
+    QCOMPARE(fake().book(book()).templatePath, templ);
+    // A template the office cannot read is refused, not passed over.
+    CExcelExporter::releaseSharedState();
+    try {
+        create(QStringLiteral("other.xls"), QStringLiteral("/t/not-a-workbook.txt"));
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), CExcelExporter::ErrCannotCreate);
+        QVERIFY(!e.description().isEmpty()); // the office's reason
+    }
+}
+
+void TestExcelExporter::aFileOpenElsewhereIsRefused_data() {
+    QTest::addColumn<bool>("inOurOffice");
+    QTest::newRow("another program's lock file") << false;
+    QTest::newRow("open in our office") << true;
+}
+
+void TestExcelExporter::aFileOpenElsewhereIsRefused() {
+    QFETCH(bool, inOurOffice);
+    const QString file = m_box->path(QStringLiteral("out.xls"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    if (inOurOffice) {
+        QVERIFY(create(QStringLiteral("first.xls"))); // the exporter holds the office
+        fake().openUserWorkbook(file);
+    } else {
+        QFile lock(m_box->path(QStringLiteral(".~lock.out.xls#")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+    MessageService::clear();
+    fake().clearLog();
+    QVERIFY(!create());
+    QCOMPARE(MessageService::shown().size(), 1); // refused before the replace question
+    QCOMPARE(MessageService::lastShown().prompt,
+             QStringLiteral("The file '") + file +
+                 QStringLiteral("' is open in LibreOffice or another program.  Close it there, then run "
+                                "the report again."));
+    QCOMPARE(MessageService::lastShown().style, int(vb::Exclamation));
+    QVERIFY(!CExcelExporter::LastCreateFailure());
+    QVERIFY(fake().log().isEmpty());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old"));
+}
+
+void TestExcelExporter::theFileIsReplacedOnlyByACompleteWorkbook() {
+    const QString file = m_box->path(QStringLiteral("out.xls"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    // A run that fails after writing: the earlier file is as it was, and nothing else is left.
+    MessageService::queueAnswer(vb::Yes);
+    QVERIFY(create());
+    dao::Recordset rs = catchRows(2);
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    QCOMPARE(files().size(), 2); // the working file beside it
+    CExcelExporter().TerminateExcelProcess();
+    QCOMPARE(files(), QStringList({"out.xls"}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old"));
+    f.close();
+    // The office refuses the last save (a full disk): the same, and the office's reason is told.
+    MessageService::queueAnswer(vb::Yes);
+    QVERIFY(create());
+    fake().failNext(QStringLiteral("save"));
+    try {
+        CExcelExporter().SaveWorkbook();
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), CExcelExporter::ErrCannotCreate);
+        QCOMPARE(e.description(), QStringLiteral("Injected failure of save."));
+    }
+    CExcelExporter().TerminateExcelProcess();
+    QCOMPARE(files(), QStringList({"out.xls"}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old"));
+    f.close();
+    // Complete: replaced.
+    MessageService::queueAnswer(vb::Yes);
+    QVERIFY(create());
+    rs.MoveFirst();
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    CExcelExporter().SaveWorkbook();
+    QCOMPARE(files(), QStringList({"out.xls"}));
+    QCOMPARE(fake().savedFile(file)->sheets[1].cells.at({2, 1}).value, QVariant(1.0));
+    QCOMPARE(book(), 0); // closed, to be shown under its own name
 }
 
 void TestExcelExporter::nameWithoutExtensionIsSavedAsXls() {
@@ -210,6 +314,7 @@ void TestExcelExporter::creationFailures() {
     if (raised == 0) QVERIFY(!result);
     if (fake().isRunning()) QVERIFY(fake().workbooks().isEmpty()); // the half-made workbook is closed
     QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
+    QVERIFY(files().isEmpty());
 }
 
 void TestExcelExporter::closedOfficeIsReplaced() {
@@ -220,7 +325,7 @@ void TestExcelExporter::closedOfficeIsReplaced() {
     QVERIFY(!CExcelExporter::NewExcelInstance());
     QVERIFY(create(QStringLiteral("c.xls")));
     QCOMPARE(fake().startCount(), 2);
-    QVERIFY(fake().savedFile(m_box->path(QStringLiteral("c.xls"))));
+    QVERIFY(fake().hasBook(book()));
 }
 
 void TestExcelExporter::exportWritesHeaderAndRemainingRows() {
@@ -449,7 +554,8 @@ void TestExcelExporter::terminateClosesOnlyTheRunsWorkbook() {
     QCOMPARE(fake().book(theirs).saves, 0);
     QCOMPARE(fake().quitCount(), 0);
     QVERIFY(fake().isRunning());
-    QCOMPARE(fake().savedFile(m_box->path(QStringLiteral("out.xls")))->saves, 2); // saved as far as it got
+    QCOMPARE(fake().log(), QStringList({"close"})); // nothing saved
+    QVERIFY(files().isEmpty());
     QVERIFY(CExcelExporter::NewExcelInstance());
     QCOMPARE(CExcelExporter::ExcelApplication(), nullptr);
 }
@@ -466,21 +572,38 @@ void TestExcelExporter::terminateEndsAnOfficeWithNothingElseOpen() {
     // Nothing held: terminating again is harmless.
     CExcelExporter::releaseSharedState();
     CExcelExporter().TerminateExcelProcess();
+    // An office that was running before the run is not the run's to end.
+    fake().quit();
+    fake().startByUser();
+    QVERIFY(create(QStringLiteral("c.xls")));
+    CExcelExporter().TerminateExcelProcess();
+    QVERIFY(fake().isRunning());
+    QCOMPARE(fake().quitCount(), 2);
 }
 
 void TestExcelExporter::visibleAndAutoFilterAndInstance() {
-    CExcelExporter().ExcelVisible(1); // nothing held: nothing happens
+    CExcelExporter().ExcelVisible(1); // nothing complete: nothing happens
     QVERIFY(create());
+    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!fake().book(book()).visible);
     fake().activateSheet(book(), 2);
+    CExcelExporter().SaveWorkbook();
+    QVERIFY(fake().workbooks().isEmpty());
     CExcelExporter().ExcelVisible(1);
-    QVERIFY(fake().book(book()).visible);
-    QCOMPARE(fake().activeSheet(book()), 1);
-    // Without windows there is nobody to hand the workbook to: it is closed, the office kept.
-    const sheet::WorkbookId shown = book();
-    fake().setVisibleMode(false);
-    CExcelExporter().ExcelVisible(1);
-    QVERIFY(!fake().hasBook(shown));
+    // Shown under the chosen name, and no longer the exporter's.
+    QCOMPARE(fake().workbooks().size(), 1);
+    const sheet::WorkbookId shown = fake().workbooks().first();
+    QVERIFY(fake().book(shown).visible);
+    QCOMPARE(fake().workbookPath(shown), m_box->path(QStringLiteral("out.xls")));
+    QCOMPARE(fake().activeSheet(shown), 1);
     QCOMPARE(book(), 0);
+    // Without windows there is nobody to hand the workbook to: it stays in its file.
+    fake().setVisibleMode(false);
+    QVERIFY(create(QStringLiteral("headless.xls")));
+    CExcelExporter().SaveWorkbook();
+    CExcelExporter().ExcelVisible(1);
+    QCOMPARE(fake().workbooks(), QList<sheet::WorkbookId>({shown}));
+    QVERIFY(fake().savedFile(m_box->path(QStringLiteral("headless.xls"))));
     QVERIFY(CExcelExporter::ExcelApplication());
     QVERIFY(create(QStringLiteral("again.xls")));
 

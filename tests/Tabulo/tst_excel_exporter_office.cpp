@@ -9,8 +9,11 @@
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 using sheet::UnoSpreadsheetApp;
@@ -52,8 +55,13 @@ private slots:
     void smallReportIntoTemplate();
     void autoFitWidensColumnsWhenOn();
     void tenThousandRows();
+    void fittedWidthsAreTheOfficesOwn();
     void errorsOfTheExport();
     void existingFileKeptWhenUserSaysNo();
+    void templatesOfEveryFormatAreUsed();
+    void writeFailuresTellTheOfficesReason_data();
+    void writeFailuresTellTheOfficesReason();
+    void aFailedStartIsReportedAtOnce();
 
 private:
     QString path(const QString& name) const { return m_box->path(name); }
@@ -63,7 +71,17 @@ private:
     bool createOutput(const QString& name) {
         return CExcelExporter().CreateExcelFile(path(name), m_template, CExcelExporter::NewExcelInstance());
     }
-    void saveRun() { CExcelExporter::ExcelApplication()->save(CExcelExporter::ExcelWorkbook()); }
+    void saveRun() { CExcelExporter().SaveWorkbook(); }
+    // Mounts a small file system of its own at the folder (root only); false when it cannot.
+    bool mountTmpfs(const QString& dir, const QString& options) {
+        QDir().mkpath(dir);
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  options, QStringLiteral("tmpfs"), dir}) == 0;
+    }
+    static QStringList filesIn(const QString& dir) {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     std::unique_ptr<testsupport::Sandbox> m_box;
     std::shared_ptr<UnoSpreadsheetApp> m_office; // for building the template and reading back
@@ -259,6 +277,34 @@ void TestExcelExporterOffice::tenThousandRows() {
     m_office->close(back);
 }
 
+// The columns are fitted over the rows that can be the widest only; the widths are those the
+// office gives each column fitted over everything it holds.
+void TestExcelExporterOffice::fittedWidthsAreTheOfficesOwn() {
+    QVERIFY(createOutput(QStringLiteral("fitted.xls")));
+    dao::Recordset rs = m_db.OpenRecordset(QStringLiteral(
+        "SELECT A, B, C, D, E, F, G, H, I, J, CASE WHEN A = 7777 THEN 'Wide Wide World' ELSE 'iiii' END AS K "
+        "FROM tblBig ORDER BY A"));
+    CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+    saveRun();
+    const WorkbookId back = readBack(path(QStringLiteral("fitted.xls")));
+    QList<int> fitted;
+    QList<int> own;
+    for (int c = 1; c <= 11; ++c) {
+        fitted << m_office->columnWidth(back, 2, c);
+        m_office->autoFitColumns(back, 2, c, c);
+        own << m_office->columnWidth(back, 2, c);
+    }
+    m_office->close(back);
+    // Widths go through the file in its own units; fitted again after reading, the office may
+    // round them to the neighbouring hundredth of a millimetre.
+    for (int c = 0; c < own.size(); ++c)
+        QVERIFY2(std::abs(fitted[c] - own[c]) <= 2,
+                 qPrintable(QStringLiteral("column %1: %2, fitted over every row %3")
+                                .arg(c + 1)
+                                .arg(fitted[c])
+                                .arg(own[c])));
+}
+
 void TestExcelExporterOffice::errorsOfTheExport() {
     QVERIFY(createOutput(QStringLiteral("errors.xls")));
     dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT Week FROM tblCatch"));
@@ -293,6 +339,99 @@ void TestExcelExporterOffice::existingFileKeptWhenUserSaysNo() {
     QCOMPARE(existing.readAll(), QByteArray("the user's own file"));
     QCOMPARE(MessageService::lastShown().prompt,
              QStringLiteral("Output request cancelled.  Try again using a different name."));
+}
+
+// .xlsx, .xlsm and .ods templates, and one whose extension is in capitals, make the workbook.
+void TestExcelExporterOffice::templatesOfEveryFormatAreUsed() {
+    const WorkbookId source = m_office->openWorkbook(m_template);
+    QStringList templates;
+    for (const char* name : {"catch-template.xlsx", "catch-template.xlsm", "catch-template.ods"}) {
+        templates << path(QLatin1String(name));
+        QFile::remove(templates.last());
+        m_office->saveAs(source, templates.last());
+    }
+    m_office->close(source);
+    templates << path(QStringLiteral("CATCH-TEMPLATE.XLS"));
+    QVERIFY(QFile::copy(m_template, templates.last()));
+    for (const QString& templ : templates) {
+        const QString output = path(QStringLiteral("from-%1.xls").arg(QFileInfo(templ).suffix()));
+        QVERIFY(CExcelExporter().CreateExcelFile(output, templ, CExcelExporter::NewExcelInstance()));
+        dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT Week FROM tblCatch ORDER BY Week"));
+        CExcelExporter().DoExport(rs, 1, 3, QStringLiteral("Data"));
+        saveRun();
+        const WorkbookId back = readBack(output);
+        QCOMPARE(m_office->sheetName(back, 2), QStringLiteral("Data"));
+        QCOMPARE(m_office->cellValue(back, 2, 1, 1), QVariant(QStringLiteral("Catch by week")));
+        QCOMPARE(m_office->cellValue(back, 2, 4, 1), QVariant(10.0));
+        m_office->close(back);
+    }
+}
+
+void TestExcelExporterOffice::writeFailuresTellTheOfficesReason_data() {
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("atCreation");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only folder")
+        << "ro,size=256k" << true << "Access denied: the folder or the file cannot be written (LibreOffice: ";
+    QTest::newRow("full disk") << "size=200k" << false
+                               << "There is not enough space on the disk (LibreOffice: ";
+}
+
+// The office's own reason comes with the failure; nothing is left in the folder.
+void TestExcelExporterOffice::writeFailuresTellTheOfficesReason() {
+    QFETCH(QString, options);
+    QFETCH(bool, atCreation);
+    QFETCH(QString, reason);
+    const QString dir = path(QStringLiteral("mounted"));
+    if (!mountTmpfs(dir, options)) QSKIP("needs root to mount a small file system");
+    auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {dir}); });
+    const QString output = dir + QStringLiteral("/report.xls");
+    AppError failure(0, {}, {});
+    try {
+        QVERIFY(CExcelExporter().CreateExcelFile(output, m_template, CExcelExporter::NewExcelInstance()));
+        QVERIFY(!atCreation);
+        dao::Recordset rs = m_db.OpenRecordset(QStringLiteral("SELECT * FROM tblBig ORDER BY A"));
+        CExcelExporter().DoExport(rs, 1, 1, QStringLiteral("Data"));
+        saveRun();
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        failure = e;
+    }
+    CExcelExporter().TerminateExcelProcess();
+    qInfo("%s: %s", QTest::currentDataTag(), qPrintable(failure.description()));
+    QCOMPARE(failure.number(), CExcelExporter::ErrCannotCreate);
+    QVERIFY2(failure.description().startsWith(reason), qPrintable(failure.description()));
+    QCOMPARE(filesIn(dir), QStringList());
+}
+
+// An office that ends while it starts is reported as soon as it has gone, not after the wait.
+void TestExcelExporterOffice::aFailedStartIsReportedAtOnce() {
+    const QString programDir = path(QStringLiteral("broken-office"));
+    QVERIFY(QDir().mkpath(programDir));
+    QFile script(programDir + QStringLiteral("/soffice"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    sheet::OfficeOptions options;
+    options.profileDir = path(QStringLiteral("broken-profile"));
+    options.pipeName = QStringLiteral("vostra_test_broken_%1").arg(QCoreApplication::applicationPid());
+    options.programDir = programDir;
+    options.mode = sheet::OfficeOptions::Mode::Headless;
+    options.startTimeoutMs = 60000;
+    UnoSpreadsheetApp broken(options);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        broken.start();
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), 462L);
+        QVERIFY2(e.description().contains(QStringLiteral("ended while starting")),
+                 qPrintable(e.description()));
+    }
+    qInfo("the failed start was reported after %lld ms", clock.elapsed());
+    QVERIFY(!broken.launchedOffice());
 }
 
 QTEST_GUILESS_MAIN(TestExcelExporterOffice)

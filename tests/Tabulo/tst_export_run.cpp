@@ -14,6 +14,7 @@
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 #include <cmath>
@@ -37,6 +38,14 @@ class TestExportRun : public QObject {
     QStringList macrosRun;
 
     QString out(const QString& name = QStringLiteral("weekly.xls")) const { return box->path(name); }
+    // The workbook files in the sandbox, hidden ones too (the survey file left out).
+    QStringList outputFiles() const {
+        QStringList names = QDir(box->path(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeAll(QStringLiteral("survey.db3"));
+        for (const QString& n : QStringList(names))
+            if (n.startsWith(QLatin1String("survey.db3"))) names.removeAll(n);
+        return names;
+    }
     // Runs report 1, answering the file prompt with the output file.
     RunEnd run(const QString& file) {
         MessageService::queueText(file);
@@ -193,16 +202,154 @@ private slots:
         QVERIFY(!saved(out())); // asked before any file
     }
 
-    void laterParameterFailureClosesTheWorkbook() {
+    void laterParameterFailureLeavesNoFile() {
         exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
         exportfixture::addQuery({2, "qryBetween", Null, Null, Null, Null, Null, Null});
         QCOMPARE(run(out()), RunEnd::Failed);
         checkEnded(RunEnd::Failed);
         QCOMPARE(boxes().first().prompt, basExporter::MissingParametersText(QStringLiteral("qryBetween")));
-        // Saved as far as it got and closed; no Information sheet.
+        // The half-made workbook is closed unsaved; no file is left, under any name.
         QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
-        QCOMPARE(saved(out())->sheets.size(), size_t(2));
-        QCOMPARE(cell(saved(out()), 2, 2, 1), QVariant(1.0));
+        QVERIFY(!fake->isRunning()); // started by the run, with nothing else open
+        QCOMPARE(outputFiles(), QStringList());
+    }
+
+    // A windowed office: the user works in the workbook of an earlier run (and in one of their
+    // own), then a run fails. Neither is saved or closed, and the office keeps running.
+    void aFailedRunTouchesNothingItDidNotMake_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("parameters");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing parameters")
+            << "qryBetween" << Null << basExporter::MissingParametersText(QStringLiteral("qryBetween"));
+        QTest::newRow("no results") << "qryNothing" << Null << basExporter::NoResultsText();
+    }
+    void aFailedRunTouchesNothingItDidNotMake() {
+        QFETCH(QString, query);
+        QFETCH(QVariant, parameters);
+        QFETCH(QString, message);
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        QCOMPARE(fake->workbooks().size(), 1);
+        const sheet::WorkbookId earlier = fake->workbooks().first();
+        QVERIFY(fake->book(earlier).visible);
+        QCOMPARE(fake->workbookPath(earlier), out());
+        const int earlierSaves = fake->book(earlier).saves;
+        fake->setCellText(earlier, 2, 20, 1, QStringLiteral("typed, not saved"));
+        const sheet::WorkbookId own = fake->openUserWorkbook(box->path(QStringLiteral("budget.xls")));
+        fake->setCellText(own, 1, 1, 1, QStringLiteral("mine"));
+
+        g_oDatabase.Execute(
+            QStringLiteral("UPDATE tblUserQueries SET QueryName = ?, DefaultQueryParameters = ?"),
+            {query, parameters});
+        MessageService::clear();
+        QCOMPARE(run(out(QStringLiteral("second.xls"))), RunEnd::Failed);
+        QCOMPARE(boxes().first().prompt, message);
+        QVERIFY(fake->isRunning());
+        QCOMPARE(fake->quitCount(), 0);
+        QCOMPARE(fake->workbooks(), QList<sheet::WorkbookId>({earlier, own}));
+        QCOMPARE(fake->book(earlier).saves, earlierSaves);
+        QCOMPARE(fake->cellValue(earlier, 2, 20, 1), v("typed, not saved"));
+        QCOMPARE(fake->book(own).saves, 0);
+        QVERIFY(!cell(saved(out()), 2, 20, 1).isValid()); // the earlier file is as the run left it
+        QVERIFY(!QFile::exists(out(QStringLiteral("second.xls"))));
+    }
+
+    // An office that was already running (the user's) is left running by a failed run; one the
+    // run started itself, with nothing else open, is ended.
+    void aFailedRunEndsOnlyAnOfficeItStarted_data() {
+        QTest::addColumn<bool>("alreadyRunning");
+        QTest::newRow("already running") << true;
+        QTest::newRow("started by the run") << false;
+    }
+    void aFailedRunEndsOnlyAnOfficeItStarted() {
+        QFETCH(bool, alreadyRunning);
+        fake->setVisibleMode(false);
+        if (alreadyRunning) fake->startByUser();
+        exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Failed);
+        QCOMPARE(fake->isRunning(), alreadyRunning);
+        QCOMPARE(fake->quitCount(), alreadyRunning ? 0 : 1);
+        QCOMPARE(outputFiles(), QStringList());
+    }
+
+    // After "Do you want to replace it?" Yes, a run that fails leaves the earlier file as it was
+    // and nothing beside it; a run that completes replaces it.
+    void anEarlierFileIsReplacedOnlyByACompleteWorkbook_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariant>("sheet");
+        QTest::addColumn<QVariant>("macros");
+        QTest::addColumn<QVariant>("parameters");
+        QTest::addColumn<QString>("failing"); // an office operation that fails, or ""
+        QTest::newRow("no results") << "qryNothing" << v("Data") << Null << Null << "";
+        QTest::newRow("a sheet missing") << "qryAll" << v("Summary") << Null << Null << "";
+        QTest::newRow("a macro failing") << "qryAll" << v("Data") << v("Nowhere") << Null << "";
+        QTest::newRow("65,536 rows") << "qryCount" << v("Data") << Null << v("65536") << "";
+        QTest::newRow("the last save refused (disk full)") << "qryAll" << v("Data") << Null << Null << "save";
+        QTest::newRow("complete") << "qryAll" << v("Data") << Null << Null << "";
+    }
+    void anEarlierFileIsReplacedOnlyByACompleteWorkbook() {
+        QFETCH(QString, query);
+        QFETCH(QVariant, sheet);
+        QFETCH(QVariant, macros);
+        QFETCH(QVariant, parameters);
+        QFETCH(QString, failing);
+        exportfixture::addQuery({1, query, kTemplate, sheet, 1, 1, macros, parameters});
+        QVERIFY(QDir().mkpath(out(QStringLiteral("reports"))));
+        const QString file = out(QStringLiteral("reports/weekly.xls"));
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier report");
+        earlier.close();
+        if (!failing.isEmpty()) fake->failNext(failing);
+        MessageService::queueText(file);
+        MessageService::queueAnswer(vb::Yes);
+        const RunEnd end = basExporter::RunExport(QStringLiteral("Weekly"), 1);
+        checkEnded(end);
+        QCOMPARE(QDir(out(QStringLiteral("reports"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"weekly.xls"}));
+        if (QByteArray(QTest::currentDataTag()) == "complete") {
+            QCOMPARE(end, RunEnd::Complete);
+            QCOMPARE(cell(saved(file), 3, 2, 1), QVariant(1.0));
+            return;
+        }
+        QCOMPARE(end, RunEnd::Failed);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier report"));
+        if (!failing.isEmpty())
+            QVERIFY(boxes().last().prompt.endsWith(QStringLiteral("Reason: Injected failure of save.")));
+    }
+
+    // A saved query that changes data is refused when the run reaches it, before it runs.
+    void aQueryThatChangesDataIsRefused_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("delete") << "DELETE FROM tblNumbers";
+        QTest::newRow("update returning rows") << "UPDATE tblNumbers SET Label = 'x' RETURNING N";
+        QTest::newRow("a transaction") << "BEGIN";
+    }
+    void aQueryThatChangesDataIsRefused() {
+        QFETCH(QString, sql);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryChange', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        exportfixture::addQuery({2, "qryChange", Null, Null, Null, Null, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Failed);
+        checkEnded(RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].prompt, basExporter::ChangesDataText(QStringLiteral("qryChange")));
+        QCOMPARE(boxes()[0].style, int(vb::Critical));
+        const dao::Recordset rows =
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*), SUM(Label = 'x') FROM tblNumbers"));
+        QCOMPARE(rows.Fields(0).toInt(), 12);
+        QCOMPARE(rows.Fields(1).toInt(), 0);
+        QCOMPARE(outputFiles(), QStringList());
+        // Alone in a report, it is refused before the file is even asked for.
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblExportableResults_UserQueries WHERE QueryID = 1"));
+        MessageService::clear();
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly"), 1), RunEnd::Failed);
+        QCOMPARE(MessageService::shown().size(), 1);
+        QCOMPARE(MessageService::shown()[0].prompt,
+                 basExporter::ChangesDataText(QStringLiteral("qryChange")));
     }
 
     void emptyResults() {
@@ -311,9 +458,8 @@ private slots:
         QCOMPARE(boxes().size(), 1);
         QCOMPARE(boxes()[0].prompt, message);
         QCOMPARE(boxes()[0].style, int(vb::Critical));
-        // Nothing was written: the file holds the new workbook, without an Information sheet.
-        QCOMPARE(saved(out(file))->sheets.size(), size_t(2));
-        QVERIFY(saved(out(file))->sheets[1].cells.empty());
+        // Nothing was written, and no file is left.
+        QCOMPARE(outputFiles(), QStringList());
     }
 
     void macrosRunInOrderAndAMissingOneEndsTheRun() {
@@ -327,16 +473,40 @@ private slots:
         checkEnded(RunEnd::Failed);
         QCOMPARE(boxes().size(), 1);
         QCOMPARE(boxes()[0].prompt,
-                 basExporter::MessageFor(AppError(CExcelExporter::ErrMacroFailed, {}, {})).text);
-        QVERIFY(fake->book(CExcelExporter::ExcelWorkbook()).visible); // handed to the user as far as it got
+                 basExporter::MessageFor(AppError(CExcelExporter::ErrMacroFailed, {}, {})).text +
+                     QStringLiteral("\r\n\r\nReason: The macro 'Nowhere' cannot be found."));
+        // Nothing half-made is handed to the user or left on disk.
+        QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
+        QVERIFY(!QFile::exists(out(QStringLiteral("again.xls"))));
+        QCOMPARE(fake->workbooks().size(), 1); // the first run's complete workbook
     }
 
+    // The message says which sheet and why; no file is left.
+    void aMissingSheetIsAnIncompleteExport_data() {
+        QTest::addColumn<QVariant>("templ");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not in the template")
+            << QVariant(kTemplate)
+            << "Reason: There is no worksheet named 'Summary' in the template '/t/catch.xls', whose sheets "
+               "are 'Notes', 'Data'.";
+        QTest::newRow("no template")
+            << v("")
+            << "Reason: There is no worksheet named 'Summary': the query has no template, so its "
+               "workbook is a new blank one, with the sheets 'Sheet1'.";
+    }
     void aMissingSheetIsAnIncompleteExport() {
-        exportfixture::addQuery({1, "qryAll", kTemplate, v("Summary"), 1, 1, Null, Null});
+        QFETCH(QVariant, templ);
+        QFETCH(QString, reason);
+        exportfixture::addQuery({1, "qryAll", templ, v("Summary"), 1, 1, Null, Null});
         QCOMPARE(run(out()), RunEnd::Failed);
-        QCOMPARE(boxes()[0].prompt,
-                 basExporter::MessageFor(AppError(CExcelExporter::ErrNoSuchSheet, {}, {})).text);
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY2(boxes()[0].prompt.startsWith(
+                     basExporter::MessageFor(AppError(CExcelExporter::ErrNoSuchSheet, {}, {})).text),
+                 qPrintable(boxes()[0].prompt));
+        QVERIFY2(boxes()[0].prompt.endsWith(QStringLiteral("\r\n\r\n") + reason),
+                 qPrintable(boxes()[0].prompt));
         QCOMPARE(boxes()[0].style, int(vb::Exclamation));
+        QCOMPARE(outputFiles(), QStringList());
     }
 
     void cancelledOrRefusedFileEndsQuietly() {
@@ -361,12 +531,25 @@ private slots:
 
     void anOfficeThatCannotStartIsReported() {
         exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        // While the office starts, the user sees why Tabulo waits.
+        QString statusWhileStarting;
+        bool hourglassWhileStarting = false;
+        CExcelExporter::setApplicationFactory([&] {
+            statusWhileStarting = ExportAssistantLink::instance().statusText();
+            hourglassWhileStarting = ScreenPointer::isHourglass();
+            return fake;
+        });
         fake->failNext(QStringLiteral("start"), sheet::err::OfficeUnavailable);
         QCOMPARE(run(out()), RunEnd::Failed);
         checkEnded(RunEnd::Failed);
         QCOMPARE(boxes().size(), 1);
         QVERIFY(boxes()[0].prompt.startsWith(QStringLiteral("Unexpected Error: ")));
         QVERIFY(boxes()[0].prompt.endsWith(QStringLiteral("  Operation cancelled.")));
+        QCOMPARE(statusWhileStarting, QStringLiteral("Starting LibreOffice..."));
+        QVERIFY(hourglassWhileStarting);
+        MessageService::clear();
+        QCOMPARE(run(out()), RunEnd::Complete);
+        QCOMPARE(statusWhileStarting, QStringLiteral("Starting LibreOffice..."));
     }
 
     void faultsOfTheReportAreUnexpectedErrors_data() {
@@ -416,6 +599,18 @@ private slots:
             << "Unexpected Error: what the exporter said in somewhere  Operation cancelled."
             << int(vb::Critical);
     }
+    // The office's own reason follows the general advice.
+    void officeFailuresTellTheOfficesReason() {
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        fake->failNext(QStringLiteral("saveAs"));
+        QCOMPARE(run(out()), RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        const QString advice =
+            basExporter::MessageFor(AppError(CExcelExporter::ErrCannotCreate, {}, {})).text;
+        QCOMPARE(boxes()[0].prompt, advice + QStringLiteral("\r\n\r\nReason: Injected failure of saveAs."));
+        QCOMPARE(outputFiles(), QStringList());
+    }
+
     void aMessageForEveryErrorNumber() {
         QFETCH(long, number);
         QFETCH(QString, start);

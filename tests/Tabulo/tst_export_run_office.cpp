@@ -23,6 +23,7 @@
 #include "ui_frmOutputReport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -71,8 +72,6 @@ class TestExportRunOffice : public QObject {
     WorkbookId readBack(const QString& file) {
         const QString copy = path(QStringLiteral("read-back-%1.xls").arg(++readBacks));
         if (!QFile::copy(file, copy)) return 0;
-        // A run that ended early quits an office that holds nothing else.
-        if (!office->isRunning()) office->start();
         return office->openWorkbook(copy);
     }
     QStringList sheetNames(WorkbookId book) {
@@ -327,39 +326,119 @@ private slots:
     void runsThatEndEarly_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QVariant>("parameters");
+        QTest::addColumn<QVariant>("sheet");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("fileMade");
-        QTest::newRow("missing parameters")
-            << "qryUpTo" << Null << basExporter::MissingParametersText(QStringLiteral("qryUpTo")) << false;
+        QTest::newRow("missing parameters") << "qryUpTo" << Null << v("Data")
+                                            << basExporter::MissingParametersText(QStringLiteral("qryUpTo"));
         QTest::newRow("wrong number of parameters")
-            << "qryBetween" << v("1") << basExporter::WrongParameterCountText(QStringLiteral("qryBetween"))
-            << false;
-        QTest::newRow("no results") << "qryNothing" << Null << basExporter::NoResultsText() << true;
-        QTest::newRow("65,536 rows") << "qryCount" << v("65536")
-                                     << CExcelExporter::RowLimitMessage(65536, QStringLiteral("x.xls"))
-                                     << true;
+            << "qryBetween" << v("1") << v("Data")
+            << basExporter::WrongParameterCountText(QStringLiteral("qryBetween"));
+        QTest::newRow("no results") << "qryNothing" << Null << v("Data") << basExporter::NoResultsText();
+        QTest::newRow("65,536 rows") << "qryCount" << v("65536") << v("Data")
+                                     << CExcelExporter::RowLimitMessage(65536, QStringLiteral("x.xls"));
+        QTest::newRow("a sheet missing")
+            << "qryAll" << Null << v("Summary")
+            << basExporter::MessageFor(
+                   AppError(
+                       CExcelExporter::ErrNoSuchSheet, {},
+                       QStringLiteral("There is no worksheet named 'Summary' in the template '%1', whose "
+                                      "sheets are 'Notes', 'Data'.")
+                           .arg(templatePath)))
+                   .text;
     }
+    // A run that ends early leaves no file, leaves the user's document in the office open and
+    // unsaved, and leaves the office (running before the run) running.
     void runsThatEndEarly() {
         QFETCH(QString, query);
         QFETCH(QVariant, parameters);
+        QFETCH(QVariant, sheet);
         QFETCH(QString, message);
-        QFETCH(bool, fileMade);
         openDatabase(QStringLiteral("early-%1.db3")
                          .arg(QTest::currentDataTag())
                          .replace(QLatin1Char(' '), QLatin1Char('-')),
                      false);
-        exportfixture::addQuery({1, query, QVariant(templatePath), v("Data"), 1, 1, Null, parameters});
-        const QString output = path(QStringLiteral("early.xls"));
+        exportfixture::addQuery({1, query, QVariant(templatePath), sheet, 1, 1, Null, parameters});
+        QVERIFY(QDir().mkpath(path(QStringLiteral("early"))));
+        const QString output = path(QStringLiteral("early/early.xls"));
         QFile::remove(output);
+        // The user works in a document of their own in the same office.
+        const QString own = path(QStringLiteral("early/budget.xls"));
+        QFile::remove(own);
+        QVERIFY(QFile::copy(templatePath, own));
+        QFile ownFile(own);
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        const QByteArray ownBytes = ownFile.readAll();
+        ownFile.close();
+        const WorkbookId ownBook = office->openWorkbook(own);
+        office->setCellText(ownBook, 1, 5, 5, QStringLiteral("typed, not saved"));
+
         QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Failed);
         QCOMPARE(MessageService::lastShown().prompt, message);
-        QCOMPARE(QFile::exists(output), fileMade);
-        if (!fileMade) return;
-        // The file holds the workbook made from the template, and nothing of the run.
+        QVERIFY(office->isRunning());
+        QVERIFY(office->workbooks().contains(ownBook));
+        QCOMPARE(office->cellValue(ownBook, 1, 5, 5), v("typed, not saved"));
+        QVERIFY(ownFile.open(QIODevice::ReadOnly));
+        QCOMPARE(ownFile.readAll(), ownBytes);
+        ownFile.close();
+        office->close(ownBook);
+        QCOMPARE(QDir(path(QStringLiteral("early"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"budget.xls"}));
+
+        // With nothing else open, the office that was running before the run still runs.
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Failed);
+        QVERIFY(office->isRunning());
+        QVERIFY(office->workbooks().isEmpty());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    // After "Do you want to replace it?" Yes, the earlier workbook stays as it was until a run
+    // completes; a workbook open in the office is not replaced at all.
+    void replacingAWorkbook() {
+        openDatabase(QStringLiteral("replace.db3"), false);
+        exportfixture::addQuery({1, "qryUpTo", QVariant(templatePath), v("Data"), 4, 2, Null, v("3")});
+        QVERIFY(QDir().mkpath(path(QStringLiteral("replace"))));
+        const QString output = path(QStringLiteral("replace/report.xls"));
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Complete);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray earlier = file.readAll();
+        file.close();
+
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET ExcelSheetName = 'Summary'"));
+        MessageService::clear();
+        MessageService::queueText(output);
+        MessageService::queueAnswer(vb::Yes);
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly"), 1), RunEnd::Failed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        file.close();
+        QCOMPARE(QDir(path(QStringLiteral("replace"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"report.xls"}));
+
+        // Open in the office: refused up front, naming the file.
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET ExcelSheetName = 'Data', "
+                                           "DefaultQueryParameters = '5'"));
+        const WorkbookId open = office->openWorkbook(output);
+        MessageService::clear();
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Cancelled);
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("The file '") + output +
+                     QStringLiteral("' is open in LibreOffice or another program.  Close it there, then "
+                                    "run the report again."));
+        office->close(open);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        file.close();
+
+        MessageService::clear();
+        MessageService::queueText(output);
+        MessageService::queueAnswer(vb::Yes);
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly"), 1), RunEnd::Complete);
         const WorkbookId back = readBack(output);
-        QCOMPARE(sheetNames(back), QStringList({"Notes", "Data"}));
-        QVERIFY(!office->cellValue(back, 2, 2, 1).isValid());
+        QCOMPARE(office->cellValue(back, 3, 9, 2), QVariant(5.0));
         office->close(back);
+        QCOMPARE(QDir(path(QStringLiteral("replace"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"report.xls"}));
     }
 };
 

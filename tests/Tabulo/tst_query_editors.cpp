@@ -20,6 +20,7 @@
 #include "frmQueryDestination.h"
 #include "frmQueryParameters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,43 @@ private slots:
                      .OpenRecordset(QStringLiteral("SELECT * FROM tblUserQueries WHERE QueryName = 'qryNew'"))
                      .RecordCount(),
                  0);
+    }
+
+    // A saved query that would change data is not registered: chosen with the mouse and "<<".
+    void userQueryListRefusesAQueryThatChangesData() {
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryPurge', 'DELETE FROM tblNumbers')"));
+        const QString before = userQueriesDump();
+        ModalDriver<frmEditUserQueryList>::set([&](frmEditUserQueryList& f) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QListWidget* users = f.lstAvailableUserQueries();
+            const int registered = users->count();
+            const auto add = [&](const QString& name) {
+                QListWidgetItem* item = f.lstQueryDefs()->findItems(name, Qt::MatchExactly).value(0);
+                QVERIFY(item);
+                f.lstQueryDefs()->scrollToItem(item);
+                QTest::mouseClick(f.lstQueryDefs()->viewport(), Qt::LeftButton, {},
+                                  f.lstQueryDefs()->visualItemRect(item).center());
+                QVERIFY(item->isSelected());
+                QTest::mouseClick(f.button(QStringLiteral("cmdSelect")), Qt::LeftButton);
+            };
+            add(QStringLiteral("qryPurge"));
+            QCOMPARE(boxes(), QStringList(QStringLiteral(
+                                  "User Query Editor: The query 'qryPurge' changes data, and a report may "
+                                  "only read it.  Selection cancelled.")));
+            QCOMPARE(users->count(), registered);
+            add(QStringLiteral("qryNew")); // a query that reads is taken
+            QCOMPARE(users->count(), registered + 1);
+            QCOMPARE(basEditUserQueryList::pendingQueryNames(), QStringList{QStringLiteral("qryNew")});
+            f.cmdCancel_Click();
+        });
+        basEditUserQueryList::frmEditUserQueryList_OnShow();
+        QCOMPARE(userQueriesDump(), before);
+        QCOMPARE(
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM tblNumbers")).Fields(0).toInt() >
+                0,
+            true);
     }
 
     void userQueryListRemovalQuestions_data() {
@@ -355,6 +393,26 @@ private slots:
         });
         basQueryDestination::frmQueryDestination_OnShow(2);
         QCOMPARE(column(2, "ExcelSheetName").toString(), QStringLiteral("Data"));
+    }
+
+    void destinationOKByItsAccessKeyTakesTheMacroBeingTyped() {
+        // A macro typed into the grid and not yet left when OK comes by its access key (the button
+        // takes no focus) is written with the rest.
+        ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+            f.show();
+            QVERIFY(QTest::qWaitForWindowActive(&f));
+            FlexGrid& grid = *f.msflxExcelMacros();
+            grid.setFocus();
+            QTRY_VERIFY(grid.hasFocus());
+            grid.setCurrentCell(2, 1);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Fit"));
+            MessageService::queueAnswer(vb::Yes); // the query is in more than one report: save anyway
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY(!f.isVisible());
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        });
+        basQueryDestination::frmQueryDestination_OnShow(2);
+        QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("A/Fit/B"));
     }
 
     void destinationOKWritesEveryListedQuery() {

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -338,6 +339,30 @@ private slots:
         QCOMPARE(assistantShown, 1);
         QCOMPARE(endedWith, 0);
         QVERIFY(!placement("MainWidth").isEmpty());
+    }
+
+    // A run started from the main window says there that the office is starting, with the busy
+    // pointer, and the status bar shows its panels again afterwards.
+    void aRunFromTheMainWindowSaysWhileTheOfficeStarts() {
+        start();
+        QString shown;
+        bool hourglass = false;
+        auto fake = std::make_shared<sheet::FakeSpreadsheetApp>();
+        CExcelExporter::setApplicationFactory([&] {
+            shown = window()->statusBar()->currentMessage();
+            hourglass = ScreenPointer::isHourglass();
+            return fake;
+        });
+        QListWidget* list = window()->reportList();
+        list->setCurrentRow(1);
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueText(box->path(QStringLiteral("weekly.xls")));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(shown, QStringLiteral("Starting LibreOffice..."));
+        QVERIFY(hourglass);
+        QVERIFY(window()->statusBar()->currentMessage().isEmpty());
+        QVERIFY(!ScreenPointer::isHourglass());
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
     }
 
     void theAssistantFromToolbarAndMenu() {

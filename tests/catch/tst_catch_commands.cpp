@@ -21,6 +21,7 @@
 #include "frmEditObservers.h"
 #include "system/EventLog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -198,6 +199,24 @@ private slots:
         QCOMPARE(g_oWorkspace.transactionLevel(), 0);
         g_oDatabase.Close();
         box.reset();
+    }
+
+    // A catch still in its cell editor when Add comes by its access key (the button takes no focus)
+    // is stored as typed.
+    void aCatchBeingTypedIsSavedByTheAccessKey() {
+        openWindow();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        typeInterview();
+        const QRect cell = grid()->visualRect(grid()->model()->index(1 - grid()->FixedRows(), 2));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(grid()->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        MessageService::clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(prompts(), QStringList({"Catch interview successfully added"}));
+        QCOMPARE(rowsOf("tblCatchSurveys", "SpeciesID, Catch", kTypedKey).value(0), QVariantList({1, 12}));
     }
 
     void addWritesTheWholeInterviewAndPreparesTheNext() {

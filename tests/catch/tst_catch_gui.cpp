@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 class TestCatchGui : public QObject {
@@ -98,6 +99,29 @@ private slots:
         form.reset();
         g_oDatabase.Close();
         box.reset();
+    }
+
+    // Escape and the close box ask before a typed interview is thrown away (No keeps it); with
+    // nothing typed the window closes at once.
+    void closingAsksBeforeTypingIsLost() {
+        MessageService::clear();
+        child<QLineEdit>("txtPaperSheetID")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(MessageService::shown().isEmpty());
+        form = std::make_unique<frmCatchSurveys2002>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        child<QToolButton>("cmdAddSpeciesToGrid_1")->click();
+        MessageService::clear();
+        form->windowHandle()->close(); // species added to the grid are input
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("Discard what you have entered on this form?"));
+        QVERIFY(form->isVisible());
+        MessageService::queueAnswer(vb::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
     }
 
     void opensInItsStartingState() {
@@ -248,9 +272,10 @@ private slots:
 
     void enterInTheSpeciesListAddsTheSelectedSpecies() {
         species()->setFocus();
-        QTest::keyClicks(species()->lineEdit(), QStringLiteral("so"));
+        QCOMPARE(QApplication::focusWidget(), species()); // the list holds the focus for its line edit
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("so"));
         QCOMPARE(species()->currentText(), QStringLiteral("Sockeye salmon"));
-        QTest::keyClick(species()->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(gridNames(), QStringList({"Sockeye salmon"}));
         QVERIFY(form->isVisible()); // Enter pressed no button of the window
     }

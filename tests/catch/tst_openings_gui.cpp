@@ -19,6 +19,7 @@
 #include "frmFisheryOpenings2002.h"
 #include "system/EventLog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -179,6 +181,27 @@ private slots:
         g_oDatabase.Close();
         g_oDatabase = dao::Database();
         box.reset();
+    }
+
+    // Escape and the close box ask before a typed period is thrown away (No keeps it); with nothing
+    // typed the window closes at once.
+    void closingAsksBeforeTypingIsLost() {
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        MessageService::clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(prompts().isEmpty());
+        openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        tick("lstSpecies", {"Sockeye"});
+        MessageService::clear();
+        form->windowHandle()->close(); // No, the default
+        QCOMPARE(prompts(), QStringList({"Discard what you have entered on this form?"}));
+        QVERIFY(form->isVisible());
+        MessageService::queueAnswer(vb::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
     }
 
     void startsEmptyForANewEntry() {

@@ -231,6 +231,29 @@ private slots:
         QCOMPARE(child<QLabel>("lblStatisticalWeek")->text(), QString::number(week));
     }
 
+    // A count still in its cell editor when a command comes by its access key (the button takes no
+    // focus) or by a tool button is stored as typed, as it is after a click on the button.
+    void aCountBeingTypedIsSavedByTheAccessKey_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt+A") << int(Qt::Key_A);
+        QTest::newRow("Alt+O") << int(Qt::Key_O);
+    }
+    void aCountBeingTypedIsSavedByTheAccessKey() {
+        QFETCH(int, key);
+        openWindow();
+        typeSurvey();
+        const QRect cell = grid()->visualRect(grid()->model()->index(3 - grid()->FixedRows(), 1));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(grid()->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(prompts(), QStringList({"24-hour effort survey successfully added"}));
+        const QList<QVariantList> first =
+            rowsOf("tblEffortProfiles", "TimeBlockID, ObserverGearCount", kTypedKey).mid(0, 1);
+        QCOMPARE(first, QList<QVariantList>({{6, 12}}));
+    }
+
     void refusedSaves_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("button");
@@ -551,7 +574,7 @@ private slots:
         if (answer == vb::Retry) {
             QVERIFY(form->isVisible());
             QCOMPARE(list("cboAccessPointLocation")->count(), 5);
-            QCOMPARE(grid()->ColComboList(0).count(QLatin1Char('#')), 24);
+            QCOMPARE(grid()->ColComboList(0).size(), 24);
             return;
         }
         QCOMPARE(MessageService::lastShown().prompt, ListLoader::abandonText());

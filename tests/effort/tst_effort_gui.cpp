@@ -24,8 +24,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -205,8 +207,9 @@ private slots:
         QCOMPARE(gears()->currentIndex(), 0);
     }
 
-    // Start 07:00, counts in every hour, start changed to 09:00: the rows run 9, 10, ..., 8 and the
-    // hours 7 and 8 come back at the end with zero counts; back to 07:00 they return to the front, zero.
+    // Start 07:00, counts in every hour, start changed to 09:00 (agreeing to drop 07:00 and 08:00):
+    // the rows run 9, 10, ..., 8 and the hours 7 and 8 of the next day come in at the end with zero
+    // counts; back to 07:00 they leave again and the first day's 07:00 and 08:00 return, zero.
     void anotherStartMovesTheHourRows() {
         openWindow();
         addGear(1);
@@ -216,16 +219,162 @@ private slots:
             grid()->setTextMatrix(r, 1, QString::number(grid()->TextMatrix(r, 0).toInt() + 100));
             grid()->setTextMatrix(r, 2, QStringLiteral("1"));
         }
+        MessageService::clear();
+        MessageService::queueAnswer(vb::Yes); // the counts of 07:00 and 08:00 leave the survey
         typeStart(QStringLiteral("020720080900"));
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(prompts().first().contains(QStringLiteral("02-07-2008 07:00, 02-07-2008 08:00")));
         QCOMPARE(hours().mid(0, 2), QList<int>({9, 10}));
         QCOMPARE(hours().mid(21), QList<int>({6, 7, 8}));
         QCOMPARE(column(1).mid(0, 2), QStringList({"109", "110"}));
         QCOMPARE(column(1).mid(21), QStringList({"106", "0", "0"}));
         QCOMPARE(column(2).mid(21), QStringList({"1", "0", "0"}));
-        typeStart(QStringLiteral("020720080700"));
+        MessageService::clear();
+        typeStart(QStringLiteral("020720080700")); // only zeros leave: nothing is asked
+        QVERIFY(prompts().isEmpty());
         QCOMPARE(hours().mid(0, 3), QList<int>({7, 8, 9}));
         QCOMPARE(column(1).mid(0, 3), QStringList({"0", "0", "109"}));
         QCOMPARE(column(1).last(), QStringLiteral("106"));
+    }
+
+    // A new start keeps every count with its date and clock hour; only the hours that leave the 24
+    // hours are dropped, and only after the user agreed when they held counts. Each count here is
+    // day * 100 + hour of its own hour, so where it belongs can be told from the count itself.
+    void aNewStartKeepsEachCountWithItsHour_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("dropped"); // the hours the question names; "" no question
+        QTest::newRow("06:00 to 07:00") << "020720080600"
+                                        << "020720080700" << int(vb::Yes) << "02-07-2008 06:00";
+        QTest::newRow("23:00 to 01:00 the next day")
+            << "020720082300"
+            << "030720080100" << int(vb::Yes) << "02-07-2008 23:00, 03-07-2008 00:00";
+        QTest::newRow("an hour back") << "020720080700"
+                                      << "020720080600" << int(vb::Yes) << "03-07-2008 06:00";
+        QTest::newRow("declined") << "020720082300"
+                                  << "030720080100" << int(vb::No) << "02-07-2008 23:00, 03-07-2008 00:00";
+    }
+    void aNewStartKeepsEachCountWithItsHour() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, answer);
+        QFETCH(QString, dropped);
+        openWindow();
+        addGear(1);
+        typeStart(from);
+        const QDateTime first = QDateTime::fromString(from, QStringLiteral("ddMMyyyyHHmm"));
+        const auto countAt = [](const QDateTime& t) {
+            return QString::number(t.date().day() * 100 + t.time().hour());
+        };
+        for (int i = 0; i < 24; ++i)
+            grid()->setTextMatrix(3 + i, 1, countAt(first.addSecs(3600 * i)));
+        const QStringList before = column(1);
+        MessageService::clear();
+        MessageService::queueAnswer(answer);
+        typeStart(to);
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY2(prompts().first().contains(dropped + QStringLiteral("\r\n")), qPrintable(prompts().first()));
+        QCOMPARE(MessageService::lastShown().style & vb::DefaultButton2, int(vb::DefaultButton2));
+        if (answer == vb::No) {
+            // Nothing moves: the start stays as it was, with its counts.
+            QCOMPARE(startBox()
+                         ->maskedText()
+                         .remove(QLatin1Char(' '))
+                         .remove(QLatin1Char('-'))
+                         .remove(QLatin1Char(':')),
+                     from);
+            QCOMPARE(column(1), before);
+            return;
+        }
+        const QDateTime newFirst = QDateTime::fromString(to, QStringLiteral("ddMMyyyyHHmm"));
+        QCOMPARE(hours().value(0), newFirst.time().hour());
+        for (int j = 0; j < 24; ++j) {
+            const QDateTime t = newFirst.addSecs(3600 * j);
+            const bool kept = first.secsTo(t) >= 0 && first.secsTo(t) < 24 * 3600;
+            QCOMPARE(grid()->TextMatrix(3 + j, 1), kept ? countAt(t) : QStringLiteral("0"));
+        }
+    }
+
+    // With the hour rows scrolled down, the first click into the grid edits the cell clicked.
+    void aClickEditsTheCellClicked() {
+        openWindow();
+        form->resize(form->width(), 480);
+        addGear(1);
+        typeStart(QStringLiteral("020720080500"));
+        QVERIFY(child<QLineEdit>("txtPaperSheetID")->hasFocus());
+        grid()->scrollToBottom();
+        QVERIFY(grid()->verticalScrollBar()->value() > 0);
+        const int row = grid()->Rows() - 2; // 03:00
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cellRect(row, 1).center());
+        QCOMPARE(grid()->Row(), row);
+        QVERIFY(grid()->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("14"));
+        QTest::mouseClick(child<QLineEdit>("txtPaperSheetID"), Qt::LeftButton);
+        QCOMPARE(grid()->TextMatrix(row, 1), QStringLiteral("14"));
+        QCOMPARE(column(1).count(QStringLiteral("0")), 23);
+    }
+
+    // Enter typed into the gear list (the key reaches the list itself) adds the chosen gear type.
+    void enterInTheGearListAddsTheGear() {
+        openWindow();
+        gears()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), gears());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("dr"));
+        QCOMPARE(gears()->currentText(), QStringLiteral("Drift net"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(gearHeaders(), QStringList({"Drift net/Active", "Drift net/Inactive"}));
+        QCOMPARE(listTexts(gears()), QStringList({"Dip net", "Not Provided", "Set net"}));
+        QVERIFY(form->isVisible());
+    }
+
+    // Escape and the close box ask before a typed form is thrown away (No keeps it); a form with
+    // nothing typed, or a stored survey untouched, closes at once.
+    void closingAsksBeforeTypingIsLost_data() {
+        QTest::addColumn<QString>("typing"); // "", "sheet", "count" (still in its cell editor), "stored"
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("nothing typed, Escape") << "" << false << int(vb::No);
+        QTest::newRow("nothing typed, close box") << "" << true << int(vb::No);
+        QTest::newRow("stored survey untouched") << "stored" << false << int(vb::No);
+        QTest::newRow("sheet typed, Escape, No") << "sheet" << false << int(vb::No);
+        QTest::newRow("sheet typed, Escape, Yes") << "sheet" << false << int(vb::Yes);
+        QTest::newRow("count in its editor, close box, No") << "count" << true << int(vb::No);
+        QTest::newRow("stored survey changed, close box, No") << "stored count" << true << int(vb::No);
+    }
+    void closingAsksBeforeTypingIsLost() {
+        QFETCH(QString, typing);
+        QFETCH(bool, closeBox);
+        QFETCH(int, answer);
+        openWindow(typing.startsWith(QLatin1String("stored")) ? kStoredKey : QString());
+        auto* sheet = child<QLineEdit>("txtPaperSheetID");
+        if (typing == "sheet") QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("EP-1"));
+        if (typing.endsWith(QLatin1String("count"))) {
+            if (typing == "count") {
+                addGear(1);
+                typeStart(QStringLiteral("020720080700"));
+            }
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cellRect(3, 1).center());
+            QVERIFY(grid()->isEditing());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        }
+        MessageService::clear();
+        MessageService::queueAnswer(answer);
+        if (closeBox)
+            form->windowHandle()->close();
+        else
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        const bool typed = typing == "sheet" || typing.endsWith(QLatin1String("count"));
+        QCOMPARE(prompts(),
+                 typed ? QStringList({"Discard what you have entered on this form?"}) : QStringList());
+        if (typed)
+            QCOMPARE(MessageService::lastShown().style, int(vb::YesNo | vb::Question | vb::DefaultButton2));
+        QCOMPARE(form->isVisible(), typed && answer == vb::No);
+        if (typing == "sheet" && answer == vb::No) QCOMPARE(sheet->text(), QStringLiteral("EP-1"));
+        if (typing.endsWith(QLatin1String("count")) && answer == vb::No)
+            QCOMPARE(grid()->TextMatrix(3, 1), QStringLiteral("5"));
     }
 
     void startBoxRoundsAndAppliesTheWeekRule_data() {

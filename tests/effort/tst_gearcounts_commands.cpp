@@ -210,6 +210,24 @@ private slots:
         QCOMPARE(child<QLabel>("lblStatisticalWeek")->text(), QStringLiteral("28"));
     }
 
+    // A count still in its cell editor when Add comes by its access key (the button takes no focus)
+    // is stored as typed.
+    void aCountBeingTypedIsSavedByTheAccessKey() {
+        openWindow();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        typeFlight();
+        const QRect cell = grid()->visualRect(grid()->model()->index(1 - grid()->FixedRows(), 2));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(grid()->isEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("17"));
+        MessageService::clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(prompts(), QStringList({"Instantaneous total gear count survey successfully added"}));
+        QCOMPARE(rowsOf("tblGearCount", "GearCount", kTypedKey).value(0), QVariantList({17}));
+    }
+
     // Active only stores active rows alone; no conditions and no survey dates store Nulls.
     void activeOnlyAndOptionalFields() {
         openWindow();

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -131,6 +132,24 @@ private slots:
         box.reset();
     }
 
+    // Escape and the close box ask before a typed flight is thrown away (No keeps it); with nothing
+    // typed the window closes at once.
+    void closingAsksBeforeTypingIsLost() {
+        openWindow();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(prompts().isEmpty());
+        openWindow();
+        child<QLineEdit>("txtPaperSheetID")->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("GC-1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // No, the default
+        QCOMPARE(prompts(), QStringList({"Discard what you have entered on this form?"}));
+        QVERIFY(form->isVisible());
+        MessageService::queueAnswer(vb::Yes);
+        form->windowHandle()->close();
+        QVERIFY(!form->isVisible());
+    }
+
     void opensInItsStartingState() {
         openWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("Data Entry - Total Gear Counts"));
@@ -205,11 +224,13 @@ private slots:
         QCOMPARE(gears()->count(), 4);
         QCOMPARE(gears()->currentIndex(), 0);
 
-        // Enter in the list adds the selected gear type.
+        // Enter in the list adds the selected gear type. The keys go where a keyboard sends them: to
+        // the list, which holds the focus for its line edit.
         gears()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), gears());
         gears()->lineEdit()->selectAll();
-        QTest::keyClicks(gears()->lineEdit(), QStringLiteral("se"));
-        QTest::keyClick(gears()->lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("se"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(gridRows(), QStringList({"Set net:0/0"}));
         QVERIFY(form->isVisible());
     }

@@ -11,11 +11,13 @@
 #include "basEditItem.h"
 #include "frmEditItem.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace reflists_test;
@@ -471,6 +473,49 @@ private slots:
                 "period of time to complete, and is irreversible. Are you certain you wish to continue with "
                 "the replacement?"));
         QCOMPARE(question.style, 36);
+    }
+
+    // A name holding "%s" is shown as it stands in the questions of Update and Replace, asked through
+    // the shown window by mouse and keyboard.
+    void questionsShowNamesAsTheyStand_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Update") << int(tabUpdateRecord) << "txtUpdatedName"
+                                << "Pink %s"
+                                << "You are about to update all occurrences of Species 'Coho %s run' to "
+                                   "'Pink %s' in this record";
+        QTest::newRow("Replace") << int(tabReplaceRecord) << "cboReplaceWith"
+                                 << "Chinook %s"
+                                 << "You are about to replace all occurrences of Species 'Coho %s run' with "
+                                    "'Chinook %s'.This may require";
+    }
+    void questionsShowNamesAsTheyStand() {
+        QFETCH(int, tab);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        g_oDatabase.Execute("INSERT INTO tblSpecies (SpeciesID, Name) VALUES (50, 'Coho %s run'), "
+                            "(51, 'Chinook %s')");
+        answerPassword();
+        MessageService::queueAnswer(vb::No);
+        openOn(ListKind::Species, "Coho %s run", 50);
+        win()->show();
+        win()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win()));
+        auto* tabs = child<QTabWidget>(win(), "tabDBAction");
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+        QCOMPARE(tabs->currentIndex(), tab);
+        QWidget* target = child<QWidget>(win(), qPrintable(box));
+        auto* combo = qobject_cast<QComboBox*>(target);
+        QTest::mouseClick(combo ? combo->lineEdit() : target, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), target); // a combo takes the focus of its text
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        const auto question = MessageService::lastShown();
+        QVERIFY2(question.prompt.startsWith(expected), qPrintable(question.prompt));
+        QCOMPARE(count("SELECT COUNT(*) FROM tblSpecies WHERE Name = 'Coho %s run'"), 1); // answered No
     }
 
     void replaceFailureRollsEverythingBack() {

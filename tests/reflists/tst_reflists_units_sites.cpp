@@ -188,6 +188,10 @@ private slots:
     }
 
     void unitReplaceMovesSitesSurveysAndSetUp() {
+        // A scenario whose unit 3 pools the interviews of unit 1 alone.
+        g_oDatabase.Execute("INSERT INTO tblCpueAggregationScenarios (Cpue_AggregationScenarioID, Name) "
+                            "VALUES (2, 'From the mouth')");
+        g_oDatabase.Execute("INSERT INTO tblCpueAggregationScenarioDefinitions VALUES (2, 3, 1)");
         answerPassword();
         MessageService::queueAnswer(vb::Yes); // records are deleted: No is the default
         frmEditManagementUnit_Setup(emAll, 1, true);
@@ -208,12 +212,21 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblAreaOpenings WHERE ManagementUnitID = 2"), 3);
         QCOMPARE(count("SELECT COUNT(*) FROM tblAreasInterestDefinitions"), 1); // twins
         QCOMPARE(count("SELECT COUNT(*) FROM tblPbarScenarioDefinitions WHERE ManagementUnitID = 2"), 2);
-        // Only the unit column of the CPUE pooling is re-pointed.
+        // Both columns of the CPUE pooling are re-pointed: unit 3 of "From the mouth" now pools unit 2;
+        // "Own unit" of unit 1 becomes the twin of unit 2's own row and goes.
         QCOMPARE(
             count("SELECT COUNT(*) FROM tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 1 OR "
                   "UseInterviewsFromMU = 1"),
             0);
-        QCOMPARE(tableRows("tblCpueAggregationScenarioDefinitions"), (QStringList{"1|2|2", "1|3|2"}));
+        QCOMPARE(tableRows("tblCpueAggregationScenarioDefinitions"),
+                 (QStringList{"1|2|2", "1|3|2", "2|3|2"}));
+        const QString question = shownOf("message").value(0).prompt;
+        QVERIFY2(question.contains(
+                     "they will use 'D2a:   Mission Bridge to Hope' instead:\r\n"
+                     "\t1 access site of a Pbar scenario: 'All sites'\r\n"
+                     "\t1 pooled unit of a CPUE aggregation scenario: 'Own unit'\r\n"
+                     "\t2 pooled units of CPUE aggregation scenarios: 'From the mouth', 'Own unit'\r\n"),
+                 qPrintable(question));
     }
 
     void unitEntriesAndEditFromList() {
@@ -394,6 +407,10 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblEffortProfiles WHERE AccessSiteID = 2"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM tblObservers_EffortProfiles WHERE AccessSiteID = 2"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM tblAccessSiteDescriptions WHERE AccessSiteID = 1"), 0);
+        // The Pbar scenario that used site 1 for unit 1 uses site 2 there now.
+        QCOMPARE(tableRows("tblPbarScenarioDefinitions"), (QStringList{"1|1|2", "1|2|2"}));
+        QVERIFY(shownOf("message").value(0).prompt.contains(
+            "\t1 access site of a Pbar scenario: 'All sites'\r\n"));
     }
 
     void siteReplaceIntoASiteWithoutUnit() {

@@ -112,7 +112,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("format, too few values") << StringFormat("%s and %s", {"a"}) << "a and [Unknown]";
         QTest::newRow("format, too many values") << StringFormat("%s and %s", {"a", "b", "c"}) << "a and b";
-        QTest::newRow("format, value holding a placeholder") << StringFormat("%s!", {"x%s", "y"}) << "xy!";
+        QTest::newRow("format, value holding a placeholder")
+            << StringFormat("%s '%s' to '%s'", {"Species", "Coho %s run", "Chinook"})
+            << "Species 'Coho %s run' to 'Chinook'";
+        QTest::newRow("format, too few values, one holding a placeholder")
+            << StringFormat("%s and %s", {"%s"}) << "%s and [Unknown]";
         QTest::newRow("quote apostrophes") << QuoteForSQL("''") << "''''''";
         QTest::newRow("quote name") << QuoteForSQL("O'Brien") << "'O''Brien'";
         QTest::newRow("quote empty") << QuoteForSQL("") << "''";

@@ -184,12 +184,12 @@ private slots:
         g_oDatabase = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
         dao::Recordset named = g_oDatabase.OpenRecordset(
             "SELECT SpeciesID, Name FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
-        QCOMPARE(BuildGridComboList(named), QStringLiteral("#1;Chinook|#2;Coho"));
+        QCOMPARE(BuildGridComboList(named), (DataGrid::ComboList{{"1", "Chinook"}, {"2", "Coho"}}));
         dao::Recordset ids =
             g_oDatabase.OpenRecordset("SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY 1");
-        QCOMPARE(BuildGridComboList(ids), QStringLiteral("|1|2"));
+        QCOMPARE(BuildGridComboList(ids), (DataGrid::ComboList{{"1", "1"}, {"2", "2"}}));
         dao::Recordset none = g_oDatabase.OpenRecordset("SELECT SpeciesID FROM tblSpecies WHERE 0");
-        QCOMPARE(BuildGridComboList(none), QString());
+        QVERIFY(BuildGridComboList(none).isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "EngineFault.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vostra::engine {
 
@@ -57,6 +58,9 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
         return Outcome::QuietFailure;
     }
     m_sigma.assign(static_cast<std::size_t>(m_n < 0 ? 0 : m_n + 1), sigma);
+    const double sigmaSquared = sigma * sigma;
+    m_weight = 1.0 / sigmaSquared;
+    m_weightUsable = std::isfinite(sigmaSquared) && std::isfinite(m_weight);
 
     // 4. Start values; a negative damping value marks a fit not yet initialised.
     m_start = {0.0, guess_c, guess_lambda};
@@ -134,8 +138,56 @@ void CNLLSqr::MarquardtStep() {
     }
 }
 
+// The evaluation runs 300-odd times per fit over every point, and makes most of a season's work. It
+// does the arithmetic of the checked evaluation below, operation for operation and in the same order,
+// so the sums come out with the same bits; only the checks are gathered. A value that stops being a
+// finite number anywhere in a term leaves one of the six sums infinite or NaN (the weight is a
+// positive finite number, and infinity times zero is NaN), so testing the sums at the end finds every
+// overflow the checked form raises - except in the exponential's argument, whose infinity exp turns
+// into 0 or infinity, so that is tested on its own.
 bool CNLLSqr::EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta,
                                 double& chiSquare) const {
+    if (!m_weightUsable) return EvaluateChiSquareChecked(parameters, alpha, beta, chiSquare);
+    const double c = parameters[1];
+    const double rate = parameters[2];
+    const double weight = m_weight;
+    const double* x = m_x.data();
+    const double* y = m_y.data();
+    double alpha11 = 0.0, alpha21 = 0.0, alpha22 = 0.0;
+    double beta1 = 0.0, beta2 = 0.0;
+    double chi = 0.0;
+    bool argumentsFinite = true;
+    for (std::int32_t i = 1; i <= m_n; ++i) {
+        const double xi = x[i];
+        const double argument = -rate * xi;
+        argumentsFinite &= std::fabs(argument) <= std::numeric_limits<double>::max();
+        const double decay = strictExp(argument);
+        const double slopeC = 1.0 - decay;
+        const double model = c * slopeC;
+        const double slopeRate = (c * xi) * decay;
+        const double residual = y[i] - model;
+        alpha11 += (slopeC * weight) * slopeC;
+        beta1 += (residual * slopeC) * weight;
+        alpha21 += (slopeRate * weight) * slopeC;
+        alpha22 += (slopeRate * weight) * slopeRate;
+        beta2 += (residual * slopeRate) * weight;
+        chi += (residual * residual) * weight;
+    }
+    if (!argumentsFinite || !std::isfinite(alpha11) || !std::isfinite(alpha21) || !std::isfinite(alpha22) ||
+        !std::isfinite(beta1) || !std::isfinite(beta2) || !std::isfinite(chi))
+        throwOverflow();
+    alpha = {};
+    alpha[1][1] = alpha11;
+    alpha[2][1] = alpha21;
+    alpha[2][2] = alpha22;
+    alpha[1][2] = alpha21;
+    beta = {0.0, beta1, beta2};
+    chiSquare = chi;
+    return true;
+}
+
+bool CNLLSqr::EvaluateChiSquareChecked(const Vector& parameters, Matrix& alpha, Vector& beta,
+                                       double& chiSquare) const {
     const double c = parameters[1];
     const double rate = parameters[2];
     chiSquare = 0.0;

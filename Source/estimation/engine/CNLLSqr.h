@@ -64,6 +64,10 @@ private:
     // Chi-square, alpha and beta at a parameter vector. False when the iteration has to be abandoned
     // (the weight 1/sigma^2 divides by zero); overflows throw.
     bool EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta, double& chiSquare) const;
+    // The same with every operation checked on its own, for a weight that is not a usable number:
+    // it meets its fault or its division by zero at the first point, after that point's model.
+    bool EvaluateChiSquareChecked(const Vector& parameters, Matrix& alpha, Vector& beta,
+                                  double& chiSquare) const;
     // Solves damped * delta = rhs in place (rhs becomes delta); stops quietly on a singular system.
     static void GaussJordan(Matrix& damped, Vector& rhs);
 
@@ -71,6 +75,10 @@ private:
     std::vector<double> m_y;
     std::int32_t m_n = 0;
     std::vector<double> m_sigma;
+    // Every point has the same sigma, so the weight 1/sigma^2 is formed once per fit; usable when
+    // both sigma^2 and the weight are finite numbers.
+    double m_weight = 0.0;
+    bool m_weightUsable = false;
     std::int32_t m_parameterCount = 0;
     std::int32_t m_fittedCount = 0;
     Vector m_start{};

@@ -6,7 +6,7 @@ bool FitJob::tryRun() {
     int expected = kQueued;
     if (!m_state.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) return false;
     m_result = fitMRatiosPoints(m_points, kFitStartAsymptote, kFitStartRate);
-    m_state.store(kDone, std::memory_order_release);
+    m_state.store(kDone); // sequentially consistent: ordered before the worker's look at m_runWaiting
     return true;
 }
 
@@ -28,18 +28,34 @@ FitPool::~FitPool() {
 std::shared_ptr<FitJob> FitPool::submit(MRatiosFitPoints points) {
     auto job = std::make_shared<FitJob>(std::move(points));
     if (m_threads.empty()) return job; // made by wait(), on the run's thread
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(job);
-    }
-    m_queued.notify_one();
+    m_batch.push_back(job);
+    if (m_batch.size() >= kBatch) flush();
     return job;
 }
 
+void FitPool::flush() {
+    if (m_batch.empty()) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& job : m_batch)
+            m_queue.push_back(std::move(job));
+        wake = m_sleeping > 0;
+    }
+    m_batch.clear();
+    // One sleeper per batch: a worker keeps taking jobs until the queue is empty, and the next batch
+    // wakes another while this one is still busy.
+    if (wake) m_queued.notify_one();
+}
+
 const FitAttempt& FitPool::wait(FitJob& job) {
-    if (job.isDone() || job.tryRun()) return job.result();
+    if (job.isDone()) return job.result();
+    flush(); // the job may still be in the batch
+    if (job.tryRun()) return job.result();
     std::unique_lock lock(m_mutex);
+    m_runWaiting.store(true);
     m_done.wait(lock, [&] { return job.isDone(); });
+    m_runWaiting.store(false);
     return job.result();
 }
 
@@ -48,13 +64,19 @@ void FitPool::work() {
         std::shared_ptr<FitJob> job;
         {
             std::unique_lock lock(m_mutex);
-            m_queued.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (!m_stopping && m_queue.empty()) {
+                ++m_sleeping;
+                m_queued.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                --m_sleeping;
+            }
             if (m_stopping) return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        if (job->tryRun()) {
-            // Taking the lock orders the notification after a waiter's check of isDone().
+        // The run's thread sets m_runWaiting before it looks at the job's state, and the job is
+        // marked done before this look: one of the two sees the other, so no wake-up is lost.
+        if (job->tryRun() && m_runWaiting.load()) {
+            // Taking the lock orders the notification after the waiter's check of isDone().
             std::lock_guard lock(m_mutex);
             m_done.notify_all();
         }

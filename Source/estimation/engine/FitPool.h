@@ -20,7 +20,7 @@ public:
 
     // Runs the fit unless another thread has begun it; true when this call ran it.
     bool tryRun();
-    bool isDone() const { return m_state.load(std::memory_order_acquire) == kDone; }
+    bool isDone() const { return m_state.load() == kDone; }
     const FitAttempt& result() const { return m_result; }
 
 private:
@@ -34,6 +34,11 @@ private:
 // Worker threads that make the first fits of the strata while the run's own thread goes on with the
 // draws and the writing. The run takes each result in stratum order (wait()); a job no worker has
 // begun yet is then made on the run's thread instead of waiting for it.
+//
+// The run's thread is the part of the run that more cores cannot share, so the pool keeps its
+// hand-overs cheap: jobs reach the workers in batches (one lock and at most one wake-up per batch, not
+// per fit, since waking a sleeping thread costs the waker a system call), and a finished job wakes
+// the run's thread only when it is waiting for one.
 class FitPool {
 public:
     explicit FitPool(int workers);
@@ -47,13 +52,21 @@ public:
 
     int workers() const { return static_cast<int>(m_threads.size()); }
 
+    // Jobs handed to the workers together.
+    static constexpr std::size_t kBatch = 32;
+
 private:
     void work();
+    // Hands the jobs submitted since the last hand-over to the workers.
+    void flush();
 
+    std::vector<std::shared_ptr<FitJob>> m_batch; // the run's thread only
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<FitJob>> m_queue;
+    int m_sleeping = 0; // workers waiting for jobs
+    std::atomic<bool> m_runWaiting{false};
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

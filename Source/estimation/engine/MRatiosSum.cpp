@@ -3,6 +3,7 @@
 #include "CheckedMath.h"
 #include "EngineFault.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vostra::engine {
@@ -42,6 +43,14 @@ MRatiosFitPoints MRatiosPoints(std::int32_t rep, const CpueSample& sample, Rando
     return points;
 }
 
+namespace {
+std::atomic<FitRecorder*> fitRecorder{nullptr};
+}
+
+void setFitRecorder(FitRecorder* recorder) {
+    fitRecorder.store(recorder, std::memory_order_release);
+}
+
 FitAttempt fitMRatiosPoints(const MRatiosFitPoints& points, double guessC, double guessLambda) {
     CNLLSqr fitter;
     FitAttempt attempt;
@@ -50,6 +59,8 @@ FitAttempt fitMRatiosPoints(const MRatiosFitPoints& points, double guessC, doubl
         attempt.c = fitter.c_naught();
         attempt.lambda = fitter.lamda();
     }
+    if (FitRecorder* recorder = fitRecorder.load(std::memory_order_acquire))
+        recorder->fitMade(points, guessC, guessLambda, attempt);
     return attempt;
 }
 

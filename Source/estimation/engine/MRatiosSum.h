@@ -81,6 +81,18 @@ struct FitAttempt {
 };
 FitAttempt fitMRatiosPoints(const MRatiosFitPoints& points, double guessC, double guessLambda);
 
+// Sees every fit fitMRatiosPoints makes, on the thread that makes it, while it is installed: the
+// benchmark's way to take a real season's fits (to time them and to compare fitters on them).
+class FitRecorder {
+public:
+    virtual ~FitRecorder() = default;
+    virtual void fitMade(const MRatiosFitPoints& points, double guessC, double guessLambda,
+                         const FitAttempt& attempt) = 0;
+};
+// Installs a recorder (nullptr: none); the recorder must stay alive until it is removed and must
+// bear calls from several threads at once.
+void setFitRecorder(FitRecorder* recorder);
+
 // The fit (with its refits from the refit stream of `streams`) and the sum over points that hold at
 // least one point. `firstAttempt`, when given, is the outcome of fitMRatiosPoints from the usual start
 // values, made beforehand (on another core): it stands for the first fit. Throws as MRatiosSum does.

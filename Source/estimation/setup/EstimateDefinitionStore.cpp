@@ -1,6 +1,7 @@
 #include "EstimateDefinitionStore.h"
 
 #include "dao/DaoErrors.h"
+#include "system/WallClock.h"
 
 #include <QTime>
 
@@ -21,7 +22,7 @@ template <class T> QVariant optionalValue(const std::optional<T>& v) {
     return v ? QVariant::fromValue(*v) : QVariant();
 }
 QVariant dateValue(const std::optional<QDate>& d) {
-    return d ? QVariant(QDateTime(*d, QTime(0, 0))) : QVariant();
+    return d ? QVariant(WallClock::at(*d)) : QVariant();
 }
 
 std::optional<qint32> optionalId(const QVariant& v) {

@@ -3,6 +3,7 @@
 #include "DaoErrors.h"
 #include "SqliteConnection.h"
 #include "system/ProgramDateFormat.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -66,7 +67,7 @@ QVariant convert(const Parameter& p, const QVariant& value) {
         return QVariant(value.toString());
     case ParamType::Date: {
         if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
-            const QDateTime dt = value.toDateTime();
+            const QDateTime dt = WallClock::fromVariant(value);
             if (dt.isValid()) return QVariant(dt);
             throw mismatch(p, value);
         }
@@ -159,6 +160,13 @@ void QueryDef::bindAll(sqlite3_stmt* st) const {
             throw AppError(err::TooFewParameters, source,
                            QStringLiteral("The saved query '%1' does not use its parameter '%2'.")
                                .arg(m_name, m_params[k].name));
+}
+
+bool QueryDef::readsOnly() const {
+    auto st = detail::prepare(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly"));
+    // BEGIN, COMMIT, ATTACH and setting pragmas count as read-only for SQLite, since they do
+    // not write the file themselves; none of them returns columns.
+    return sqlite3_stmt_readonly(st.get()) != 0 && sqlite3_column_count(st.get()) > 0;
 }
 
 Recordset QueryDef::OpenRecordset() const {

@@ -45,6 +45,11 @@ public:
     void setParameter(int index, const QVariant& value);
     void setParameter(const QString& name, const QVariant& value);
 
+    // True when the query only reads: one statement that changes nothing in the database or the
+    // connection (no write, no transaction, attach or setting) and returns rows. A query that
+    // does not compile raises its error.
+    bool readsOnly() const;
+
     Recordset OpenRecordset() const;
     void Execute() const;
 

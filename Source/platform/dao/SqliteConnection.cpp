@@ -3,6 +3,7 @@
 #include "DBEngine.h"
 #include "DaoErrors.h"
 #include "SurveySchema.h"
+#include "system/WallClock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -333,7 +334,7 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
         break;
     }
     case QMetaType::QDate: {
-        const QByteArray t = isoText(QDateTime(value.toDate(), QTime(0, 0))).toUtf8();
+        const QByteArray t = isoText(WallClock::at(value.toDate())).toUtf8();
         sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -367,8 +368,9 @@ QVariant columnValue(sqlite3_stmt* st, int column, const QString& declType) {
         const QString text = QString::fromUtf8(p, sqlite3_column_bytes(st, column));
         if (declType.contains(QLatin1String("DATE"), Qt::CaseInsensitive) ||
             declType.contains(QLatin1String("TIME"), Qt::CaseInsensitive)) {
-            QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!dt.isValid()) dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            // Stored times are wall-clock times: read in the local zone, those of the hour the
+            // clocks skip would be lost.
+            const QDateTime dt = WallClock::fromIso(text);
             if (dt.isValid()) return QVariant(dt);
         }
         return QVariant(text);

@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "AppError.h"
+#include "CommitBeforeCommands.h"
 #include "DataGridDelegate.h"
 
 #include <QApplication>
@@ -92,17 +93,15 @@ void DataGrid::setColumnKind(int col, ColumnKind kind) {
     refreshColumn(col);
 }
 
-void DataGrid::setColComboList(int col, const QString& list) {
+void DataGrid::setColComboList(int col, const ComboList& list) {
     m_comboLists[col] = list;
     viewport()->update();
 }
 
 QString DataGrid::shownText(int row, int col) const {
     const QString text = TextMatrix(row, col);
-    const QString list = m_comboLists.value(col);
-    if (list.isEmpty()) return text;
-    for (const auto& [id, name] : DataGridDelegate::parseComboList(list))
-        if (id == text) return name;
+    for (const ComboItem& item : m_comboLists.value(col))
+        if (item.id == text) return item.name;
     return text;
 }
 
@@ -328,6 +327,21 @@ void DataGrid::EditCell() {
     edit(cur);
 }
 
+void DataGrid::commitEdit() {
+    if (!isEditing()) return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::showEvent(QShowEvent* event) {
+    QTableWidget::showEvent(event);
+    if (m_commandsHooked) return;
+    m_commandsHooked = true;
+    CommitBeforeCommands::install(this, [this] { commitEdit(); });
+}
+
 void DataGrid::commitData(QWidget* editor) {
     QTableWidget::commitData(editor);
     emit AfterEdit(m_row, m_col);
@@ -479,14 +493,27 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     m_pressRow = m_pressCol = -1;
 }
 
+void DataGrid::focusInEvent(QFocusEvent* event) {
+    m_focusByMouse = event->reason() == Qt::MouseFocusReason;
+    QTableWidget::focusInEvent(event);
+}
+
 void DataGrid::onFocusChanged(QWidget* old, QWidget* now) {
     const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
     const bool had = inside(old);
     const bool has = inside(now);
-    if (!had && has)
+    if (!had && has) {
+        // The focus comes before the press that brought it chooses its cell: a cell the window
+        // makes current on GotFocus must not scroll the rows away from under the mouse, or the
+        // press would land on another row than the one clicked.
+        const bool byMouse = now == this && m_focusByMouse;
+        const bool scrolls = hasAutoScroll();
+        if (byMouse) setAutoScroll(false);
         emit GotFocus();
-    else if (had && !has)
+        if (byMouse) setAutoScroll(scrolls);
+    } else if (had && !has) {
         emit LostFocus();
+    }
 }
 
 // ---- searching ----

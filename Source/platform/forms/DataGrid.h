@@ -18,8 +18,8 @@ class DataGridDelegate;
 //    only (typed and pasted text alike; a refused key beeps twice), read-only. A single cell may
 //    take another kind than its column (a row of check boxes above rows of counts); the cell's
 //    kind moves with it.
-//  - A column may carry a list of ID and name pairs ("#1;Chinook|#2;Coho"): its cells hold the
-//    ID and show the name.
+//  - A column may carry a list of ID and name pairs: its cells hold the ID and show the name,
+//    whatever characters the name holds.
 //  - Tab either moves from cell to cell or leaves the grid for the window's next control; Tab and
 //    the arrow keys pass over hidden columns.
 //  - Events in the order the windows expect: LeaveCell (Row()/Col() still the cell being left),
@@ -32,6 +32,12 @@ class DataGrid : public QTableWidget {
 public:
     enum TabBehavior { TabControls, TabCells };
     enum ColumnKind { TextColumn, CheckBoxColumn, DigitsColumn, ReadOnlyColumn };
+    struct ComboItem {
+        QString id;
+        QString name;
+        bool operator==(const ComboItem&) const = default;
+    };
+    using ComboList = QList<ComboItem>;
 
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
@@ -50,8 +56,8 @@ public:
     void setColumnKind(int col, ColumnKind kind);
     ColumnKind cellKind(int row, int col) const; // the cell's own kind, else its column's
     void setCellKind(int row, int col, ColumnKind kind);
-    QString ColComboList(int col) const { return m_comboLists.value(col); }
-    void setColComboList(int col, const QString& list);
+    ComboList ColComboList(int col) const { return m_comboLists.value(col); }
+    void setColComboList(int col, const ComboList& list);
     // The name shown for an ID of a column's list (the ID itself when the list lacks it).
     QString shownText(int row, int col) const;
     QVariant ColData(int col) const { return m_colData.value(col); }
@@ -87,6 +93,9 @@ public:
     // Opens the editor of the current cell when it can be edited.
     void EditCell();
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+    // Stores an open cell edit and closes the editor, as leaving the cell does. The window's
+    // commands run it first (see CommitBeforeCommands), so that what they read is what is shown.
+    void commitEdit();
 
     TabBehavior tabBehavior() const { return m_tabBehavior; }
     void setTabBehavior(TabBehavior behavior) { m_tabBehavior = behavior; }
@@ -120,6 +129,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 protected slots:
     void commitData(QWidget* editor) override;
@@ -141,7 +152,7 @@ private:
     int m_fixedRows = 1;
     int m_fixedCols = 0;
     QHash<int, ColumnKind> m_kinds;
-    QHash<int, QString> m_comboLists;
+    QHash<int, ComboList> m_comboLists;
     QHash<int, QVariant> m_colData;
     TabBehavior m_tabBehavior = TabControls;
     int m_row = -1;
@@ -151,4 +162,6 @@ private:
     bool m_building = false;
     int m_pressRow = -1; // the cell a left button went down on, for the check-box toggle
     int m_pressCol = -1;
+    bool m_focusByMouse = false; // the focus last came into the grid itself by a click
+    bool m_commandsHooked = false;
 };

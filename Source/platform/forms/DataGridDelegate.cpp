@@ -52,23 +52,6 @@ int DataGridDelegate::gridRow(const QModelIndex& index) const {
     return index.row() + m_grid->FixedRows();
 }
 
-QList<QPair<QString, QString>> DataGridDelegate::parseComboList(const QString& list) {
-    QList<QPair<QString, QString>> pairs;
-    for (const QString& part : list.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        if (part.startsWith(QLatin1Char('#'))) {
-            const qsizetype semi = part.indexOf(QLatin1Char(';'));
-            if (semi > 0) {
-                pairs.append({part.mid(1, semi - 1), part.mid(semi + 1)});
-                continue;
-            }
-            pairs.append({part.mid(1), part.mid(1)});
-        } else {
-            pairs.append({part, part});
-        }
-    }
-    return pairs;
-}
-
 QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     const int col = index.column();
@@ -76,8 +59,8 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (kind == DataGrid::CheckBoxColumn || kind == DataGrid::ReadOnlyColumn) return nullptr;
     if (!m_grid->ColComboList(col).isEmpty()) {
         auto* combo = new QComboBox(parent);
-        for (const auto& [id, name] : parseComboList(m_grid->ColComboList(col)))
-            combo->addItem(name, id);
+        for (const DataGrid::ComboItem& item : m_grid->ColComboList(col))
+            combo->addItem(item.name, item.id);
         return combo;
     }
     auto* edit = qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));

@@ -21,10 +21,6 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 
-    // Splits an ID list "#1;Chinook|#2;Coho" into its pairs (an ID list without names, "|1|2",
-    // gives each ID as its own name).
-    static QList<QPair<QString, QString>> parseComboList(const QString& list);
-
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

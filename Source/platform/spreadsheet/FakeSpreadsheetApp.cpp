@@ -30,7 +30,13 @@ void FakeSpreadsheetApp::failNext(const QString& operation, long number) {
 
 void FakeSpreadsheetApp::closeByUser() {
     m_running = false;
+    m_launched = false;
     m_books.clear();
+}
+
+void FakeSpreadsheetApp::startByUser() {
+    m_running = true;
+    m_launched = false;
 }
 
 WorkbookId FakeSpreadsheetApp::openUserWorkbook(const QString& path) {
@@ -46,8 +52,23 @@ const FakeSpreadsheetApp::Book& FakeSpreadsheetApp::book(WorkbookId id) const {
 }
 
 const FakeSpreadsheetApp::Book* FakeSpreadsheetApp::savedFile(const QString& path) const {
-    auto it = m_saved.find(QFileInfo(path).absoluteFilePath());
+    // The file names the save it holds, so a saved file that was renamed or copied since is
+    // still found by its new name.
+    QFile marker(path);
+    if (!marker.open(QIODevice::ReadOnly)) return nullptr;
+    const QByteArray text = marker.readAll();
+    if (!text.startsWith("fake workbook ")) return nullptr;
+    auto it = m_saved.find(text.mid(14).trimmed().toInt());
     return it == m_saved.end() ? nullptr : &it->second;
+}
+
+void FakeSpreadsheetApp::writeMarker(const Book& b, const char* operation) {
+    QFile marker(b.path);
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        raise(err::OfficeError, operation, QStringLiteral("'%1' cannot be written.").arg(b.path));
+    const int serial = int(m_saved.size()) + 1;
+    marker.write("fake workbook " + QByteArray::number(serial) + "\n");
+    m_saved[serial] = b;
 }
 
 void FakeSpreadsheetApp::enter(const char* operation, bool changes) {
@@ -82,6 +103,7 @@ void FakeSpreadsheetApp::start() {
     enter("start");
     if (m_running) return;
     m_running = true;
+    m_launched = true;
     ++m_starts;
 }
 
@@ -97,6 +119,7 @@ void FakeSpreadsheetApp::quit() {
     enter("quit");
     m_books.clear();
     m_running = false;
+    m_launched = false;
     ++m_quits;
 }
 
@@ -124,6 +147,7 @@ WorkbookId FakeSpreadsheetApp::openWorkbook(const QString& path) {
     const Book* saved = savedFile(path);
     if (!saved) raise(err::OfficeError, "openWorkbook", QStringLiteral("'%1' cannot be opened.").arg(path));
     m_books[m_nextId] = *saved;
+    m_books[m_nextId].path = QFileInfo(path).absoluteFilePath(); // the file may have been renamed since
     return m_nextId++;
 }
 
@@ -133,13 +157,16 @@ void FakeSpreadsheetApp::saveAs(WorkbookId id, const QString& path) {
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         raise(err::OfficeError, "saveAs", QStringLiteral("The folder of '%1' does not exist.").arg(path));
-    QFile marker(info.absoluteFilePath());
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        raise(err::OfficeError, "saveAs", QStringLiteral("'%1' cannot be written.").arg(path));
-    marker.write("fake workbook\n");
+    const QString before = b.path;
     b.path = info.absoluteFilePath();
     ++b.saves;
-    m_saved[b.path] = b;
+    try {
+        writeMarker(b, "saveAs");
+    } catch (const AppError&) {
+        b.path = before;
+        --b.saves;
+        throw;
+    }
 }
 
 void FakeSpreadsheetApp::save(WorkbookId id) {
@@ -147,7 +174,7 @@ void FakeSpreadsheetApp::save(WorkbookId id) {
     Book& b = bookRef(id, "save");
     if (b.path.isEmpty()) raise(err::OfficeError, "save", QStringLiteral("The workbook has no file yet."));
     ++b.saves;
-    m_saved[b.path] = b;
+    writeMarker(b, "save");
 }
 
 void FakeSpreadsheetApp::close(WorkbookId id) {
@@ -276,6 +303,17 @@ void FakeSpreadsheetApp::writeBlock(WorkbookId id, int sheet, int row, int colum
             }
             s.cells[at].value = stored;
         }
+}
+
+void FakeSpreadsheetApp::clearContents(WorkbookId id, int sheet, int row, int column, int lastRow,
+                                       int lastColumn) {
+    enter("clearContents");
+    Sheet& s = sheetRef(id, sheet, "clearContents");
+    for (auto it = s.cells.begin(); it != s.cells.end();) {
+        const auto [r, c] = it->first;
+        const bool inside = r >= row && r <= lastRow && c >= column && c <= lastColumn;
+        it = inside ? s.cells.erase(it) : std::next(it);
+    }
 }
 
 void FakeSpreadsheetApp::setCellText(WorkbookId id, int sheet, int row, int column, const QString& text) {

@@ -49,6 +49,8 @@ public:
                      std::map<QString, Macro> macros = {});
     // The next call of the named operation (e.g. "writeBlock") raises this error number.
     void failNext(const QString& operation, long number = 1004);
+    // The office is running already, started by someone else: start() finds it, launches nothing.
+    void startByUser();
     // The user quits the office: every workbook is gone and calls raise 462 until start().
     void closeByUser();
     // Whether the office has windows (false: as a headless office). Default true.
@@ -57,7 +59,7 @@ public:
     WorkbookId openUserWorkbook(const QString& path);
     const Book& book(WorkbookId id) const;
     bool hasBook(WorkbookId id) const { return m_books.count(id) != 0; }
-    // The workbook last saved to the path, as it was saved.
+    // The workbook whose save the file at the path holds, as it was saved.
     const Book* savedFile(const QString& path) const;
     int startCount() const { return m_starts; }
     int quitCount() const { return m_quits; }
@@ -67,6 +69,7 @@ public:
 
     // --- SpreadsheetApp ---
     void start() override;
+    bool launchedOffice() const override { return m_launched; }
     bool isRunning() override { return m_running; }
     bool isVisibleMode() const override { return m_visibleMode; }
     QList<WorkbookId> workbooks() override;
@@ -94,6 +97,7 @@ public:
     void setZoom(WorkbookId book, int percent) override;
 
     void writeBlock(WorkbookId book, int sheet, int row, int column, const Block& block) override;
+    void clearContents(WorkbookId book, int sheet, int row, int column, int lastRow, int lastColumn) override;
     void setCellText(WorkbookId book, int sheet, int row, int column, const QString& text) override;
     void setCellDate(WorkbookId book, int sheet, int row, int column, const QDateTime& value) override;
     void setCellFontColor(WorkbookId book, int sheet, int row, int column, unsigned rgb) override;
@@ -118,11 +122,13 @@ private:
     };
     QHash<QString, Template> m_templates;
     std::map<WorkbookId, Book> m_books;
-    std::map<QString, Book> m_saved;
+    void writeMarker(const Book& b, const char* operation);
+    std::map<int, Book> m_saved; // by the serial number written into the saved file
     QHash<QString, long> m_failures;
     QStringList m_log;
     WorkbookId m_nextId = 1;
     bool m_running = false;
+    bool m_launched = false;
     bool m_visibleMode = true;
     int m_starts = 0;
     int m_quits = 0;

@@ -32,6 +32,10 @@ public:
     // --- application ---
     // Starts the office, or attaches to the one already running for this object's profile.
     virtual void start() = 0;
+    // True when the office this object talks to was launched by its start(), false when start()
+    // found it already running (or nothing was started yet). Whoever launched the office may
+    // end it; an office that was already running is not ours to end.
+    virtual bool launchedOffice() const = 0;
     // True while the office answers. False before start() and after the user closed the office.
     virtual bool isRunning() = 0;
     // True when workbooks are shown in windows; false for a headless office.
@@ -79,6 +83,10 @@ public:
     // --- ranges ---
     // Writes the block with its top left cell at (row, column), in one call.
     virtual void writeBlock(WorkbookId book, int sheet, int row, int column, const Block& block) = 0;
+    // Empties the cells from (row, column) to (lastRow, lastColumn): values, texts, dates and
+    // formulas go, their formats stay.
+    virtual void clearContents(WorkbookId book, int sheet, int row, int column, int lastRow,
+                               int lastColumn) = 0;
     // A text cell, whatever the text looks like.
     virtual void setCellText(WorkbookId book, int sheet, int row, int column, const QString& text) = 0;
     virtual void setCellDate(WorkbookId book, int sheet, int row, int column, const QDateTime& value) = 0;

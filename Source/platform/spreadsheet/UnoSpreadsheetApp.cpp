@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <map>
 
@@ -148,6 +150,43 @@ Reference<uno::XComponentContext> localContext(const QString& programDir) {
     return *context;
 }
 
+// The office reports a failed load or store with an error code ("... failed: 0x507(Error
+// Area:Io Class:Access Code:7) at ./sfx2/...cxx:3207"). Its class says what went wrong in terms a
+// user can act on; that goes first, the office's own words after it, without the source line.
+QString readable(QString message) {
+    static const QRegularExpression sourceLine(QStringLiteral(R"( at \./\S+:\d+$)"));
+    message.remove(sourceLine);
+    static const QRegularExpression code(QStringLiteral(R"(0x([0-9a-fA-F]{3,8})\b)"));
+    const QRegularExpressionMatch m = code.match(message);
+    if (!m.hasMatch()) return message;
+    static const std::map<unsigned, const char*> classes = {
+        {3, "The file or folder does not exist"},
+        {4, "The file already exists"},
+        {5, "Access denied: the folder or the file cannot be written"},
+        {6, "The path is not valid"},
+        {7, "The file is locked by another program"},
+        {9, "There is not enough space on the disk"},
+        {11, "The file cannot be read"},
+        {12, "The file cannot be written"},
+        {15, "The file has a format the office cannot read"},
+        {16, "The file cannot be created"},
+    };
+    const auto known = classes.find((m.captured(1).toUInt(nullptr, 16) >> 8) & 0x1F);
+    if (known == classes.end()) return message;
+    return QLatin1String(known->second) + QStringLiteral(" (LibreOffice: ") + message + QLatin1Char(')');
+}
+
+// Whether the process has ended: no longer there, or a zombie nobody has reaped yet (a
+// detached process's parent may be a container's init that never reaps).
+bool processGone(qint64 pid) {
+    if (::kill(pid_t(pid), 0) != 0) return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "Z";
+}
+
 [[noreturn]] void raise(long number, const char* what, const QString& description) {
     throw AppError(number, QStringLiteral("Spreadsheet.") + QLatin1String(what), description);
 }
@@ -201,6 +240,7 @@ struct UnoSpreadsheetApp::Impl {
     std::map<WorkbookId, Reference<frame::XModel>> books;
     WorkbookId nextId = 1;
     qint64 lastStartMs = 0;
+    bool launched = false;                                 // the last start() launched the office
     bool visible = false;                                  // whether the office we talk to has windows
     std::map<WorkbookId, std::pair<int, int>> pendingZoom; // sheet and percent, until shown
 
@@ -268,7 +308,7 @@ struct UnoSpreadsheetApp::Impl {
         } catch (const container::NoSuchElementException& e) {
             raise(err::SubscriptOutOfRange, what, qs(e.Message));
         } catch (const uno::Exception& e) {
-            raise(err::OfficeError, what, qs(e.Message));
+            raise(err::OfficeError, what, readable(qs(e.Message)));
         }
     }
 
@@ -385,6 +425,9 @@ const OfficeLauncher& UnoSpreadsheetApp::launcher() const {
 qint64 UnoSpreadsheetApp::lastStartMs() const {
     return d->lastStartMs;
 }
+bool UnoSpreadsheetApp::launchedOffice() const {
+    return d->launched;
+}
 bool UnoSpreadsheetApp::isVisibleMode() const {
     return d->visible;
 }
@@ -397,6 +440,7 @@ void UnoSpreadsheetApp::start() {
     if (isRunning()) return;
     // An office left open for the user by an earlier run answers on the same pipe. It may have
     // been started headless (no display then), whatever this start would choose.
+    d->launched = false;
     if (d->tryConnect()) {
         d->lastStartMs = 0;
         d->visible = !d->launcher.runningHeadless();
@@ -404,16 +448,29 @@ void UnoSpreadsheetApp::start() {
     }
     QElapsedTimer clock;
     clock.start();
-    if (d->launcher.launch() == 0)
+    const qint64 pid = d->launcher.launch();
+    if (pid == 0)
         raise(err::OfficeUnavailable, "start",
               QStringLiteral("The office could not be started from '%1'.").arg(d->launcher.programDir()));
     // Bounded: an office that cannot come up (a broken profile, a missing display) must not hang us.
+    // The launched process lives as long as the office does (the wrapper waits for it), so once
+    // it is gone the office is not coming; a last few tries cover an office that handed our
+    // request to one already running and then ended.
+    qint64 goneAt = -1;
     while (clock.elapsed() < d->launcher.startTimeoutMs()) {
         QThread::msleep(50);
         if (d->tryConnect()) {
             d->lastStartMs = clock.elapsed();
             d->visible = d->launcher.visible();
+            d->launched = true;
             return;
+        }
+        if (goneAt < 0 && processGone(pid)) goneAt = clock.elapsed();
+        if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
+            d->launcher.kill();
+            raise(err::OfficeUnavailable, "start",
+                  QStringLiteral("The office ended while starting, without answering (%1/soffice).")
+                      .arg(d->launcher.programDir()));
         }
     }
     d->launcher.kill();
@@ -473,7 +530,16 @@ void UnoSpreadsheetApp::quit() {
 }
 
 WorkbookId UnoSpreadsheetApp::createWorkbook(const QString& templatePath) {
-    return d->load(templatePath, true, "createWorkbook");
+    const WorkbookId book = d->load(templatePath, true, "createWorkbook");
+    // A new workbook is filled by program, often with tens of thousands of cells, which the
+    // office would otherwise also copy for an undo nobody can ask for (the workbook is shown,
+    // if at all, opened afresh from its file).
+    try {
+        Reference<beans::XPropertySet>(d->model(book, "createWorkbook"), UNO_QUERY_THROW)
+            ->setPropertyValue("IsUndoEnabled", Any(false));
+    } catch (const uno::Exception&) {
+    }
+    return book;
 }
 
 WorkbookId UnoSpreadsheetApp::openWorkbook(const QString& path) {
@@ -780,6 +846,20 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
     });
 }
 
+void UnoSpreadsheetApp::clearContents(WorkbookId book, int sheet, int row, int column, int lastRow,
+                                      int lastColumn) {
+    d->call("clearContents", [&] {
+        if (row < 1 || column < 1 || lastRow < row || lastColumn < column)
+            raise(err::OfficeError, "clearContents", QStringLiteral("Rows and columns count from 1."));
+        Reference<csheet::XSheetOperation>(
+            d->sheetAt(book, sheet, "clearContents")
+                ->getCellRangeByPosition(column - 1, row - 1, lastColumn - 1, lastRow - 1),
+            UNO_QUERY_THROW)
+            ->clearContents(csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME |
+                            csheet::CellFlags::STRING | csheet::CellFlags::FORMULA);
+    });
+}
+
 void UnoSpreadsheetApp::setCellText(WorkbookId book, int sheet, int row, int column, const QString& text) {
     d->call("setCellText", [&] {
         Reference<text::XText>(d->cellAt(book, sheet, row, column, "setCellText"), UNO_QUERY_THROW)
@@ -807,8 +887,16 @@ void UnoSpreadsheetApp::setCellFontColor(WorkbookId book, int sheet, int row, in
 
 void UnoSpreadsheetApp::autoFitColumns(WorkbookId book, int sheet, int firstColumn, int lastColumn) {
     d->call("autoFitColumns", [&] {
-        for (int c = firstColumn; c <= lastColumn; ++c)
-            d->columnProps(book, sheet, c, "autoFitColumns")->setPropertyValue("OptimalWidth", Any(true));
+        if (firstColumn < 1 || lastColumn < firstColumn)
+            raise(err::OfficeError, "autoFitColumns", QStringLiteral("Columns count from 1."));
+        // All columns in one request: the office fits each column as it would on its own, but
+        // does the work that follows a change of widths once instead of once per column.
+        Reference<table::XColumnRowRange> range(
+            d->sheetAt(book, sheet, "autoFitColumns")
+                ->getCellRangeByPosition(firstColumn - 1, 0, lastColumn - 1, 0),
+            UNO_QUERY_THROW);
+        Reference<beans::XPropertySet>(range->getColumns(), UNO_QUERY_THROW)
+            ->setPropertyValue("OptimalWidth", Any(true));
     });
 }
 

@@ -21,6 +21,7 @@ public:
     qint64 lastStartMs() const;
 
     void start() override;
+    bool launchedOffice() const override;
     bool isRunning() override;
     bool isVisibleMode() const override;
     QList<WorkbookId> workbooks() override;
@@ -48,6 +49,7 @@ public:
     void setZoom(WorkbookId book, int percent) override;
 
     void writeBlock(WorkbookId book, int sheet, int row, int column, const Block& block) override;
+    void clearContents(WorkbookId book, int sheet, int row, int column, int lastRow, int lastColumn) override;
     void setCellText(WorkbookId book, int sheet, int row, int column, const QString& text) override;
     void setCellDate(WorkbookId book, int sheet, int row, int column, const QDateTime& value) override;
     void setCellFontColor(WorkbookId book, int sheet, int row, int column, unsigned rgb) override;

@@ -1,5 +1,7 @@
 #include "ProgramDateFormat.h"
 
+#include "WallClock.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -100,7 +102,7 @@ QDateTime ProgramDateFormat::parse(const QString& input) {
     }
     const QTime time(hour, minute, second);
     if (!time.isValid()) return {};
-    return QDateTime(date, time);
+    return WallClock::at(date, time);
 }
 
 QString ProgramDateFormat::formatDate(const QDate& date) {

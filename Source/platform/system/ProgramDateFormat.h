@@ -17,6 +17,7 @@ public:
     // (one or two digits, or a month name in English or the user's language), separated by
     // '-', '/', '.' or a blank, optionally followed by a time "hh:mm[:ss]" with or without AM/PM.
     // ISO dates ("2009-03-05 14:30:00") are read too. Anything else gives an invalid QDateTime.
+    // The value is a wall-clock time (see WallClock), whatever the desktop's time zone.
     static QDateTime parse(const QString& text);
     static bool isDate(const QString& text) { return parse(text).isValid(); }
 

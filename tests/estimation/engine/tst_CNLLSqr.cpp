@@ -1,8 +1,13 @@
 #include "CNLLSqr.h"
+#include "CheckedMath.h"
+#include "ReferenceFitter.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace vostra::engine;
@@ -18,6 +23,40 @@ void exactCurve(double c, double rate, std::vector<double>& x, std::vector<doubl
         x.push_back(i);
         y.push_back(c * (1.0 - std::exp(-rate * i)));
     }
+}
+
+// Uniform in [0, 1) from the standard engine without its distributions (their output differs
+// between library implementations).
+double uniform(std::mt19937& engine) {
+    return static_cast<double>(engine() >> 5) / 134217728.0;
+}
+
+// Points as a season's catch interviews give them: quarter hours up to 12, catch rates scattered
+// around a saturation curve, a third of the trips without catch, rates in quarters; drawn with
+// replacement as a bootstrap replicate draws them.
+void interviewSample(std::mt19937& engine, std::vector<double>& x, std::vector<double>& y) {
+    const int interviews = 2 + static_cast<int>(uniform(engine) * 60);
+    const double asymptote = 0.5 + 30.0 * uniform(engine);
+    const double rate = 0.02 + 1.5 * uniform(engine);
+    std::vector<double> hours, rates;
+    for (int i = 0; i < interviews; ++i) {
+        const double h = 0.25 * (1 + static_cast<int>(uniform(engine) * 48));
+        double r = asymptote * (1.0 - std::exp(-rate * h)) * (0.3 + 1.4 * uniform(engine));
+        if (uniform(engine) < 0.3) r = 0.0;
+        hours.push_back(h);
+        rates.push_back(std::round(r * 4.0) / 4.0);
+    }
+    x = {0.0};
+    y = {0.0};
+    for (int i = 0; i < interviews; ++i) {
+        const auto j = static_cast<std::size_t>(uniform(engine) * interviews);
+        x.push_back(hours[j]);
+        y.push_back(rates[j]);
+    }
+}
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -138,6 +177,86 @@ private slots:
         const double c = reused.c_naught();
         QCOMPARE(reused.NonLinearLeastSquares(x, y, 1E-06, 100.0, 0.125), Outcome::QuietFailure);
         QCOMPARE_EQ(reused.c_naught(), c);
+    }
+
+    // The fitter's evaluation is tuned (the weight formed once, the checks gathered, the exponential
+    // inlined) but must do the same arithmetic as the fit written the plain way, every operation
+    // checked on its own: the same outcome, iterations, c and lambda, bit for bit, on thousands of
+    // interview-like samples from the usual and from scattered start values, and on the edges where
+    // a check decides the outcome.
+    void sameBitsAsThePlainFit_data() {
+        QTest::addColumn<std::vector<double>>("x");
+        QTest::addColumn<std::vector<double>>("y");
+        QTest::addColumn<double>("startC");
+        QTest::addColumn<double>("startRate");
+        std::vector<double> x, y;
+        exactCurve(10.0, 0.5, x, y);
+        QTest::newRow("exact curve") << x << y << 9.0 << 0.4;
+        QTest::newRow("exp overflows at the start") << x << y << 100.0 << -800.0;
+        QTest::newRow("exp argument beyond any double")
+            << x << y << 100.0 << -std::numeric_limits<double>::max();
+        QTest::newRow("start that never improves") << x << y << 0.0 << 0.0;
+        QTest::newRow("flat") << x << std::vector<double>(x.size(), 2.0) << 100.0 << 0.125;
+        QTest::newRow("flat, exp overflows") << x << std::vector<double>(x.size(), 2.0) << 100.0 << -800.0;
+        std::vector<double> huge = y, tiny = y, far = x;
+        for (double& v : huge)
+            v *= 1e153; // sigma^2 beyond the doubles
+        for (double& v : tiny)
+            v *= 1e-160; // 1/sigma^2 beyond the doubles
+        for (double& v : far)
+            v *= 1e306; // c * x overflows
+        QTest::newRow("sigma squared overflows") << x << huge << 100.0 << 0.125;
+        QTest::newRow("weight overflows") << x << tiny << 100.0 << 0.125;
+        QTest::newRow("c times x overflows") << far << y << 100.0 << 0.125;
+        QTest::newRow("residual squared overflows") << x << y << 1e200 << 0.125;
+        QTest::newRow("negative variance") << std::vector<double>{0.0, 1.0, 2.0, 3.0}
+                                           << std::vector<double>{0.0, 0.1, 0.1, 0.1} << 100.0 << 0.125;
+        QTest::newRow("one point") << std::vector<double>{0.0, 2.0} << std::vector<double>{0.0, 3.0} << 100.0
+                                   << 0.125;
+        std::mt19937 engine(20261213u);
+        for (int i = 0; i < 1500; ++i) {
+            interviewSample(engine, x, y);
+            QTest::addRow("sample %d", i) << x << y << 100.0 << 0.125;
+            // A refit's start values: the usual ones scaled by (0.05 + 4u) and (0.5 + 5v).
+            QTest::addRow("sample %d, moved start", i)
+                << x << y << 100.0 * (0.05 + 4.0 * uniform(engine)) << 0.125 * (0.5 + 5.0 * uniform(engine));
+        }
+    }
+    void sameBitsAsThePlainFit() {
+        QFETCH(std::vector<double>, x);
+        QFETCH(std::vector<double>, y);
+        QFETCH(double, startC);
+        QFETCH(double, startRate);
+        const reference::FitResult plain = reference::fit(x, y, 1E-06, startC, startRate);
+        CNLLSqr fitter;
+        QCOMPARE(fitter.NonLinearLeastSquares(x, y, 1E-06, startC, startRate), plain.outcome);
+        QCOMPARE(fitter.iterations(), plain.iterations);
+        QCOMPARE_EQ(fitter.c_naught(), plain.c);
+        QCOMPARE_EQ(fitter.lamda(), plain.lambda);
+        QVERIFY(sameBits(fitter.c_naught(), plain.c) && sameBits(fitter.lamda(), plain.lambda));
+    }
+
+    // The inlined exponential scales by adding to the exponent where the result is a normal number;
+    // it must give the bits of the ldexp scaling everywhere, subnormal results and both ends included.
+    void inlineExpMatchesTheScaledOne() {
+        std::mt19937 engine(7u);
+        const auto check = [](double x) {
+            const double a = vostra::engine::checked::strictExp(x);
+            const double b = reference::exp(x);
+            QVERIFY2(sameBits(a, b) || (std::isnan(a) && std::isnan(b)),
+                     qPrintable(QString::number(x, 'g', 17)));
+        };
+        for (int i = 0; i < 200000; ++i)
+            check(-750.0 + 1462.0 * uniform(engine));
+        for (double x = -745.2; x <= -707.0; x += 0.001)
+            check(x); // subnormal and smallest normal results
+        for (double x = 709.0; x <= 709.8; x += 0.0001)
+            check(x); // the largest results and the overflow
+        for (double x :
+             {0.0, -0.0, 1e-300, -1e-300, 0.3465, -0.3466, 1.0397, -1.0398, 7.09782712893383973096e+02,
+              -7.45133219101941108420e+02, std::numeric_limits<double>::infinity(),
+              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+            check(x);
     }
 
     // The old 16-bit point loop failed beyond 32,767 points; the fit now takes them.

@@ -13,6 +13,8 @@
 #include "basEditCpueEstimators.h"
 #include "basEditPassword.h"
 #include "basEditScenarios.h"
+#include "basIbarScenarios.h"
+#include "basUserID.h"
 #include "forms/MessageService.h"
 #include "frmCalendar2002.h"
 #include "frmEditCpueEstimators.h"
@@ -427,6 +429,9 @@ private slots:
         QTest::newRow("estimate window, Retry") << "estimate" << int(vb::Retry);
         QTest::newRow("scenario editor, Cancel") << "scenarios" << int(vb::Cancel);
         QTest::newRow("scenario editor, Retry") << "scenarios" << int(vb::Retry);
+        QTest::newRow("Ibar editor, Cancel") << "ibar" << int(vb::Cancel);
+        QTest::newRow("users editor, Cancel") << "users" << int(vb::Cancel);
+        QTest::newRow("estimator editor, Cancel") << "estimators" << int(vb::Cancel);
     }
     void listsReadUnderALock() {
         QFETCH(QString, window);
@@ -444,13 +449,24 @@ private slots:
         if (window == "estimate") {
             form = std::make_unique<frmEstimateID>();
             form->show();
-        } else {
+        } else if (window == "scenarios") {
             ModalDriver<frmEditScenarios>::set([&](frmEditScenarios& f) {
                 opened = true;
                 scenarios = f.controls().cboScenListID->count();
             });
             int kind = 0, position = 0;
             basEditScenarios::frmEditScenarios_Show(kind, position);
+        } else if (window == "ibar") {
+            ModalDriver<frmIbarScenarios>::set([&](frmIbarScenarios&) { opened = true; });
+            int position = 0;
+            basIbarScenarios::frmIbarScenarios_Show(position);
+        } else if (window == "users") {
+            ModalDriver<frmUserID>::set([&](frmUserID&) { opened = true; });
+            int position = 0;
+            basUserID::frmUserID_Show(position);
+        } else {
+            ModalDriver<frmEditCpueEstimators>::set([&](frmEditCpueEstimators&) { opened = true; });
+            basEditCpueEstimators::frmEditCpueEstimators_Show();
         }
         MessageService::setPresenter(nullptr);
         MessageService::setScripted(true);

@@ -35,7 +35,7 @@ class TestForms : public QObject {
         grid->setColumnKind(1, DataGrid::CheckBoxColumn);
         grid->setColumnKind(2, DataGrid::DigitsColumn);
         grid->setColumnKind(3, DataGrid::DigitsColumn);
-        grid->setColComboList(0, QStringLiteral("#7;Chinook|#9;Coho|#11;Sockeye"));
+        grid->setColComboList(0, {{"7", "Chinook"}, {"9", "Coho"}, {"11", "Sockeye"}});
         for (int c = 0; c < 4; ++c)
             grid->setTextMatrix(0, c, QStringLiteral("H%1").arg(c));
         const char* const ids[] = {"7", "9", "11"};

@@ -1,0 +1,118 @@
+#include "EntryFormGuard.h"
+
+#include "AppGlobals.h"
+#include "forms/DataGrid.h"
+#include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+QString gridState(const DataGrid* grid) {
+    QStringList cells{QString::number(grid->Rows()), QString::number(grid->Cols())};
+    for (int r = 0; r < grid->Rows(); ++r)
+        for (int c = 0; c < grid->Cols(); ++c)
+            cells << grid->TextMatrix(r, c) + (grid->isChecked(r, c) ? QStringLiteral("\x01") : QString());
+    return cells.join(QLatin1Char('\x02'));
+}
+
+QString listState(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        items << item->text() + QLatin1Char('\x01') + QString::number(item->checkState());
+    }
+    return items.join(QLatin1Char('\x02'));
+}
+
+} // namespace
+
+EntryFormGuard::EntryFormGuard(QDialog* window, QList<QWidget*> shownLists, QList<QWidget*> ignored)
+    : QObject(window), m_window(window), m_shownLists(std::move(shownLists)), m_ignored(std::move(ignored)) {
+    window->installEventFilter(this);
+}
+
+QString EntryFormGuard::discardQuestion() {
+    return QStringLiteral("Discard what you have entered on this form?");
+}
+
+QStringList EntryFormGuard::formState() const {
+    QStringList state;
+    for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        // Popups of the lists are windows of their own; cell editors are read through their grid.
+        if (w->window() != m_window || m_ignored.contains(w)) continue;
+        QWidget* parent = w->parentWidget();
+        const bool partOfAnother =
+            parent && (qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent) ||
+                       qobject_cast<QAbstractItemView*>(parent->parentWidget()));
+        if (auto* grid = qobject_cast<DataGrid*>(w)) {
+            state << gridState(grid);
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            state << listState(list);
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            state << combo->currentText();
+        } else if (auto* date = qobject_cast<MaskedDateEdit*>(w)) {
+            state << date->maskedText();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            if (!partOfAnother) state << edit->text();
+        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            state << spin->text();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            state << plain->toPlainText();
+        } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+            state << rich->toPlainText();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
+            state << QString::number(button->isChecked());
+        }
+    }
+    for (QWidget* w : m_shownLists)
+        if (auto* label = qobject_cast<QLabel*>(w)) state << label->text();
+    return state;
+}
+
+void EntryFormGuard::markStored() {
+    m_stored = formState();
+    m_marked = true;
+}
+
+bool EntryFormGuard::hasUnstoredInput() const {
+    if (!m_marked) return false;
+    // A count still in its cell editor is input like any other.
+    for (DataGrid* grid : m_window->findChildren<DataGrid*>())
+        grid->commitEdit();
+    return formState() != m_stored;
+}
+
+bool EntryFormGuard::mayDiscard() {
+    if (!hasUnstoredInput()) return true;
+    return MessageService::MsgBox(discardQuestion(), vb::YesNo | vb::Question | vb::DefaultButton2,
+                                  g_oApp.Title()) == vb::Yes;
+}
+
+bool EntryFormGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window) return false;
+    if (event->type() == QEvent::Close) {
+        // The close box (the window's own commands close it without a close event).
+        if (mayDiscard()) return false;
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // Escape that no control took for itself (a list's popup, a cell editor) closes the window.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Cancel)) return false;
+        return !mayDiscard();
+    }
+    return false;
+}

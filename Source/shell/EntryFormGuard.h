@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// Keeps a data-entry window (catch interviews, openings, gear counts, effort surveys) from throwing
+// away what the user typed when it is closed by Escape or by its close box: when the form holds
+// input that is not stored, the user is asked first ("Discard what you have entered on this
+// form?", No by default); with nothing typed the window closes as before. The window's own
+// Cancel button closes without asking, as it always has.
+//
+// What the form holds is read from its controls (texts, choices, ticks, the grids' cells, and the
+// labels the window names, such as the picked crew), after any open cell edit is stored. The window
+// tells when the form matches what is stored or what a new form starts with (markStored after a
+// reset, after showing a stored record, after a save); until it first does, nothing is asked.
+class EntryFormGuard : public QObject {
+    Q_OBJECT
+public:
+    // shownLists: labels that show a picked list (part of the record); ignored: controls whose
+    // value is not part of the record (a list that only feeds the grid).
+    EntryFormGuard(QDialog* window, QList<QWidget*> shownLists, QList<QWidget*> ignored);
+
+    void markStored();
+    bool hasUnstoredInput() const;
+
+    static QString discardQuestion();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStringList formState() const;
+    // True when the window may close: nothing unstored, or the user agreed to discard it.
+    bool mayDiscard();
+
+    QDialog* m_window;
+    QList<QWidget*> m_shownLists;
+    QList<QWidget*> m_ignored;
+    QStringList m_stored;
+    bool m_marked = false;
+};
