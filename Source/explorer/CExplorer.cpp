@@ -182,7 +182,7 @@ void CExplorer::RetreiveTopTableFields(QTreeWidget* tv, const QString& sTableNam
 // Listings
 
 bool CExplorer::displayAllOf(long count) {
-    if (count < 10000) return true;
+    if (count < kAskFrom) return true;
     const int answer = MessageService::MsgBox(
         QStringLiteral(
             "10000 or more records are associated with the chosen item.  It may take a few minutes to "
@@ -245,7 +245,9 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
     try {
         ExplorerListModel* model = listModel();
         if (!model) throw objectNotSet(QStringLiteral("CExplorer.ListTopicRecords"));
-        const long count = ExplorerListModel::countRows(m_database, *query);
+        // Whether there are rows, and whether so many that the user is asked first: counting all
+        // of a big topic would cost as much as reading it.
+        const long count = ExplorerListModel::countRows(m_database, *query, kAskFrom);
         if (count == 0) {
             // Whatever the dropped filter makes the window list meanwhile stays on show.
             ClearFilter();
@@ -254,13 +256,24 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
         } else {
             model->clear();
             if (!displayAllOf(count)) return;
-            std::vector<qint64> keys = readKeys(*query, count);
             m_listedTopic = topic;
-            model->setListing(m_database, *query, std::move(keys), ExplorerImages::image(36),
-                              [topic](const QVector<QVariant>& values) {
-                                  return TopicQueries::recordKey(topic, values, true);
-                              });
-            emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
+            auto keyMaker = [topic](const QVector<QVariant>& values) {
+                return TopicQueries::recordKey(topic, values, true);
+            };
+            if (count < kAskFrom) {
+                std::vector<qint64> keys = readKeys(*query, count);
+                model->setListing(m_database, *query, std::move(keys), ExplorerImages::image(36), keyMaker);
+                emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
+            } else {
+                // A long topic shows its first rows at once and reads the others while the user
+                // looks at them.
+                QObject::disconnect(m_listingComplete);
+                m_listingComplete = connect(model, &ExplorerListModel::listingComplete, this, [this] {
+                    QObject::disconnect(m_listingComplete);
+                    emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
+                });
+                model->beginListing(m_database, *query, ExplorerImages::image(36), keyMaker);
+            }
         }
         if (m_lv) m_lv->clearSelection();
     } catch (const AppError& e) {

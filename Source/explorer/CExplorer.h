@@ -120,6 +120,8 @@ private:
     bool IsTopicFilterValid(const QString& topicKey) const;
     void AddTableNodes(const QString& sParentKey, int iImage, int iSelectedImage);
     // The question before a long listing; true to go on.
+    // Listings of this many rows or more are asked about first.
+    static constexpr long kAskFrom = 10000;
     static bool displayAllOf(long count);
     std::vector<qint64> readKeys(const ListingQuery& query, long count);
 
@@ -130,6 +132,7 @@ private:
     ExplorerFilter m_filter;
     bool m_bCancelFilter = false;
     long m_listedTopic = -1;
+    QMetaObject::Connection m_listingComplete;
 
     int m_iNodeID = 0;
     QString m_sNodeName;

@@ -4,8 +4,11 @@
 #include "system/WallClock.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -74,6 +77,15 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
     return n;
 }
 
+long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query, long limit) {
+    long n = 0;
+    db.ForEachRow(query.countSql(limit), query.params, [&n](const dao::RowReader& r) {
+        n = long(r.integer(0));
+        return false;
+    });
+    return n;
+}
+
 std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, const ListingQuery& query,
                                                    const Progress& progress) {
     return readKeys(db, query, QString(), progress);
@@ -82,6 +94,8 @@ std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, cons
 void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& query,
                                    std::vector<qint64> keys, const QIcon& rowIcon, KeyMaker keyMaker) {
     beginResetModel();
+    stopReading();
+    ++m_listing;
     m_db = db;
     m_query = query;
     m_baseKeys = std::move(keys);
@@ -93,12 +107,104 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
     m_marked.clear();
     m_pages.setSource(
         m_db, [q = m_query](int keyCount) { return q.cellsSql(keyCount); }, int(m_query.columns.size()));
-    m_exposed = std::min(totalRows(), kFirstBlock);
+    m_exposed = std::min(long(m_keys.size()), kFirstBlock);
     endResetModel();
+}
+
+void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery& query, const QIcon& rowIcon,
+                                     KeyMaker keyMaker) {
+    setListing(db, query, {}, rowIcon, std::move(keyMaker));
+    // The listing's order begins with a date that has an index: walking it gives the first rows at
+    // once, and the others a few at a time while the program is idle.
+    prepareKeyReader(m_query.keySql());
+    m_walkingIndex = true;
+    // The first block is read before anything is shown, so that a failure there is the caller's.
+    readKeysUpTo(kFirstBlock);
+    const long first = std::min(long(m_keys.size()), kFirstBlock);
+    if (first > 0) {
+        beginInsertRows(QModelIndex(), 0, int(first - 1));
+        m_exposed = first;
+        endInsertRows();
+    }
+    if (!isComplete()) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
+}
+
+void ExplorerListModel::prepareKeyReader(const QString& sql) const {
+    m_keyReader = dao::PreparedStatement(m_db, sql);
+    for (int i = 0; i < m_query.params.size(); ++i)
+        m_keyReader.bind(i + 1, m_query.params[i]);
+}
+
+void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
+    if (!m_keyReader.isPrepared()) return;
+    if (m_walkingIndex && budgetMs < 0 && count - long(m_keys.size()) > kWalkAtMost) {
+        // Wanted now, and many: one sort of every row costs less than walking the index for them.
+        // The order is the same, so the rows not read yet follow on.
+        m_walkingIndex = false;
+        try {
+            prepareKeyReader(m_query.restOfKeysSql(long(m_keys.size())));
+        } catch (...) {
+            stopReading();
+            m_baseKeys = m_keys;
+            throw;
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    try {
+        while (long(m_keys.size()) < count) {
+            if (!m_keyReader.step()) {
+                done = true;
+                break;
+            }
+            m_keys.push_back(m_keyReader.columnInt(0));
+            if (budgetMs >= 0 && (m_keys.size() & 255) == 0 && clock.elapsed() >= budgetMs) break;
+        }
+    } catch (...) {
+        // The rows read so far stay listed; the listing ends there.
+        stopReading();
+        m_baseKeys = m_keys;
+        throw;
+    }
+    if (!done) return;
+    stopReading();
+    m_baseKeys = m_keys;
+    auto* self = const_cast<ExplorerListModel*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, listing = m_listing] {
+            if (listing == self->m_listing) emit self->listingComplete();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExplorerListModel::stopReading() const {
+    m_keyReader = dao::PreparedStatement();
+}
+
+void ExplorerListModel::readInIdleTime(quint64 listing) {
+    if (listing != m_listing || isComplete()) return;
+    try {
+        // A slice short enough that the window answers the user in between.
+        readKeysUpTo(std::numeric_limits<long>::max(), 40);
+    } catch (const AppError& e) {
+        emit readFailed(e);
+        emit listingComplete();
+        return;
+    }
+    if (!isComplete()) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
+}
+
+long ExplorerListModel::totalRows() const {
+    readKeysUpTo(std::numeric_limits<long>::max());
+    return long(m_keys.size());
 }
 
 void ExplorerListModel::clear() {
     beginResetModel();
+    stopReading();
+    ++m_listing;
     m_db = dao::Database();
     m_query = ListingQuery();
     m_keys.clear();
@@ -120,6 +226,7 @@ QString ExplorerListModel::caption(int column) const {
 void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending) {
     if (column < 0 || column > m_query.columns.size())
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
+    totalRows(); // a sort orders every row
     std::vector<qint64> keys;
     std::vector<int> numbers;
     if (column == 0) {
@@ -167,23 +274,25 @@ long ExplorerListModel::recordNumber(long position) const {
 }
 
 long ExplorerListModel::positionOfRowKey(qint64 key) const {
+    totalRows();
     const auto it = std::find(m_keys.begin(), m_keys.end(), key);
     return it == m_keys.end() ? -1 : long(it - m_keys.begin());
 }
 
 void ExplorerListModel::markRow(long position) {
-    if (position < 0 || position >= totalRows()) return;
+    if (position < 0 || position >= long(m_keys.size())) return;
     m_marked.insert(m_keys[size_t(position)]);
     if (position < m_exposed)
         emit dataChanged(index(int(position), 0), index(int(position), 0), {Qt::DecorationRole});
 }
 
 bool ExplorerListModel::isMarked(long position) const {
-    return position >= 0 && position < totalRows() && m_marked.contains(m_keys[size_t(position)]);
+    return position >= 0 && position < long(m_keys.size()) && m_marked.contains(m_keys[size_t(position)]);
 }
 
 void ExplorerListModel::exposeUpTo(long position) {
-    const long wanted = std::min(totalRows(), position + 1);
+    readKeysUpTo(position + 1);
+    const long wanted = std::min(long(m_keys.size()), position + 1);
     if (wanted <= m_exposed) return;
     beginInsertRows(QModelIndex(), int(m_exposed), int(wanted - 1));
     m_exposed = wanted;
@@ -194,7 +303,8 @@ void ExplorerListModel::exposeUpTo(long position) {
 // Cells
 
 const QVector<QVariant>& ExplorerListModel::row(long position) const {
-    if (position < 0 || position >= totalRows())
+    if (position >= long(m_keys.size())) readKeysUpTo(position + 1);
+    if (position < 0 || position >= long(m_keys.size()))
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
     return *m_pages.row(m_keys, position);
 }
@@ -285,12 +395,16 @@ Qt::ItemFlags ExplorerListModel::flags(const QModelIndex& index) const {
 }
 
 bool ExplorerListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_exposed < totalRows();
+    return !parent.isValid() && (m_exposed < long(m_keys.size()) || !isComplete());
 }
 
 void ExplorerListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
     // Blocks grow with what is shown, so that the end of a long list is a few steps away.
-    const long more = std::min(totalRows() - m_exposed, std::max(kFirstBlock, m_exposed));
-    exposeUpTo(m_exposed + more - 1);
+    try {
+        exposeUpTo(m_exposed + std::max(kFirstBlock, m_exposed) - 1);
+    } catch (const AppError& e) {
+        emit readFailed(e);
+        emit listingComplete();
+    }
 }

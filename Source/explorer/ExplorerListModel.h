@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ListingQuery.h"
 #include "dao/Database.h"
+#include "dao/PreparedStatement.h"
 #include "dao/RowPages.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +19,11 @@
 // are kept. The view learns of the rows in growing blocks through canFetchMore/fetchMore.
 // Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so
 // the list never holds a lock on the survey file while the user looks at it.
+//
+// A long listing in an order of its own (a survey topic) need not wait for all its keys: it
+// shows its first block as soon as those keys are read, and reads the others while the program
+// is idle, or at once when something needs them all (the end of the list, a sort, the number of
+// rows). Only that read keeps its statement open, for the moments it takes.
 //
 // Column 0 is "Record Num", the row's place in the listing's own order; it stays with its row
 // when the list is sorted by another column.
@@ -37,14 +43,22 @@ public:
 
     // The steps of a listing, with the explorer's question and progress texts between them.
     static long countRows(const dao::Database& db, const ListingQuery& query);
+    // The number of rows, counted no further than `limit`.
+    static long countRows(const dao::Database& db, const ListingQuery& query, long limit);
     static std::vector<qint64> readRowKeys(const dao::Database& db, const ListingQuery& query,
                                            const Progress& progress = {});
     void setListing(const dao::Database& db, const ListingQuery& query, std::vector<qint64> keys,
                     const QIcon& rowIcon, KeyMaker keyMaker = {});
+    // Lists the rows of a query with an order of its own, the first block at once and the others
+    // as told above; listingComplete() follows when the last key is read.
+    void beginListing(const dao::Database& db, const ListingQuery& query, const QIcon& rowIcon,
+                      KeyMaker keyMaker = {});
+    bool isComplete() const { return !m_keyReader.isPrepared(); }
     void clear(); // no columns and no rows
 
     bool hasColumns() const { return !m_query.columns.isEmpty(); }
-    long totalRows() const { return long(m_keys.size()); }
+    // All rows of the listing (reads the keys not yet read).
+    long totalRows() const;
     QString caption(int column) const;
 
     // Sorts by a column (0 is "Record Num"), ties keeping the listing's order.
@@ -82,16 +96,30 @@ public:
 
 signals:
     // Reading the cells of shown rows failed; they stay empty. Sent once per listing, queued.
+    // Also sent when reading the keys of a listing begun with beginListing failed: the rows read
+    // until then stay listed.
     void readFailed(const AppError& error);
+    // The last key of a listing begun with beginListing has been read (or reading them failed).
+    void listingComplete();
 
 private:
     const QVector<QVariant>& row(long position) const;
+    // Reads keys of a listing being read until `count` are known or the last one is; keys read
+    // within `budgetMs` when it is not negative. Const: the keys are there all along, only not
+    // yet read.
+    void readKeysUpTo(long count, qint64 budgetMs = -1) const;
+    void stopReading() const;
+    void prepareKeyReader(const QString& sql) const;
+    void readInIdleTime(quint64 listing);
 
     dao::Database m_db;
     ListingQuery m_query;
-    std::vector<qint64> m_keys;     // row keys in the order shown
-    std::vector<qint64> m_baseKeys; // row keys in the listing's own order
-    std::vector<int> m_numbers;     // record numbers in the order shown; empty while in the own order
+    mutable std::vector<qint64> m_keys;         // row keys in the order shown (growing while being read)
+    mutable dao::PreparedStatement m_keyReader; // prepared while a listing's keys are being read
+    mutable bool m_walkingIndex = false;        // the reader walks the index of the listing's order
+    static constexpr long kWalkAtMost = 50000;  // keys wanted at once beyond this are sorted for
+    mutable std::vector<qint64> m_baseKeys;     // row keys in the listing's own order (once all are read)
+    std::vector<int> m_numbers; // record numbers in the order shown; empty while in the own order
     std::vector<std::pair<qint64, int>> m_numberOfKey; // base keys sorted, with their record numbers
     long m_exposed = 0;
     QIcon m_rowIcon;
@@ -99,4 +127,5 @@ private:
     KeyMaker m_keyMaker;
     QSet<qint64> m_marked;
     dao::RowPages m_pages;
+    quint64 m_listing = 0; // counts the listings, so that news of an earlier one is dropped
 };

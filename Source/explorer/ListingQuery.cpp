@@ -48,8 +48,26 @@ QString ListingQuery::keySql(const QString& sortTerm) const {
     return select + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
+QString ListingQuery::restOfKeysSql(long from) const {
+    // A unary plus makes the first term an expression, which no index hands over in order.
+    // Every row is wanted: the row table is read straight through rather than through one of its
+    // indexes (one row at a time, all over the file), which SQLite would otherwise choose.
+    ListingQuery q = *this;
+    const QString head = QStringLiteral("FROM ") + rowKey.left(rowKey.lastIndexOf(QLatin1Char('.')));
+    if (q.from.startsWith(head + QLatin1Char(' ')) || q.from == head)
+        q.from.insert(head.size(), QStringLiteral(" NOT INDEXED"));
+    const QString terms = order.isEmpty() ? rowKey : order + QStringLiteral(", ") + rowKey;
+    return QStringLiteral("SELECT ") + rowKey + tail(q, false) + QStringLiteral(" ORDER BY +") + terms +
+           QStringLiteral(" LIMIT -1 OFFSET %1").arg(from);
+}
+
 QString ListingQuery::countSql() const {
     return QStringLiteral("SELECT COUNT(*)") + tail(*this, false);
+}
+
+QString ListingQuery::countSql(long limit) const {
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") + tail(*this, false) +
+           QStringLiteral(" LIMIT %1)").arg(limit);
 }
 
 QString ListingQuery::cellsSql(int keyCount) const {

@@ -44,10 +44,15 @@ struct ListingQuery {
     // read unordered (the database may then read a small index instead of the table) and sorted
     // by the reader: keysNeedSorting().
     QString keySql(const QString& sortTerm = QString()) const;
+    // The keys of the listing's own order, from the given place on, read by sorting every row:
+    // walking an index in that order costs more than the sort once all rows are wanted.
+    QString restOfKeysSql(long from) const;
     bool keysNeedSorting(const QString& sortTerm = QString()) const {
         return sortTerm.isEmpty() && order.isEmpty();
     }
     QString countSql() const;
+    // Counts no further than `limit` rows (for "are there that many?").
+    QString countSql(long limit) const;
     // The SELECT of the cells of some rows: their row keys are bound to the placeholders.
     QString cellsSql(int keyCount) const;
 };

@@ -79,8 +79,10 @@ Topic catchInterviews() {
         "tblCatchSurveys_Episode.PermitID");
     t.lookupTables = {QStringLiteral("tblObservationTechnique"), QStringLiteral("tblHarvesters"),
                       QStringLiteral("tblNativeBands"), QStringLiteral("tblPermitDescriptions")};
-    t.order = QStringLiteral(
-        "tblCatchSurveys_Episode.InterviewDate DESC, tblSpecies.Name, tblCatchSurveys.Catch DESC");
+    // The date of the species row equals its episode's (they are joined on it); the species rows'
+    // date index gives the listing its first rows before all are read.
+    t.order =
+        QStringLiteral("tblCatchSurveys.InterviewDate DESC, tblSpecies.Name, tblCatchSurveys.Catch DESC");
     t.keyParts = {{23, false}, {24, false}, {6, true}, {13, true}, {14, true}, {25, false}};
     t.extraParts = {{8, false}};
     return t;
@@ -128,7 +130,8 @@ Topic effortSurveys() {
                                "tblObservationConditionsDescriptions.ObservationConditionsID = "
                                "tblEffortProfiles_Day.ObservationConditionsID");
     t.lookupTables = {QStringLiteral("tblObservationConditionsDescriptions")};
-    t.order = QStringLiteral("tblEffortProfiles_Day.SurveyStartDate DESC, tblAccessSiteDescriptions.Name, "
+    // As for catch interviews: the hour rows' own date, which their index orders.
+    t.order = QStringLiteral("tblEffortProfiles.SurveyStartDate DESC, tblAccessSiteDescriptions.Name, "
                              "tblTimeBlockDescriptions.HourBlockName");
     t.keyParts = {{15, false}, {3, true}, {16, false}};
     t.extraParts = {{8, false}, {7, false}, {10, false}};
@@ -170,7 +173,8 @@ Topic gearCounts() {
                                "tblObservationConditionsDescriptions.ObservationConditionsID = "
                                "tblGearCount_Flight.ObservationConditionsID");
     t.lookupTables = {QStringLiteral("tblObservationConditionsDescriptions")};
-    t.order = QStringLiteral("tblGearCount_Flight.TimeMUEntered DESC, tblGearTypeDescriptions.Name DESC, "
+    // As for catch interviews: the count rows' own time, which their index orders.
+    t.order = QStringLiteral("tblGearCount.TimeMUEntered DESC, tblGearTypeDescriptions.Name DESC, "
                              "tblGearCount.GearCount DESC");
     t.keyParts = {{13, false}, {3, true}, {14, false}};
     t.extraParts = {{6, false}, {8, false}};

@@ -457,9 +457,23 @@ void frmExplorer::tvTreeView_NodeClick(QTreeWidgetItem* node) {
                                               FilterCaptionText(0, chkUseFilter->isChecked()));
                     m_oExplorer->SetNode(m_ui->tvTreeView, m_ui->lvListView);
                     m_oExplorer->ListProperties(node, chkUseFilter->isChecked());
-                    m_statusPanel->setText(QString::number(m_list->totalRows()) +
-                                           QStringLiteral(" record(s) displayed ") +
-                                           FilterCaptionText(1, chkUseFilter->isChecked()));
+                    // A long topic is still being read: its number of rows is told when known.
+                    const QString filterText = FilterCaptionText(1, chkUseFilter->isChecked());
+                    auto tellRows = [this, filterText] {
+                        m_statusPanel->setText(QString::number(m_list->totalRows()) +
+                                               QStringLiteral(" record(s) displayed ") + filterText);
+                    };
+                    QObject::disconnect(m_rowsKnown);
+                    if (m_list->isComplete()) {
+                        tellRows();
+                    } else {
+                        m_statusPanel->setText(QStringLiteral("Reading records..."));
+                        m_rowsKnown =
+                            connect(m_list, &ExplorerListModel::listingComplete, this, [this, tellRows] {
+                                QObject::disconnect(m_rowsKnown);
+                                tellRows();
+                            });
+                    }
                     // Every row carries its record key (ExplorerListModel::ItemKeyRole), however many.
                 }
             }

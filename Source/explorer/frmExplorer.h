@@ -111,6 +111,7 @@ private:
     QToolBar* tbToolbar = nullptr;
     QCheckBox* chkUseFilter = nullptr;
     QLabel* m_statusPanel = nullptr;
+    QMetaObject::Connection m_rowsKnown; // tells the number of rows of a long topic once read
     QMenu* mnuHiddenPop = nullptr;
     QAction* mnuPopUp0 = nullptr;
 

@@ -166,6 +166,8 @@ CREATE TABLE tblCatchSurveys (
 );
 CREATE INDEX idx_tblCatchSurveys_SpeciesID ON tblCatchSurveys (SpeciesID);
 CREATE INDEX idx_tblCatchSurveys_ObservationModeID ON tblCatchSurveys (ObservationModeID);
+-- The explorer lists interviews latest first: the date index hands it the first screen at once.
+CREATE INDEX idx_tblCatchSurveys_InterviewDate ON tblCatchSurveys (InterviewDate);
 
 CREATE TABLE tblObserver_CatchSurveys (
   ManagementUnitID  INTEGER NOT NULL,
@@ -272,6 +274,7 @@ CREATE TABLE tblGearCount (
 CREATE INDEX idx_tblGearCount_GearTypeID ON tblGearCount (GearTypeID);
 CREATE INDEX idx_tblGearCount_GearActivityID ON tblGearCount (GearActivityID);
 CREATE INDEX idx_tblGearCount_ObservationModeID ON tblGearCount (ObservationModeID);
+CREATE INDEX idx_tblGearCount_TimeMUEntered ON tblGearCount (TimeMUEntered);
 
 CREATE TABLE tblObserver_GearCount (
   ManagementUnitID  INTEGER NOT NULL,
@@ -330,6 +333,7 @@ CREATE INDEX idx_tblEffortProfiles_GearTypeID ON tblEffortProfiles (GearTypeID);
 CREATE INDEX idx_tblEffortProfiles_GearActivityID ON tblEffortProfiles (GearActivityID);
 CREATE INDEX idx_tblEffortProfiles_TimeBlockID ON tblEffortProfiles (TimeBlockID);
 CREATE INDEX idx_tblEffortProfiles_ObservationModeID ON tblEffortProfiles (ObservationModeID);
+CREATE INDEX idx_tblEffortProfiles_SurveyStartDate ON tblEffortProfiles (SurveyStartDate);
 
 CREATE TABLE tblObservers_EffortProfiles (
   ObserverID        INTEGER NOT NULL REFERENCES tblObserverNames (ObserverID) ON DELETE CASCADE ON UPDATE CASCADE,

@@ -242,6 +242,11 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryEstimateCpueByStratum', 0, 'EstimateID', 'Long'),
   ('sqryEstimateCatchTotals', 0, 'EstimateID', 'Long');
 
+-- Explorer: the survey topics are listed latest first; these indexes give the first screen at once.
+CREATE INDEX idx_tblCatchSurveys_InterviewDate ON tblCatchSurveys (InterviewDate);
+CREATE INDEX idx_tblGearCount_TimeMUEntered ON tblGearCount (TimeMUEntered);
+CREATE INDEX idx_tblEffortProfiles_SurveyStartDate ON tblEffortProfiles (SurveyStartDate);
+
 -- Run status of the estimates. Output made before runs were recorded counts as finished when every
 -- planned replicate (NumBoot, 1 without a count or below 1) has rows; otherwise its estimate is shown
 -- as unfinished with the replicates found.

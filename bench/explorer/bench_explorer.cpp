@@ -1,8 +1,9 @@
-// Times the data explorer on a survey database with 1,000,000 catch interviews (one species row
-// each): listing the episode table (the first screen shown), scrolling to its end, sorting it by
-// its interview date, and the same for the catch-interview topic with its joins and for the table
-// with one row deleted (its keys then have to be read); then the memory the process took. The explorer's
-// question before a long listing is answered OK.
+// Times the data explorer on a survey database with 1,000,000 rows in each survey topic (catch
+// interviews with one species row each, 24-hour effort hours, gear counts, fishery openings):
+// listing the episode table (the first screen shown), scrolling to its end, sorting it by its
+// interview date, the same for every topic with its joins and for the table with one row deleted
+// (its keys then have to be read); then the memory the process took. The explorer's question
+// before a long listing is answered OK. Each figure is followed by its share of the target.
 //
 //   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
 //
@@ -74,6 +75,47 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                               "SELECT ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
                               "FishingEndTime, PrimaryObserverID, "
                               "rowid % 3 + 1, 26, 1, rowid % 17, 0, 1, 0 FROM tblCatchSurveys_Episode"));
+    // 24-hour effort surveys: 41,667 days of 24 hours; gear counts: 500,000 flights of two gear
+    // types; fishery openings: one row per unit, gear, species and opening.
+    db.Execute(QStringLiteral(
+        "INSERT INTO tblAccessSiteDescriptions (AccessSiteID, Name, ManagementUnitID) VALUES (1, 'Ferry "
+        "landing', 1), (2, 'Bar mouth', 2)"));
+    db.Execute(
+        QStringLiteral("INSERT INTO tblEffortProfiles_Day (AccessSiteID, SurveyStartDate, "
+                       "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "SELECT i % 2 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' hours'), "
+                       "i % 2 + 1, 'ES-' || i, 0 FROM n"),
+        {qlonglong(rows / 24 + 1), qlonglong(rows)});
+    db.Execute(
+        QStringLiteral("INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, "
+                       "GearTypeID, GearActivityID, TimeBlockID, ObserverGearCount, Week, "
+                       "ObservationModeID) "
+                       "SELECT d.AccessSiteID, d.SurveyStartDate, d.PrimaryObserverID, 1, 1, h.TimeBlockID, "
+                       "(d.rowid + h.TimeBlockID) % 9, 26, 6 FROM tblEffortProfiles_Day d, "
+                       "tblTimeBlockDescriptions h LIMIT ?"),
+        {qlonglong(rows)});
+    db.Execute(
+        QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
+                       "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "SELECT i % 3 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
+                       "i % 2 + 1, 'GC-' || i, 0 FROM n"),
+        {qlonglong(rows / 2), qlonglong(rows)});
+    db.Execute(
+        QStringLiteral("INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+                       "GearTypeID, GearActivityID, GearCount, ObservationModeID, Week) "
+                       "SELECT f.ManagementUnitID, f.TimeMUEntered, f.PrimaryObserverID, g.GearTypeID, 1, "
+                       "(f.rowid + g.GearTypeID) % 30, 1, 26 FROM tblGearCount_Flight f, "
+                       "(SELECT GearTypeID FROM tblGearTypeDescriptions WHERE GearTypeID > 0) g"));
+    db.Execute(
+        QStringLiteral("INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, "
+                       "GearTypeID, SpeciesID, Year, Week, NumberDaysOpen) "
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "SELECT datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
+                       "datetime('2000-01-01', '+' || ((i * 7919) % ? + 2880) || ' minutes'), i % 3 + 1, "
+                       "i % 2 + 1, i % 3 + 1, 2000, 26, i % 5 + 1 FROM n"),
+        {qlonglong(rows), qlonglong(rows * 4), qlonglong(rows * 4)});
     ws.CommitTrans();
     db.Close();
     std::printf("made in %.1f s\n", double(t.elapsed()) / 1000.0);
@@ -123,9 +165,10 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const double sort = seconds(t);
     const QString latest = model.text(0, dateColumn - 1);
 
-    std::printf("%-28s %8ld rows  first screen %6.3f s  end of list %6.3f s (%d steps, last row %s)  "
-                "sort by date %6.3f s (latest %s)\n",
-                what, model.totalRows(), first, end, steps, qPrintable(lastNumber), sort, qPrintable(latest));
+    std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
+                "%d steps, last row %s)  sort by date %6.3f s (%.2f of 3 s; latest %s)\n",
+                what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
+                sort, sort / 3.0, qPrintable(latest));
     std::fflush(stdout);
 }
 
@@ -177,6 +220,9 @@ int main(int argc, char** argv) {
     }
     measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
     measure(form, QStringLiteral("frmCatchSurveys2002"), 7, "topic catch interviews");
+    measure(form, QStringLiteral("frmEffortProfiles2002"), 4, "topic 24-hour effort");
+    measure(form, QStringLiteral("frmGearCounts2002"), 4, "topic gear counts");
+    measure(form, QStringLiteral("frmAreaOpenings2002"), 2, "topic fishery openings");
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
@@ -185,8 +231,8 @@ int main(int argc, char** argv) {
     g_oWorkspace.Rollback();
     const long rss = procKb("VmRSS:");
     const long peak = procKb("VmHWM:");
-    std::printf("memory: %.0f MB before the explorer, %.0f MB now, %.0f MB at the peak\n", rssBefore / 1024.0,
-                rss / 1024.0, peak / 1024.0);
+    std::printf("memory: %.0f MB before the explorer, %.0f MB now, %.0f MB at the peak (%.2f of 300 MB)\n",
+                rssBefore / 1024.0, rss / 1024.0, peak / 1024.0, peak / 1024.0 / 300.0);
     const QStringList shown = [] {
         QStringList out;
         for (const MessageService::Shown& s : MessageService::shown())

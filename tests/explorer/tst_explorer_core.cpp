@@ -502,6 +502,61 @@ private slots:
         QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
     }
 
+    // A long topic shows its first block as soon as those keys are read and reads the others
+    // while the program is idle; what needs them all (the number of rows, a sort) reads them at
+    // once, by sorting rather than walking the date index. Either way the rows and their order
+    // are those of a listing read in one go.
+    void aLongTopicShowsItsFirstRowsBeforeTheRestAreRead_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("idle time reads the rest") << "idle";
+        QTest::newRow("the number of rows") << "count";
+        QTest::newRow("a sort") << "sort";
+    }
+    void aLongTopicShowsItsFirstRowsBeforeTheRestAreRead() {
+        QFETCH(QString, then);
+        open(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID) WITH RECURSIVE "
+            "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9 "
+            "FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+            "GearTypeID, GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, "
+            "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 "
+            "FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
+        const std::vector<qint64> inOneGo =
+            ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts));
+        QCOMPARE(inOneGo.size(), size_t(60003));
+        QSignalSpy complete(model, &ExplorerListModel::listingComplete);
+        QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
+        MessageService::queueAnswer(vb::OK);
+        explorer->ListProperties(topicNode(etGearCounts), false);
+        QVERIFY(!model->isComplete());
+        QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
+        QVERIFY(model->canFetchMore(QModelIndex()));
+        QCOMPARE(model->rowKeyAt(0), inOneGo[0]);
+        QCOMPARE(model->data(model->index(999, 0)).toString(), QStringLiteral("1000"));
+        QVERIFY(texts.isEmpty());
+
+        if (then == "idle") {
+            QTRY_VERIFY(model->isComplete());
+        } else if (then == "count") {
+            QCOMPARE(model->totalRows(), 60003L);
+            QVERIFY(model->isComplete());
+        } else {
+            model->sortByColumn(0, SortKind::Number, false); // the listing's own order
+            QVERIFY(model->isComplete());
+        }
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(texts.last().first().toString(), QStringLiteral("100% complete"));
+        QCOMPARE(model->totalRows(), 60003L);
+        for (long p : {0L, 999L, 1000L, 30000L, 52000L, 60002L})
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        QCOMPARE(model->rowCount(), 60003);
+    }
+
     void everyRowHasItsKeyHoweverMany() {
         open(QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
                             "PrimaryObserverID) WITH RECURSIVE "

@@ -131,7 +131,11 @@ void FileCheck::run() {
         std::lock_guard lock(m_mutex);
         m_db = db;
     }
-    if (m_stop.load() && db) sqlite3_interrupt(db);
+    // An interrupt reaches only a statement that is running: one that comes before the check
+    // begins is seen here.
+    if (db)
+        sqlite3_progress_handler(
+            db, 1000, [](void* self) { return static_cast<FileCheck*>(self)->m_stop.load() ? 1 : 0; }, this);
 
     State state = State::Failed;
     long number = err::Engine;

@@ -31,6 +31,10 @@ void PreparedStatement::bindText(int index, const QString& value) {
     sqlite3_bind_text(m_statement.get(), index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+void PreparedStatement::bind(int index, const QVariant& value) {
+    detail::bindValue(m_statement.get(), index, value);
+}
+
 bool PreparedStatement::step() {
     const int rc = sqlite3_step(m_statement.get());
     if (rc == SQLITE_ROW) return true;

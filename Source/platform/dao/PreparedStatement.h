@@ -28,6 +28,8 @@ public:
     void bindInt(int index, std::int64_t value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
+    // A value as Database::Execute binds it (invalid is NULL, dates as ISO text).
+    void bind(int index, const QVariant& value);
 
     // Runs one step: true when a row is ready, false when the statement is done (and reset, with
     // its values kept). A failure resets the statement and raises an AppError; the statement's own

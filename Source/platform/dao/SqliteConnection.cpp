@@ -155,8 +155,10 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     }
 
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
-    // Foreign keys must be switched on per connection, outside any transaction.
-    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE"}) {
+    // Foreign keys must be switched on per connection, outside any transaction. Sorts of a whole
+    // listing (a million rows) spill into temporary files otherwise, which costs them twice the time.
+    for (const char* pragma :
+         {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE", "PRAGMA temp_store = MEMORY"}) {
         const int prc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
         if (prc != SQLITE_OK && !readOnly) refuse(error(prc, Activity::Open, openSource()));
     }
