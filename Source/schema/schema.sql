@@ -774,6 +774,8 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
 -- value with k = ceiling(p * n / 100) (written (p * 10 * n + 999) / 1000 in whole numbers), so 20
 -- replicates give the 1st and the 20th, 1,000 the 25th and the 975th. A stratum without bootstrap
 -- replicates has no standard error or percentiles; one with a single replicate no standard error.
+-- Only an estimate whose last run finished (tblEstimateRunStatus) is summarised: the output of a run
+-- that was stopped is not an estimate.
 INSERT INTO MSysQueries (Name, SQL) VALUES
   ('sqryEstimateCatchByStratum',
    'WITH boot AS ('
@@ -797,7 +799,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
    || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCpueByStratum',
    'WITH boot AS ('
@@ -821,7 +824,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
    || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCatchTotals',
    'WITH totals AS ('
@@ -841,7 +845,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = :EstimateID'
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.Replicate = 0'
+   || ' WHERE P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = :EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY S.Name');
 INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryEstimateCatchByStratum', 0, 'EstimateID', 'Long'),

@@ -191,7 +191,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
    || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCpueByStratum',
    'WITH boot AS ('
@@ -215,7 +216,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
    || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0'
+   || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCatchTotals',
    'WITH totals AS ('
@@ -235,7 +237,8 @@ INSERT INTO MSysQueries (Name, SQL) VALUES
    || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = :EstimateID'
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
    || ' LEFT JOIN spread AS B ON B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.Replicate = 0'
+   || ' WHERE P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = :EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY S.Name');
 INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryEstimateCatchByStratum', 0, 'EstimateID', 'Long'),

@@ -387,6 +387,8 @@ private slots:
         g_oDatabase.Execute(QStringLiteral(
             "INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, "
             "SpeciesID, Cpue) VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5)"));
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                           "ReplicatesStored, RunFinished) VALUES (1, 3, 3, 1)"));
 
         MessageService::queueText(out(QStringLiteral("weekly summary.xls")));
         QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly summary"), 1), RunEnd::Complete);

@@ -38,6 +38,8 @@ INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, ManagementUnitID,
   UNION ALL SELECT 1, k, 2008, 28, 1, 1, 1, 0.02 * k FROM shuffled;
 INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue) VALUES
   (1, 0, 2008, 27, 1, 1, 1, 0.6), (1, 0, 2008, 28, 1, 1, 1, 0.04), (1, 0, 2008, 27, 2, 2, 2, 0.25);
+INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, ReplicatesStored, RunFinished) VALUES
+  (1, 42, 42, 1), (2, 42, 42, 1);
 )";
 
 const double kSd = std::sqrt(41.0 * 42.0 / 12.0);
@@ -168,8 +170,11 @@ private slots:
         QCOMPARE(got.size(), expected.size());
         for (int i = 0; i < got.size(); ++i)
             compareRow(got[i], expected[i]);
-        // An estimate that was never run has nothing to summarise.
+        // An estimate that was never run has nothing to summarise, nor has one whose last run
+        // did not finish.
         QVERIFY(run(query, 99).isEmpty());
+        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET RunFinished = 0 WHERE EstimateID = 1"));
+        QVERIFY(run(query, 1).isEmpty());
     }
 };
 
