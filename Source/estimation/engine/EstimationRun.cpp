@@ -864,18 +864,28 @@ struct EstimationRun::Impl {
     }
 
     // After a periodic commit the run takes no lock for a while, so that another user's save that
-    // waits for the file gets in; the draws of the passes ahead go on meanwhile.
+    // waits for the file gets in. Everything that needs no file goes on meanwhile: the draws of the
+    // passes ahead and, when no fit workers run beside it, their curve fits, made here as a worker
+    // would make them (a fit depends on nothing but its points). On one core the run would otherwise
+    // idle for a third of its time.
     void giveWay() {
         QElapsedTimer gap;
         gap.start();
         const qint64 ms = kGiveWay.count();
         const std::size_t most = std::size_t(std::max(1, options.lookahead)) * 4;
+        std::size_t nextFit = 0;
         while (gap.elapsed() < ms) {
             if (!producerStopped && queue.size() < most) {
                 produce();
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(ms - std::min(ms, gap.elapsed())));
+                continue;
             }
+            bool fitted = false;
+            while (!fitted && pool->workers() == 0 && nextFit < queue.size()) {
+                const std::shared_ptr<FitJob>& job = queue[nextFit++].fit;
+                fitted = job && job->tryRun();
+            }
+            if (!fitted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms - std::min(ms, gap.elapsed())));
         }
     }
 
