@@ -826,26 +826,28 @@ struct EstimationRun::Impl {
     // Another user or program held the survey file longer than the run waits: what was committed
     // stays (whole replicates, an unfinished run), the rest is rolled back.
     RunOutcome lockStop(const AppError& e, bool started) {
-        queue.clear();
-        pool.reset();
-        if (writers) {
-            try {
-                writers->rollbackPending();
-            } catch (...) {
-            }
-        }
-        host.logError(
+        return stop(
+            started, RunOutcome::Halted,
             QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
-                .arg(e.description(), e.source()));
-        host.showMessage(QString::fromLatin1(texts::kLockStopPrompt),
-                         QString::fromLatin1(texts::kLockStopTitle), 0, kMessageStyleCritical);
-        endOfRun();
-        writers.reset();
-        if (started) host.runFinished();
-        return RunOutcome::Halted;
+                .arg(e.description(), e.source()),
+            [&] {
+                host.showMessage(QString::fromLatin1(texts::kLockStopPrompt),
+                                 QString::fromLatin1(texts::kLockStopTitle), 0, kMessageStyleCritical);
+            });
     }
 
     RunOutcome fail(const EngineFault& fault, bool started) {
+        return stop(started, RunOutcome::Failed, q(errorLogText(kEstimateTexts, fault)), [&] {
+            host.showMessage(q(errorMessageText(kEstimateTexts, fault)),
+                             q(std::string(kUnexpectedErrorTitle)), kMessageButtonSetOk,
+                             kMessageStyleCritical);
+        });
+    }
+
+    // Ends a run that cannot go on: the passes ahead and the output not yet committed are dropped,
+    // then the error is logged and told, once.
+    template <typename Tell>
+    RunOutcome stop(bool started, RunOutcome outcome, const QString& logText, Tell tell) {
         queue.clear();
         pool.reset();
         if (writers) {
@@ -854,13 +856,12 @@ struct EstimationRun::Impl {
             } catch (...) {
             }
         }
-        host.logError(q(errorLogText(kEstimateTexts, fault)));
-        host.showMessage(q(errorMessageText(kEstimateTexts, fault)), q(std::string(kUnexpectedErrorTitle)),
-                         kMessageButtonSetOk, kMessageStyleCritical);
+        host.logError(logText);
+        tell();
         endOfRun();
         writers.reset();
         if (started) host.runFinished();
-        return RunOutcome::Failed;
+        return outcome;
     }
 
     // After a periodic commit the run takes no lock for a while, so that another user's save that
