@@ -2,8 +2,10 @@
 // interviews with one species row each, 24-hour effort hours, gear counts, fishery openings):
 // listing the episode table (the first screen shown), scrolling to its end, sorting it by its
 // interview date, the same for every topic with its joins and for the table with one row deleted
-// (its keys then have to be read); then the memory the process took. The explorer's question
-// before a long listing is answered OK. Each figure is followed by its share of the target.
+// (its keys then have to be read); then the memory the process took. A topic shows its end before
+// its middle is read: the time to read the rest of its keys is printed between the end and the sort. The
+// explorer's question before a long listing is answered OK. Each figure is followed by its share of the
+// target.
 //
 //   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
 //
@@ -157,7 +159,15 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     lv->scrollToBottom();
     paint(lv);
     const double end = seconds(t);
-    const QString lastNumber = model.text(model.totalRows() - 1, 0);
+    const QString lastNumber = model.text(model.rowCount() - 1, 0);
+    const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
+
+    // A topic's end is shown before its middle is read; the sort is timed on its own, after the
+    // rest of the keys (which idle time would read) and a check that the end shown was right.
+    t.restart();
+    const long rows = model.totalRows();
+    const double rest = seconds(t);
+    const bool endRight = rows == model.rowCount() && model.rowKeyAt(rows - 1) == lastKey;
 
     t.restart();
     form.lvListView_ColumnClick(dateColumn); // latest first
@@ -166,9 +176,10 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const QString latest = model.text(0, dateColumn - 1);
 
     std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
-                "%d steps, last row %s)  sort by date %6.3f s (%.2f of 3 s; latest %s)\n",
+                "%d steps, last row %s%s)  rest of the keys %6.3f s  sort by date %6.3f s (%.2f of 3 s; "
+                "latest %s)\n",
                 what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
-                sort, sort / 3.0, qPrintable(latest));
+                endRight ? "" : ", WRONG", rest, sort, sort / 3.0, qPrintable(latest));
     std::fflush(stdout);
 }
 

@@ -557,6 +557,72 @@ private slots:
         QCOMPARE(model->rowCount(), 60003);
     }
 
+    // The end of a long topic (End, or scrolling to the bottom) needs only the number of rows and
+    // the last keys, read in the order turned round; the middle is read after. Row i is the i-th
+    // row of the listing read in one go, ties falling the same way at both ends.
+    void theEndOfALongTopicIsShownBeforeItsMiddleIsRead_data() {
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QString>("then");
+        const QString flights = QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;");
+        // 40 opening days, each with 1,500 rows alike in every term of the order but the row key.
+        const QString openings = QStringLiteral(
+            "INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+            "SpeciesID, NumberDaysOpen) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 60000) SELECT datetime('2001-01-01', '+' || ((i * 7919) % 40) || ' days'), "
+            "datetime('2001-03-01', '+' || i || ' minutes'), 1 + i % 2, 3, 7 + i % 2, 1 FROM n;");
+        QTest::newRow("times apart, read on in idle time") << int(etGearCounts) << flights << false << "idle";
+        QTest::newRow("ties, read on in idle time") << int(etFisheryOpenings) << openings << false << "idle";
+        QTest::newRow("ties, filtered, a row in the middle")
+            << int(etFisheryOpenings) << openings << true << "middle";
+    }
+    void theEndOfALongTopicIsShownBeforeItsMiddleIsRead() {
+        QFETCH(int, topic);
+        QFETCH(QString, rows);
+        QFETCH(bool, filtered);
+        QFETCH(QString, then);
+        open(rows);
+        const ListingQuery q =
+            filtered ? TopicQueries::listing(topic, wideOpen()) : TopicQueries::listing(topic);
+        const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        const long n = long(inOneGo.size());
+        QVERIFY(n > 60000);
+        ExplorerListModel whole;
+        whole.setListing(g_oDatabase, q, inOneGo, QIcon());
+
+        model->beginListing(g_oDatabase, q, QIcon());
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy complete(model, &ExplorerListModel::listingComplete);
+        QVERIFY(model->canFetchMore(QModelIndex()));
+        model->exposeAll();
+        QCOMPARE(model->rowCount(), int(n));
+        QVERIFY(!model->canFetchMore(QModelIndex()));
+        for (long p = n - ExplorerListModel::kFirstBlock; p < n; ++p)
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->text(n - 1, 0), QString::number(n));
+        for (long p : {n - 1, n - 1000})
+            QCOMPARE(model->values(p), whole.values(p));
+        QVERIFY(!model->isComplete()); // the middle is still to be read
+
+        if (then == "middle") {
+            QCOMPARE(model->rowKeyAt(n / 2), inOneGo[size_t(n / 2)]);
+            QCOMPARE(model->values(n / 2), whole.values(n / 2));
+        }
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(model->totalRows(), n);
+        for (long p = 0; p < n; ++p)
+            if (model->rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model->rowCount(), int(n));
+    }
+
     void everyRowHasItsKeyHoweverMany() {
         open(QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
                             "PrimaryObserverID) WITH RECURSIVE "
