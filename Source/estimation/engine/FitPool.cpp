@@ -53,9 +53,9 @@ const FitAttempt& FitPool::wait(FitJob& job) {
     flush(); // the job may still be in the batch
     if (job.tryRun()) return job.result();
     std::unique_lock lock(m_mutex);
-    m_runWaiting.store(true);
+    m_runWaiting.store(&job);
     m_done.wait(lock, [&] { return job.isDone(); });
-    m_runWaiting.store(false);
+    m_runWaiting.store(nullptr);
     return job.result();
 }
 
@@ -74,8 +74,10 @@ void FitPool::work() {
             m_queue.pop_front();
         }
         // The run's thread sets m_runWaiting before it looks at the job's state, and the job is
-        // marked done before this look: one of the two sees the other, so no wake-up is lost.
-        if (job->tryRun() && m_runWaiting.load()) {
+        // marked done before this look: one of the two sees the other, so no wake-up is lost. Only
+        // the job it waits for wakes it: a wake-up costs the sleeper more than a fit's worth of
+        // system time on a virtual machine.
+        if (job->tryRun() && m_runWaiting.load() == job.get()) {
             // Taking the lock orders the notification after the waiter's check of isDone().
             std::lock_guard lock(m_mutex);
             m_done.notify_all();

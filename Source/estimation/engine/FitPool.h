@@ -65,8 +65,8 @@ private:
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<FitJob>> m_queue;
-    int m_sleeping = 0; // workers waiting for jobs
-    std::atomic<bool> m_runWaiting{false};
+    int m_sleeping = 0;                               // workers waiting for jobs
+    std::atomic<const FitJob*> m_runWaiting{nullptr}; // the job the run's thread waits for
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
