@@ -597,10 +597,16 @@ private slots:
         ExplorerListModel whole;
         whole.setListing(g_oDatabase, q, inOneGo, QIcon());
 
+        auto recordKey = [topic](const ExplorerListModel& m, long p) {
+            return TopicQueries::recordKey(topic, m.values(p), true);
+        };
         model->beginListing(g_oDatabase, q, QIcon());
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy complete(model, &ExplorerListModel::listingComplete);
         QVERIFY(model->canFetchMore(QModelIndex()));
+        // A click on a row names its record without waiting for the rows after it.
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, 0, true), recordKey(whole, 0));
+        QVERIFY(!model->isComplete());
         model->exposeAll();
         QCOMPARE(model->rowCount(), int(n));
         QVERIFY(!model->canFetchMore(QModelIndex()));
@@ -609,6 +615,7 @@ private slots:
         QCOMPARE(model->text(n - 1, 0), QString::number(n));
         for (long p : {n - 1, n - 1000})
             QCOMPARE(model->values(p), whole.values(p));
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, n - 1, true), recordKey(whole, n - 1));
         QVERIFY(!model->isComplete()); // the middle is still to be read
 
         if (then == "middle") {
