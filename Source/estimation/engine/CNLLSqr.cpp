@@ -3,6 +3,7 @@
 #include "CheckedMath.h"
 #include "EngineFault.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,16 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
     const double sigmaSquared = sigma * sigma;
     m_weight = 1.0 / sigmaSquared;
     m_weightUsable = std::isfinite(sigmaSquared) && std::isfinite(m_weight);
+    m_width = lanes::activeWidth();
+    m_padded = 0;
+    if (m_weightUsable && m_width != lanes::Width::One && m_n > 0) {
+        const auto width = static_cast<std::size_t>(m_width);
+        const auto n = static_cast<std::size_t>(m_n);
+        m_padded = (n + width - 1) / width * width;
+        m_lanes.assign(8 * m_padded, 0.0);
+        std::copy(m_x.begin() + 1, m_x.begin() + 1 + m_n, m_lanes.begin());
+        std::copy(m_y.begin() + 1, m_y.begin() + 1 + m_n, m_lanes.begin() + m_padded);
+    }
 
     // 4. Start values; a negative damping value marks a fit not yet initialised.
     m_start = {0.0, guess_c, guess_lambda};
@@ -157,21 +168,42 @@ bool CNLLSqr::EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector&
     double beta1 = 0.0, beta2 = 0.0;
     double chi = 0.0;
     bool argumentsFinite = true;
-    for (std::int32_t i = 1; i <= m_n; ++i) {
-        const double xi = x[i];
-        const double argument = -rate * xi;
-        argumentsFinite &= std::fabs(argument) <= std::numeric_limits<double>::max();
-        const double decay = strictExp(argument);
-        const double slopeC = 1.0 - decay;
-        const double model = c * slopeC;
-        const double slopeRate = (c * xi) * decay;
-        const double residual = y[i] - model;
-        alpha11 += (slopeC * weight) * slopeC;
-        beta1 += (residual * slopeC) * weight;
-        alpha21 += (slopeRate * weight) * slopeC;
-        alpha22 += (slopeRate * weight) * slopeRate;
-        beta2 += (residual * slopeRate) * weight;
-        chi += (residual * residual) * weight;
+    double* const terms = m_padded > 0 ? m_lanes.data() + 2 * m_padded : nullptr;
+    if (terms && lanes::chiSquareTerms(m_width, m_lanes.data(), m_lanes.data() + m_padded, m_padded, c, rate,
+                                       weight, terms)) {
+        // Every argument was a finite number here (the lanes set apart the others).
+        const std::size_t n = static_cast<std::size_t>(m_n);
+        const double* const t11 = terms;
+        const double* const t1 = terms + m_padded;
+        const double* const t21 = terms + 2 * m_padded;
+        const double* const t22 = terms + 3 * m_padded;
+        const double* const t2 = terms + 4 * m_padded;
+        const double* const tChi = terms + 5 * m_padded;
+        for (std::size_t i = 0; i < n; ++i) {
+            alpha11 += t11[i];
+            beta1 += t1[i];
+            alpha21 += t21[i];
+            alpha22 += t22[i];
+            beta2 += t2[i];
+            chi += tChi[i];
+        }
+    } else {
+        for (std::int32_t i = 1; i <= m_n; ++i) {
+            const double xi = x[i];
+            const double argument = -rate * xi;
+            argumentsFinite &= std::fabs(argument) <= std::numeric_limits<double>::max();
+            const double decay = strictExp(argument);
+            const double slopeC = 1.0 - decay;
+            const double model = c * slopeC;
+            const double slopeRate = (c * xi) * decay;
+            const double residual = y[i] - model;
+            alpha11 += (slopeC * weight) * slopeC;
+            beta1 += (residual * slopeC) * weight;
+            alpha21 += (slopeRate * weight) * slopeC;
+            alpha22 += (slopeRate * weight) * slopeRate;
+            beta2 += (residual * slopeRate) * weight;
+            chi += (residual * residual) * weight;
+        }
     }
     if (!argumentsFinite || !std::isfinite(alpha11) || !std::isfinite(alpha21) || !std::isfinite(alpha22) ||
         !std::isfinite(beta1) || !std::isfinite(beta2) || !std::isfinite(chi))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FitLanes.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -79,6 +81,12 @@ private:
     // both sigma^2 and the weight are finite numbers.
     double m_weight = 0.0;
     bool m_weightUsable = false;
+    // For the evaluation on several points at once (lanes::chiSquareTerms): the points' x, then their y,
+    // each padded with zeros to a multiple of the width, then room for the six arrays of terms (which
+    // every evaluation overwrites).
+    lanes::Width m_width = lanes::Width::One;
+    std::size_t m_padded = 0; // points with their padding; 0 when the evaluation keeps to one at a time
+    mutable std::vector<double> m_lanes;
     std::int32_t m_parameterCount = 0;
     std::int32_t m_fittedCount = 0;
     Vector m_start{};
