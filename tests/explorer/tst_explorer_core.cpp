@@ -630,6 +630,27 @@ private slots:
         QCOMPARE(model->rowCount(), int(n));
     }
 
+    // A row just before the last key read shares its page of cells with rows not read yet: the
+    // page waits for all its keys, so the rows after it show their own cells once listed.
+    void cellsNextToTheKeysReadSoFar() {
+        open(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 12000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
+        const ListingQuery q = TopicQueries::listing(etGearCounts);
+        ExplorerListModel whole;
+        whole.setListing(g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon());
+        model->beginListing(g_oDatabase, q, QIcon());
+        const long edge = ExplorerListModel::kFirstBlock;
+        QCOMPARE(model->values(edge - 1), whole.values(edge - 1));
+        model->fetchMore(QModelIndex());
+        for (long p : {edge, edge + 20, edge + 23})
+            QCOMPARE(model->values(p), whole.values(p));
+    }
+
     void everyRowHasItsKeyHoweverMany() {
         open(QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
                             "PrimaryObserverID) WITH RECURSIVE "
