@@ -288,6 +288,11 @@ long ExplorerListModel::totalRows() const {
     return long(m_keys.size());
 }
 
+bool ExplorerListModel::hasRow(long position) const {
+    if (position >= 0 && !keyKnown(position)) readKeysUpTo(position + 1);
+    return keyKnown(position);
+}
+
 void ExplorerListModel::clear() {
     beginResetModel();
     stopReading();

@@ -62,6 +62,8 @@ public:
     bool hasColumns() const { return !m_query.columns.isEmpty(); }
     // All rows of the listing (reads the keys not yet read).
     long totalRows() const;
+    // Whether the listing has a row at this place (reads the keys up to it, no further).
+    bool hasRow(long position) const;
     QString caption(int column) const;
 
     // Sorts by a column (0 is "Record Num"), ties keeping the listing's order.

@@ -597,10 +597,16 @@ private slots:
         ExplorerListModel whole;
         whole.setListing(g_oDatabase, q, inOneGo, QIcon());
 
+        auto recordKey = [topic](const ExplorerListModel& m, long p) {
+            return TopicQueries::recordKey(topic, m.values(p), true);
+        };
         model->beginListing(g_oDatabase, q, QIcon());
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy complete(model, &ExplorerListModel::listingComplete);
         QVERIFY(model->canFetchMore(QModelIndex()));
+        // A click on a row names its record without waiting for the rows after it.
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, 0, true), recordKey(whole, 0));
+        QVERIFY(!model->isComplete());
         model->exposeAll();
         QCOMPARE(model->rowCount(), int(n));
         QVERIFY(!model->canFetchMore(QModelIndex()));
@@ -609,6 +615,7 @@ private slots:
         QCOMPARE(model->text(n - 1, 0), QString::number(n));
         for (long p : {n - 1, n - 1000})
             QCOMPARE(model->values(p), whole.values(p));
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, n - 1, true), recordKey(whole, n - 1));
         QVERIFY(!model->isComplete()); // the middle is still to be read
 
         if (then == "middle") {
@@ -621,6 +628,27 @@ private slots:
             if (model->rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(model->rowCount(), int(n));
+    }
+
+    // A row just before the last key read shares its page of cells with rows not read yet: the
+    // page waits for all its keys, so the rows after it show their own cells once listed.
+    void cellsNextToTheKeysReadSoFar() {
+        open(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 12000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
+        const ListingQuery q = TopicQueries::listing(etGearCounts);
+        ExplorerListModel whole;
+        whole.setListing(g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon());
+        model->beginListing(g_oDatabase, q, QIcon());
+        const long edge = ExplorerListModel::kFirstBlock;
+        QCOMPARE(model->values(edge - 1), whole.values(edge - 1));
+        model->fetchMore(QModelIndex());
+        for (long p : {edge, edge + 20, edge + 23})
+            QCOMPARE(model->values(p), whole.values(p));
     }
 
     void everyRowHasItsKeyHoweverMany() {

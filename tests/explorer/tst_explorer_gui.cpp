@@ -335,7 +335,9 @@ private slots:
         QVERIFY(model().rowCount() < last);
         list()->setFocus();
         QTRY_VERIFY(list()->hasFocus());
+        QVERIFY(!model().isComplete());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!model().isComplete()); // the middle is left to idle time, even with the row's key taken
         const QModelIndex current = list()->currentIndex();
         QCOMPARE(current.row(), last);
         QCOMPARE(model().rowKeyAt(last), inOneGo.back());
