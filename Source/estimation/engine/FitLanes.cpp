@@ -136,40 +136,40 @@ template <class K> VOSTRA_LANES_INLINE void strictExpAt(const double* in, double
         out[i] = checked::strictExp(in[i]);
 }
 
-template <class K>
-VOSTRA_LANES_INLINE bool chiSquareTermsAt(const double* x, const double* y, std::size_t count, double c,
-                                          double rate, double weight, double* terms) {
+template <class K, int Sets>
+VOSTRA_LANES_INLINE void chiSquareTermsAt(const double* x, const double* y, std::size_t count, double weight,
+                                          const double* c, const double* rate, double* terms, bool* usable) {
     using D = typename K::Values;
     using I = typename K::Bits;
     constexpr int n = K::kLanes;
-    I anyApart{};
-    double* const alpha11 = terms;
-    double* const beta1 = terms + count;
-    double* const alpha21 = terms + 2 * count;
-    double* const alpha22 = terms + 3 * count;
-    double* const beta2 = terms + 4 * count;
-    double* const chi = terms + 5 * count;
+    I anyApart[Sets] = {};
     for (std::size_t i = 0; i < count; i += n) {
         const D xi = load<K>(x + i);
-        I apart;
-        const D decay = expLanes<K>(-rate * xi, apart);
-        anyApart |= apart;
-        const D slopeC = 1.0 - decay;
-        const D model = c * slopeC;
-        const D slopeRate = (c * xi) * decay;
-        const D residual = load<K>(y + i) - model;
-        store<K>(alpha11 + i, (slopeC * weight) * slopeC);
-        store<K>(beta1 + i, (residual * slopeC) * weight);
-        store<K>(alpha21 + i, (slopeRate * weight) * slopeC);
-        store<K>(alpha22 + i, (slopeRate * weight) * slopeRate);
-        store<K>(beta2 + i, (residual * slopeRate) * weight);
-        store<K>(chi + i, (residual * residual) * weight);
+        const D yi = load<K>(y + i);
+        for (int s = 0; s < Sets; ++s) {
+            I apart;
+            const D decay = expLanes<K>(-rate[s] * xi, apart);
+            anyApart[s] |= apart;
+            const D slopeC = 1.0 - decay;
+            const D model = c[s] * slopeC;
+            const D slopeRate = (c[s] * xi) * decay;
+            const D residual = yi - model;
+            double* const out = terms + 6 * count * s + i;
+            store<K>(out, (slopeC * weight) * slopeC);
+            store<K>(out + count, (residual * slopeC) * weight);
+            store<K>(out + 2 * count, (slopeRate * weight) * slopeC);
+            store<K>(out + 3 * count, (slopeRate * weight) * slopeRate);
+            store<K>(out + 4 * count, (residual * slopeRate) * weight);
+            store<K>(out + 5 * count, (residual * residual) * weight);
+        }
     }
-    std::int64_t lanes[n];
-    maskLanes<K>(anyApart, lanes);
-    for (int lane = 0; lane < n; ++lane)
-        if (lanes[lane] != 0) return false;
-    return true;
+    for (int s = 0; s < Sets; ++s) {
+        std::int64_t lanes[n];
+        maskLanes<K>(anyApart[s], lanes);
+        usable[s] = true;
+        for (int lane = 0; lane < n; ++lane)
+            if (lanes[lane] != 0) usable[s] = false;
+    }
 }
 
 #pragma GCC pop_options
@@ -177,9 +177,13 @@ VOSTRA_LANES_INLINE bool chiSquareTermsAt(const double* x, const double* y, std:
 __attribute__((target("avx2"))) void strictExpFour(const double* in, double* out, std::size_t count) {
     strictExpAt<Four>(in, out, count);
 }
-__attribute__((target("avx2"))) bool chiSquareTermsFour(const double* x, const double* y, std::size_t count,
-                                                        double c, double rate, double weight, double* terms) {
-    return chiSquareTermsAt<Four>(x, y, count, c, rate, weight, terms);
+__attribute__((target("avx2"))) void chiSquareTermsFour(const double* x, const double* y, std::size_t count,
+                                                        double weight, int sets, const double* c,
+                                                        const double* rate, double* terms, bool* usable) {
+    if (sets == 2)
+        chiSquareTermsAt<Four, 2>(x, y, count, weight, c, rate, terms, usable);
+    else
+        chiSquareTermsAt<Four, 1>(x, y, count, weight, c, rate, terms, usable);
 }
 
 Width detectWidth() {
@@ -225,15 +229,16 @@ void strictExp(Width width, const double* in, double* out, std::size_t count) {
         out[i] = checked::strictExp(in[i]);
 }
 
-bool chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double c, double rate,
-                    double weight, double* terms) {
+void chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double weight, int sets,
+                    const double* c, const double* rate, double* terms, bool* usable) {
 #ifdef VOSTRA_FIT_LANES
     if (narrowest(width, kSupported) == Width::Four)
-        return chiSquareTermsFour(x, y, count, c, rate, weight, terms);
+        return chiSquareTermsFour(x, y, count, weight, sets, c, rate, terms, usable);
 #else
-    (void)width, (void)x, (void)y, (void)count, (void)c, (void)rate, (void)weight, (void)terms;
+    (void)width, (void)x, (void)y, (void)count, (void)weight, (void)c, (void)rate, (void)terms;
 #endif
-    return false;
+    for (int s = 0; s < sets; ++s)
+        usable[s] = false;
 }
 
 } // namespace vostra::engine::lanes

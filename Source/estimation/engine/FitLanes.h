@@ -27,15 +27,16 @@ void useWidth(Width width);
 // reports as apart are computed by strictExp itself). The tests compare it with strictExp bit for bit.
 void strictExp(Width width, const double* in, double* out, std::size_t count);
 
-// The terms of one chi-square evaluation of the fitter over the points x[i], y[i], i < count (count a
+// The terms of the fitter's chi-square evaluation over the points x[i], y[i], i < count (count a
 // multiple of the width; a padding point needs x = 0), for the curve c * (1 - exp(-rate * x)) and the
-// weight 1/sigma^2. terms holds six arrays of count values, one after another: per point
-// (slopeC * weight) * slopeC, (residual * slopeC) * weight, (slopeRate * weight) * slopeC,
-// (slopeRate * weight) * slopeRate, (residual * slopeRate) * weight and (residual * residual) * weight,
-// with decay = exp(-rate * x), slopeC = 1 - decay, slopeRate = (c * x) * decay, residual =
-// y - c * slopeC. False, with terms unusable, when some point's exponential is one the scalar code has
-// to compute (the width One always answers false).
-bool chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double c, double rate,
-                    double weight, double* terms);
+// weight 1/sigma^2, at `sets` parameter pairs c[s], rate[s] (1 or 2) made together: their arithmetic
+// is independent, so the processor overlaps it. The six arrays of count values of set s start at
+// terms + 6 * count * s: per point (slopeC * weight) * slopeC, (residual * slopeC) * weight,
+// (slopeRate * weight) * slopeC, (slopeRate * weight) * slopeRate, (residual * slopeRate) * weight
+// and (residual * residual) * weight, with decay = exp(-rate * x), slopeC = 1 - decay, slopeRate =
+// (c * x) * decay, residual = y - c * slopeC. usable[s] is false, with the set's terms unusable, when
+// some point's exponential is one the scalar code has to compute (always, at the width One).
+void chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double weight, int sets,
+                    const double* c, const double* rate, double* terms, bool* usable);
 
 } // namespace vostra::engine::lanes
