@@ -516,7 +516,8 @@ struct EstimationRun::Impl {
             st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, 1), st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 0),
             st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 1), streams);
         rec.cpueWrites = true;
-        if (rec.drawn.needsFit() && pool) rec.fit = pool->submit(rec.drawn.points);
+        // The points go with the fit and come back for the rest of the step (resolveCpue).
+        if (rec.drawn.needsFit() && pool) rec.fit = pool->submit(std::move(rec.drawn.points));
     }
 
     void produceIbar(PassRecord& rec) {
@@ -679,7 +680,11 @@ struct EstimationRun::Impl {
 
     EstimateResult resolveCpue(PassRecord& rec) {
         if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
-        if (rec.fit) return CpueFinish(rec.drawn, streams, &pool->wait(*rec.fit));
+        if (rec.fit) {
+            const FitAttempt& first = pool->wait(*rec.fit);
+            rec.drawn.points = rec.fit->takePoints();
+            return CpueFinish(rec.drawn, streams, &first);
+        }
         return CpueFinish(rec.drawn, streams);
     }
 
@@ -953,6 +958,8 @@ struct EstimationRun::Impl {
     RunOutcome runReplicates() {
         // The run's statements wait long for other users' locks, and never for ever.
         const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
+        int threads = options.fitThreads;
+        if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         // The survey data of the run, read once in one read transaction, so that every table is seen
         // as it stood at one moment.
         {
@@ -970,8 +977,6 @@ struct EstimationRun::Impl {
             }
         }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
-        int threads = options.fitThreads;
-        if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         pool = std::make_unique<FitPool>(threads);
         // A run without fit workers keeps to its own thread; so does the comparison of a transaction
         // per call.
@@ -983,6 +988,10 @@ struct EstimationRun::Impl {
         const std::int32_t estimateId = st.definition.EstimateID;
         writers->runStatus(estimateId, reps, 0, false);
         output = std::make_unique<OutputQueue>(*writers, writerThread, kGiveWay, [this] { giveWay(); });
+        // The interviews' saved queries read on the connection the writer writes on.
+        interviews->setBeforeQuery([this] {
+            if (output) output->settle();
+        });
         issuing = kNoPass;
         abandonPass = false;
         totalPasses = std::int64_t(reps) * st.m_lNumEstimates;
