@@ -305,7 +305,7 @@ bool CExplorer::IsTopicFilterValid(const QString& topicKey) const {
 QString CExplorer::ResolveFindEditModeKey(long iTopic, long item, bool bWithExtraIdentifier) const {
     if (!TopicQueries::topic(iTopic)) return QString();
     ExplorerListModel* model = listModel();
-    if (!model || item < 0 || item >= model->totalRows())
+    if (!model || !model->hasRow(item))
         throw objectNotSet(QStringLiteral("CExplorer.ResolveFindEditModeKey"));
     return TopicQueries::recordKey(iTopic, model->values(item), bWithExtraIdentifier);
 }

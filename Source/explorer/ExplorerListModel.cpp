@@ -100,6 +100,9 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
     m_query = query;
     m_baseKeys = std::move(keys);
     m_keys = m_baseKeys;
+    m_read = long(m_keys.size());
+    m_lastFrom = -1;
+    m_lastRead.clear();
     m_numbers.clear();
     m_numberOfKey.clear();
     m_rowIcon = rowIcon;
@@ -137,15 +140,14 @@ void ExplorerListModel::prepareKeyReader(const QString& sql) const {
 
 void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
     if (!m_keyReader.isPrepared()) return;
-    if (m_walkingIndex && budgetMs < 0 && count - long(m_keys.size()) > kWalkAtMost) {
+    if (m_walkingIndex && budgetMs < 0 && count - m_read > kWalkAtMost) {
         // Wanted now, and many: one sort of every row costs less than walking the index for them.
         // The order is the same, so the rows not read yet follow on.
         m_walkingIndex = false;
         try {
-            prepareKeyReader(m_query.restOfKeysSql(long(m_keys.size())));
+            prepareKeyReader(m_query.restOfKeysSql(m_read));
         } catch (...) {
-            stopReading();
-            m_baseKeys = m_keys;
+            endReading();
             throw;
         }
     }
@@ -153,23 +155,28 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
     clock.start();
     bool done = false;
     try {
-        while (long(m_keys.size()) < count) {
+        while (m_read < count) {
             if (!m_keyReader.step()) {
                 done = true;
                 break;
             }
-            m_keys.push_back(m_keyReader.columnInt(0));
-            if (budgetMs >= 0 && (m_keys.size() & 255) == 0 && clock.elapsed() >= budgetMs) break;
+            const qint64 key = m_keyReader.columnInt(0);
+            if (m_lastFrom < 0)
+                m_keys.push_back(key);
+            else if (m_read < m_lastFrom)
+                m_keys[size_t(m_read)] = key;
+            else
+                m_lastRead.push_back(key);
+            ++m_read;
+            if (budgetMs >= 0 && (m_read & 255) == 0 && clock.elapsed() >= budgetMs) break;
         }
     } catch (...) {
         // The rows read so far stay listed; the listing ends there.
-        stopReading();
-        m_baseKeys = m_keys;
+        endReading();
         throw;
     }
     if (!done) return;
-    stopReading();
-    m_baseKeys = m_keys;
+    endReading();
     auto* self = const_cast<ExplorerListModel*>(this);
     QMetaObject::invokeMethod(
         self,
@@ -181,6 +188,86 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
 
 void ExplorerListModel::stopReading() const {
     m_keyReader = dao::PreparedStatement();
+}
+
+void ExplorerListModel::endReading() const {
+    stopReading();
+    if (m_lastFrom >= 0) {
+        // The end read ahead stands when the reader found the same keys there and no more. It
+        // differs only when the listing changed in between (a write on this connection, or one
+        // let in while the reader changed its statement): the keys read in order then hold.
+        const bool same = m_read == long(m_keys.size()) &&
+                          std::equal(m_lastRead.begin(), m_lastRead.end(), m_keys.begin() + m_lastFrom);
+        if (!same) {
+            m_keys.resize(size_t(std::min(m_read, m_lastFrom)));
+            m_keys.insert(m_keys.end(), m_lastRead.begin(), m_lastRead.end());
+            auto* self = const_cast<ExplorerListModel*>(this);
+            self->m_pages.dropPages();
+            QMetaObject::invokeMethod(
+                self,
+                [self, listing = m_listing] {
+                    if (listing != self->m_listing) return;
+                    self->beginResetModel();
+                    self->m_exposed = std::min(self->m_exposed, long(self->m_keys.size()));
+                    self->endResetModel();
+                },
+                Qt::QueuedConnection);
+        }
+        m_lastFrom = -1;
+        m_lastRead = std::vector<qint64>();
+    }
+    m_read = long(m_keys.size());
+    m_baseKeys = m_keys;
+}
+
+void ExplorerListModel::readLastKeys() {
+    if (isComplete() || m_lastFrom >= 0) return;
+    long rows = 0;
+    std::vector<qint64> last;
+    long from = 0;
+    try {
+        // Counted while the reader is open, so on the same state of the file as its keys.
+        rows = countRows(m_db, m_query);
+        // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
+        const long page = dao::RowPages::kPageRows;
+        from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
+        if (rows > from) {
+            last.reserve(size_t(rows - from));
+            m_db.ForEachRow(m_query.lastKeysSql(rows - from), m_query.params,
+                            [&last](const dao::RowReader& r) {
+                                last.push_back(r.integer(0));
+                                return true;
+                            });
+        }
+    } catch (...) {
+        endReading();
+        throw;
+    }
+    if (rows <= m_read) {
+        // Nothing left to read ahead: the reader only has to find its end.
+        readKeysUpTo(rows + 1);
+        return;
+    }
+    if (long(last.size()) != rows - from) {
+        // The rows changed under the count: they are read in order to the end.
+        readKeysUpTo(std::numeric_limits<long>::max());
+        return;
+    }
+    m_keys.resize(size_t(rows), 0);
+    std::copy(last.rbegin(), last.rend(), m_keys.begin() + from);
+    m_lastFrom = from;
+}
+
+bool ExplorerListModel::keyKnown(long position) const {
+    return position >= 0 && position < long(m_keys.size()) &&
+           (position < m_read || (m_lastFrom >= 0 && position >= m_lastFrom));
+}
+
+qint64 ExplorerListModel::rowKeyAt(long position) const {
+    if (!keyKnown(position)) readKeysUpTo(position + 1);
+    if (!keyKnown(position))
+        throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
+    return m_keys[size_t(position)];
 }
 
 void ExplorerListModel::readInIdleTime(quint64 listing) {
@@ -201,6 +288,11 @@ long ExplorerListModel::totalRows() const {
     return long(m_keys.size());
 }
 
+bool ExplorerListModel::hasRow(long position) const {
+    if (position >= 0 && !keyKnown(position)) readKeysUpTo(position + 1);
+    return keyKnown(position);
+}
+
 void ExplorerListModel::clear() {
     beginResetModel();
     stopReading();
@@ -208,6 +300,9 @@ void ExplorerListModel::clear() {
     m_db = dao::Database();
     m_query = ListingQuery();
     m_keys.clear();
+    m_read = 0;
+    m_lastFrom = -1;
+    m_lastRead.clear();
     m_baseKeys.clear();
     m_numbers.clear();
     m_numberOfKey.clear();
@@ -263,6 +358,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     }
     beginResetModel();
     m_keys = std::move(keys);
+    m_read = long(m_keys.size());
     m_numbers = std::move(numbers);
     m_pages.dropPages();
     m_exposed = std::min(totalRows(), std::max(m_exposed, kFirstBlock));
@@ -280,18 +376,18 @@ long ExplorerListModel::positionOfRowKey(qint64 key) const {
 }
 
 void ExplorerListModel::markRow(long position) {
-    if (position < 0 || position >= long(m_keys.size())) return;
+    if (!keyKnown(position)) return;
     m_marked.insert(m_keys[size_t(position)]);
     if (position < m_exposed)
         emit dataChanged(index(int(position), 0), index(int(position), 0), {Qt::DecorationRole});
 }
 
 bool ExplorerListModel::isMarked(long position) const {
-    return position >= 0 && position < long(m_keys.size()) && m_marked.contains(m_keys[size_t(position)]);
+    return keyKnown(position) && m_marked.contains(m_keys[size_t(position)]);
 }
 
 void ExplorerListModel::exposeUpTo(long position) {
-    readKeysUpTo(position + 1);
+    if (position >= long(m_keys.size())) readKeysUpTo(position + 1);
     const long wanted = std::min(long(m_keys.size()), position + 1);
     if (wanted <= m_exposed) return;
     beginInsertRows(QModelIndex(), int(m_exposed), int(wanted - 1));
@@ -299,12 +395,27 @@ void ExplorerListModel::exposeUpTo(long position) {
     endInsertRows();
 }
 
+void ExplorerListModel::exposeAll() {
+    try {
+        readLastKeys();
+        exposeUpTo(long(m_keys.size()) - 1);
+    } catch (const AppError& e) {
+        emit readFailed(e);
+        emit listingComplete();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cells
 
 const QVector<QVariant>& ExplorerListModel::row(long position) const {
-    if (position >= long(m_keys.size())) readKeysUpTo(position + 1);
-    if (position < 0 || position >= long(m_keys.size()))
+    if (!isComplete() && (m_lastFrom < 0 || position < m_lastFrom)) {
+        // Cells are read a page of rows at a time, by their keys: all the page's keys first.
+        long upTo = (position / dao::RowPages::kPageRows + 1) * dao::RowPages::kPageRows;
+        if (m_lastFrom >= 0) upTo = std::min(upTo, m_lastFrom);
+        readKeysUpTo(upTo);
+    }
+    if (!keyKnown(position))
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
     return *m_pages.row(m_keys, position);
 }
@@ -367,20 +478,35 @@ int ExplorerListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ExplorerListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_exposed) return {};
+    // Rows that a failed or changed reading dropped stay shown empty until the view is told.
+    if (!index.isValid() || index.row() >= m_exposed || index.row() >= long(m_keys.size())) return {};
     const long position = index.row();
-    switch (role) {
-    case Qt::DisplayRole:
-        return text(position, index.column());
-    case Qt::DecorationRole:
-        if (index.column() == 0) return isMarked(position) ? m_markIcon : m_rowIcon;
-        return {};
-    case ItemKeyRole:
-        return itemKey(position);
-    case ValueRole:
-        return index.column() == 0 ? QVariant(qlonglong(recordNumber(position)))
-                                   : value(position, index.column());
-    default:
+    try {
+        switch (role) {
+        case Qt::DisplayRole:
+            return text(position, index.column());
+        case Qt::DecorationRole:
+            if (index.column() == 0) return isMarked(position) ? m_markIcon : m_rowIcon;
+            return {};
+        case ItemKeyRole:
+            return itemKey(position);
+        case ValueRole:
+            return index.column() == 0 ? QVariant(qlonglong(recordNumber(position)))
+                                       : value(position, index.column());
+        default:
+            return {};
+        }
+    } catch (const AppError& e) {
+        // Reading the keys failed while the view painted: the reading has ended (see readFailed).
+        auto* self = const_cast<ExplorerListModel*>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, e, listing = m_listing] {
+                if (listing != self->m_listing) return;
+                emit self->readFailed(e);
+                emit self->listingComplete();
+            },
+            Qt::QueuedConnection);
         return {};
     }
 }
@@ -395,14 +521,20 @@ Qt::ItemFlags ExplorerListModel::flags(const QModelIndex& index) const {
 }
 
 bool ExplorerListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && (m_exposed < long(m_keys.size()) || !isComplete());
+    return !parent.isValid() && (m_exposed < long(m_keys.size()) || (!isComplete() && m_lastFrom < 0));
 }
 
 void ExplorerListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    // Blocks grow with what is shown, so that the end of a long list is a few steps away.
+    // Blocks grow with what is shown, so that the end of a long list is a few steps away. Far
+    // beyond the keys read, the end is nearer than the middle: all rows are shown, the end read.
     try {
-        exposeUpTo(m_exposed + std::max(kFirstBlock, m_exposed) - 1);
+        const long wanted = m_exposed + std::max(kFirstBlock, m_exposed);
+        if (!isComplete() && (m_lastFrom >= 0 || wanted - m_read > kWalkAtMost)) {
+            exposeAll();
+            return;
+        }
+        exposeUpTo(wanted - 1);
     } catch (const AppError& e) {
         emit readFailed(e);
         emit listingComplete();

@@ -22,8 +22,11 @@
 //
 // A long listing in an order of its own (a survey topic) need not wait for all its keys: it
 // shows its first block as soon as those keys are read, and reads the others while the program
-// is idle, or at once when something needs them all (the end of the list, a sort, the number of
-// rows). Only that read keeps its statement open, for the moments it takes.
+// is idle, or at once when something needs them all (a sort, the number of rows, a row in the
+// middle). Only that read keeps its statement open, for the moments it takes. The end of the
+// list needs no more than the number of rows and the last keys (read in the order turned round,
+// through the same index): the middle is left to the same reader. While it is open the file stays
+// as it was for this connection's reads; the end read ahead is checked when the reader gets there.
 //
 // Column 0 is "Record Num", the row's place in the listing's own order; it stays with its row
 // when the list is sorted by another column.
@@ -59,6 +62,8 @@ public:
     bool hasColumns() const { return !m_query.columns.isEmpty(); }
     // All rows of the listing (reads the keys not yet read).
     long totalRows() const;
+    // Whether the listing has a row at this place (reads the keys up to it, no further).
+    bool hasRow(long position) const;
     QString caption(int column) const;
 
     // Sorts by a column (0 is "Record Num"), ties keeping the listing's order.
@@ -69,7 +74,7 @@ public:
     QString text(long position, int column) const;
     QString itemKey(long position) const;
     QVector<QVariant> values(long position) const;
-    qint64 rowKeyAt(long position) const { return m_keys.at(size_t(position)); }
+    qint64 rowKeyAt(long position) const;
     long positionOfRowKey(qint64 key) const; // -1 when the row is not listed
     long recordNumber(long position) const;
 
@@ -80,6 +85,9 @@ public:
 
     // Lets the view know of the rows up to this place (to show one far down the list).
     void exposeUpTo(long position);
+    // Lets the view know of every row (to show the end of the list), without the middle of a
+    // listing still being read. A failure is told by readFailed.
+    void exposeAll();
 
     static QString displayText(const QVariant& value, ColumnKind kind);
 
@@ -109,12 +117,19 @@ private:
     // yet read.
     void readKeysUpTo(long count, qint64 budgetMs = -1) const;
     void stopReading() const;
+    // Ends the reading of the keys: what was read stands, and the end read ahead when it agrees.
+    void endReading() const;
+    void readLastKeys();
+    bool keyKnown(long position) const;
     void prepareKeyReader(const QString& sql) const;
     void readInIdleTime(quint64 listing);
 
     dao::Database m_db;
     ListingQuery m_query;
     mutable std::vector<qint64> m_keys;         // row keys in the order shown (growing while being read)
+    mutable long m_read = 0;                    // keys read from the start of m_keys
+    mutable long m_lastFrom = -1;               // the end read ahead starts here (m_keys then holds all rows)
+    mutable std::vector<qint64> m_lastRead;     // keys read since the reader reached the end read ahead
     mutable dao::PreparedStatement m_keyReader; // prepared while a listing's keys are being read
     mutable bool m_walkingIndex = false;        // the reader walks the index of the listing's order
     static constexpr long kWalkAtMost = 50000;  // keys wanted at once beyond this are sorted for

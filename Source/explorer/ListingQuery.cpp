@@ -61,6 +61,37 @@ QString ListingQuery::restOfKeysSql(long from) const {
            QStringLiteral(" LIMIT -1 OFFSET %1").arg(from);
 }
 
+QString ListingQuery::lastKeysSql(long count) const {
+    // The terms are split at the commas outside parentheses; each one's direction is turned round.
+    // The row key ends the order both ways, so that ties fall the same way round.
+    QStringList terms;
+    int depth = 0;
+    QString term;
+    for (const QChar c : order) {
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')')) --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            terms << term.trimmed();
+            term.clear();
+        } else {
+            term += c;
+        }
+    }
+    if (!term.trimmed().isEmpty()) terms << term.trimmed();
+    terms << rowKey;
+    QStringList reversed;
+    for (const QString& t : terms) {
+        if (t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive))
+            reversed << t.left(t.size() - 5).trimmed();
+        else if (t.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
+            reversed << t.left(t.size() - 4).trimmed() + QStringLiteral(" DESC");
+        else
+            reversed << t + QStringLiteral(" DESC");
+    }
+    return QStringLiteral("SELECT ") + rowKey + tail(*this, false) + QStringLiteral(" ORDER BY ") +
+           reversed.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT %1").arg(count);
+}
+
 QString ListingQuery::countSql() const {
     return QStringLiteral("SELECT COUNT(*)") + tail(*this, false);
 }

@@ -47,6 +47,9 @@ struct ListingQuery {
     // The keys of the listing's own order, from the given place on, read by sorting every row:
     // walking an index in that order costs more than the sort once all rows are wanted.
     QString restOfKeysSql(long from) const;
+    // The last `count` keys of the listing's own order, last first: every term of the order turned
+    // round, so that the index of its first term hands over the end of the list at once.
+    QString lastKeysSql(long count) const;
     bool keysNeedSorting(const QString& sortTerm = QString()) const {
         return sortTerm.isEmpty() && order.isEmpty();
     }

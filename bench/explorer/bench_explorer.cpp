@@ -2,8 +2,11 @@
 // interviews with one species row each, 24-hour effort hours, gear counts, fishery openings):
 // listing the episode table (the first screen shown), scrolling to its end, sorting it by its
 // interview date, the same for every topic with its joins and for the table with one row deleted
-// (its keys then have to be read); then the memory the process took. The explorer's question
-// before a long listing is answered OK. Each figure is followed by its share of the target.
+// (its keys then have to be read); then the memory the process took. A topic shows its end before
+// its middle is read: the time to read the rest of its keys is printed between the end and the sort.
+// Last, Ctrl+End pressed in each topic's list right after it is shown. The
+// explorer's question before a long listing is answered OK. Each figure is followed by its share of the
+// target.
 //
 //   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
 //
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -157,7 +161,15 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     lv->scrollToBottom();
     paint(lv);
     const double end = seconds(t);
-    const QString lastNumber = model.text(model.totalRows() - 1, 0);
+    const QString lastNumber = model.text(model.rowCount() - 1, 0);
+    const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
+
+    // A topic's end is shown before its middle is read; the sort is timed on its own, after the
+    // rest of the keys (which idle time would read) and a check that the end shown was right.
+    t.restart();
+    const long rows = model.totalRows();
+    const double rest = seconds(t);
+    const bool endRight = rows == model.rowCount() && model.rowKeyAt(rows - 1) == lastKey;
 
     t.restart();
     form.lvListView_ColumnClick(dateColumn); // latest first
@@ -166,9 +178,49 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const QString latest = model.text(0, dateColumn - 1);
 
     std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
-                "%d steps, last row %s)  sort by date %6.3f s (%.2f of 3 s; latest %s)\n",
+                "%d steps, last row %s%s)  rest of the keys %6.3f s  sort by date %6.3f s (%.2f of 3 s; "
+                "latest %s)\n",
                 what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
-                sort, sort / 3.0, qPrintable(latest));
+                endRight ? "" : ", WRONG", rest, sort, sort / 3.0, qPrintable(latest));
+    std::fflush(stdout);
+}
+
+// A topic listed afresh, then Ctrl+End pressed in the list (the key sent to the focused list, as
+// the user's would be): the time until the last row is current and painted.
+void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) {
+    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
+    if (!node) return;
+    MessageService::queueAnswer(vb::OK);
+    tv->setCurrentItem(node);
+    form.tvTreeView_NodeClick(node);
+    paint(lv);
+    // Into the list from the tree, as with Tab: the list makes its first row current.
+    tv->setFocus();
+    lv->setFocus();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : lv;
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    paint(lv);
+    const double end = seconds(t);
+    const long current = lv->currentIndex().row();
+    const QString number = model.text(current, 0);
+    const bool readThen = model.isComplete();
+    // The middle is read while the program is idle: how long until a sort has every key at hand.
+    t.restart();
+    while (!model.isComplete())
+        QApplication::processEvents();
+    const double idle = seconds(t);
+    std::printf("%-28s Ctrl+End %6.3f s (%.2f of 2 s; current row %s of %d, all keys read: %s; the rest read "
+                "in idle time in %.3f s)\n",
+                what, end, end / 2.0, qPrintable(number), model.rowCount(), readThen ? "yes" : "no", idle);
     std::fflush(stdout);
 }
 
@@ -223,6 +275,10 @@ int main(int argc, char** argv) {
     measure(form, QStringLiteral("frmEffortProfiles2002"), 4, "topic 24-hour effort");
     measure(form, QStringLiteral("frmGearCounts2002"), 4, "topic gear counts");
     measure(form, QStringLiteral("frmAreaOpenings2002"), 2, "topic fishery openings");
+    measureEndKey(form, QStringLiteral("frmCatchSurveys2002"), "topic catch interviews");
+    measureEndKey(form, QStringLiteral("frmEffortProfiles2002"), "topic 24-hour effort");
+    measureEndKey(form, QStringLiteral("frmGearCounts2002"), "topic gear counts");
+    measureEndKey(form, QStringLiteral("frmAreaOpenings2002"), "topic fishery openings");
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),

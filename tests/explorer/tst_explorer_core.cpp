@@ -557,6 +557,108 @@ private slots:
         QCOMPARE(model->rowCount(), 60003);
     }
 
+    // The end of a long topic (End, or scrolling to the bottom) needs only the number of rows and
+    // the last keys, read in the order turned round; the middle is read after. Row i is the i-th
+    // row of the listing read in one go, ties falling the same way at both ends.
+    void theEndOfALongTopicIsShownBeforeItsMiddleIsRead_data() {
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QString>("then");
+        const QString flights = QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;");
+        // 40 opening days, each with 1,500 rows alike in every term of the order but the row key.
+        const QString openings = QStringLiteral(
+            "INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, "
+            "SpeciesID, NumberDaysOpen) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 60000) SELECT datetime('2001-01-01', '+' || ((i * 7919) % 40) || ' days'), "
+            "datetime('2001-03-01', '+' || i || ' minutes'), 1 + i % 2, 3, 7 + i % 2, 1 FROM n;");
+        QTest::newRow("times apart, read on in idle time") << int(etGearCounts) << flights << false << "idle";
+        QTest::newRow("ties, read on in idle time") << int(etFisheryOpenings) << openings << false << "idle";
+        QTest::newRow("ties, filtered, a row in the middle")
+            << int(etFisheryOpenings) << openings << true << "middle";
+        QTest::newRow("a sort") << int(etGearCounts) << flights << false << "sort";
+    }
+    void theEndOfALongTopicIsShownBeforeItsMiddleIsRead() {
+        QFETCH(int, topic);
+        QFETCH(QString, rows);
+        QFETCH(bool, filtered);
+        QFETCH(QString, then);
+        open(rows);
+        const ListingQuery q =
+            filtered ? TopicQueries::listing(topic, wideOpen()) : TopicQueries::listing(topic);
+        const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        const long n = long(inOneGo.size());
+        QVERIFY(n > 60000);
+        ExplorerListModel whole;
+        whole.setListing(g_oDatabase, q, inOneGo, QIcon());
+
+        auto recordKey = [topic](const ExplorerListModel& m, long p) {
+            return TopicQueries::recordKey(topic, m.values(p), true);
+        };
+        model->beginListing(g_oDatabase, q, QIcon());
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy complete(model, &ExplorerListModel::listingComplete);
+        QVERIFY(model->canFetchMore(QModelIndex()));
+        // A click on a row names its record without waiting for the rows after it.
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, 0, true), recordKey(whole, 0));
+        QVERIFY(!model->isComplete());
+        model->exposeAll();
+        QCOMPARE(model->rowCount(), int(n));
+        QVERIFY(!model->canFetchMore(QModelIndex()));
+        for (long p = n - ExplorerListModel::kFirstBlock; p < n; ++p)
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->text(n - 1, 0), QString::number(n));
+        for (long p : {n - 1, n - 1000})
+            QCOMPARE(model->values(p), whole.values(p));
+        QCOMPARE(explorer->ResolveFindEditModeKey(topic, n - 1, true), recordKey(whole, n - 1));
+        QVERIFY(!model->isComplete()); // the middle is still to be read
+
+        if (then == "middle") {
+            QCOMPARE(model->rowKeyAt(n / 2), inOneGo[size_t(n / 2)]);
+            QCOMPARE(model->values(n / 2), whole.values(n / 2));
+        } else if (then == "sort") {
+            // Sorted and back: every row in its place, with its record number.
+            model->sortByColumn(1, SortKind::Date, true);
+            whole.sortByColumn(1, SortKind::Date, true);
+            for (long p : {0L, n / 3, n - 1})
+                QCOMPARE(model->text(p, 0), whole.text(p, 0));
+            model->sortByColumn(0, SortKind::Number, false);
+        }
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(model->totalRows(), n);
+        for (long p = 0; p < n; ++p)
+            if (model->rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QCOMPARE(resets.count(), then == "sort" ? 2 : 0); // the end read ahead stood
+        QCOMPARE(model->rowCount(), int(n));
+    }
+
+    // A row just before the last key read shares its page of cells with rows not read yet: the
+    // page waits for all its keys, so the rows after it show their own cells once listed.
+    void cellsNextToTheKeysReadSoFar() {
+        open(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 12000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
+        const ListingQuery q = TopicQueries::listing(etGearCounts);
+        ExplorerListModel whole;
+        whole.setListing(g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon());
+        model->beginListing(g_oDatabase, q, QIcon());
+        const long edge = ExplorerListModel::kFirstBlock;
+        QCOMPARE(model->values(edge - 1), whole.values(edge - 1));
+        model->fetchMore(QModelIndex());
+        for (long p : {edge, edge + 20, edge + 23})
+            QCOMPARE(model->values(p), whole.values(p));
+    }
+
     void everyRowHasItsKeyHoweverMany() {
         open(QStringLiteral("INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, "
                             "PrimaryObserverID) WITH RECURSIVE "

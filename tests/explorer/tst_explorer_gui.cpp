@@ -10,6 +10,7 @@
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
 #include "ModalDriver.h"
+#include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
 #include "frmCatchSurveys2002.h"
@@ -305,6 +306,45 @@ private slots:
         QCOMPARE(first(0), QStringLiteral("2"));
         QCOMPARE(form->sortColumn(), 9);
         QVERIFY(form->sortOrder());
+    }
+
+    // End (with Ctrl or without) in a long topic goes to its real last row, not the last one the
+    // view knew of.
+    void endKeyGoesToTheLastRowOfALongTopic_data() {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+End") << int(Qt::ControlModifier);
+        QTest::newRow("End") << int(Qt::NoModifier);
+    }
+    void endKeyGoesToTheLastRowOfALongTopic() {
+        QFETCH(int, modifiers);
+        exec(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 30000) || ' minutes'), 9 FROM n"));
+        exec(QStringLiteral(
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+            "GearTypeID, GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, "
+            "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight "
+            "WHERE ManagementUnitID = 1"));
+        const std::vector<qint64> inOneGo =
+            ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts));
+        const int last = int(inOneGo.size()) - 1;
+        openExplorer();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        select(QStringLiteral("frmGearCounts2002"));
+        QVERIFY(model().rowCount() < last);
+        list()->setFocus();
+        QTRY_VERIFY(list()->hasFocus());
+        QVERIFY(!model().isComplete());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!model().isComplete()); // the middle is left to idle time, even with the row's key taken
+        const QModelIndex current = list()->currentIndex();
+        QCOMPARE(current.row(), last);
+        QCOMPARE(model().rowKeyAt(last), inOneGo.back());
+        QCOMPARE(model().text(last, 0), QString::number(last + 1));
+        QVERIFY(list()->viewport()->rect().contains(list()->visualRect(current).center()));
+        QTRY_COMPARE(form->statusText(), QString::number(last + 1) +
+                                             QStringLiteral(" record(s) displayed without use of a filter"));
     }
 
     void editRecordOpensItsWindowAndMarksTheRowAfterwards() {

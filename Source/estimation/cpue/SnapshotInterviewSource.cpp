@@ -97,7 +97,7 @@ std::vector<std::int32_t> SnapshotInterviewSource::poolingGroup(std::int32_t agg
     const auto key = std::make_pair(aggregationScenarioId, unitId);
     auto it = m_poolers.find(key);
     if (it == m_poolers.end())
-        it = m_poolers.emplace(key, runPoolerQuery(m_db, aggregationScenarioId, unitId)).first;
+        it = m_poolers.emplace(key, runPoolerQuery(db(), aggregationScenarioId, unitId)).first;
     return it->second;
 }
 
@@ -110,24 +110,24 @@ SnapshotInterviewSource::estimatorLookup(std::int32_t contactMethodScenarioId,
         if (it == m_nullModeLookups.end())
             it = m_nullModeLookups
                      .emplace(contactMethodScenarioId,
-                              runEstimatorLookup(m_db, contactMethodScenarioId, observationModeId))
+                              runEstimatorLookup(db(), contactMethodScenarioId, observationModeId))
                      .first;
         return it->second;
     }
     const auto key = std::make_pair(contactMethodScenarioId, observationModeId.toDouble());
     auto it = m_lookups.find(key);
     if (it == m_lookups.end())
-        it = m_lookups.emplace(key, runEstimatorLookup(m_db, contactMethodScenarioId, observationModeId))
+        it = m_lookups.emplace(key, runEstimatorLookup(db(), contactMethodScenarioId, observationModeId))
                  .first;
     return it->second;
 }
 
 QString SnapshotInterviewSource::observationModeLabel(const TaggedValue& id) {
-    return cpue::observationModeLabel(m_db, id);
+    return cpue::observationModeLabel(db(), id);
 }
 
 QString SnapshotInterviewSource::contactMethodScenarioLabel(std::int32_t id) {
-    return cpue::contactMethodScenarioLabel(m_db, id);
+    return cpue::contactMethodScenarioLabel(db(), id);
 }
 
 } // namespace vostra::cpue

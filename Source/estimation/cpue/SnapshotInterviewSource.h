@@ -3,6 +3,7 @@
 #include "InterviewSource.h"
 #include "dao/Database.h"
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -27,6 +28,10 @@ public:
 
     std::size_t rowCount() const { return m_rows.size(); }
 
+    // Called before each query the source runs after it was made (a saved query's first answer, a
+    // label): a caller whose connection another thread may be writing on waits for it there.
+    void setBeforeQuery(std::function<void()> beforeQuery) { m_beforeQuery = std::move(beforeQuery); }
+
 private:
     struct StoredRow {
         InterviewRow row;
@@ -35,8 +40,13 @@ private:
         QByteArray start;      // FishingStartTime as stored
     };
     bool inPeriod(const StoredRow& r, const GatheringPeriod& period) const;
+    const dao::Database& db() {
+        if (m_beforeQuery) m_beforeQuery();
+        return m_db;
+    }
 
     dao::Database m_db;
+    std::function<void()> m_beforeQuery;
     std::vector<StoredRow> m_rows;
     // Rows of a species and gear type, and of a species, gear type and stored week, in stored order.
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> m_bySpeciesGear;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FitLanes.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -58,18 +60,35 @@ public:
 private:
     using Vector = std::array<double, 3>;                // elements 1 and 2
     using Matrix = std::array<std::array<double, 3>, 3>; // rows and columns 1 and 2
+    // Alpha (symmetric: alpha12 is alpha21) and beta at a parameter vector.
+    struct System {
+        double alpha11 = 0.0;
+        double alpha21 = 0.0;
+        double alpha22 = 0.0;
+        double beta1 = 0.0;
+        double beta2 = 0.0;
+    };
 
     // One Levenberg-Marquardt iteration; the first call of a fit also initialises.
     void MarquardtStep();
-    // Chi-square, alpha and beta at a parameter vector. False when the iteration has to be abandoned
+    // The trial parameters of an iteration at the current parameters and system with this damping
+    // value. Overflows throw.
+    Vector trialFor(double damping) const;
+    // Chi-square and the system at a parameter vector. False when the iteration has to be abandoned
     // (the weight 1/sigma^2 divides by zero); overflows throw.
-    bool EvaluateChiSquare(const Vector& parameters, Matrix& alpha, Vector& beta, double& chiSquare) const;
+    bool EvaluateChiSquare(const Vector& parameters, System& system, double& chiSquare) const;
+    // EvaluateChiSquare of `parameters` and, on the same pass over the points, of `ahead` when given;
+    // true in aheadMade when ahead's evaluation came out as EvaluateChiSquare would make it (into
+    // m_aheadSystem and m_aheadChiSquare). Where it would not, ahead is dropped.
+    bool EvaluateChiSquare(const Vector& parameters, System& system, double& chiSquare, const Vector* ahead,
+                           bool& aheadMade);
     // The same with every operation checked on its own, for a weight that is not a usable number:
     // it meets its fault or its division by zero at the first point, after that point's model.
-    bool EvaluateChiSquareChecked(const Vector& parameters, Matrix& alpha, Vector& beta,
-                                  double& chiSquare) const;
-    // Solves damped * delta = rhs in place (rhs becomes delta); stops quietly on a singular system.
-    static void GaussJordan(Matrix& damped, Vector& rhs);
+    bool EvaluateChiSquareChecked(const Vector& parameters, System& system, double& chiSquare) const;
+    // Solves the 2x2 system with its diagonal damped (times factor), by Gauss-Jordan elimination
+    // with full pivoting; returns the right-hand side it leaves (the step, unless the system is
+    // singular, where the elimination stops quietly).
+    static Vector GaussJordan(const System& system, double damped11, double damped22);
 
     std::vector<double> m_x;
     std::vector<double> m_y;
@@ -79,6 +98,18 @@ private:
     // both sigma^2 and the weight are finite numbers.
     double m_weight = 0.0;
     bool m_weightUsable = false;
+    // For the evaluation on several points at once (lanes::chiSquareTerms): the points' x, then their y,
+    // then the distinct values of x, each padded with zeros to a multiple of the width, then the
+    // scratch room of an evaluation of two parameter vectors (which every evaluation overwrites).
+    // Beyond kDistinctSearchLimit points every point counts as distinct (the search would cost more
+    // than it saves).
+    static constexpr std::size_t kDistinctSearchLimit = 256;
+    lanes::Width m_width = lanes::Width::One;
+    std::size_t m_padded = 0; // points with their padding; 0 when the evaluation keeps to one at a time
+    std::vector<double> m_lanes;
+    std::vector<std::int32_t> m_laneIndex;
+    lanes::Points m_points;
+    double* m_scratch = nullptr;
     std::int32_t m_parameterCount = 0;
     std::int32_t m_fittedCount = 0;
     Vector m_start{};
@@ -90,12 +121,24 @@ private:
     double m_tolerance = 0.0;
     bool m_stop = false; // the status: "stop" when true, "go" otherwise
     std::int32_t m_iterations = 0;
-    // Alpha and beta at the current parameters. An iteration builds its system there; since they
-    // depend on nothing but the parameters, they are kept from the step that made the parameters
-    // current instead of being evaluated a second time (same figures, half the work).
-    Matrix m_alpha{};
-    Vector m_beta{};
+    // The system at the current parameters. An iteration builds its step there; since it depends on
+    // nothing but the parameters, it is kept from the step that made the parameters current instead
+    // of being evaluated a second time (same figures, half the work).
+    System m_system{};
     bool m_haveCurrentSystem = false;
+    // The iterations mostly take turns: a step accepted, the next rejected (its damping too small),
+    // the next accepted. A rejected step leaves parameters and system as they were and multiplies the
+    // damping by 10, so the iteration after it is known before the rejection: an iteration that
+    // follows an accepted one also makes the next iteration's trial for that case and evaluates it
+    // on the same pass (the two evaluations overlap in the processor). When the step is rejected,
+    // the next iteration takes that trial and its evaluation instead of making them again: the same
+    // operations on the same values, so the same bits. A trial ahead whose making or evaluation
+    // would raise a fault is dropped, and the next iteration makes it again and meets the fault.
+    bool m_lastAccepted = false;
+    bool m_haveAhead = false;
+    Vector m_aheadTrial{};
+    System m_aheadSystem{};
+    double m_aheadChiSquare = 0.0;
     double m_cNaught = 0.0;
     double m_lamda = 0.0;
 };

@@ -42,11 +42,4 @@ std::int32_t toInt32(double value) {
     return static_cast<std::int32_t>(r);
 }
 
-float toSingle(double value) {
-    // Halfway between the largest single and the next power of two rounds up (to even), out of range.
-    constexpr double kLimit = 340282356779733661637539395458142568448.0; // 2^128 - 2^103
-    if (std::isnan(value) || std::fabs(value) >= kLimit) throw EngineFault::overflow();
-    return static_cast<float>(value);
-}
-
 } // namespace vostra::engine::checked

@@ -119,7 +119,13 @@ double roundToDecimals(double value, int decimals);
 // Conversions that round half to even and fault outside the target range.
 std::int16_t toInt16(double value);
 std::int32_t toInt32(double value);
-// Rounds to single precision; a value that rounds beyond the single range is an overflow.
-float toSingle(double value);
+// Rounds to single precision; a value that rounds beyond the single range is an overflow. Inline: the
+// curve fit judges its pivots with it.
+inline float toSingle(double value) {
+    // Halfway between the largest single and the next power of two rounds up (to even), out of range.
+    constexpr double kLimit = 340282356779733661637539395458142568448.0; // 2^128 - 2^103
+    if (std::isnan(value) || std::fabs(value) >= kLimit) throwOverflow();
+    return static_cast<float>(value);
+}
 
 } // namespace vostra::engine::checked

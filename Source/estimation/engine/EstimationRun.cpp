@@ -10,6 +10,7 @@
 #include "GatheringFrame.h"
 #include "IbarCalc.h"
 #include "MInterface.h"
+#include "OutputQueue.h"
 #include "PbarCalc.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
@@ -61,10 +62,6 @@ constexpr StepErrorTexts kGetAggregatePbarTexts{
     "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
     kCheckScenarioClosing};
 
-// The run commits its output at the first replicate boundary after its transaction has been open this
-// long (and before every box, on halt and at the end).
-constexpr qint64 kCommitAfterMs = 250;
-
 constexpr int kPlainBox = 0;          // OK, no icon
 constexpr int kExclamationBox = 48;   // OK, exclamation
 constexpr int kInformationBox = 64;   // OK, information
@@ -104,6 +101,7 @@ private:
 // One stratum pass as the draws leave it: what each step showed, whether it cleared the continue
 // flag, and what it hands to its writer.
 struct PassRecord {
+    std::int64_t pass = 0; // in the order of the walk, from 0
     std::int32_t rep = 0;
     std::int32_t a = 0, s = 0, g = 0, w = 0;
     std::int32_t unit = 0, species = 0, gear = 0;
@@ -170,9 +168,12 @@ struct EstimationRun::Impl {
     std::unique_ptr<cpue::SnapshotInterviewSource> interviews;
     SurveySnapshot survey;
     std::unique_ptr<OutputWriters> writers;
+    // The writing of the output; goes before the writers.
+    std::unique_ptr<OutputQueue> output;
     std::unique_ptr<FitPool> pool;
     std::optional<std::vector<TaggedValue>> ibarModes;
     std::map<std::int32_t, std::vector<std::int32_t>> accessSites;
+    std::vector<SurveyPeriod> periods;
 
     // Producer (the draws) and committer (the writing) of the stratum passes.
     std::deque<PassRecord> queue;
@@ -183,8 +184,12 @@ struct EstimationRun::Impl {
     std::int64_t done = 0;
     std::int32_t total = 0;
     std::int32_t lastCommittedRep = -1;
-    // Time since the last commit.
-    QElapsedTimer transactionAge;
+    // The pass whose output calls the run is handing over (kNoPass between passes), and whether a
+    // failed writer call of an earlier pass was found meanwhile: the run halts without finishing it,
+    // as it would have halted before it on one thread.
+    static constexpr std::int64_t kNoPass = INT64_MAX;
+    std::int64_t issuing = kNoPass;
+    bool abandonPass = false;
     // The Ibar and Pbar rows of each cell and replicate, and the review row of each stratum, that this
     // run has in the table: the next offer of the same row is a duplicate, passed over without asking
     // the database (the Ibar and Pbar rows are offered once per species).
@@ -192,13 +197,18 @@ struct EstimationRun::Impl {
 
     // --- reports ---------------------------------------------------------------------------------
 
+    // Thrown out of a pass when a failed writer call of an earlier pass is found in it.
+    struct PassAbandoned {};
+
     void beforeBox() {
         // No lock on the file while a box waits for the user.
-        if (writers) commitOutput();
+        if (!writers) return;
+        settleOutput();
+        commitOutput();
     }
     void commitOutput() {
         writers->commitPending();
-        transactionAge.restart();
+        if (output) output->committedNow();
     }
     int box(const QString& prompt, const QString& title, int buttonSet, int style) {
         beforeBox();
@@ -206,11 +216,19 @@ struct EstimationRun::Impl {
     }
     void report(const StepErrorTexts& t, const EngineFault& fault) {
         beforeBox();
+        if (passAbandoned()) throw PassAbandoned{};
+        tell(t, fault);
+    }
+    bool passAbandoned() const { return abandonPass && issuing != kNoPass; }
+    void tell(const StepErrorTexts& t, const EngineFault& fault) {
         host.logError(q(errorLogText(t, fault)));
         host.showMessage(q(errorMessageText(t, fault)), q(std::string(kUnexpectedErrorTitle)),
                          kMessageButtonSetOk, kMessageStyleCritical);
     }
     void replay(const std::vector<Effect>& effects) {
+        if (effects.empty()) return;
+        settleOutput();
+        if (passAbandoned()) throw PassAbandoned{};
         for (const Effect& e : effects) {
             if (e.isLog) {
                 host.logError(e.text);
@@ -218,6 +236,40 @@ struct EstimationRun::Impl {
                 beforeBox();
                 host.showMessage(e.text, e.title, e.buttonSet, e.style);
             }
+        }
+    }
+
+    // Waits for the writing to catch up. A writer call that failed meanwhile is reported now, before
+    // anything of the steps after it is shown: its rows are gone, what came before it is committed,
+    // the rest of its pass is written and the run halts. A failure that ends the run is raised here.
+    void settleOutput() {
+        if (!output) return;
+        for (;;) {
+            const std::optional<OutputQueue::Failure> failure = output->settle();
+            catchUpProgress();
+            if (!failure) return;
+            if (!failure->ofCall) throw failure->error;
+            commitOutput();
+            tell(*failure->texts, faultOf(failure->error));
+            st.m_bContinue = false;
+            if (failure->pass < issuing) abandonPass = true;
+            output->resume();
+        }
+    }
+
+    // The progress of the passes whose output is written.
+    void catchUpProgress() {
+        if (!output) return;
+        const std::int64_t written = output->passesWritten();
+        while (done < written)
+            progress(static_cast<std::int32_t>(done / st.m_lNumEstimates));
+    }
+
+    void pushOutput(OutputCall&& call) {
+        output->push(std::move(call));
+        if (output->failed()) {
+            settleOutput();
+            if (passAbandoned()) throw PassAbandoned{};
         }
     }
 
@@ -348,22 +400,31 @@ struct EstimationRun::Impl {
         return p;
     }
 
-    SurveyPeriod surveyPeriod(std::int32_t w) const {
-        SurveyPeriod p;
-        p.wholePeriod = !sw.WeeklyEstimates;
-        p.week = p.wholePeriod ? st.m_aWeeks.at(0) : st.m_aWeeks.at(w);
-        const QDateTime& end = st.definition.DateEnd;
-        p.dateEnd = st.definition.DateEndText;
-        p.dateEndMidnight = end.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00";
-        p.dateEndYear = end.date().year();
-        p.dateEndWeek = MInterface::StatisticalWeek(end.date());
-        return p;
+    // The period of every week of the run, made once: the steps ask for one in every pass.
+    const SurveyPeriod& surveyPeriod(std::int32_t w) {
+        if (periods.empty()) {
+            const QDateTime& end = st.definition.DateEnd;
+            for (std::size_t i = 0; i < st.m_aWeeks.size(); ++i) {
+                SurveyPeriod p;
+                p.wholePeriod = !sw.WeeklyEstimates;
+                p.week = p.wholePeriod ? st.m_aWeeks.at(0) : st.m_aWeeks.at(i);
+                p.dateEnd = st.definition.DateEndText;
+                p.dateEndMidnight =
+                    end.date().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00";
+                p.dateEndYear = end.date().year();
+                p.dateEndWeek = MInterface::StatisticalWeek(end.date());
+                periods.push_back(std::move(p));
+            }
+        }
+        return periods.at(std::size_t(w));
     }
 
     // --- scenario lists, read once per run -------------------------------------------------------
 
     const std::vector<TaggedValue>& observationModes() {
         if (!ibarModes) {
+            // The connection is the writer's while it writes.
+            if (output) output->settle();
             const dao::Recordset rs = database.OpenRecordset(
                 QStringLiteral("SELECT ObservationModeID FROM tblIbarScenarioDefinitions "
                                "WHERE ObservationModeScenarioID = ? ORDER BY rowid"),
@@ -379,6 +440,7 @@ struct EstimationRun::Impl {
     const std::vector<std::int32_t>& sitesOf(std::int32_t unit) {
         auto it = accessSites.find(unit);
         if (it == accessSites.end()) {
+            if (output) output->settle();
             const dao::Recordset rs = database.OpenRecordset(
                 QStringLiteral(
                     "SELECT AccessSiteID FROM tblPbarScenarioDefinitions "
@@ -401,6 +463,7 @@ struct EstimationRun::Impl {
             return;
         }
         PassRecord rec;
+        rec.pass = nextPass;
         std::int64_t r = nextPass;
         const std::int64_t perRep = st.m_lNumEstimates;
         rec.rep = static_cast<std::int32_t>(r / perRep);
@@ -453,7 +516,8 @@ struct EstimationRun::Impl {
             st.m_aCpueData(rec.a, rec.s, rec.g, rec.w, 1), st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 0),
             st.m_aCpueFlags(rec.a, rec.s, rec.g, rec.w, 1), streams);
         rec.cpueWrites = true;
-        if (rec.drawn.needsFit() && pool) rec.fit = pool->submit(rec.drawn.points);
+        // The points go with the fit and come back for the rest of the step (resolveCpue).
+        if (rec.drawn.needsFit() && pool) rec.fit = pool->submit(std::move(rec.drawn.points));
     }
 
     void produceIbar(PassRecord& rec) {
@@ -550,7 +614,7 @@ struct EstimationRun::Impl {
     void producePbar(PassRecord& rec) {
         EffectRecorder sink(rec.pbarEffects);
         if (!(rec.rep != 0 && st.m_lNumBoot >= 2)) {
-            const SurveyPeriod period = surveyPeriod(rec.w);
+            const SurveyPeriod& period = surveyPeriod(rec.w);
             const bool weekly = sw.WeeklyEstimates;
             // An error in one of the four procedures is reported with its own texts and does not stop
             // the step: the calculation and the writer follow with the cell as far as it was filled.
@@ -579,21 +643,18 @@ struct EstimationRun::Impl {
 
     // --- the writing: one stratum pass, in the order a single thread produces it ---------------
 
-    // Runs one writer call; false when it failed with anything but a passed-over duplicate.
-    bool writerCall(const StepErrorTexts& t, bool duplicatesPassOver, int rows,
-                    const std::function<void()>& write) {
-        try {
-            writers->call(rows, write);
-            return true;
-        } catch (const AppError& e) {
-            if (duplicatesPassOver && e.number() == dao::err::DuplicateKey) return true;
-            // Another user's lock that outlasted the run's long wait is no fault of the scenario: the
-            // run stops with its own message.
-            if (dao::err::isLock(e.number())) throw;
-            report(t, faultOf(e));
-            st.m_bContinue = false;
-            return false;
-        }
+    // Hands one writer call of the pass over: its rows are kept or discarded together. A failure
+    // (but a passed-over duplicate) is reported with the step's texts and halts the run after the pass;
+    // a lock held too long ends the run.
+    void writerCall(const StepErrorTexts& t, bool duplicatesPassOver, std::initializer_list<OutputRow> rows) {
+        OutputCall call;
+        call.kind = OutputCall::Kind::Rows;
+        call.pass = issuing;
+        call.texts = &t;
+        call.duplicatesPassOver = duplicatesPassOver;
+        for (const OutputRow& row : rows)
+            call.rows[call.rowCount++] = row;
+        pushOutput(std::move(call));
     }
 
     std::size_t cellKey(const PassRecord& rec) const {
@@ -608,16 +669,22 @@ struct EstimationRun::Impl {
     }
 
     // A writer call whose row this run has already written is passed over as the database would
-    // refuse it; a call that went through (or met a duplicate in the table) marks the row.
-    void keptRowCall(std::vector<char>& kept, std::size_t key, const StepErrorTexts& t, int rows,
-                     const std::function<void()>& write) {
+    // refuse it; a call handed over marks the row (if it fails, the run halts after this pass, and
+    // the pass offers each row once).
+    void keptRowCall(std::vector<char>& kept, std::size_t key, const StepErrorTexts& t,
+                     std::initializer_list<OutputRow> rows) {
         if (kept[key]) return;
-        if (writerCall(t, true, rows, write)) kept[key] = 1;
+        writerCall(t, true, rows);
+        kept[key] = 1;
     }
 
     EstimateResult resolveCpue(PassRecord& rec) {
         if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
-        if (rec.fit) return CpueFinish(rec.drawn, streams, &pool->wait(*rec.fit));
+        if (rec.fit) {
+            const FitAttempt& first = pool->wait(*rec.fit);
+            rec.drawn.points = rec.fit->takePoints();
+            return CpueFinish(rec.drawn, streams, &first);
+        }
         return CpueFinish(rec.drawn, streams);
     }
 
@@ -651,17 +718,15 @@ struct EstimationRun::Impl {
                 const EstimateResult& r = *result;
                 st.kept.Cpue = r.first;
                 if (rec.rep == 0) {
-                    writerCall(kOutputCpueTexts, false, 2, [&] {
-                        writers->cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
-                                      r.first);
-                        writers->cpueSE(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species, r.second,
-                                        r.third);
-                    });
+                    writerCall(kOutputCpueTexts, false,
+                               {OutputRow::cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
+                                                rec.species, r.first),
+                                OutputRow::cpueSE(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                                  r.second, r.third)});
                 } else if (!r.first.isNull()) {
-                    writerCall(kOutputCpueTexts, false, 1, [&] {
-                        writers->cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
-                                      r.first);
-                    });
+                    writerCall(kOutputCpueTexts, false,
+                               {OutputRow::cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
+                                                rec.species, r.first)});
                 }
             }
         }
@@ -674,14 +739,13 @@ struct EstimationRun::Impl {
             const IbarResult& r = rec.ibar;
             st.kept.Ibar = r.Ibar;
             if (rec.rep == 0) {
-                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 2, [&] {
-                    writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
-                    writers->ibarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.Count);
-                });
+                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts,
+                            {OutputRow::ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar),
+                             OutputRow::ibarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.Count)});
             } else if (!r.Ibar.isNull()) {
-                keptRowCall(ibarKept, cellKey(rec), kOutputIbarTexts, 1, [&] {
-                    writers->ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar);
-                });
+                keptRowCall(
+                    ibarKept, cellKey(rec), kOutputIbarTexts,
+                    {OutputRow::ibar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.Ibar)});
             }
         }
         host.yieldToEvents();
@@ -695,16 +759,15 @@ struct EstimationRun::Impl {
             st.kept.Pbar2 = r.second;
             if (rec.rep == 0) {
                 if (isTrue(greaterThan(r.third, TaggedValue(0.0)))) {
-                    keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 2, [&] {
-                        writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first,
-                                      r.second);
-                        writers->pbarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.third);
-                    });
+                    keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts,
+                                {OutputRow::pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
+                                                 r.first, r.second),
+                                 OutputRow::pbarSE(estimateId, wy.Year, week, rec.unit, rec.gear, r.third)});
                 }
             } else if (!r.second.isNull()) {
-                keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts, 1, [&] {
-                    writers->pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first, r.second);
-                });
+                keptRowCall(pbarKept, cellKey(rec), kOutputPbarTexts,
+                            {OutputRow::pbar(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, r.first,
+                                             r.second)});
             }
         }
         host.yieldToEvents();
@@ -722,16 +785,14 @@ struct EstimationRun::Impl {
             std::optional<std::int32_t> value;
             if (decideCatch(days, st.kept) == CatchDecision::Catch) value = expandedCatch(days, st.kept);
             if (value) {
-                writerCall(kSubOutputCatchTexts, true, 1, [&] {
-                    writers->catchRow(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear, rec.species,
-                                      *value);
-                });
+                writerCall(kSubOutputCatchTexts, true,
+                           {OutputRow::catchRow(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
+                                                rec.species, *value)});
             } else {
                 const CatchReviewValues v = catchReviewValues(days, st.kept);
-                keptRowCall(reviewKept, stratumKey(rec), kSubOutputCatchTexts, 1, [&] {
-                    writers->review(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
-                                    v.NumberDaysOpen, v.Ibar, v.Pbar, v.Pbar2, v.Cpue);
-                });
+                keptRowCall(reviewKept, stratumKey(rec), kSubOutputCatchTexts,
+                            {OutputRow::review(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
+                                               v.NumberDaysOpen, v.Ibar, v.Pbar, v.Pbar2, v.Cpue)});
             }
         } catch (const EngineFault& fault) {
             report(kSubOutputCatchTexts, fault);
@@ -762,8 +823,11 @@ struct EstimationRun::Impl {
     RunOutcome estimate(std::int32_t id) {
         st.m_bContinue = true;
         done = 0;
+        issuing = kNoPass;
+        abandonPass = false;
         ibarModes.reset();
         accessSites.clear();
+        periods.clear();
         initialize(id);
         if (!st.m_bContinue) return RunOutcome::NotStarted;
         // The mark of this run in progress, until the run returns (or the process ends): another
@@ -849,6 +913,7 @@ struct EstimationRun::Impl {
     template <typename Tell>
     RunOutcome stop(bool started, RunOutcome outcome, const QString& logText, Tell tell) {
         queue.clear();
+        output.reset();
         pool.reset();
         if (writers) {
             try {
@@ -893,6 +958,8 @@ struct EstimationRun::Impl {
     RunOutcome runReplicates() {
         // The run's statements wait long for other users' locks, and never for ever.
         const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
+        int threads = options.fitThreads;
+        if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         // The survey data of the run, read once in one read transaction, so that every table is seen
         // as it stood at one moment.
         {
@@ -910,21 +977,28 @@ struct EstimationRun::Impl {
             }
         }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
-        int threads = options.fitThreads;
-        if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         pool = std::make_unique<FitPool>(threads);
+        // A run without fit workers keeps to its own thread; so does the comparison of a transaction
+        // per call.
+        const bool writerThread = threads > 0 && options.commitMode == CommitMode::PerReplicate;
 
         std::int32_t reps = st.m_lNumBoot;
         if (options.replicateLimit > 0 && options.replicateLimit < reps) reps = options.replicateLimit;
         // The run's status row goes in with its first output rows: unfinished until the last commit.
         const std::int32_t estimateId = st.definition.EstimateID;
         writers->runStatus(estimateId, reps, 0, false);
+        output = std::make_unique<OutputQueue>(*writers, writerThread, kGiveWay, [this] { giveWay(); });
+        // The interviews' saved queries read on the connection the writer writes on.
+        interviews->setBeforeQuery([this] {
+            if (output) output->settle();
+        });
+        issuing = kNoPass;
+        abandonPass = false;
         totalPasses = std::int64_t(reps) * st.m_lNumEstimates;
         nextPass = 0;
         producerContinue = true;
         producerStopped = totalPasses == 0;
         lastCommittedRep = -1;
-        transactionAge.start();
         queue.clear();
         const std::size_t cells =
             std::size_t(reps) * st.areas.size() * st.gear.size() * std::size_t(st.m_iNumWeeks);
@@ -936,6 +1010,9 @@ struct EstimationRun::Impl {
         for (;;) {
             while (!producerStopped && static_cast<int>(queue.size()) < std::max(1, options.lookahead))
                 produce();
+            // A writer call that failed meanwhile halts the run here.
+            if (output->failed()) settleOutput();
+            catchUpProgress();
             if (queue.empty()) break;
             PassRecord rec = std::move(queue.front());
             queue.pop_front();
@@ -943,35 +1020,63 @@ struct EstimationRun::Impl {
                 halted = true;
                 break;
             }
+            OutputCall call;
+            call.pass = rec.pass;
             if (rec.rep != lastCommittedRep) {
                 // The replicates before this one are written whole: the next commit stores them.
-                if (lastCommittedRep >= 0) writers->runStatus(estimateId, reps, rec.rep, false);
-                // Whole replicates per transaction, a new one once it has been open a while: every
-                // commit waits for the disk, so an estimate of many replicates of few strata must not
-                // commit each of them; nor may the file stay locked long while other users wait.
-                if (transactionAge.elapsed() >= kCommitAfterMs) {
-                    const bool held = writers->hasPending();
-                    commitOutput();
-                    if (held) giveWay();
+                if (lastCommittedRep >= 0) {
+                    call.kind = OutputCall::Kind::Status;
+                    call.estimateId = estimateId;
+                    call.planned = reps;
+                    call.stored = rec.rep;
+                    pushOutput(OutputCall(call));
                 }
+                call.kind = OutputCall::Kind::Boundary;
+                pushOutput(OutputCall(call));
                 lastCommittedRep = rec.rep;
+                if (!st.m_bContinue) {
+                    halted = true;
+                    break;
+                }
             }
-            commit(rec);
-            progress(rec.rep);
+            issuing = rec.pass;
+            abandonPass = false;
+            try {
+                commit(rec);
+            } catch (const PassAbandoned&) {
+                halted = true;
+                break;
+            }
+            issuing = kNoPass;
+            call.kind = OutputCall::Kind::PassEnd;
+            pushOutput(std::move(call));
+            catchUpProgress();
         }
+        issuing = kNoPass;
         queue.clear();
         pool.reset();
+        settleOutput();
         if (halted || !st.m_bContinue) {
             // Everything written before the halt stays.
-            writers->commitPending();
+            commitOutput();
+            output.reset();
             writers.reset();
             host.showMessage(QString::fromLatin1(texts::kHaltPrompt), QString::fromLatin1(texts::kHaltTitle),
                              0, kMessageStyleCritical);
             endOfRun();
             return RunOutcome::Halted;
         }
-        writers->runStatus(estimateId, reps, reps, true);
-        writers->commitPending();
+        OutputCall finished;
+        finished.kind = OutputCall::Kind::Status;
+        finished.pass = totalPasses;
+        finished.estimateId = estimateId;
+        finished.planned = reps;
+        finished.stored = reps;
+        finished.finished = true;
+        pushOutput(std::move(finished));
+        settleOutput();
+        commitOutput();
+        output.reset();
         writers.reset();
 
         host.setStatusText(QStringLiteral("Catch statistics successfully generated!"));

@@ -14,7 +14,8 @@ namespace vostra::engine {
 
 struct RunOptions {
     // Threads that make the curve fits beside the run's own thread: -1 one less than the machine's
-    // cores, 0 none (every fit on the run's thread). The figures are the same either way.
+    // cores, 0 none (every fit on the run's thread, and the output written there too). With fit
+    // threads, one more thread writes the output. The figures are the same either way.
     int fitThreads = -1;
     CommitMode commitMode = CommitMode::PerReplicate;
     // Stops after this many replicates as if the estimate had no more (0: all); for timing samples.
@@ -40,8 +41,9 @@ enum class RunOutcome {
 //
 // The survey data the steps read is loaded once, at the start. The random draws of the bootstrap are
 // made in stratum order on the calling thread; the curve fits of the Mean of Ratios samples run on
-// worker threads meanwhile, and everything reaches the output tables, the message boxes and the
-// status panel in the order a run on one thread produces it, with the same figures.
+// worker threads meanwhile, the output rows are inserted by a writer thread (OutputQueue), and
+// everything reaches the output tables, the message boxes and the status panel in the order a run on
+// one thread produces it, with the same figures and the same commits.
 class EstimationRun {
 public:
     EstimationRun(dao::Workspace workspace, dao::Database database, EstimationHost& host,

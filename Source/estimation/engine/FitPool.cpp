@@ -28,6 +28,7 @@ FitPool::~FitPool() {
 std::shared_ptr<FitJob> FitPool::submit(MRatiosFitPoints points) {
     auto job = std::make_shared<FitJob>(std::move(points));
     if (m_threads.empty()) return job; // made by wait(), on the run's thread
+    job->m_seq = ++m_submitted;
     m_batch.push_back(job);
     if (m_batch.size() >= kBatch) flush();
     return job;
@@ -52,11 +53,19 @@ const FitAttempt& FitPool::wait(FitJob& job) {
     if (job.isDone()) return job.result();
     flush(); // the job may still be in the batch
     if (job.tryRun()) return job.result();
+    // A worker is making it: the workers are behind the run. Sleep until they have also begun the
+    // next few fits, so that the passes after this one find theirs made instead of each putting the
+    // run to sleep again (every sleep costs the run's thread system time).
     std::unique_lock lock(m_mutex);
-    m_runWaiting.store(true);
-    m_done.wait(lock, [&] { return job.isDone(); });
-    m_runWaiting.store(false);
+    m_waitTarget = job.m_seq + kCatchUp;
+    m_runWaiting.store(&job);
+    m_done.wait(lock, [&] { return caughtUp(job); });
+    m_runWaiting.store(nullptr);
     return job.result();
+}
+
+bool FitPool::caughtUp(const FitJob& job) const {
+    return job.isDone() && (m_taken >= m_waitTarget || m_queue.empty());
 }
 
 void FitPool::work() {
@@ -72,13 +81,17 @@ void FitPool::work() {
             if (m_stopping) return;
             job = std::move(m_queue.front());
             m_queue.pop_front();
+            m_taken = job->m_seq;
         }
         // The run's thread sets m_runWaiting before it looks at the job's state, and the job is
-        // marked done before this look: one of the two sees the other, so no wake-up is lost.
-        if (job->tryRun() && m_runWaiting.load()) {
-            // Taking the lock orders the notification after the waiter's check of isDone().
+        // marked done before this look: one of the two sees the other, so no wake-up is lost. Only
+        // the job it waits for wakes it: a wake-up costs the sleeper more than a fit's worth of
+        // system time on a virtual machine.
+        if (job->tryRun() && m_runWaiting.load() != nullptr) {
+            // Taking the lock orders the notification after the waiter's check.
             std::lock_guard lock(m_mutex);
-            m_done.notify_all();
+            const FitJob* waited = m_runWaiting.load();
+            if (waited && caughtUp(*waited)) m_done.notify_all();
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ public:
     bool tryRun();
     bool isDone() const { return m_state.load() == kDone; }
     const FitAttempt& result() const { return m_result; }
+    // The points handed over, back to the caller once the job is done.
+    MRatiosFitPoints takePoints() { return std::move(m_points); }
 
 private:
     friend class FitPool;
@@ -29,6 +32,7 @@ private:
     MRatiosFitPoints m_points;
     FitAttempt m_result;
     std::atomic<int> m_state{kQueued};
+    std::uint64_t m_seq = 0; // submitted as the m_seq-th job to the workers
 };
 
 // Worker threads that make the first fits of the strata while the run's own thread goes on with the
@@ -38,7 +42,8 @@ private:
 // The run's thread is the part of the run that more cores cannot share, so the pool keeps its
 // hand-overs cheap: jobs reach the workers in batches (one lock and at most one wake-up per batch, not
 // per fit, since waking a sleeping thread costs the waker a system call), and a finished job wakes
-// the run's thread only when it is waiting for one.
+// the run's thread only when it can go on: a run that has to wait for a fit waits until the workers
+// have begun a few more, so that it does not fall asleep at every pass while they are behind.
 class FitPool {
 public:
     explicit FitPool(int workers);
@@ -54,19 +59,26 @@ public:
 
     // Jobs handed to the workers together.
     static constexpr std::size_t kBatch = 32;
+    // Fits after the awaited one that the workers must have begun before a waiting run goes on.
+    static constexpr std::uint64_t kCatchUp = 24;
 
 private:
     void work();
     // Hands the jobs submitted since the last hand-over to the workers.
     void flush();
+    // Under m_mutex: the awaited job is done and the workers have caught up (or have nothing left).
+    bool caughtUp(const FitJob& job) const;
 
     std::vector<std::shared_ptr<FitJob>> m_batch; // the run's thread only
+    std::uint64_t m_submitted = 0;                // the run's thread only
+    std::uint64_t m_taken = 0;                    // under m_mutex: the last job a worker took
+    std::uint64_t m_waitTarget = 0;               // under m_mutex: the job the waiting run wants begun
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<FitJob>> m_queue;
-    int m_sleeping = 0; // workers waiting for jobs
-    std::atomic<bool> m_runWaiting{false};
+    int m_sleeping = 0;                               // workers waiting for jobs
+    std::atomic<const FitJob*> m_runWaiting{nullptr}; // the job the run's thread waits for
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -14,12 +14,15 @@ QString insertInto(const char* table, int columns) {
 } // namespace
 
 OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, CommitMode mode)
-    : m_workspace(std::move(workspace)), m_db(std::move(database)), m_mode(mode),
-      m_cpue(m_db, insertInto("tblOUTPUT_Cpue", 8)), m_cpueSE(m_db, insertInto("tblOUTPUTCpueSE", 8)),
-      m_ibar(m_db, insertInto("tblOUTPUT_Ibar", 7)), m_ibarSE(m_db, insertInto("tblOUTPUTIbarSE", 6)),
-      m_pbar(m_db, insertInto("tblOUTPUT_Pbar", 8)), m_pbarSE(m_db, insertInto("tblOUTPUTPbarSE", 6)),
-      m_catch(m_db, insertInto("tblOUTPUT_CATCH", 8)),
-      m_review(m_db, insertInto("tblOUTPUT_SpecialCasesToReview", 11)),
+    : m_workspace(std::move(workspace)), m_db(std::move(database)),
+      m_mode(mode), m_tables{{m_db, insertInto("tblOUTPUT_Cpue", 8)},
+                             {m_db, insertInto("tblOUTPUTCpueSE", 8)},
+                             {m_db, insertInto("tblOUTPUT_Ibar", 7)},
+                             {m_db, insertInto("tblOUTPUTIbarSE", 6)},
+                             {m_db, insertInto("tblOUTPUT_Pbar", 8)},
+                             {m_db, insertInto("tblOUTPUTPbarSE", 6)},
+                             {m_db, insertInto("tblOUTPUT_CATCH", 8)},
+                             {m_db, insertInto("tblOUTPUT_SpecialCasesToReview", 11)}},
       m_status(m_db, QStringLiteral(
                          "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                          "ReplicatesStored, RunFinished) VALUES (?, ?, ?, ?) ON CONFLICT (EstimateID) "
@@ -118,64 +121,72 @@ int OutputWriters::bindKeys(dao::PreparedStatement& st, std::initializer_list<st
     return index;
 }
 
-void OutputWriters::cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-                         std::int32_t unit, std::int32_t gear, std::int32_t species,
-                         const TaggedValue& value) {
-    bind(m_cpue, bindKeys(m_cpue, {estimateId, rep, year, week, unit, gear, species}), value);
-    m_cpue.execute();
+void OutputWriters::write(const OutputRow& row) {
+    dao::PreparedStatement& st = m_tables[static_cast<int>(row.table)];
+    int index = 1;
+    for (int i = 0; i < row.keyCount; ++i)
+        st.bindInt(index++, row.keys[std::size_t(i)]);
+    for (int i = 0; i < row.valueCount; ++i)
+        bind(st, index++, row.values[std::size_t(i)]);
+    st.execute();
 }
 
-void OutputWriters::cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                           std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
-                           const TaggedValue& pooled) {
-    const int next = bindKeys(m_cpueSE, {estimateId, year, week, unit, gear, species});
-    bind(m_cpueSE, next, sampleSize);
-    bind(m_cpueSE, next + 1, pooled);
-    m_cpueSE.execute();
+OutputRow OutputRow::make(Table table, std::initializer_list<std::int32_t> keys,
+                          std::initializer_list<const TaggedValue*> values) {
+    OutputRow row;
+    row.table = table;
+    for (std::int32_t key : keys)
+        row.keys[row.keyCount++] = key;
+    for (const TaggedValue* value : values)
+        row.values[row.valueCount++] = *value;
+    return row;
 }
 
-void OutputWriters::ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-                         std::int32_t unit, std::int32_t gear, const TaggedValue& value) {
-    bind(m_ibar, bindKeys(m_ibar, {estimateId, rep, year, week, unit, gear}), value);
-    m_ibar.execute();
+OutputRow OutputRow::cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, std::int32_t species,
+                          const TaggedValue& value) {
+    return make(Table::Cpue, {estimateId, rep, year, week, unit, gear, species}, {&value});
 }
 
-void OutputWriters::ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                           std::int32_t gear, const TaggedValue& sampleSize) {
-    bind(m_ibarSE, bindKeys(m_ibarSE, {estimateId, year, week, unit, gear}), sampleSize);
-    m_ibarSE.execute();
+OutputRow OutputRow::cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
+                            const TaggedValue& pooled) {
+    return make(Table::CpueSE, {estimateId, year, week, unit, gear, species}, {&sampleSize, &pooled});
 }
 
-void OutputWriters::pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-                         std::int32_t unit, std::int32_t gear, const TaggedValue& value,
-                         const TaggedValue& value2) {
-    const int next = bindKeys(m_pbar, {estimateId, rep, year, week, unit, gear});
-    bind(m_pbar, next, value);
-    bind(m_pbar, next + 1, value2);
-    m_pbar.execute();
+OutputRow OutputRow::ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, const TaggedValue& value) {
+    return make(Table::Ibar, {estimateId, rep, year, week, unit, gear}, {&value});
 }
 
-void OutputWriters::pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                           std::int32_t gear, const TaggedValue& sampleSize) {
-    bind(m_pbarSE, bindKeys(m_pbarSE, {estimateId, year, week, unit, gear}), sampleSize);
-    m_pbarSE.execute();
+OutputRow OutputRow::ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, const TaggedValue& sampleSize) {
+    return make(Table::IbarSE, {estimateId, year, week, unit, gear}, {&sampleSize});
 }
 
-void OutputWriters::catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-                             std::int32_t unit, std::int32_t gear, std::int32_t species,
-                             std::int32_t catchValue) {
-    bindKeys(m_catch, {estimateId, rep, year, week, unit, gear, species, catchValue});
-    m_catch.execute();
+OutputRow OutputRow::pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, const TaggedValue& value,
+                          const TaggedValue& value2) {
+    return make(Table::Pbar, {estimateId, rep, year, week, unit, gear}, {&value, &value2});
 }
 
-void OutputWriters::review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                           std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
-                           const TaggedValue& ibarValue, const TaggedValue& pbarValue,
-                           const TaggedValue& pbar2Value, const TaggedValue& cpueValue) {
-    int next = bindKeys(m_review, {estimateId, year, week, unit, gear, species});
-    for (const TaggedValue* value : {&daysOpen, &ibarValue, &pbarValue, &pbar2Value, &cpueValue})
-        bind(m_review, next++, *value);
-    m_review.execute();
+OutputRow OutputRow::pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, const TaggedValue& sampleSize) {
+    return make(Table::PbarSE, {estimateId, year, week, unit, gear}, {&sampleSize});
+}
+
+OutputRow OutputRow::catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                              std::int32_t unit, std::int32_t gear, std::int32_t species,
+                              std::int32_t catchValue) {
+    return make(Table::Catch, {estimateId, rep, year, week, unit, gear, species, catchValue}, {});
+}
+
+OutputRow OutputRow::review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
+                            const TaggedValue& ibarValue, const TaggedValue& pbarValue,
+                            const TaggedValue& pbar2Value, const TaggedValue& cpueValue) {
+    return make(Table::Review, {estimateId, year, week, unit, gear, species},
+                {&daysOpen, &ibarValue, &pbarValue, &pbar2Value, &cpueValue});
 }
 
 void OutputWriters::runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored,

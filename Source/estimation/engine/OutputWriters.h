@@ -5,11 +5,61 @@
 #include "dao/PreparedStatement.h"
 #include "dao/Workspace.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 
 namespace vostra::engine {
+
+inline constexpr int kOutputTables = 8;
+
+// One row of an output table, as the run's steps hand it over: the leading whole-number columns, then
+// the value columns. Plain data, so that a row can wait in a queue without holding anything of the run.
+struct OutputRow {
+    enum class Table : std::uint8_t { Cpue, CpueSE, Ibar, IbarSE, Pbar, PbarSE, Catch, Review };
+    Table table = Table::Cpue;
+    std::uint8_t keyCount = 0;
+    std::uint8_t valueCount = 0;
+    std::array<std::int32_t, 8> keys{};
+    std::array<TaggedValue, 5> values{};
+
+    // tblOUTPUT_Cpue: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue
+    static OutputRow cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, std::int32_t species,
+                          const TaggedValue& value);
+    // tblOUTPUTCpueSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, SampleSize, Pooled
+    static OutputRow cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
+                            const TaggedValue& pooled);
+    // tblOUTPUT_Ibar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Ibar
+    static OutputRow ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, const TaggedValue& value);
+    // tblOUTPUTIbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
+    static OutputRow ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, const TaggedValue& sampleSize);
+    // tblOUTPUT_Pbar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Pbar, Pbar2
+    static OutputRow pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                          std::int32_t unit, std::int32_t gear, const TaggedValue& value,
+                          const TaggedValue& value2);
+    // tblOUTPUTPbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
+    static OutputRow pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, const TaggedValue& sampleSize);
+    // tblOUTPUT_CATCH: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch
+    static OutputRow catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
+                              std::int32_t unit, std::int32_t gear, std::int32_t species,
+                              std::int32_t catchValue);
+    // tblOUTPUT_SpecialCasesToReview: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID,
+    // NumberDaysOpen, Ibar, Pbar, Pbar2, Cpue
+    static OutputRow review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
+                            std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
+                            const TaggedValue& ibarValue, const TaggedValue& pbarValue,
+                            const TaggedValue& pbar2Value, const TaggedValue& cpueValue);
+
+private:
+    static OutputRow make(Table table, std::initializer_list<std::int32_t> keys,
+                          std::initializer_list<const TaggedValue*> values);
+};
 
 // How the output rows reach the file.
 enum class CommitMode {
@@ -40,34 +90,8 @@ public:
     void rollbackPending();
     bool hasPending() const { return m_pending; }
 
-    // tblOUTPUT_Cpue: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue
-    void cpue(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-              std::int32_t unit, std::int32_t gear, std::int32_t species, const TaggedValue& value);
-    // tblOUTPUTCpueSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, SampleSize, Pooled
-    void cpueSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                std::int32_t gear, std::int32_t species, const TaggedValue& sampleSize,
-                const TaggedValue& pooled);
-    // tblOUTPUT_Ibar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Ibar
-    void ibar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-              std::int32_t unit, std::int32_t gear, const TaggedValue& value);
-    // tblOUTPUTIbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
-    void ibarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                std::int32_t gear, const TaggedValue& sampleSize);
-    // tblOUTPUT_Pbar: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, Pbar, Pbar2
-    void pbar(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-              std::int32_t unit, std::int32_t gear, const TaggedValue& value, const TaggedValue& value2);
-    // tblOUTPUTPbarSE: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SampleSize
-    void pbarSE(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                std::int32_t gear, const TaggedValue& sampleSize);
-    // tblOUTPUT_CATCH: EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch
-    void catchRow(std::int32_t estimateId, std::int32_t rep, std::int32_t year, std::int32_t week,
-                  std::int32_t unit, std::int32_t gear, std::int32_t species, std::int32_t catchValue);
-    // tblOUTPUT_SpecialCasesToReview: EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID,
-    // NumberDaysOpen, Ibar, Pbar, Pbar2, Cpue
-    void review(std::int32_t estimateId, std::int32_t year, std::int32_t week, std::int32_t unit,
-                std::int32_t gear, std::int32_t species, const TaggedValue& daysOpen,
-                const TaggedValue& ibarValue, const TaggedValue& pbarValue, const TaggedValue& pbar2Value,
-                const TaggedValue& cpueValue);
+    // Adds one output row (within a call()).
+    void write(const OutputRow& row);
 
     // tblEstimateRunStatus: the run's planned and whole stored replicates and whether it finished, in
     // the same transaction as the output rows it describes.
@@ -83,7 +107,8 @@ private:
     dao::Database m_db;
     CommitMode m_mode;
     bool m_pending = false;
-    dao::PreparedStatement m_cpue, m_cpueSE, m_ibar, m_ibarSE, m_pbar, m_pbarSE, m_catch, m_review, m_status;
+    dao::PreparedStatement m_tables[kOutputTables];
+    dao::PreparedStatement m_status;
     dao::PreparedStatement m_savepoint, m_release, m_rollbackTo;
 };
 

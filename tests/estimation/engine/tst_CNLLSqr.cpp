@@ -1,10 +1,13 @@
 #include "CNLLSqr.h"
 #include "CheckedMath.h"
+#include "FitLanes.h"
 #include "ReferenceFitter.h"
 
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -214,6 +217,14 @@ private slots:
         QTest::newRow("one point") << std::vector<double>{0.0, 2.0} << std::vector<double>{0.0, 3.0} << 100.0
                                    << 0.125;
         std::mt19937 engine(20261213u);
+        // More points than the fitter searches for repeated x among: every point's exponential apart.
+        std::vector<double> manyX{0.0}, manyY{0.0};
+        while (manyX.size() <= 300) {
+            interviewSample(engine, x, y);
+            manyX.insert(manyX.end(), x.begin() + 1, x.end());
+            manyY.insert(manyY.end(), y.begin() + 1, y.end());
+        }
+        QTest::newRow("many points") << manyX << manyY << 100.0 << 0.125;
         for (int i = 0; i < 1500; ++i) {
             interviewSample(engine, x, y);
             QTest::addRow("sample %d", i) << x << y << 100.0 << 0.125;
@@ -228,12 +239,84 @@ private slots:
         QFETCH(double, startC);
         QFETCH(double, startRate);
         const reference::FitResult plain = reference::fit(x, y, 1E-06, startC, startRate);
-        CNLLSqr fitter;
-        QCOMPARE(fitter.NonLinearLeastSquares(x, y, 1E-06, startC, startRate), plain.outcome);
-        QCOMPARE(fitter.iterations(), plain.iterations);
-        QCOMPARE_EQ(fitter.c_naught(), plain.c);
-        QCOMPARE_EQ(fitter.lamda(), plain.lambda);
-        QVERIFY(sameBits(fitter.c_naught(), plain.c) && sameBits(fitter.lamda(), plain.lambda));
+        // The evaluation one point at a time and on several at once (where the processor has the
+        // vectors): both must give the plain fit's bits.
+        for (const lanes::Width width : {lanes::Width::One, lanes::Width::Four}) {
+            lanes::useWidth(width);
+            CNLLSqr fitter;
+            const Outcome outcome = fitter.NonLinearLeastSquares(x, y, 1E-06, startC, startRate);
+            lanes::useWidth(lanes::Width::Four);
+            QCOMPARE(outcome, plain.outcome);
+            QCOMPARE(fitter.iterations(), plain.iterations);
+            QCOMPARE_EQ(fitter.c_naught(), plain.c);
+            QCOMPARE_EQ(fitter.lamda(), plain.lambda);
+            QVERIFY(sameBits(fitter.c_naught(), plain.c) && sameBits(fitter.lamda(), plain.lambda));
+        }
+    }
+
+    // The exponential on four lanes at once copies strictExp's arithmetic with selections in place of
+    // its branches; it must give strictExp's bits for every argument: each branch's edges (ln2/2,
+    // 1.5 ln2, 2^-28, the k where the scaling leaves the normal numbers, the overflow and underflow
+    // thresholds), zeros, subnormals, the infinities and NaN, and millions of arguments spread over
+    // the whole range and over every bit pattern.
+    void lanesExpMatchesStrictExp() {
+        if (lanes::supportedWidth() == lanes::Width::One) QSKIP("no vector unit for the lanes here");
+        std::vector<double> in;
+        const auto fromHighWord = [](std::uint32_t high, std::uint32_t low) {
+            return std::bit_cast<double>((static_cast<std::uint64_t>(high) << 32) | low);
+        };
+        std::mt19937_64 engine(31u);
+        // The edges strictExp tests on the high word, and the arguments where k passes -1021 and 1023.
+        for (const std::uint32_t high : {0x3e300000u, 0x3fd62e42u, 0x3FF0A2B2u, 0x40862E42u, 0x7ff00000u}) {
+            for (std::uint32_t h = high - 2; h <= high + 2; ++h) {
+                for (const std::uint32_t low : {0u, 1u, 0x7fffffffu, 0xfffffffeu, 0xffffffffu}) {
+                    in.push_back(fromHighWord(h, low));
+                    in.push_back(-fromHighWord(h, low));
+                }
+                for (int i = 0; i < 1000; ++i) {
+                    in.push_back(fromHighWord(h, static_cast<std::uint32_t>(engine())));
+                    in.push_back(-fromHighWord(h, static_cast<std::uint32_t>(engine())));
+                }
+            }
+        }
+        for (const double edge :
+             {-1021.5 * 0.6931471805599453, -1022.5 * 0.6931471805599453, -1020.5 * 0.6931471805599453,
+              1023.5 * 0.6931471805599453, 7.09782712893383973096e+02, -7.45133219101941108420e+02,
+              -708.3964185322641, -708.39641853226408, 709.43613930310391}) {
+            double v = edge;
+            for (int i = 0; i < 2000; ++i)
+                v = std::nextafter(v, -1e300);
+            for (int i = 0; i < 4000; ++i, v = std::nextafter(v, 1e300))
+                in.push_back(v);
+        }
+        for (const double v :
+             {0.0, -0.0, 5e-324, -5e-324, 2.2250738585072014e-308, 1.0, -1.0,
+              std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()})
+            in.push_back(v);
+        for (int i = 0; i < 2000000; ++i)
+            in.push_back(-750.0 + 1462.0 * (static_cast<double>(engine() >> 11) / 9007199254740992.0));
+        for (int i = 0; i < 1000000; ++i)
+            in.push_back(std::bit_cast<double>(engine())); // every exponent, sign and NaN payload
+        for (int i = 0; i < 1000000; ++i) // small arguments, where the curve fit's mostly are
+            in.push_back(-3.0 + 6.0 * (static_cast<double>(engine() >> 11) / 9007199254740992.0));
+
+        std::vector<double> out(in.size());
+        lanes::strictExp(lanes::Width::Four, in.data(), out.data(), in.size());
+        std::size_t differing = 0;
+        QString first;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const double expected = checked::strictExp(in[i]);
+            if (sameBits(out[i], expected) || (std::isnan(out[i]) && std::isnan(expected))) continue;
+            if (differing++ == 0)
+                first = QStringLiteral("exp(%1) = %2, strictExp %3")
+                            .arg(in[i], 0, 'g', 17)
+                            .arg(out[i], 0, 'g', 17)
+                            .arg(expected, 0, 'g', 17);
+        }
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 of %2 differ; %3").arg(differing).arg(in.size()).arg(first)));
     }
 
     // The inlined exponential scales by adding to the exponent where the result is a normal number;

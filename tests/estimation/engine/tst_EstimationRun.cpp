@@ -742,6 +742,101 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QCOMPARE(tableRows(paths[0], "tblOUTPUT_Cpue").size(), 2 * 2 * 2 * 4 * 12);
     }
 
+    // A writer call refused by the database part-way through a run: its rows are gone, the step's error
+    // is reported in its place, the rest of the pass is written and the run halts, exactly as a run
+    // that writes on its own thread (no fit workers) does it. A refused status row ends the run with
+    // the run's own error; what was stored is whole replicates, and the status row says how many.
+    void refusedWriteIsReportedInItsPlace_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an Ibar row")
+            << "BEFORE INSERT ON tblOUTPUT_Ibar WHEN NEW.Replicate = 7 AND NEW.Week = 22"
+            << int(RunOutcome::Halted) << "An error occurred in the Ibar output procedure: 'subOUTPUTIbar'.";
+        QTest::newRow("the second row of a call")
+            << "BEFORE INSERT ON tblOUTPUTCpueSE WHEN NEW.Week = 21 AND NEW.SpeciesID = 2"
+            << int(RunOutcome::Halted) << "An error occurred in the Cpue output procedure: 'subOUTPUTCpue'.";
+        QTest::newRow("a catch row") << "BEFORE INSERT ON tblOUTPUT_CATCH WHEN NEW.Replicate = 11"
+                                     << int(RunOutcome::Halted)
+                                     << "An error occurred in the Catch output procedure: 'subOUTPUT_CATCH'.";
+        QTest::newRow("the status row")
+            << "BEFORE UPDATE ON tblEstimateRunStatus WHEN NEW.ReplicatesStored = 9"
+            << int(RunOutcome::Failed) << "An error occurred in the main estimation algorithm ('ESTIMATE').";
+    }
+    void refusedWriteIsReportedInItsPlace() {
+        QFETCH(QString, trigger);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 2;
+        shape.weeks = 4;
+        shape.interviews = 14;
+        shape.replicates = 14;
+        RunOptions ownThread;
+        ownThread.fitThreads = 0;
+        RunOptions fitWorkers;
+        fitWorkers.fitThreads = 2;
+        QStringList paths;
+        QList<std::shared_ptr<RecordingHost>> hosts;
+        for (const RunOptions& o : {ownThread, fitWorkers, RunOptions{}}) {
+            paths << box.path(QStringLiteral("refused%1.db3").arg(paths.size()));
+            seasonbuild::buildSeason(paths.last(), shape);
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(paths.last().toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql =
+                "CREATE TRIGGER refuse " + trigger.toUtf8() + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+            QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            hosts << std::make_shared<RecordingHost>();
+            QCOMPARE(int(runtest::runEstimate(paths.last(), seasonbuild::kEstimateId, *hosts.last(), o)),
+                     outcome);
+        }
+        const RecordingHost& first = *hosts[0];
+        QCOMPARE(first.logs.size(), 1);
+        if (outcome == int(RunOutcome::Halted)) {
+            QCOMPARE(first.prompts().size(), 2);
+            QVERIFY2(first.prompts()[0].startsWith(message), qPrintable(first.prompts()[0]));
+            QCOMPARE(first.prompts()[1], QString::fromLatin1(texts::kHaltPrompt));
+        } else {
+            QCOMPARE(first.prompts().size(), 1);
+            QVERIFY2(first.prompts()[0].startsWith(message), qPrintable(first.prompts()[0]));
+        }
+        QVERIFY(first.progressValues.last() < 2 * 2 * 2 * 4 * 14);
+        for (int i = 1; i < hosts.size(); ++i) {
+            const RecordingHost& h = *hosts[i];
+            QCOMPARE(h.logs, first.logs);
+            QCOMPARE(h.prompts(), first.prompts());
+            QCOMPARE(h.progressValues, first.progressValues);
+            QCOMPARE(h.statusTexts, first.statusTexts);
+            QVERIFY(!h.blocked && !h.hourglass && !h.progressVisible);
+        }
+        for (const QString& path : paths) {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            const dao::Recordset status = db.OpenRecordset(QStringLiteral(
+                "SELECT count(*), sum(ReplicatesStored), sum(RunFinished) FROM tblEstimateRunStatus"));
+            QCOMPARE(status.Fields(2).toInt(), 0);
+            if (outcome == int(RunOutcome::Failed)) {
+                // Committed at times of the run's choosing: whole replicates, as many as it says (none
+                // and no status row when it never committed).
+                const dao::Recordset reps = db.OpenRecordset(
+                    QStringLiteral("SELECT count(DISTINCT Replicate), max(Replicate) FROM tblOUTPUT_CATCH"));
+                QCOMPARE(reps.Fields(0).toInt(), status.Fields(1).toInt());
+                QVERIFY(reps.Fields(1).toInt() < 9);
+            } else {
+                QCOMPARE(status.Fields(0).toInt(), 1);
+            }
+        }
+        if (outcome == int(RunOutcome::Halted)) {
+            for (const QString& table : runtest::outputTables())
+                for (int i = 1; i < paths.size(); ++i)
+                    QCOMPARE(tableRows(paths[i], table), tableRows(paths[0], table));
+        }
+    }
+
     // A transaction of its own for every writer call gives the rows of one transaction per replicate
     // with a savepoint per call (the point estimate's calls write two rows each).
     void commitPerCallWritesTheSameRows() {
