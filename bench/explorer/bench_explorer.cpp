@@ -212,8 +212,15 @@ void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) 
     const double end = seconds(t);
     const long current = lv->currentIndex().row();
     const QString number = model.text(current, 0);
-    std::printf("%-28s Ctrl+End %6.3f s (%.2f of 2 s; current row %s of %d, all keys read: %s)\n", what, end,
-                end / 2.0, qPrintable(number), model.rowCount(), model.isComplete() ? "yes" : "no");
+    const bool readThen = model.isComplete();
+    // The middle is read while the program is idle: how long until a sort has every key at hand.
+    t.restart();
+    while (!model.isComplete())
+        QApplication::processEvents();
+    const double idle = seconds(t);
+    std::printf("%-28s Ctrl+End %6.3f s (%.2f of 2 s; current row %s of %d, all keys read: %s; the rest read "
+                "in idle time in %.3f s)\n",
+                what, end, end / 2.0, qPrintable(number), model.rowCount(), readThen ? "yes" : "no", idle);
     std::fflush(stdout);
 }
 

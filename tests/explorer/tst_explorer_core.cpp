@@ -582,6 +582,7 @@ private slots:
         QTest::newRow("ties, read on in idle time") << int(etFisheryOpenings) << openings << false << "idle";
         QTest::newRow("ties, filtered, a row in the middle")
             << int(etFisheryOpenings) << openings << true << "middle";
+        QTest::newRow("a sort") << int(etGearCounts) << flights << false << "sort";
     }
     void theEndOfALongTopicIsShownBeforeItsMiddleIsRead() {
         QFETCH(int, topic);
@@ -621,12 +622,19 @@ private slots:
         if (then == "middle") {
             QCOMPARE(model->rowKeyAt(n / 2), inOneGo[size_t(n / 2)]);
             QCOMPARE(model->values(n / 2), whole.values(n / 2));
+        } else if (then == "sort") {
+            // Sorted and back: every row in its place, with its record number.
+            model->sortByColumn(1, SortKind::Date, true);
+            whole.sortByColumn(1, SortKind::Date, true);
+            for (long p : {0L, n / 3, n - 1})
+                QCOMPARE(model->text(p, 0), whole.text(p, 0));
+            model->sortByColumn(0, SortKind::Number, false);
         }
         QTRY_COMPARE(complete.count(), 1);
         QCOMPARE(model->totalRows(), n);
         for (long p = 0; p < n; ++p)
             if (model->rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
-        QCOMPARE(resets.count(), 0);
+        QCOMPARE(resets.count(), then == "sort" ? 2 : 0); // the end read ahead stood
         QCOMPARE(model->rowCount(), int(n));
     }
 
