@@ -4,6 +4,7 @@
 #include "EngineFault.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -67,10 +68,34 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
     if (m_weightUsable && m_width != lanes::Width::One && m_n > 0) {
         const auto width = static_cast<std::size_t>(m_width);
         const auto n = static_cast<std::size_t>(m_n);
-        m_padded = (n + width - 1) / width * width;
-        m_lanes.assign(14 * m_padded, 0.0);
+        const auto padded = [width](std::size_t count) { return (count + width - 1) / width * width; };
+        m_padded = padded(n);
+        // The distinct values of x, by their bits (the same argument gives the same exponential), in
+        // the order they first come; a long list of points is taken as it stands.
+        m_laneIndex.assign(m_padded, 0);
+        std::vector<double> distinct;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double xi = m_x[i + 1];
+            std::size_t at = distinct.size();
+            if (n <= kDistinctSearchLimit) {
+                for (std::size_t j = 0; j < distinct.size(); ++j)
+                    if (std::bit_cast<std::uint64_t>(distinct[j]) == std::bit_cast<std::uint64_t>(xi)) {
+                        at = j;
+                        break;
+                    }
+            }
+            if (at == distinct.size()) distinct.push_back(xi);
+            m_laneIndex[i] = static_cast<std::int32_t>(at);
+        }
+        const std::size_t distinctPadded = padded(distinct.size());
+        m_lanes.assign(2 * m_padded + distinctPadded + 2 * (distinctPadded + 6 * m_padded), 0.0);
         std::copy(m_x.begin() + 1, m_x.begin() + 1 + m_n, m_lanes.begin());
         std::copy(m_y.begin() + 1, m_y.begin() + 1 + m_n, m_lanes.begin() + m_padded);
+        std::copy(distinct.begin(), distinct.end(), m_lanes.begin() + 2 * m_padded);
+        m_points = {m_lanes.data(),     m_lanes.data() + m_padded,
+                    m_padded,           m_lanes.data() + 2 * m_padded,
+                    m_laneIndex.data(), distinctPadded};
+        m_scratch = m_lanes.data() + 2 * m_padded + distinctPadded;
     }
 
     // 4. Start values; a negative damping value marks a fit not yet initialised.
@@ -261,13 +286,12 @@ bool CNLLSqr::EvaluateChiSquare(const Vector& parameters, System& system, double
     const double c = parameters[1];
     const double rate = parameters[2];
     if (m_padded > 0) {
-        double* const terms = m_lanes.data() + 2 * m_padded;
         bool usable = false;
-        lanes::chiSquareTerms(m_width, m_lanes.data(), m_lanes.data() + m_padded, m_padded, m_weight, 1, &c,
-                              &rate, terms, &usable);
+        lanes::chiSquareTerms(m_width, m_points, m_weight, 1, &c, &rate, m_scratch, &usable);
         if (usable) {
             // Every argument was a finite number here (the lanes set apart the others).
-            const Sums sums = sumTerms(terms, m_padded, static_cast<std::size_t>(m_n));
+            const Sums sums =
+                sumTerms(lanes::termsOf(m_points, m_scratch, 1, 0), m_padded, static_cast<std::size_t>(m_n));
             if (!sums.finite()) throwOverflow();
             system = {sums.alpha11, sums.alpha21, sums.alpha22, sums.beta1, sums.beta2};
             chiSquare = sums.chi;
@@ -311,13 +335,12 @@ bool CNLLSqr::EvaluateChiSquare(const Vector& parameters, System& system, double
     if (!ahead || m_padded == 0 || !m_weightUsable) return EvaluateChiSquare(parameters, system, chiSquare);
     const double c[2] = {parameters[1], (*ahead)[1]};
     const double rate[2] = {parameters[2], (*ahead)[2]};
-    double* const terms = m_lanes.data() + 2 * m_padded;
     bool usable[2] = {false, false};
-    lanes::chiSquareTerms(m_width, m_lanes.data(), m_lanes.data() + m_padded, m_padded, m_weight, 2, c, rate,
-                          terms, usable);
+    lanes::chiSquareTerms(m_width, m_points, m_weight, 2, c, rate, m_scratch, usable);
     if (!usable[0]) return EvaluateChiSquare(parameters, system, chiSquare); // the scalar code decides
     Sums sums, aheadSums;
-    sumTerms(terms, m_padded, static_cast<std::size_t>(m_n), sums, aheadSums);
+    sumTerms(lanes::termsOf(m_points, m_scratch, 2, 0), m_padded, static_cast<std::size_t>(m_n), sums,
+             aheadSums);
     if (!sums.finite()) throwOverflow();
     system = {sums.alpha11, sums.alpha21, sums.alpha22, sums.beta1, sums.beta2};
     chiSquare = sums.chi;

@@ -99,11 +99,17 @@ private:
     double m_weight = 0.0;
     bool m_weightUsable = false;
     // For the evaluation on several points at once (lanes::chiSquareTerms): the points' x, then their y,
-    // each padded with zeros to a multiple of the width, then room for the terms of two parameter
-    // vectors (which every evaluation overwrites).
+    // then the distinct values of x, each padded with zeros to a multiple of the width, then the
+    // scratch room of an evaluation of two parameter vectors (which every evaluation overwrites).
+    // Beyond kDistinctSearchLimit points every point counts as distinct (the search would cost more
+    // than it saves).
+    static constexpr std::size_t kDistinctSearchLimit = 256;
     lanes::Width m_width = lanes::Width::One;
     std::size_t m_padded = 0; // points with their padding; 0 when the evaluation keeps to one at a time
-    mutable std::vector<double> m_lanes;
+    std::vector<double> m_lanes;
+    std::vector<std::int32_t> m_laneIndex;
+    lanes::Points m_points;
+    double* m_scratch = nullptr;
     std::int32_t m_parameterCount = 0;
     std::int32_t m_fittedCount = 0;
     Vector m_start{};

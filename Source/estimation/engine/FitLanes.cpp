@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 // Every operation below must round exactly as its scalar counterpart in strictExp and in the fitter's
 // evaluation: the library is built without floating-point contraction (no fused multiply-add may join
@@ -137,19 +140,34 @@ template <class K> VOSTRA_LANES_INLINE void strictExpAt(const double* in, double
 }
 
 template <class K, int Sets>
-VOSTRA_LANES_INLINE void chiSquareTermsAt(const double* x, const double* y, std::size_t count, double weight,
-                                          const double* c, const double* rate, double* terms, bool* usable) {
+VOSTRA_LANES_INLINE void chiSquareTermsAt(const Points& points, double weight, const double* c,
+                                          const double* rate, double* scratch, bool* usable) {
     using D = typename K::Values;
     using I = typename K::Bits;
     constexpr int n = K::kLanes;
+    const std::size_t count = points.count;
+    const std::size_t distinct = points.distinctCount;
+    // The exponentials, once for each distinct x.
+    double* const decays = scratch;
     I anyApart[Sets] = {};
-    for (std::size_t i = 0; i < count; i += n) {
-        const D xi = load<K>(x + i);
-        const D yi = load<K>(y + i);
+    for (std::size_t j = 0; j < distinct; j += n) {
+        const D xj = load<K>(points.distinctX + j);
         for (int s = 0; s < Sets; ++s) {
             I apart;
-            const D decay = expLanes<K>(-rate[s] * xi, apart);
+            store<K>(decays + s * distinct + j, expLanes<K>(-rate[s] * xj, apart));
             anyApart[s] |= apart;
+        }
+    }
+    double* const terms = scratch + Sets * distinct;
+    const __m256d allLanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    for (std::size_t i = 0; i < count; i += n) {
+        const D xi = load<K>(points.x + i);
+        const D yi = load<K>(points.y + i);
+        __m128i at;
+        std::memcpy(&at, points.index + i, sizeof at);
+        for (int s = 0; s < Sets; ++s) {
+            const D decay = reinterpret_cast<D>(
+                _mm256_mask_i32gather_pd(_mm256_setzero_pd(), decays + s * distinct, at, allLanes, 8));
             const D slopeC = 1.0 - decay;
             const D model = c[s] * slopeC;
             const D slopeRate = (c[s] * xi) * decay;
@@ -177,13 +195,13 @@ VOSTRA_LANES_INLINE void chiSquareTermsAt(const double* x, const double* y, std:
 __attribute__((target("avx2"))) void strictExpFour(const double* in, double* out, std::size_t count) {
     strictExpAt<Four>(in, out, count);
 }
-__attribute__((target("avx2"))) void chiSquareTermsFour(const double* x, const double* y, std::size_t count,
-                                                        double weight, int sets, const double* c,
-                                                        const double* rate, double* terms, bool* usable) {
+__attribute__((target("avx2"))) void chiSquareTermsFour(const Points& points, double weight, int sets,
+                                                        const double* c, const double* rate, double* scratch,
+                                                        bool* usable) {
     if (sets == 2)
-        chiSquareTermsAt<Four, 2>(x, y, count, weight, c, rate, terms, usable);
+        chiSquareTermsAt<Four, 2>(points, weight, c, rate, scratch, usable);
     else
-        chiSquareTermsAt<Four, 1>(x, y, count, weight, c, rate, terms, usable);
+        chiSquareTermsAt<Four, 1>(points, weight, c, rate, scratch, usable);
 }
 
 Width detectWidth() {
@@ -229,13 +247,13 @@ void strictExp(Width width, const double* in, double* out, std::size_t count) {
         out[i] = checked::strictExp(in[i]);
 }
 
-void chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double weight, int sets,
-                    const double* c, const double* rate, double* terms, bool* usable) {
+void chiSquareTerms(Width width, const Points& points, double weight, int sets, const double* c,
+                    const double* rate, double* scratch, bool* usable) {
 #ifdef VOSTRA_FIT_LANES
     if (narrowest(width, kSupported) == Width::Four)
-        return chiSquareTermsFour(x, y, count, weight, sets, c, rate, terms, usable);
+        return chiSquareTermsFour(points, weight, sets, c, rate, scratch, usable);
 #else
-    (void)width, (void)x, (void)y, (void)count, (void)weight, (void)c, (void)rate, (void)terms;
+    (void)width, (void)points, (void)weight, (void)c, (void)rate, (void)scratch;
 #endif
     for (int s = 0; s < sets; ++s)
         usable[s] = false;

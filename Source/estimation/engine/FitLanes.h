@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The curve fit's per-point arithmetic done on several points at once with the processor's vector
 // instructions, giving the bits of the one-point-at-a-time code: IEEE addition, subtraction,
@@ -27,16 +28,32 @@ void useWidth(Width width);
 // reports as apart are computed by strictExp itself). The tests compare it with strictExp bit for bit.
 void strictExp(Width width, const double* in, double* out, std::size_t count);
 
-// The terms of the fitter's chi-square evaluation over the points x[i], y[i], i < count (count a
-// multiple of the width; a padding point needs x = 0), for the curve c * (1 - exp(-rate * x)) and the
-// weight 1/sigma^2, at `sets` parameter pairs c[s], rate[s] (1 or 2) made together: their arithmetic
-// is independent, so the processor overlaps it. The six arrays of count values of set s start at
-// terms + 6 * count * s: per point (slopeC * weight) * slopeC, (residual * slopeC) * weight,
+// The points of a fit as the lanes take them: x and y (count of them, a multiple of the width; a
+// padding point needs x = 0), and the distinct values of x (distinctCount of them, a multiple of the
+// width, padded with 0), index[i] being the place of x[i] among them: a bootstrap sample repeats its
+// points, and the exponential is formed once for each distinct x.
+struct Points {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    std::size_t count = 0;
+    const double* distinctX = nullptr;
+    const std::int32_t* index = nullptr;
+    std::size_t distinctCount = 0;
+};
+
+// The terms of the fitter's chi-square evaluation over the points, for the curve
+// c * (1 - exp(-rate * x)) and the weight 1/sigma^2, at `sets` parameter pairs c[s], rate[s] (1 or 2)
+// made together: their arithmetic is independent, so the processor overlaps it. scratch needs room
+// for sets * (distinctCount + 6 * count) values; the six arrays of count values of set s start at
+// termsOf(points, sets, s): per point (slopeC * weight) * slopeC, (residual * slopeC) * weight,
 // (slopeRate * weight) * slopeC, (slopeRate * weight) * slopeRate, (residual * slopeRate) * weight
 // and (residual * residual) * weight, with decay = exp(-rate * x), slopeC = 1 - decay, slopeRate =
 // (c * x) * decay, residual = y - c * slopeC. usable[s] is false, with the set's terms unusable, when
 // some point's exponential is one the scalar code has to compute (always, at the width One).
-void chiSquareTerms(Width width, const double* x, const double* y, std::size_t count, double weight, int sets,
-                    const double* c, const double* rate, double* terms, bool* usable);
+void chiSquareTerms(Width width, const Points& points, double weight, int sets, const double* c,
+                    const double* rate, double* scratch, bool* usable);
+inline const double* termsOf(const Points& points, const double* scratch, int sets, int set) {
+    return scratch + sets * points.distinctCount + 6 * points.count * set;
+}
 
 } // namespace vostra::engine::lanes

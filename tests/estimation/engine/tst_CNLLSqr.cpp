@@ -217,6 +217,14 @@ private slots:
         QTest::newRow("one point") << std::vector<double>{0.0, 2.0} << std::vector<double>{0.0, 3.0} << 100.0
                                    << 0.125;
         std::mt19937 engine(20261213u);
+        // More points than the fitter searches for repeated x among: every point's exponential apart.
+        std::vector<double> manyX{0.0}, manyY{0.0};
+        while (manyX.size() <= 300) {
+            interviewSample(engine, x, y);
+            manyX.insert(manyX.end(), x.begin() + 1, x.end());
+            manyY.insert(manyY.end(), y.begin() + 1, y.end());
+        }
+        QTest::newRow("many points") << manyX << manyY << 100.0 << 0.125;
         for (int i = 0; i < 1500; ++i) {
             interviewSample(engine, x, y);
             QTest::addRow("sample %d", i) << x << y << 100.0 << 0.125;
