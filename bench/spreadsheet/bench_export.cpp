@@ -1,8 +1,13 @@
 // Times of the spreadsheet export: the office's start (a new profile, then the same profile
 // again); the largest .xls report (65,535 rows x 10 columns, AutoFit on) from a stopped office to
-// the file in place, for .xls and .xlsx, against its target, with the fitted widths compared to
-// those of the office fitting each column on its own; and a 10,000-row x 10-column report written
-// into a running office, phase by phase, with and without fitting the columns.
+// the file in place, for .xls and .xlsx, against its target, phase by phase, with the fitted
+// widths compared to those of the office fitting each column on its own; and a 10,000-row x
+// 10-column report written into a running office, with and without fitting the columns.
+//
+// Phases of the large export: the office's start; the workbook made and saved under its working
+// name; the header; the rows that can be the widest written and the columns fitted over them;
+// the rows; the office's save and the file put in place. "own" is the exporter's own work between
+// the calls into the office (finding the widest rows, converting values).
 
 #include "CExcelExporter.h"
 #include "UnoSpreadsheetApp.h"
@@ -10,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,6 +23,66 @@
 #include <cstdlib>
 
 namespace {
+
+// The office as the exporter drives it, with the time spent in the calls that make up the phases.
+class TimedOffice : public sheet::UnoSpreadsheetApp {
+public:
+    using UnoSpreadsheetApp::UnoSpreadsheetApp;
+    enum Phase { Create, Header, Widest, Fit, Rows, Save, PhaseCount };
+    qint64 ms[PhaseCount] = {};
+    void reset() { std::fill(std::begin(ms), std::end(ms), 0); }
+
+    sheet::WorkbookId createWorkbook(const QString& templatePath) override {
+        return timed(Create, [&] { return UnoSpreadsheetApp::createWorkbook(templatePath); });
+    }
+    void saveAs(sheet::WorkbookId book, const QString& path) override {
+        timed(Create, [&] { UnoSpreadsheetApp::saveAs(book, path); });
+    }
+    void save(sheet::WorkbookId book) override {
+        timed(Save, [&] { UnoSpreadsheetApp::save(book); });
+    }
+    int sheetIndex(sheet::WorkbookId book, const QString& name) override {
+        return timed(Header, [&] { return UnoSpreadsheetApp::sheetIndex(book, name); });
+    }
+    void activateSheet(sheet::WorkbookId book, int sheet) override {
+        timed(Header, [&] { UnoSpreadsheetApp::activateSheet(book, sheet); });
+    }
+    void setCellText(sheet::WorkbookId book, int sheet, int row, int column, const QString& text) override {
+        timed(Header, [&] { UnoSpreadsheetApp::setCellText(book, sheet, row, column, text); });
+    }
+    void clearContents(sheet::WorkbookId book, int sheet, int row, int column, int lastRow,
+                       int lastColumn) override {
+        timed(Widest,
+              [&] { UnoSpreadsheetApp::clearContents(book, sheet, row, column, lastRow, lastColumn); });
+    }
+    void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
+                    const sheet::Block& block) override {
+        timed(block.size() > 1000 ? Rows : Widest,
+              [&] { UnoSpreadsheetApp::writeBlock(book, sheet, row, column, block); });
+    }
+    void autoFitColumns(sheet::WorkbookId book, int sheet, int firstColumn, int lastColumn) override {
+        timed(Fit, [&] { UnoSpreadsheetApp::autoFitColumns(book, sheet, firstColumn, lastColumn); });
+    }
+
+private:
+    template <class F> auto timed(Phase phase, F&& f) -> decltype(f()) {
+        QElapsedTimer clock;
+        clock.start();
+        struct Add {
+            qint64& total;
+            QElapsedTimer& clock;
+            ~Add() { total += clock.elapsed(); }
+        } add{ms[phase], clock};
+        return f();
+    }
+};
+
+// The machine's load, to read the figures by: they are wall times.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 dao::Recordset makeRows(int rows) {
     std::vector<std::vector<QVariant>> data;
@@ -38,6 +104,9 @@ dao::Recordset makeRows(int rows) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // --large: only the 65,535-row export.
+    const bool largeOnly = app.arguments().contains(QStringLiteral("--large"));
+    std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
     MessageService::setScripted(true);
     QTemporaryDir dir;
     sheet::OfficeOptions options;
@@ -46,7 +115,7 @@ int main(int argc, char** argv) {
     options.mode = sheet::OfficeOptions::Mode::Headless;
     options.startTimeoutMs = 60000;
 
-    auto office = std::make_shared<sheet::UnoSpreadsheetApp>(options);
+    auto office = std::make_shared<TimedOffice>(options);
     office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid());
     office->start();
     std::printf("office start, new profile:       %6lld ms\n", office->lastStartMs());
@@ -78,11 +147,11 @@ int main(int argc, char** argv) {
             CExcelExporter().TerminateExcelProcess();
             autoFit = true;
         }
-        std::printf(
-            "\n65,535 x 10, AutoFit on, from a stopped office to the file in place (target %lld ms)\n",
-            targetMs);
-        std::printf("%-6s %8s %8s %8s %8s %8s  %s\n", "", "start", "create", "rows+fit", "save", "total",
-                    "widths");
+        std::printf("\n65,535 x 10, AutoFit on, from a stopped office to the file in place (target %lld ms; "
+                    "times in ms)\n",
+                    targetMs);
+        std::printf("%-6s %6s %6s %6s %6s %6s %6s %6s %6s %6s  %s\n", "", "start", "create", "header", "own",
+                    "widest", "fit", "rows", "save", "total", "widths");
         int run = 0;
         for (const char* suffix : {"xls", "xlsx"}) {
             QList<qint64> totals;
@@ -92,6 +161,7 @@ int main(int argc, char** argv) {
                 big.MoveFirst();
                 const QString file =
                     dir.filePath(QStringLiteral("big-%1.%2").arg(++run).arg(QLatin1String(suffix)));
+                office->reset();
                 QElapsedTimer clock;
                 clock.start();
                 if (!CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance()))
@@ -102,6 +172,9 @@ int main(int argc, char** argv) {
                 CExcelExporter().SaveWorkbook();
                 const qint64 saved = clock.elapsed();
                 totals << saved;
+                const qint64* ms = office->ms;
+                const qint64 own = written - created - ms[TimedOffice::Header] - ms[TimedOffice::Widest] -
+                                   ms[TimedOffice::Fit] - ms[TimedOffice::Rows];
                 // The widths as saved in the file.
                 const sheet::WorkbookId back = office->openWorkbook(file);
                 int same = 0;
@@ -116,19 +189,25 @@ int main(int argc, char** argv) {
                 }
                 office->close(back);
                 std::printf(
-                    ".%-5s %5lld ms %5lld ms %5lld ms %5lld ms %5lld ms  %d/10 as the office fits them%s%s\n",
-                    suffix, office->lastStartMs(), created - office->lastStartMs(), written - created,
+                    ".%-5s %6lld %6lld %6lld %6lld %6lld %6lld %6lld %6lld %6lld  %d/10 as the office "
+                    "fits them%s%s\n",
+                    suffix, office->lastStartMs(), created - office->lastStartMs(), ms[TimedOffice::Header],
+                    own, ms[TimedOffice::Widest], ms[TimedOffice::Fit], ms[TimedOffice::Rows],
                     saved - written, saved, same, differing.isEmpty() ? "" : ": ",
                     qPrintable(differing.join(QStringLiteral(", "))));
             }
             std::sort(totals.begin(), totals.end());
-            std::printf(".%-5s median %lld ms = %.2f x the target of %lld ms\n", suffix, totals[1],
-                        double(totals[1]) / double(targetMs), targetMs);
+            std::printf(".%-5s median %lld ms = %.2f x the target of %lld ms (load average now %s)\n", suffix,
+                        totals[1], double(totals[1]) / double(targetMs), targetMs, qPrintable(loadAverage()));
         }
         CExcelExporter::releaseSharedState();
         office->quit();
         office->start();
         std::printf("\n");
+    }
+    if (largeOnly) {
+        office->quit();
+        return 0;
     }
 
     QElapsedTimer build;

@@ -354,6 +354,12 @@ int FakeSpreadsheetApp::columnWidth(WorkbookId id, int sheet, int column) {
     return it == s.widths.end() ? kDefaultWidth : it->second;
 }
 
+int FakeSpreadsheetApp::rowHeight(WorkbookId id, int sheet, int) {
+    enter("rowHeight", false);
+    sheetRef(id, sheet, "rowHeight");
+    return kDefaultHeight;
+}
+
 QVariant FakeSpreadsheetApp::cellValue(WorkbookId id, int sheet, int row, int column) {
     enter("cellValue", false);
     const Sheet& s = sheetRef(id, sheet, "cellValue");

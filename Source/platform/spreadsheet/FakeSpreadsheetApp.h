@@ -41,6 +41,7 @@ public:
     };
 
     static constexpr int kDefaultWidth = 2258;
+    static constexpr int kDefaultHeight = 452;
     static constexpr int kMaxRows = 1048576;
 
     // --- set-up and inspection for tests ---
@@ -104,6 +105,7 @@ public:
     void autoFitColumns(WorkbookId book, int sheet, int firstColumn, int lastColumn) override;
     void autoFitColumnToCell(WorkbookId book, int sheet, int row, int column) override;
     int columnWidth(WorkbookId book, int sheet, int column) override;
+    int rowHeight(WorkbookId book, int sheet, int row) override;
     QVariant cellValue(WorkbookId book, int sheet, int row, int column) override;
     QString cellText(WorkbookId book, int sheet, int row, int column) override;
     unsigned cellFontColor(WorkbookId book, int sheet, int row, int column) override;

@@ -97,6 +97,8 @@ public:
     virtual void autoFitColumnToCell(WorkbookId book, int sheet, int row, int column) = 0;
     // Width of a column in hundredths of a millimetre.
     virtual int columnWidth(WorkbookId book, int sheet, int column) = 0;
+    // Height of a row in hundredths of a millimetre.
+    virtual int rowHeight(WorkbookId book, int sheet, int row) = 0;
     // What a cell holds: Null for an empty cell, a double for a number or date, else its text.
     virtual QVariant cellValue(WorkbookId book, int sheet, int row, int column) = 0;
     // The cell as it is shown (a date as formatted).

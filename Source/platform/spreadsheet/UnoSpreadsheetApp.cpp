@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <csignal>
 #include <map>
+#include <set>
+#include <thread>
 
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
@@ -243,10 +245,12 @@ struct UnoSpreadsheetApp::Impl {
     bool launched = false;                                 // the last start() launched the office
     bool visible = false;                                  // whether the office we talk to has windows
     std::map<WorkbookId, std::pair<int, int>> pendingZoom; // sheet and percent, until shown
+    std::set<WorkbookId> blankBooks;                       // made without a template
 
     void dropConnection() {
         books.clear();
         pendingZoom.clear();
+        blankBooks.clear();
         desktop.clear();
         remote.clear();
     }
@@ -539,6 +543,7 @@ WorkbookId UnoSpreadsheetApp::createWorkbook(const QString& templatePath) {
             ->setPropertyValue("IsUndoEnabled", Any(false));
     } catch (const uno::Exception&) {
     }
+    if (templatePath.isEmpty()) d->blankBooks.insert(book);
     return book;
 }
 
@@ -567,6 +572,7 @@ void UnoSpreadsheetApp::close(WorkbookId book) {
         Reference<frame::XModel> m = d->model(book, "close");
         d->books.erase(book);
         d->pendingZoom.erase(book);
+        d->blankBooks.erase(book);
         d->closeModel(m);
     });
 }
@@ -761,66 +767,166 @@ void UnoSpreadsheetApp::setZoom(WorkbookId book, int percent) {
     });
 }
 
+namespace {
+
+// Whether the office may give the text a row taller than the standard one: a line break, or a
+// letter of a script whose font the office chooses apart from the Latin one (Asian and complex
+// scripts begin at Hebrew).
+bool mayNeedTallerRow(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x0590 || c == QLatin1Char('\n') || c == QLatin1Char('\r')) return true;
+    return false;
+}
+
+// One part of a block, converted to what the office takes, and what the conversion learnt.
+struct ConvertedRows {
+    Sequence<Sequence<Any>> data;
+    std::vector<QString> columnFormat; // the longest date format each column needs
+    std::vector<bool> other;           // the column holds values other than dates
+    std::vector<sal_Int32> tallRows;   // rows (within the block) that may need a taller row
+};
+
+ConvertedRows convertRows(const Block& block, size_t first, size_t last, sal_Int32 columns, const QDate& zero,
+                          double (*serial)(const QDateTime&, const QDate&),
+                          QString (*dateFormat)(const QDateTime&)) {
+    ConvertedRows result;
+    result.columnFormat.resize(size_t(columns));
+    result.other.resize(size_t(columns), false);
+    result.data.realloc(sal_Int32(last - first));
+    Sequence<Any>* outRows = result.data.getArray();
+    for (size_t r = first; r < last; ++r) {
+        const auto& values = block[r];
+        Sequence<Any> line(columns);
+        Any* out = line.getArray();
+        bool tall = false;
+        for (sal_Int32 c = 0; c < columns; ++c) {
+            const size_t k = size_t(c);
+            const QVariant& v = k < values.size() ? values[k] : QVariant();
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                out[c] <<= OUString(); // a void value would show as #N/A; empty text is an empty cell
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                const QDateTime when = v.toDateTime();
+                out[c] <<= serial(when, zero);
+                const QString format = dateFormat(when);
+                if (format.size() > result.columnFormat[k].size()) result.columnFormat[k] = format;
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Double:
+            case QMetaType::Float:
+            case QMetaType::Bool:
+                out[c] <<= v.toDouble();
+                result.other[k] = true;
+                break;
+            default: {
+                const QString text = v.toString();
+                tall = tall || mayNeedTallerRow(text);
+                out[c] <<= ou(text);
+                result.other[k] = true;
+                break;
+            }
+            }
+        }
+        outRows[r - first] = line;
+        if (tall) result.tallRows.push_back(sal_Int32(r));
+    }
+    return result;
+}
+
+} // namespace
+
 void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int column, const Block& block) {
     if (block.empty() || block.front().empty()) return;
     d->call("writeBlock", [&] {
         const sal_Int32 rows = sal_Int32(block.size());
         const sal_Int32 columns = sal_Int32(block.front().size());
         const QDate zero = d->nullDate(book, "writeBlock");
+        Reference<csheet::XSpreadsheet> target = d->sheetAt(book, sheet, "writeBlock");
+        auto rangeData = [&](sal_Int32 first, sal_Int32 count) {
+            return Reference<csheet::XCellRangeData>(
+                target->getCellRangeByPosition(column - 1, row - 1 + first, column - 1 + columns - 1,
+                                               row - 1 + first + count - 1),
+                UNO_QUERY_THROW);
+        };
+
+        // A long block goes in as several parts, each converted and sent by a thread of its own:
+        // while the office puts one part into the sheet, the next is converted here and read
+        // there. The parts are disjoint ranges, so the order they arrive in makes no difference.
+        const sal_Int32 parts = std::clamp<sal_Int32>(rows / 8192, 1, 4);
+        const sal_Int32 perPart = (rows + parts - 1) / parts;
+        std::vector<Reference<csheet::XCellRangeData>> ranges;
+        for (sal_Int32 p = 0; p < parts; ++p)
+            ranges.push_back(rangeData(p * perPart, std::min(perPart, rows - p * perPart)));
+
+        // The office fits every written row's height to its contents, which costs it nearly as
+        // much as taking the values. In a workbook made blank, every row holds the standard font
+        // and keeps the standard height, unless a text has several lines or letters of a script
+        // drawn with another font: the office is spared the fitting, and only those rows are
+        // written again with it. A template may format its cells otherwise, so its rows are fitted
+        // as ever.
+        Reference<beans::XPropertySet> model(d->model(book, "writeBlock"), UNO_QUERY_THROW);
+        const bool blank = d->blankBooks.count(book) > 0;
+        if (blank) model->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+        struct HeightsAgain {
+            Reference<beans::XPropertySet> model;
+            ~HeightsAgain() {
+                if (!model.is()) return;
+                try {
+                    model->setPropertyValue("IsAdjustHeightEnabled", Any(true));
+                } catch (const uno::Exception&) {
+                }
+            }
+        } heightsAgain{blank ? model : Reference<beans::XPropertySet>()};
+
+        std::vector<ConvertedRows> converted(static_cast<size_t>(parts));
+        std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+        auto runPart = [&](sal_Int32 p) {
+            try {
+                const size_t first = size_t(p * perPart);
+                const size_t last = std::min(size_t(rows), first + size_t(perPart));
+                converted[size_t(p)] =
+                    convertRows(block, first, last, columns, zero, &Impl::serial, &Impl::dateFormat);
+                ranges[size_t(p)]->setDataArray(converted[size_t(p)].data);
+            } catch (...) {
+                failures[size_t(p)] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (sal_Int32 p = 1; p < parts; ++p)
+            threads.emplace_back(runPart, p);
+        runPart(0);
+        for (std::thread& t : threads)
+            t.join();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+
         // Dates go in as numbers; the columns that hold them get a date format afterwards, the
         // longest one any of their values needs (with time, with seconds).
         std::vector<QString> columnFormat(static_cast<size_t>(columns));
         std::vector<bool> mixed(static_cast<size_t>(columns), false); // dates beside other values
-        std::vector<bool> other(static_cast<size_t>(columns), false);
-        Sequence<Sequence<Any>> data(rows);
-        Sequence<Any>* outRows = data.getArray();
-        for (sal_Int32 r = 0; r < rows; ++r) {
-            const auto& values = block[size_t(r)];
-            Sequence<Any> line(columns);
-            Any* out = line.getArray();
-            for (sal_Int32 c = 0; c < columns; ++c) {
-                const QVariant v = size_t(c) < values.size() ? values[size_t(c)] : QVariant();
-                const size_t k = size_t(c);
-                switch (v.typeId()) {
-                case QMetaType::UnknownType:
-                    out[c] <<= OUString(); // a void value would show as #N/A; empty text is an empty cell
-                    break;
-                case QMetaType::QDate:
-                case QMetaType::QDateTime: {
-                    const QDateTime when = v.toDateTime();
-                    out[c] <<= Impl::serial(when, zero);
-                    const QString format = Impl::dateFormat(when);
-                    if (format.size() > columnFormat[k].size()) columnFormat[k] = format;
-                    break;
-                }
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::Long:
-                case QMetaType::ULong:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Double:
-                case QMetaType::Float:
-                case QMetaType::Bool:
-                    out[c] <<= v.toDouble();
-                    other[k] = true;
-                    break;
-                default:
-                    out[c] <<= ou(v.toString());
-                    other[k] = true;
-                    break;
-                }
+        std::vector<sal_Int32> tallRows;
+        for (size_t k = 0; k < size_t(columns); ++k) {
+            bool other = false;
+            for (const ConvertedRows& part : converted) {
+                if (part.columnFormat[k].size() > columnFormat[k].size())
+                    columnFormat[k] = part.columnFormat[k];
+                other = other || part.other[k];
             }
-            outRows[r] = line;
+            mixed[k] = other && !columnFormat[k].isEmpty();
         }
-        for (size_t k = 0; k < size_t(columns); ++k)
-            mixed[k] = other[k] && !columnFormat[k].isEmpty();
-        Reference<csheet::XSpreadsheet> target = d->sheetAt(book, sheet, "writeBlock");
-        Reference<table::XCellRange> range =
-            target->getCellRangeByPosition(column - 1, row - 1, column - 1 + columns - 1, row - 1 + rows - 1);
-        Reference<csheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+        for (const ConvertedRows& part : converted)
+            tallRows.insert(tallRows.end(), part.tallRows.begin(), part.tallRows.end());
+
         for (sal_Int32 c = 0; c < columns; ++c) {
             if (columnFormat[size_t(c)].isEmpty()) continue;
             const sal_Int32 key = d->numberFormat(book, columnFormat[size_t(c)], "writeBlock");
@@ -841,6 +947,16 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
                 Reference<beans::XPropertySet>(target->getCellByPosition(column - 1 + c, row - 1 + r),
                                                UNO_QUERY_THROW)
                     ->setPropertyValue("NumberFormat", Any(key));
+            }
+        }
+
+        if (blank) {
+            model->setPropertyValue("IsAdjustHeightEnabled", Any(true));
+            heightsAgain.model.clear();
+            for (sal_Int32 r : tallRows) {
+                const ConvertedRows& part = converted[size_t(r / perPart)];
+                rangeData(r, 1)->setDataArray(
+                    Sequence<Sequence<Any>>(&part.data[r - r / perPart * perPart], 1));
             }
         }
     });
@@ -934,6 +1050,18 @@ int UnoSpreadsheetApp::columnWidth(WorkbookId book, int sheet, int column) {
         sal_Int32 width = 0;
         d->columnProps(book, sheet, column, "columnWidth")->getPropertyValue("Width") >>= width;
         return int(width);
+    });
+}
+
+int UnoSpreadsheetApp::rowHeight(WorkbookId book, int sheet, int row) {
+    return d->call("rowHeight", [&] {
+        if (row < 1) raise(err::OfficeError, "rowHeight", QStringLiteral("Rows count from 1."));
+        Reference<table::XColumnRowRange> range(d->sheetAt(book, sheet, "rowHeight"), UNO_QUERY_THROW);
+        Reference<container::XIndexAccess> rows(range->getRows(), UNO_QUERY_THROW);
+        sal_Int32 height = 0;
+        Reference<beans::XPropertySet>(rows->getByIndex(row - 1), UNO_QUERY_THROW)
+            ->getPropertyValue("Height") >>= height;
+        return int(height);
     });
 }
 

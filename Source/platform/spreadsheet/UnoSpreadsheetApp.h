@@ -56,6 +56,7 @@ public:
     void autoFitColumns(WorkbookId book, int sheet, int firstColumn, int lastColumn) override;
     void autoFitColumnToCell(WorkbookId book, int sheet, int row, int column) override;
     int columnWidth(WorkbookId book, int sheet, int column) override;
+    int rowHeight(WorkbookId book, int sheet, int row) override;
     QVariant cellValue(WorkbookId book, int sheet, int row, int column) override;
     QString cellText(WorkbookId book, int sheet, int row, int column) override;
     unsigned cellFontColor(WorkbookId book, int sheet, int row, int column) override;

@@ -30,6 +30,8 @@ private slots:
     void refusalsCarryTheirNumbers();
     void sheetsAndCellFormatting();
     void autoFitMeasuresContents();
+    void rowHeightsAsTheOfficeFitsThem();
+    void longBlockArrivesWhole();
     void workbookClosedByUserIsNotAnOfficeLost();
     void closedOfficeIsNoticedAndStartedAgain();
 
@@ -210,6 +212,61 @@ void TestSpreadsheetOffice::autoFitMeasuresContents() {
     QVERIFY2(toCell < m_app->columnWidth(book, 1, 3), "fitting to one cell ignores the longer one");
     QVERIFY(!m_app->cellValue(book, 1, 3, 1024).isValid() ||
             m_app->cellValue(book, 1, 3, 1024).toString().isEmpty());
+    m_app->close(book);
+}
+
+void TestSpreadsheetOffice::rowHeightsAsTheOfficeFitsThem() {
+    // A template holding one empty sheet: a workbook made from it is filled as any template's.
+    const QString templ = path(QStringLiteral("empty-template.xls"));
+    if (!QFile::exists(templ)) {
+        const WorkbookId made = m_app->createWorkbook(QString());
+        m_app->saveAs(made, templ);
+        m_app->close(made);
+    }
+    const Block block{
+        {QStringLiteral("one line"), 1},
+        {QStringLiteral("two\nlines"), 2},
+        {QStringLiteral("three\nshort\nlines"), QVariant()},
+        {QString::fromUtf8("\xd7\xa2\xd7\x91\xd7\xa8\xd7\x99\xd7\xaa"), 4}, // Hebrew
+        {QDateTime(QDate(2024, 7, 27), QTime(9, 5)), 6.5},
+    };
+    for (const QString& source : {QString(), templ}) {
+        const WorkbookId book = m_app->createWorkbook(source);
+        m_app->writeBlock(book, 1, 2, 1, block);
+        QList<int> height;
+        for (int r = 1; r <= int(block.size()) + 2; ++r)
+            height << m_app->rowHeight(book, 1, r);
+        m_app->close(book);
+        const QByteArray heights = QDebug::toString(height).toLatin1();
+        QVERIFY2(height[2] > height[1], heights.constData()); // a text of two lines makes its row taller
+        QVERIFY2(height[3] > height[2], heights.constData()); // three lines, taller still
+        QCOMPARE(height[6], height[0]);                       // no row below grows
+        if (source.isEmpty()) {
+            // The office fits a blank workbook's rows of one line to the standard height.
+            QCOMPARE(height[1], height[0]);
+            QCOMPARE(height[4], height[0]);
+            QCOMPARE(height[5], height[0]);
+        }
+    }
+}
+
+void TestSpreadsheetOffice::longBlockArrivesWhole() {
+    // Long enough to go in as several parts, with a row of two lines in a later part.
+    Block block;
+    for (int r = 0; r < 30000; ++r)
+        block.push_back({r, QStringLiteral("row %1").arg(r), r % 7 == 0 ? QVariant() : QVariant(r * 0.5)});
+    block[25000][1] = QStringLiteral("first line\nsecond line");
+    block[29999][2] = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+    const WorkbookId book = m_app->createWorkbook(QString());
+    m_app->writeBlock(book, 1, 3, 2, block);
+    for (int r : {0, 8191, 8192, 14999, 15000, 22499, 22500, 25000, 29998}) {
+        QCOMPARE(m_app->cellValue(book, 1, 3 + r, 2), QVariant(double(r)));
+        QCOMPARE(m_app->cellValue(book, 1, 3 + r, 3), block[size_t(r)][1]);
+        QCOMPARE(m_app->cellValue(book, 1, 3 + r, 4), r % 7 == 0 ? QVariant() : QVariant(r * 0.5));
+    }
+    QVERIFY(!m_app->cellValue(book, 1, 3 + 30000, 2).isValid());
+    QCOMPARE(m_app->cellText(book, 1, 3 + 29999, 4), QStringLiteral("03-02-2001 04:05:06"));
+    QVERIFY(m_app->rowHeight(book, 1, 3 + 25000) > m_app->rowHeight(book, 1, 3 + 24999));
     m_app->close(book);
 }
 
