@@ -36,7 +36,7 @@ typedef double Values __attribute__((vector_size(32)));
 typedef std::int64_t Bits __attribute__((vector_size(32)));
 typedef std::int32_t Halves __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
-VOSTRA_LANES_INLINE Values gather(const double* base, const std::int32_t* index) {
+VOSTRA_LANES_INLINE Values gather(const double* base, std::size_t, const std::int32_t* index) {
     __m128i at;
     std::memcpy(&at, index, sizeof at);
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
@@ -54,7 +54,20 @@ typedef double Values __attribute__((vector_size(64)));
 typedef std::int64_t Bits __attribute__((vector_size(64)));
 typedef std::int32_t Halves __attribute__((vector_size(32)));
 constexpr int kLanes = 8;
-VOSTRA_LANES_INLINE Values gather(const double* base, const std::int32_t* index) {
+VOSTRA_LANES_INLINE Values gather(const double* base, std::size_t size, const std::int32_t* index) {
+    // A table of one or two vectors (up to 16 distinct x, nearly every sample) is permuted in
+    // registers; a longer one is gathered from memory.
+    if (size <= 16) {
+        Halves indexes;
+        std::memcpy(&indexes, index, sizeof indexes);
+        const Bits lanes = __builtin_convertvector(indexes, Bits);
+        Values low;
+        std::memcpy(&low, base, sizeof low);
+        if (size == 8) return __builtin_shuffle(low, lanes);
+        Values high;
+        std::memcpy(&high, base + 8, sizeof high);
+        return __builtin_shuffle(low, high, lanes);
+    }
     __m256i at;
     std::memcpy(&at, index, sizeof at);
     return reinterpret_cast<Values>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, at, base, 8));
