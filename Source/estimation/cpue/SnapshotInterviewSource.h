@@ -3,6 +3,7 @@
 #include "InterviewSource.h"
 #include "dao/Database.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <utility>
@@ -47,7 +48,7 @@ private:
 
     dao::Database m_db;
     std::function<void()> m_beforeQuery;
-    std::vector<StoredRow> m_rows;
+    std::deque<StoredRow> m_rows; // grows without moving the rows read so far
     // Rows of a species and gear type, and of a species, gear type and stored week, in stored order.
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> m_bySpeciesGear;
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<std::size_t>> m_byWeek;

@@ -804,11 +804,13 @@ struct EstimationRun::Impl {
         ++done;
         host.setProgressValue(static_cast<int>(done));
         const std::int64_t remaining = std::int64_t(total) - done;
+        // Put together rather than with arg(), which parses its pattern at every pass.
         if (rep > 0) {
-            host.setStatusText(
-                QStringLiteral("Bootstrapping: %1 bootstrap computations remaining...").arg(remaining));
+            host.setStatusText(QStringLiteral("Bootstrapping: ") + QString::number(remaining) +
+                               QStringLiteral(" bootstrap computations remaining..."));
         } else {
-            host.setStatusText(QStringLiteral("%1 independent catch estimates remaining...").arg(remaining));
+            host.setStatusText(QString::number(remaining) +
+                               QStringLiteral(" independent catch estimates remaining..."));
             host.repaintMainWindow();
         }
     }

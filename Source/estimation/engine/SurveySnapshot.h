@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -108,7 +109,7 @@ private:
     bool effortInPeriod(const EffortRow& r, const SurveyPeriod& period) const;
 
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<GearCountRow>> m_gearCounts; // (unit, gear)
-    std::vector<EffortRow> m_efforts;
+    std::deque<EffortRow> m_efforts; // grows without moving the rows read so far
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<std::size_t>> m_effortsByBlock;
     std::map<std::tuple<std::int32_t, std::int32_t, QByteArray>, std::vector<std::size_t>> m_effortsByStart;
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<OpeningRow>> m_openings;
