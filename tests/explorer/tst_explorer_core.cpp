@@ -582,6 +582,8 @@ private slots:
         QTest::newRow("ties, read on in idle time") << int(etFisheryOpenings) << openings << false << "idle";
         QTest::newRow("ties, filtered, a row in the middle")
             << int(etFisheryOpenings) << openings << true << "middle";
+        QTest::newRow("a row of the end deleted meanwhile")
+            << int(etGearCounts) << flights << false << "deleted";
         QTest::newRow("a sort") << int(etGearCounts) << flights << false << "sort";
     }
     void theEndOfALongTopicIsShownBeforeItsMiddleIsRead() {
@@ -595,6 +597,7 @@ private slots:
         const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
         const long n = long(inOneGo.size());
         QVERIFY(n > 60000);
+        std::vector<qint64> expected = inOneGo;
         ExplorerListModel whole;
         whole.setListing(g_oDatabase, q, inOneGo, QIcon());
 
@@ -622,6 +625,13 @@ private slots:
         if (then == "middle") {
             QCOMPARE(model->rowKeyAt(n / 2), inOneGo[size_t(n / 2)]);
             QCOMPARE(model->values(n / 2), whole.values(n / 2));
+        } else if (then == "deleted") {
+            // A row of the end deleted meanwhile (on this connection, as an edit window would): the
+            // reader does not find it, so the keys it read in order hold, and the view is told.
+            g_oDatabase.Execute(QStringLiteral("DELETE FROM tblGearCount WHERE rowid = ?"),
+                                {inOneGo[size_t(n - 5)]});
+            expected = ExplorerListModel::readRowKeys(g_oDatabase, q);
+            QCOMPARE(long(expected.size()), n - 1);
         } else if (then == "sort") {
             // Sorted and back: every row in its place, with its record number.
             model->sortByColumn(1, SortKind::Date, true);
@@ -631,11 +641,15 @@ private slots:
             model->sortByColumn(0, SortKind::Number, false);
         }
         QTRY_COMPARE(complete.count(), 1);
-        QCOMPARE(model->totalRows(), n);
-        for (long p = 0; p < n; ++p)
-            if (model->rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
-        QCOMPARE(resets.count(), then == "sort" ? 2 : 0); // the end read ahead stood
-        QCOMPARE(model->rowCount(), int(n));
+        QCOMPARE(model->totalRows(), long(expected.size()));
+        for (long p = 0; p < long(expected.size()); ++p)
+            if (model->rowKeyAt(p) != expected[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        if (then == "deleted") {
+            QTRY_COMPARE(resets.count(), 1);
+        } else {
+            QCOMPARE(resets.count(), then == "sort" ? 2 : 0); // the end read ahead stood
+        }
+        QCOMPARE(model->rowCount(), int(expected.size()));
     }
 
     // A row just before the last key read shares its page of cells with rows not read yet: the

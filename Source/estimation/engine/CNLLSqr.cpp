@@ -59,10 +59,14 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
     } catch (const EngineFault&) {
         return Outcome::QuietFailure;
     }
-    m_sigma.assign(static_cast<std::size_t>(m_n < 0 ? 0 : m_n + 1), sigma);
     const double sigmaSquared = sigma * sigma;
     m_weight = 1.0 / sigmaSquared;
     m_weightUsable = std::isfinite(sigmaSquared) && std::isfinite(m_weight);
+    // The checked evaluation, the only one that needs them, takes every point's sigma.
+    if (m_weightUsable)
+        m_sigma.clear();
+    else
+        m_sigma.assign(static_cast<std::size_t>(m_n < 0 ? 0 : m_n + 1), sigma);
     m_width = lanes::activeWidth();
     m_padded = 0;
     if (m_weightUsable && m_width != lanes::Width::One && m_n > 0) {
@@ -74,6 +78,7 @@ CNLLSqr::Outcome CNLLSqr::NonLinearLeastSquares(const std::vector<double>& arrx,
         // the order they first come; a long list of points is taken as it stands.
         m_laneIndex.assign(m_padded, 0);
         std::vector<double> distinct;
+        distinct.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double xi = m_x[i + 1];
             std::size_t at = distinct.size();

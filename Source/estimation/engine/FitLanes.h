@@ -14,7 +14,7 @@
 // architecture) the width is One and the callers keep to the scalar code.
 namespace vostra::engine::lanes {
 
-enum class Width { One = 1, Four = 4 };
+enum class Width { One = 1, Four = 4, Eight = 8 };
 
 // The widest width this processor runs.
 Width supportedWidth();

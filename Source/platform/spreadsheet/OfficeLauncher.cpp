@@ -10,7 +10,15 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace sheet {
 
@@ -119,14 +127,46 @@ qint64 OfficeLauncher::launch() const {
     // The wrapper, not soffice.bin: on a new profile the office exits once with code 81 and
     // only the wrapper starts it again. Detached, because the user keeps working in it after
     // we are gone; its chatter (the missing-Java warning) is not ours to show.
-    QProcess process;
-    process.setProgram(m_programDir + QStringLiteral("/soffice"));
-    process.setArguments(args);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) return 0;
-    return pid;
+    //
+    // Started through a shell spawned without copying this process: forking a program that
+    // holds a large report in memory took a tenth of a second, and every page of that report
+    // then took a fault at its next write while the copy was shared. The shell starts the
+    // office in the background, tells its process id and ends, which leaves the office to the
+    // system as a detached start does; it tells nothing when there is no office to start.
+    QByteArrayList argv{"/bin/sh", "-c",
+                        "[ -x \"$0\" ] && { \"$0\" \"$@\" </dev/null >/dev/null 2>&1 & echo $!; }",
+                        QFile::encodeName(m_programDir + QStringLiteral("/soffice"))};
+    for (const QString& arg : args)
+        argv << arg.toLocal8Bit();
+    std::vector<char*> raw;
+    for (QByteArray& arg : argv)
+        raw.push_back(arg.data());
+    raw.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t shell = 0;
+    const int spawned = ::posix_spawn(&shell, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray told;
+    if (spawned == 0) {
+        char buffer[64];
+        ssize_t n = 0;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) told.append(buffer, int(n));
+        int status = 0;
+        while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(out[0]);
+    bool ok = false;
+    const qint64 pid = told.trimmed().toLongLong(&ok);
+    return spawned == 0 && ok ? pid : 0;
 }
 
 QList<qint64> OfficeLauncher::officeProcesses() const {

@@ -239,13 +239,13 @@ private slots:
         QFETCH(double, startC);
         QFETCH(double, startRate);
         const reference::FitResult plain = reference::fit(x, y, 1E-06, startC, startRate);
-        // The evaluation one point at a time and on several at once (where the processor has the
-        // vectors): both must give the plain fit's bits.
-        for (const lanes::Width width : {lanes::Width::One, lanes::Width::Four}) {
+        // The evaluation one point at a time and on four or eight at once (as far as the processor has
+        // the vectors): each must give the plain fit's bits.
+        for (const lanes::Width width : {lanes::Width::One, lanes::Width::Four, lanes::Width::Eight}) {
             lanes::useWidth(width);
             CNLLSqr fitter;
             const Outcome outcome = fitter.NonLinearLeastSquares(x, y, 1E-06, startC, startRate);
-            lanes::useWidth(lanes::Width::Four);
+            lanes::useWidth(lanes::Width::Eight);
             QCOMPARE(outcome, plain.outcome);
             QCOMPARE(fitter.iterations(), plain.iterations);
             QCOMPARE_EQ(fitter.c_naught(), plain.c);
@@ -254,11 +254,11 @@ private slots:
         }
     }
 
-    // The exponential on four lanes at once copies strictExp's arithmetic with selections in place of
-    // its branches; it must give strictExp's bits for every argument: each branch's edges (ln2/2,
-    // 1.5 ln2, 2^-28, the k where the scaling leaves the normal numbers, the overflow and underflow
-    // thresholds), zeros, subnormals, the infinities and NaN, and millions of arguments spread over
-    // the whole range and over every bit pattern.
+    // The exponential on four or eight lanes at once copies strictExp's arithmetic with selections in place
+    // of its branches; it must give strictExp's bits for every argument: each branch's edges (ln2/2, 1.5 ln2,
+    // 2^-28, the k where the scaling leaves the normal numbers, the overflow and underflow thresholds),
+    // zeros, subnormals, the infinities and NaN, and millions of arguments spread over the whole range and
+    // over every bit pattern.
     void lanesExpMatchesStrictExp() {
         if (lanes::supportedWidth() == lanes::Width::One) QSKIP("no vector unit for the lanes here");
         std::vector<double> in;
@@ -302,21 +302,30 @@ private slots:
         for (int i = 0; i < 1000000; ++i) // small arguments, where the curve fit's mostly are
             in.push_back(-3.0 + 6.0 * (static_cast<double>(engine() >> 11) / 9007199254740992.0));
 
-        std::vector<double> out(in.size());
-        lanes::strictExp(lanes::Width::Four, in.data(), out.data(), in.size());
-        std::size_t differing = 0;
-        QString first;
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            const double expected = checked::strictExp(in[i]);
-            if (sameBits(out[i], expected) || (std::isnan(out[i]) && std::isnan(expected))) continue;
-            if (differing++ == 0)
-                first = QStringLiteral("exp(%1) = %2, strictExp %3")
-                            .arg(in[i], 0, 'g', 17)
-                            .arg(out[i], 0, 'g', 17)
-                            .arg(expected, 0, 'g', 17);
+        std::vector<double> expected(in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            expected[i] = checked::strictExp(in[i]);
+        for (const lanes::Width width : {lanes::Width::Four, lanes::Width::Eight}) {
+            if (static_cast<int>(width) > static_cast<int>(lanes::supportedWidth())) continue;
+            std::vector<double> out(in.size());
+            lanes::strictExp(width, in.data(), out.data(), in.size());
+            std::size_t differing = 0;
+            QString first;
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                if (sameBits(out[i], expected[i]) || (std::isnan(out[i]) && std::isnan(expected[i])))
+                    continue;
+                if (differing++ == 0)
+                    first = QStringLiteral("exp(%1) = %2, strictExp %3")
+                                .arg(in[i], 0, 'g', 17)
+                                .arg(out[i], 0, 'g', 17)
+                                .arg(expected[i], 0, 'g', 17);
+            }
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 lanes: %2 of %3 differ; %4")
+                                                    .arg(static_cast<int>(width))
+                                                    .arg(differing)
+                                                    .arg(in.size())
+                                                    .arg(first)));
         }
-        QVERIFY2(differing == 0,
-                 qPrintable(QStringLiteral("%1 of %2 differ; %3").arg(differing).arg(in.size()).arg(first)));
     }
 
     // The inlined exponential scales by adding to the exponent where the result is a normal number;
