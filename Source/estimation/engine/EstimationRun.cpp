@@ -652,8 +652,12 @@ struct EstimationRun::Impl {
         call.pass = issuing;
         call.texts = &t;
         call.duplicatesPassOver = duplicatesPassOver;
-        for (const OutputRow& row : rows)
-            call.rows[call.rowCount++] = row;
+        for (const OutputRow& row : rows) {
+            if (call.rowCount++ == 0)
+                call.row = row;
+            else
+                call.second = std::make_shared<const OutputRow>(row);
+        }
         pushOutput(std::move(call));
     }
 
