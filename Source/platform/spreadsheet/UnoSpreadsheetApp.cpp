@@ -473,7 +473,7 @@ void UnoSpreadsheetApp::start() {
         if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
             d->launcher.kill();
             raise(err::OfficeUnavailable, "start",
-                  QStringLiteral("The office ended while starting, without answering (%1/soffice).")
+                  QStringLiteral("The office ended while starting, without answering (%1/soffice.bin).")
                       .arg(d->launcher.programDir()));
         }
     }
