@@ -293,14 +293,17 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
                 // The office fits a column cell by cell, which takes seconds over tens of
                 // thousands of rows. The columns are fitted first, over what else the columns
                 // hold, the header and only the rows that can be the widest of each column, each
-                // in its own row; the widths are then those of fitting over all rows.
+                // in its own row; the widths are then those of fitting over all rows. Rows close
+                // together go in as one piece with the rows between them, which are real rows
+                // too and so change no width, for fewer calls into the office.
                 const int lastRow = targetRow + int(rows);
                 app.clearContents(s.workbook, target, targetRow + 1, targetColumn, lastRow,
                                   targetColumn + fields - 1);
+                const size_t closeTogether = 64;
                 const std::vector<size_t> widest = sheet::widestRows(block);
                 for (size_t i = 0; i < widest.size();) {
                     size_t j = i + 1;
-                    while (j < widest.size() && widest[j] == widest[j - 1] + 1)
+                    while (j < widest.size() && widest[j] - widest[j - 1] <= closeTogether)
                         ++j;
                     app.writeBlock(s.workbook, target, targetRow + 1 + int(widest[i]), targetColumn,
                                    sheet::Block(block.begin() + long(widest[i]),

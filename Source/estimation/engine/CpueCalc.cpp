@@ -80,27 +80,34 @@ void drawAll(CpueDrawn& d, std::int32_t rep, const CpueSample& ratioOfMeans, con
     }
 }
 
-EstimateResult finishHierarchical(const CpueDrawn& d, RandomStreams& streams,
-                                  const FitAttempt* firstAttempt) {
+// The Mean of Ratios outcome, from the first fit or the whole outcome made beforehand when given.
+MRatiosOutcome ratiosOf(const CpueDrawn& d, RandomStreams& streams, const FitAttempt* firstAttempt,
+                        const FitAhead* ahead) {
+    return ahead ? MRatiosFinish(d.points, streams, *ahead) : MRatiosFinish(d.points, streams, firstAttempt);
+}
+
+EstimateResult finishHierarchical(const CpueDrawn& d, RandomStreams& streams, const FitAttempt* firstAttempt,
+                                  const FitAhead* ahead) {
     if (d.hierarchicalType == 0) {
         const TaggedValue value =
             d.sumHours > 0.0 ? TaggedValue(div(d.sumCatches, d.sumHours)) : TaggedValue::null();
         return {value, TaggedValue(d.u0 + 1), TaggedValue(d.pooled0)};
     }
-    const MRatiosOutcome ratios = MRatiosFinish(d.points, streams, firstAttempt);
+    const MRatiosOutcome ratios = ratiosOf(d, streams, firstAttempt, ahead);
     if (ratios.path == MRatiosPath::NoUsablePoint) return EstimateResult::allNull();
     const std::int32_t n1 = d.u1 + 1;
     return {TaggedValue(div(ratios.sum, n1)), TaggedValue(n1), TaggedValue(d.pooled1)};
 }
 
-EstimateResult finishWeighted(const CpueDrawn& d, RandomStreams& streams, const FitAttempt* firstAttempt) {
+EstimateResult finishWeighted(const CpueDrawn& d, RandomStreams& streams, const FitAttempt* firstAttempt,
+                              const FitAhead* ahead) {
     const std::int32_t u0 = d.u0;
     const std::int32_t u1 = d.u1;
     const std::int32_t n0 = u0 + 1;
     const std::int32_t n1 = u1 + 1;
     double s = 0.0;
     if (!d.empty1) {
-        const MRatiosOutcome ratios = MRatiosFinish(d.points, streams, firstAttempt);
+        const MRatiosOutcome ratios = ratiosOf(d, streams, firstAttempt, ahead);
         if (ratios.path == MRatiosPath::NoUsablePoint) return EstimateResult::allNull();
         s = ratios.sum;
     }
@@ -191,16 +198,29 @@ CpueDrawn CpueDraws(std::int32_t rep, std::int16_t approach, bool preferRatioOfM
     return d;
 }
 
-EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams, const FitAttempt* firstAttempt) {
+namespace {
+
+EstimateResult finish(const CpueDrawn& drawn, RandomStreams& streams, const FitAttempt* firstAttempt,
+                      const FitAhead* ahead) {
     if (drawn.decided) return drawn.result;
     try {
-        if (drawn.hierarchical) return finishHierarchical(drawn, streams, firstAttempt);
-        return finishWeighted(drawn, streams, firstAttempt);
+        if (drawn.hierarchical) return finishHierarchical(drawn, streams, firstAttempt, ahead);
+        return finishWeighted(drawn, streams, firstAttempt, ahead);
     } catch (const CpueStepFault&) {
         throw;
     } catch (const EngineFault&) {
         return EstimateResult::allNull();
     }
+}
+
+} // namespace
+
+EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams, const FitAttempt* firstAttempt) {
+    return finish(drawn, streams, firstAttempt, nullptr);
+}
+
+EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams, const FitAhead& ahead) {
+    return finish(drawn, streams, nullptr, &ahead);
 }
 
 EstimateResult CpueCalc(std::int32_t rep, std::int16_t approach, bool preferRatioOfMeans,

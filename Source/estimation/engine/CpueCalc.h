@@ -80,6 +80,8 @@ CpueDrawn CpueDraws(std::int32_t rep, std::int16_t approach, bool preferRatioOfM
 // `firstAttempt`: see MRatiosFinish. Takes the refits' numbers from the refit stream of `streams`.
 EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams,
                           const FitAttempt* firstAttempt = nullptr);
+// With the first fit, and perhaps the Mean of Ratios outcome, made beforehand (fitAhead).
+EstimateResult CpueFinish(const CpueDrawn& drawn, RandomStreams& streams, const FitAhead& ahead);
 
 // The estimator type the hierarchical approach picks for samples of upper bounds u0 and u1:
 // 0 Ratio of Means, 1 Mean of Ratios.

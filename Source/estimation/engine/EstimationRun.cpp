@@ -681,9 +681,9 @@ struct EstimationRun::Impl {
     EstimateResult resolveCpue(PassRecord& rec) {
         if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
         if (rec.fit) {
-            const FitAttempt& first = pool->wait(*rec.fit);
+            const FitAhead& ahead = pool->wait(*rec.fit);
             rec.drawn.points = rec.fit->takePoints();
-            return CpueFinish(rec.drawn, streams, &first);
+            return CpueFinish(rec.drawn, streams, ahead);
         }
         return CpueFinish(rec.drawn, streams);
     }

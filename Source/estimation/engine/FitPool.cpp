@@ -5,7 +5,7 @@ namespace vostra::engine {
 bool FitJob::tryRun() {
     int expected = kQueued;
     if (!m_state.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) return false;
-    m_result = fitMRatiosPoints(m_points, kFitStartAsymptote, kFitStartRate);
+    m_result = fitAhead(m_points);
     m_state.store(kDone); // sequentially consistent: ordered before the worker's look at m_runWaiting
     return true;
 }
@@ -49,7 +49,7 @@ void FitPool::flush() {
     if (wake) m_queued.notify_one();
 }
 
-const FitAttempt& FitPool::wait(FitJob& job) {
+const FitAhead& FitPool::wait(FitJob& job) {
     if (job.isDone()) return job.result();
     flush(); // the job may still be in the batch
     if (job.tryRun()) return job.result();

@@ -22,7 +22,7 @@ public:
     // Runs the fit unless another thread has begun it; true when this call ran it.
     bool tryRun();
     bool isDone() const { return m_state.load() == kDone; }
-    const FitAttempt& result() const { return m_result; }
+    const FitAhead& result() const { return m_result; }
     // The points handed over, back to the caller once the job is done.
     MRatiosFitPoints takePoints() { return std::move(m_points); }
 
@@ -30,7 +30,7 @@ private:
     friend class FitPool;
     static constexpr int kQueued = 0, kRunning = 1, kDone = 2;
     MRatiosFitPoints m_points;
-    FitAttempt m_result;
+    FitAhead m_result;
     std::atomic<int> m_state{kQueued};
     std::uint64_t m_seq = 0; // submitted as the m_seq-th job to the workers
 };
@@ -53,7 +53,7 @@ public:
 
     std::shared_ptr<FitJob> submit(MRatiosFitPoints points);
     // Returns when the job is done (made here when no worker has begun it).
-    const FitAttempt& wait(FitJob& job);
+    const FitAhead& wait(FitJob& job);
 
     int workers() const { return static_cast<int>(m_threads.size()); }
 

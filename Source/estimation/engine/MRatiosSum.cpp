@@ -4,6 +4,7 @@
 #include "EngineFault.h"
 
 #include <atomic>
+#include <exception>
 #include <vector>
 
 namespace vostra::engine {
@@ -77,11 +78,13 @@ MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStre
     return MRatiosFinish(points, streams);
 }
 
+namespace {
+MRatiosOutcome sumFromFit(const MRatiosFitPoints& fitPoints, const FitAttempt& fit, MRatiosOutcome outcome);
+} // namespace
+
 MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& fitPoints, RandomStreams& streams,
                              const FitAttempt* firstAttempt) {
     MRatiosOutcome outcome;
-    const std::vector<double>& x = fitPoints.x;
-    const std::vector<double>& y = fitPoints.y;
     const std::int32_t points = fitPoints.points();
     if (points == 0) {
         outcome.path = MRatiosPath::NoUsablePoint;
@@ -101,6 +104,16 @@ MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& fitPoints, RandomStreams& s
         ++outcome.refits;
         fit = fitMRatiosPoints(fitPoints, guessC, guessLambda);
     }
+    return sumFromFit(fitPoints, fit, outcome);
+}
+
+namespace {
+
+// Steps 3 to 8 of MRatiosFinish: the sum from the fit that stands. Draws nothing.
+MRatiosOutcome sumFromFit(const MRatiosFitPoints& fitPoints, const FitAttempt& fit, MRatiosOutcome outcome) {
+    const std::vector<double>& x = fitPoints.x;
+    const std::vector<double>& y = fitPoints.y;
+    const std::int32_t points = fitPoints.points();
     outcome.lastFit = fit.outcome;
 
     if (fit.outcome == CNLLSqr::Outcome::SetupOrLimitFailure ||
@@ -148,6 +161,28 @@ MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& fitPoints, RandomStreams& s
     outcome.sum = sum;
     outcome.path = plain ? MRatiosPath::Plain : MRatiosPath::Corrected;
     return outcome;
+}
+
+} // namespace
+
+FitAhead fitAhead(const MRatiosFitPoints& points) {
+    FitAhead ahead;
+    ahead.first = fitMRatiosPoints(points, kFitStartAsymptote, kFitStartRate);
+    if (ahead.first.outcome == CNLLSqr::Outcome::IterationFailure || points.points() == 0) return ahead;
+    try {
+        MRatiosOutcome outcome;
+        outcome.points = points.points();
+        ahead.finished = sumFromFit(points, ahead.first, outcome);
+    } catch (...) {
+        ahead.fault = std::current_exception();
+    }
+    return ahead;
+}
+
+MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& points, RandomStreams& streams, const FitAhead& ahead) {
+    if (ahead.fault) std::rethrow_exception(ahead.fault);
+    if (ahead.finished) return *ahead.finished;
+    return MRatiosFinish(points, streams, &ahead.first);
 }
 
 } // namespace vostra::engine

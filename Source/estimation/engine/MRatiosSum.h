@@ -5,6 +5,8 @@
 #include "RandomStreams.h"
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace vostra::engine {
@@ -98,5 +100,18 @@ void setFitRecorder(FitRecorder* recorder);
 // values, made beforehand (on another core): it stands for the first fit. Throws as MRatiosSum does.
 MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& points, RandomStreams& streams,
                              const FitAttempt* firstAttempt = nullptr);
+
+// The first fit made beforehand (on another core) and, when no refit follows it, the rest of
+// MRatiosFinish made there too, since it draws nothing: its outcome, or the fault it raised, which
+// MRatiosFinish raises again in its place.
+struct FitAhead {
+    FitAttempt first;
+    std::optional<MRatiosOutcome> finished;
+    std::exception_ptr fault;
+};
+// Depends on nothing but the points, so it may run on any thread.
+FitAhead fitAhead(const MRatiosFitPoints& points);
+// MRatiosFinish with the first fit, and perhaps the outcome, made beforehand.
+MRatiosOutcome MRatiosFinish(const MRatiosFitPoints& points, RandomStreams& streams, const FitAhead& ahead);
 
 } // namespace vostra::engine

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <thread>
 
 namespace sheet {
 
@@ -108,31 +109,56 @@ int estimatedWidth(const QString& text) {
     return widest;
 }
 
-std::vector<size_t> widestRows(const Block& block) {
+namespace {
+
+// The rows of the few widest kinds of one column.
+std::vector<size_t> widestRowsOfColumn(const Block& block, size_t c) {
     // A kind is kept when it may be as wide as the widest: the estimate may be off by this much.
     const double margin = 0.85;
     const size_t maxKinds = 12;
-    std::set<size_t> rows;
-    const size_t columns = block.empty() ? 0 : block.front().size();
-    for (size_t c = 0; c < columns; ++c) {
-        QHash<QString, size_t> firstRowOfKind;
-        for (size_t r = 0; r < block.size(); ++r) {
-            if (c >= block[r].size()) continue;
-            const QString kind = shownKind(block[r][c]);
-            if (!kind.isEmpty() && !firstRowOfKind.contains(kind)) firstRowOfKind.insert(kind, r);
-        }
-        std::vector<std::pair<int, size_t>> kinds; // estimated width, row
-        kinds.reserve(size_t(firstRowOfKind.size()));
-        for (auto it = firstRowOfKind.cbegin(); it != firstRowOfKind.cend(); ++it)
-            kinds.emplace_back(estimatedWidth(it.key()), it.value());
-        std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first > b.first : a.second < b.second;
-        });
-        for (size_t k = 0; k < kinds.size() && k < maxKinds; ++k) {
-            if (kinds[k].first < margin * kinds.front().first) break;
-            rows.insert(kinds[k].second);
-        }
+    QHash<QString, size_t> firstRowOfKind;
+    for (size_t r = 0; r < block.size(); ++r) {
+        if (c >= block[r].size()) continue;
+        const QString kind = shownKind(block[r][c]);
+        if (!kind.isEmpty() && !firstRowOfKind.contains(kind)) firstRowOfKind.insert(kind, r);
     }
+    std::vector<std::pair<int, size_t>> kinds; // estimated width, row
+    kinds.reserve(size_t(firstRowOfKind.size()));
+    for (auto it = firstRowOfKind.cbegin(); it != firstRowOfKind.cend(); ++it)
+        kinds.emplace_back(estimatedWidth(it.key()), it.value());
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    std::vector<size_t> rows;
+    for (size_t k = 0; k < kinds.size() && k < maxKinds; ++k) {
+        if (kinds[k].first < margin * kinds.front().first) break;
+        rows.push_back(kinds[k].second);
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<size_t> widestRows(const Block& block) {
+    const size_t columns = block.empty() ? 0 : block.front().size();
+    // Every cell of a long report is looked at: the columns are looked at side by side.
+    std::vector<std::vector<size_t>> perColumn(columns);
+    const size_t workers = block.size() < 4096
+                               ? 1
+                               : std::min<size_t>(columns, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (size_t c = w; c < columns; c += workers)
+                perColumn[c] = widestRowsOfColumn(block, c);
+        });
+    for (size_t c = 0; c < columns; c += std::max<size_t>(workers, 1))
+        perColumn[c] = widestRowsOfColumn(block, c);
+    for (std::thread& t : threads)
+        t.join();
+    std::set<size_t> rows;
+    for (const auto& column : perColumn)
+        rows.insert(column.begin(), column.end());
     return std::vector<size_t>(rows.begin(), rows.end());
 }
 

@@ -10,7 +10,15 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace sheet {
 
@@ -116,17 +124,55 @@ qint64 OfficeLauncher::launch() const {
                      QStringLiteral("--nolockcheck"),
                      QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName)};
     if (!m_visible) args.prepend(QStringLiteral("--headless"));
-    // The wrapper, not soffice.bin: on a new profile the office exits once with code 81 and
-    // only the wrapper starts it again. Detached, because the user keeps working in it after
-    // we are gone; its chatter (the missing-Java warning) is not ours to show.
-    QProcess process;
-    process.setProgram(m_programDir + QStringLiteral("/soffice"));
-    process.setArguments(args);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) return 0;
-    return pid;
+    // The office program itself rather than its wrapper script, which spends some 50 ms of every
+    // start looking for Java and starting a launcher. What the two did for us is done here: file
+    // locking on (the lock files beside open documents), and a new start when the office asks
+    // for one by ending with code 81 (it does so once on a new profile). Detached, because the
+    // user keeps working in it after we are gone; its chatter is not ours to show.
+    //
+    // Started through a shell spawned without copying this process: forking a program that
+    // holds a large report in memory took a tenth of a second, and every page of that report
+    // then took a fault at its next write while the copy was shared. The shell starts the
+    // office in the background, tells the process id of what waits for it and ends, which leaves
+    // the office to the system as a detached start does; it tells nothing when there is no
+    // office to start.
+    static const char* const script = R"sh([ -x "$0" ] || exit 1
+export SAL_ENABLE_FILE_LOCKING=1
+{ for try in 1 2 3; do "$0" "$@"; [ $? = 81 ] || break; done; } </dev/null >/dev/null 2>&1 &
+echo $!)sh";
+    QByteArrayList argv{"/bin/sh", "-c", script,
+                        QFile::encodeName(m_programDir + QStringLiteral("/soffice.bin"))};
+    for (const QString& arg : args)
+        argv << arg.toLocal8Bit();
+    std::vector<char*> raw;
+    for (QByteArray& arg : argv)
+        raw.push_back(arg.data());
+    raw.push_back(nullptr);
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t shell = 0;
+    const int spawned = ::posix_spawn(&shell, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray told;
+    if (spawned == 0) {
+        char buffer[64];
+        ssize_t n = 0;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) told.append(buffer, int(n));
+        int status = 0;
+        while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(out[0]);
+    bool ok = false;
+    const qint64 pid = told.trimmed().toLongLong(&ok);
+    return spawned == 0 && ok ? pid : 0;
 }
 
 QList<qint64> OfficeLauncher::officeProcesses() const {

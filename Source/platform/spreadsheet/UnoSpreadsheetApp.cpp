@@ -473,7 +473,7 @@ void UnoSpreadsheetApp::start() {
         if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
             d->launcher.kill();
             raise(err::OfficeUnavailable, "start",
-                  QStringLiteral("The office ended while starting, without answering (%1/soffice).")
+                  QStringLiteral("The office ended while starting, without answering (%1/soffice.bin).")
                       .arg(d->launcher.programDir()));
         }
     }
@@ -875,7 +875,7 @@ void UnoSpreadsheetApp::writeBlock(WorkbookId book, int sheet, int row, int colu
         // written again with it. A template may format its cells otherwise, so its rows are fitted
         // as ever.
         Reference<beans::XPropertySet> model(d->model(book, "writeBlock"), UNO_QUERY_THROW);
-        const bool blank = d->blankBooks.count(book) > 0;
+        const bool blank = d->blankBooks.count(book) > 0 && rows >= 256; // a few rows are fitted at once
         if (blank) model->setPropertyValue("IsAdjustHeightEnabled", Any(false));
         struct HeightsAgain {
             Reference<beans::XPropertySet> model;

@@ -249,9 +249,12 @@ private slots:
         int refitted = 0;
         for (const std::int16_t approach : {kHierarchicalApproach, kWeighted}) {
             for (const bool prefer : {true, false}) {
-                RandomStreams whole, split;
+                // split: the first fit made beforehand; ahead: the whole Mean of Ratios outcome too,
+                // where no refit follows.
+                RandomStreams whole, split, ahead;
                 whole.startRun();
                 split.startRun();
+                ahead.startRun();
                 for (std::int32_t rep = 0; rep < 4; ++rep) {
                     for (const Stratum& st : strata) {
                         const EstimateResult expected =
@@ -264,10 +267,20 @@ private slots:
                             if (first.outcome == CNLLSqr::Outcome::IterationFailure) ++refitted;
                         }
                         QCOMPARE(CpueFinish(drawn, split, drawn.needsFit() ? &first : nullptr), expected);
+                        const CpueDrawn drawnAhead =
+                            CpueDraws(rep, approach, prefer, st.s0, st.s1, st.f0, st.f1, ahead);
+                        QCOMPARE(drawnAhead.needsFit()
+                                     ? CpueFinish(drawnAhead, ahead, fitAhead(drawnAhead.points))
+                                     : CpueFinish(drawnAhead, ahead),
+                                 expected);
                     }
                 }
-                QCOMPARE_EQ(split.draw(), whole.draw());
-                QCOMPARE_EQ(split.refitDraw(), whole.refitDraw());
+                const double next = whole.draw();
+                const float nextRefit = whole.refitDraw();
+                QCOMPARE_EQ(split.draw(), next);
+                QCOMPARE_EQ(split.refitDraw(), nextRefit);
+                QCOMPARE_EQ(ahead.draw(), next);
+                QCOMPARE_EQ(ahead.refitDraw(), nextRefit);
             }
         }
         QVERIFY(refitted > 0);

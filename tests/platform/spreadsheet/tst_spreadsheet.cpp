@@ -4,9 +4,13 @@
 #include "OfficeLauncher.h"
 #include "OutputFormat.h"
 
+#include <QDir>
 #include <QFile>
+#include <QUrl>
+
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace sheet;
 
@@ -20,6 +24,7 @@ private slots:
     void windowedOfficeNeedsDisplayAndPlugin_data();
     void windowedOfficeNeedsDisplayAndPlugin();
     void pipeBelongsToProfile();
+    void officeStartsDetachedWithItsArguments();
 };
 
 void TestSpreadsheet::formatFollowsExtension_data() {
@@ -134,6 +139,52 @@ void TestSpreadsheet::pipeBelongsToProfile() {
     QVERIFY(!OfficeLauncher(a).visible());
     a.mode = OfficeOptions::Mode::Visible;
     QVERIFY(OfficeLauncher(a).visible());
+}
+
+void TestSpreadsheet::officeStartsDetachedWithItsArguments() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OfficeOptions options;
+    options.profileDir = dir.filePath(QStringLiteral("Prises d'été $HOME \"2\"/profile"));
+    options.mode = OfficeOptions::Mode::Headless;
+    options.programDir = dir.filePath(QStringLiteral("no office here"));
+    QCOMPARE(OfficeLauncher(options).launch(), 0);
+
+    // A stand-in for the office that notes its arguments and what it needs of its environment,
+    // asks once for a new start as on a new profile, and then stays.
+    options.programDir = dir.filePath(QStringLiteral("office"));
+    QVERIFY(QDir().mkpath(options.programDir));
+    QFile wrapper(options.programDir + QStringLiteral("/soffice.bin"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\nhere=\"$(dirname \"$0\")\"\n"
+                  "if [ ! -e \"$here/started\" ]; then touch \"$here/started\"; exit 81; fi\n"
+                  "printf '%s\\n' \"$SAL_ENABLE_FILE_LOCKING\" \"$@\" > \"$here/args.tmp\"\n"
+                  "echo $$ > \"$here/pid\"\nmv \"$here/args.tmp\" \"$here/args\"\nexec sleep 60\n");
+    wrapper.close();
+    QVERIFY(wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner));
+    const OfficeLauncher launcher(options);
+    const qint64 pid = launcher.launch();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(QFile::exists(options.programDir + QStringLiteral("/args")));
+    QFile args(options.programDir + QStringLiteral("/args"));
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QStringList given =
+        QString::fromLocal8Bit(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(given.first(), QStringLiteral("1")); // file locking on
+    QCOMPARE(given.at(1), QStringLiteral("--headless"));
+    QCOMPARE(given.at(2), QStringLiteral("-env:UserInstallation=") +
+                              QString::fromLatin1(QUrl::fromLocalFile(launcher.profileDir()).toEncoded()));
+    QCOMPARE(given.last(), QStringLiteral("--accept=pipe,name=%1;urp;").arg(launcher.pipeName()));
+    // Detached: what waits for the office is not this program's child, so it outlives it.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QVERIFY(stat.open(QIODevice::ReadOnly));
+    const QByteArray text = stat.readAll();
+    const qint64 parent = text.mid(text.lastIndexOf(')') + 4).split(' ').value(0).toLongLong();
+    QVERIFY(parent != QCoreApplication::applicationPid());
+    QFile office(options.programDir + QStringLiteral("/pid"));
+    QVERIFY(office.open(QIODevice::ReadOnly));
+    ::kill(pid_t(office.readAll().trimmed().toLongLong()), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
