@@ -408,7 +408,7 @@ void TestExcelExporterOffice::writeFailuresTellTheOfficesReason() {
 void TestExcelExporterOffice::aFailedStartIsReportedAtOnce() {
     const QString programDir = path(QStringLiteral("broken-office"));
     QVERIFY(QDir().mkpath(programDir));
-    QFile script(programDir + QStringLiteral("/soffice"));
+    QFile script(programDir + QStringLiteral("/soffice.bin"));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\necho 'cannot open display' >&2\nexit 1\n");
     script.close();

@@ -10,8 +10,9 @@
 // strictExp treats apart (|x| >= 709.78, NaN and the infinities, results that ldexp scales into or near
 // the subnormals) are reported instead of computed; the caller takes the scalar code for them.
 //
-// The widest vectors the processor runs are picked at run time; without them (or on another
-// architecture) the width is One and the callers keep to the scalar code.
+// The widest vectors the processor runs are picked at run time: eight lanes with AVX-512 (F and DQ),
+// four with AVX2; without them (or on another architecture) the width is One and the callers keep to
+// the scalar code. Whatever the width, the figures are the same.
 namespace vostra::engine::lanes {
 
 enum class Width { One = 1, Four = 4, Eight = 8 };
@@ -20,7 +21,7 @@ enum class Width { One = 1, Four = 4, Eight = 8 };
 Width supportedWidth();
 // The width the fitter uses: supportedWidth() unless narrowed by useWidth.
 Width activeWidth();
-// Narrows the width the fitter uses (for the tests and the benchmark, which compare the widths);
+// Narrows the width the fitter uses (for the tests, which compare the widths);
 // a width wider than supportedWidth() is taken as supportedWidth().
 void useWidth(Width width);
 

@@ -124,18 +124,24 @@ qint64 OfficeLauncher::launch() const {
                      QStringLiteral("--nolockcheck"),
                      QStringLiteral("--accept=pipe,name=%1;urp;").arg(m_pipeName)};
     if (!m_visible) args.prepend(QStringLiteral("--headless"));
-    // The wrapper, not soffice.bin: on a new profile the office exits once with code 81 and
-    // only the wrapper starts it again. Detached, because the user keeps working in it after
-    // we are gone; its chatter (the missing-Java warning) is not ours to show.
+    // The office program itself rather than its wrapper script, which spends some 50 ms of every
+    // start looking for Java and starting a launcher. What the two did for us is done here: file
+    // locking on (the lock files beside open documents), and a new start when the office asks
+    // for one by ending with code 81 (it does so once on a new profile). Detached, because the
+    // user keeps working in it after we are gone; its chatter is not ours to show.
     //
     // Started through a shell spawned without copying this process: forking a program that
     // holds a large report in memory took a tenth of a second, and every page of that report
     // then took a fault at its next write while the copy was shared. The shell starts the
-    // office in the background, tells its process id and ends, which leaves the office to the
-    // system as a detached start does; it tells nothing when there is no office to start.
-    QByteArrayList argv{"/bin/sh", "-c",
-                        "[ -x \"$0\" ] && { \"$0\" \"$@\" </dev/null >/dev/null 2>&1 & echo $!; }",
-                        QFile::encodeName(m_programDir + QStringLiteral("/soffice"))};
+    // office in the background, tells the process id of what waits for it and ends, which leaves
+    // the office to the system as a detached start does; it tells nothing when there is no
+    // office to start.
+    static const char* const script = R"sh([ -x "$0" ] || exit 1
+export SAL_ENABLE_FILE_LOCKING=1
+{ for try in 1 2 3; do "$0" "$@"; [ $? = 81 ] || break; done; } </dev/null >/dev/null 2>&1 &
+echo $!)sh";
+    QByteArrayList argv{"/bin/sh", "-c", script,
+                        QFile::encodeName(m_programDir + QStringLiteral("/soffice.bin"))};
     for (const QString& arg : args)
         argv << arg.toLocal8Bit();
     std::vector<char*> raw;

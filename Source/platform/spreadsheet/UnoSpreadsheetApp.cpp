@@ -67,6 +67,7 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XDatabaseRange.hpp>
 #include <com/sun/star/sheet/XSheetFilterDescriptor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
@@ -473,7 +474,7 @@ void UnoSpreadsheetApp::start() {
         if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
             d->launcher.kill();
             raise(err::OfficeUnavailable, "start",
-                  QStringLiteral("The office ended while starting, without answering (%1/soffice).")
+                  QStringLiteral("The office ended while starting, without answering (%1/soffice.bin).")
                       .arg(d->launcher.programDir()));
         }
     }
@@ -967,12 +968,18 @@ void UnoSpreadsheetApp::clearContents(WorkbookId book, int sheet, int row, int c
     d->call("clearContents", [&] {
         if (row < 1 || column < 1 || lastRow < row || lastColumn < column)
             raise(err::OfficeError, "clearContents", QStringLiteral("Rows and columns count from 1."));
-        Reference<csheet::XSheetOperation>(
+        const sal_Int16 contents = csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME |
+                                   csheet::CellFlags::STRING | csheet::CellFlags::FORMULA;
+        Reference<table::XCellRange> range =
             d->sheetAt(book, sheet, "clearContents")
-                ->getCellRangeByPosition(column - 1, row - 1, lastColumn - 1, lastRow - 1),
-            UNO_QUERY_THROW)
-            ->clearContents(csheet::CellFlags::VALUE | csheet::CellFlags::DATETIME |
-                            csheet::CellFlags::STRING | csheet::CellFlags::FORMULA);
+                ->getCellRangeByPosition(column - 1, row - 1, lastColumn - 1, lastRow - 1);
+        // Clearing refits the heights of all the rows, which over a range the size of a long
+        // report takes the office a while even when there is nothing to clear.
+        Reference<container::XIndexAccess> filled(
+            Reference<csheet::XCellRangesQuery>(range, UNO_QUERY_THROW)->queryContentCells(contents),
+            UNO_QUERY_THROW);
+        if (filled->getCount() == 0) return;
+        Reference<csheet::XSheetOperation>(range, UNO_QUERY_THROW)->clearContents(contents);
     });
 }
 

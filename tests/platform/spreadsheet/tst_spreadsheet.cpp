@@ -150,13 +150,16 @@ void TestSpreadsheet::officeStartsDetachedWithItsArguments() {
     options.programDir = dir.filePath(QStringLiteral("no office here"));
     QCOMPARE(OfficeLauncher(options).launch(), 0);
 
-    // A stand-in for the office's wrapper that notes its arguments and stays.
+    // A stand-in for the office that notes its arguments and what it needs of its environment,
+    // asks once for a new start as on a new profile, and then stays.
     options.programDir = dir.filePath(QStringLiteral("office"));
     QVERIFY(QDir().mkpath(options.programDir));
-    QFile wrapper(options.programDir + QStringLiteral("/soffice"));
+    QFile wrapper(options.programDir + QStringLiteral("/soffice.bin"));
     QVERIFY(wrapper.open(QIODevice::WriteOnly));
-    wrapper.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\nexec sleep 60\n");
+    wrapper.write("#!/bin/sh\nhere=\"$(dirname \"$0\")\"\n"
+                  "if [ ! -e \"$here/started\" ]; then touch \"$here/started\"; exit 81; fi\n"
+                  "printf '%s\\n' \"$SAL_ENABLE_FILE_LOCKING\" \"$@\" > \"$here/args.tmp\"\n"
+                  "echo $$ > \"$here/pid\"\nmv \"$here/args.tmp\" \"$here/args\"\nexec sleep 60\n");
     wrapper.close();
     QVERIFY(wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner));
     const OfficeLauncher launcher(options);
@@ -167,16 +170,20 @@ void TestSpreadsheet::officeStartsDetachedWithItsArguments() {
     QVERIFY(args.open(QIODevice::ReadOnly));
     const QStringList given =
         QString::fromLocal8Bit(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(given.first(), QStringLiteral("--headless"));
-    QCOMPARE(given.at(1), QStringLiteral("-env:UserInstallation=") +
+    QCOMPARE(given.first(), QStringLiteral("1")); // file locking on
+    QCOMPARE(given.at(1), QStringLiteral("--headless"));
+    QCOMPARE(given.at(2), QStringLiteral("-env:UserInstallation=") +
                               QString::fromLatin1(QUrl::fromLocalFile(launcher.profileDir()).toEncoded()));
     QCOMPARE(given.last(), QStringLiteral("--accept=pipe,name=%1;urp;").arg(launcher.pipeName()));
-    // Detached: the process is not this program's child, so it outlives it.
+    // Detached: what waits for the office is not this program's child, so it outlives it.
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     QVERIFY(stat.open(QIODevice::ReadOnly));
     const QByteArray text = stat.readAll();
     const qint64 parent = text.mid(text.lastIndexOf(')') + 4).split(' ').value(0).toLongLong();
     QVERIFY(parent != QCoreApplication::applicationPid());
+    QFile office(options.programDir + QStringLiteral("/pid"));
+    QVERIFY(office.open(QIODevice::ReadOnly));
+    ::kill(pid_t(office.readAll().trimmed().toLongLong()), SIGKILL);
     ::kill(pid_t(pid), SIGKILL);
 }
 

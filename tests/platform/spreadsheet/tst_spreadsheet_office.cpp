@@ -32,6 +32,7 @@ private slots:
     void autoFitMeasuresContents();
     void rowHeightsAsTheOfficeFitsThem();
     void longBlockArrivesWhole();
+    void clearingEmptiesValuesAndKeepsFormats();
     void workbookClosedByUserIsNotAnOfficeLost();
     void closedOfficeIsNoticedAndStartedAgain();
 
@@ -267,6 +268,21 @@ void TestSpreadsheetOffice::longBlockArrivesWhole() {
     QVERIFY(!m_app->cellValue(book, 1, 3 + 30000, 2).isValid());
     QCOMPARE(m_app->cellText(book, 1, 3 + 29999, 4), QStringLiteral("03-02-2001 04:05:06"));
     QVERIFY(m_app->rowHeight(book, 1, 3 + 25000) > m_app->rowHeight(book, 1, 3 + 24999));
+    m_app->close(book);
+}
+
+void TestSpreadsheetOffice::clearingEmptiesValuesAndKeepsFormats() {
+    const WorkbookId book = m_app->createWorkbook(QString());
+    m_app->clearContents(book, 1, 1, 1, 65536, 20); // nothing there yet
+    m_app->writeBlock(book, 1, 40000, 3,
+                      {{QDateTime(QDate(2024, 7, 27), QTime(9, 5)), QStringLiteral("old")}});
+    m_app->setCellText(book, 1, 2, 4, QStringLiteral("=1+1"));
+    m_app->clearContents(book, 1, 2, 1, 65536, 20);
+    QVERIFY(!m_app->cellValue(book, 1, 40000, 3).isValid());
+    QVERIFY(!m_app->cellValue(book, 1, 40000, 4).isValid());
+    QVERIFY(!m_app->cellValue(book, 1, 2, 4).isValid());
+    m_app->writeBlock(book, 1, 40000, 3, {{45500}});
+    QCOMPARE(m_app->cellText(book, 1, 40000, 3), QStringLiteral("27-07-2024 00:00")); // the format stayed
     m_app->close(book);
 }
 
