@@ -837,6 +837,51 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         }
     }
 
+    // A refused writer call followed by a message of the next stratum: the refusal is reported first,
+    // and the run halts before the next stratum shows anything, also when the writing is behind.
+    void refusedWriteBeforeTheNextMessage() {
+        const QString rows = R"(
+INSERT INTO ci VALUES
+  (3, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 6, 2, 28),
+  (3, 1, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 4, 2, 28),
+  (3, 2, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 2, 2, 28),
+  (3, 2, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 8, 2, 28);
+INSERT INTO tblPbarScenarioDefinitions VALUES (1, 3, 1);
+CREATE TRIGGER refuse BEFORE INSERT ON tblOUTPUT_Ibar WHEN NEW.GearTypeID = 1
+  BEGIN SELECT RAISE(ABORT, 'refused'); END;
+)";
+        Estimate e;
+        e.override = QStringLiteral("3");
+        e.units = {3};
+        e.species = {1, 2};
+        e.gear = {1, 2};
+        e.numBoot = 2;
+        testsupport::Sandbox box;
+        RunOptions ownThread;
+        ownThread.fitThreads = 0;
+        QStringList paths;
+        QList<std::shared_ptr<RecordingHost>> hosts;
+        for (const RunOptions& o : {ownThread, RunOptions{}}) {
+            paths << runtest::makeSurvey(box, rows + e.sql());
+            hosts << std::make_shared<RecordingHost>();
+            QCOMPARE(runtest::runEstimate(paths.last(), 1, *hosts.last(), o), RunOutcome::Halted);
+        }
+        const QStringList prompts = hosts[0]->prompts();
+        QCOMPARE(prompts.size(), 3);
+        QVERIFY(prompts[0].startsWith("There are no management units selected"));
+        QVERIFY2(prompts[1].startsWith("An error occurred in the Ibar output procedure: 'subOUTPUTIbar'."),
+                 qPrintable(prompts[1]));
+        QCOMPARE(prompts[2], QString::fromLatin1(texts::kHaltPrompt));
+        QCOMPARE(hosts[0]->progressValues.last(), 1);
+        QCOMPARE(hosts[1]->prompts(), prompts);
+        QCOMPARE(hosts[1]->logs, hosts[0]->logs);
+        QCOMPARE(hosts[1]->progressValues, hosts[0]->progressValues);
+        QCOMPARE(hosts[1]->statusTexts, hosts[0]->statusTexts);
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(paths[1], table), tableRows(paths[0], table));
+        QCOMPARE(tableRows(paths[0], "tblOUTPUT_Cpue").size(), 1);
+    }
+
     // A transaction of its own for every writer call gives the rows of one transaction per replicate
     // with a savepoint per call (the point estimate's calls write two rows each).
     void commitPerCallWritesTheSameRows() {
