@@ -109,7 +109,8 @@ dao::Recordset makeRows(int rows) {
 // export run reads a query.
 QString makeSurveyFile(const QString& path, int rows) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) return QStringLiteral("cannot create");
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return QStringLiteral("cannot create");
     const QByteArray sql =
         QStringLiteral("PRAGMA application_id = %1;\n"
                        "CREATE TABLE tblBig (Week INTEGER, Unit TEXT, Catch REAL, Seen DATETIME, Gear TEXT, "
@@ -167,7 +168,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         dao::Database db = dao::DBEngine::Workspaces0().OpenDatabase(survey);
-        auto readQuery = [&] { return db.OpenRecordset(QStringLiteral("SELECT * FROM tblBig ORDER BY Week")); };
+        auto readQuery = [&] {
+            return db.OpenRecordset(QStringLiteral("SELECT * FROM tblBig ORDER BY Week"));
+        };
         dao::Recordset big = readQuery();
         // The office's own fitting, one column at a time, on the same rows: the widths to match.
         QList<int> reference;
