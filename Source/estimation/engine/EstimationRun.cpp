@@ -194,6 +194,8 @@ struct EstimationRun::Impl {
     // run has in the table: the next offer of the same row is a duplicate, passed over without asking
     // the database (the Ibar and Pbar rows are offered once per species).
     std::vector<char> ibarKept, pbarKept, reviewKept;
+    // The days open of each stratum, once looked up.
+    std::vector<std::optional<TaggedValue>> daysOpen;
 
     // --- reports ---------------------------------------------------------------------------------
 
@@ -652,8 +654,12 @@ struct EstimationRun::Impl {
         call.pass = issuing;
         call.texts = &t;
         call.duplicatesPassOver = duplicatesPassOver;
-        for (const OutputRow& row : rows)
-            call.rows[call.rowCount++] = row;
+        for (const OutputRow& row : rows) {
+            if (call.rowCount++ == 0)
+                call.row = row;
+            else
+                call.second = std::make_shared<const OutputRow>(row);
+        }
         pushOutput(std::move(call));
     }
 
@@ -778,7 +784,10 @@ struct EstimationRun::Impl {
 
     void expandCatch(const PassRecord& rec, const WeekYear& wy, std::int32_t week) {
         const std::int32_t estimateId = st.definition.EstimateID;
-        const TaggedValue days = survey.daysOpen(rec.unit, rec.gear, rec.species, surveyPeriod(rec.w));
+        // The same for every replicate of the stratum: looked up once.
+        std::optional<TaggedValue>& openDays = daysOpen[stratumKey(rec)];
+        if (!openDays) openDays = survey.daysOpen(rec.unit, rec.gear, rec.species, surveyPeriod(rec.w));
+        const TaggedValue days = *openDays;
         try {
             // A degenerate expansion (an absurd CPUE of a bootstrap fit) sends the stratum to review
             // instead of ending the run.
@@ -1007,6 +1016,7 @@ struct EstimationRun::Impl {
         ibarKept.assign(cells, 0);
         pbarKept.assign(cells, 0);
         reviewKept.assign(std::size_t(st.m_lNumEstimates), 0);
+        daysOpen.assign(std::size_t(st.m_lNumEstimates), std::nullopt);
 
         bool halted = false;
         for (;;) {

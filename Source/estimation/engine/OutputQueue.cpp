@@ -149,7 +149,7 @@ std::optional<OutputQueue::Failure> OutputQueue::makeOne(const OutputCall& call)
         case OutputCall::Kind::Rows:
             m_writers.call(call.rowCount, [&] {
                 for (int i = 0; i < call.rowCount; ++i)
-                    m_writers.write(call.rows[std::size_t(i)]);
+                    m_writers.write(call.rowAt(i));
             });
             break;
         case OutputCall::Kind::Status:

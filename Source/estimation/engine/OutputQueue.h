@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -33,7 +34,11 @@ struct OutputCall {
     const StepErrorTexts* texts = nullptr;
     bool duplicatesPassOver = false;
     std::uint8_t rowCount = 0;
-    std::array<OutputRow, 2> rows{};
+    OutputRow row;
+    // The second row of a two-row call (the point estimate's): rare, so it does not make every call
+    // that waits in the queue twice as large.
+    std::shared_ptr<const OutputRow> second;
+    const OutputRow& rowAt(int i) const { return i == 0 ? row : *second; }
     // Status.
     std::int32_t estimateId = 0, planned = 0, stored = 0;
     bool finished = false;
@@ -90,8 +95,9 @@ public:
 
     // Calls handed to the writer together.
     static constexpr std::size_t kBatch = 256;
-    // Batches waiting at most (some 30,000 passes); the run waits for the writer beyond.
-    static constexpr std::size_t kMostBatches = 64;
+    // Batches waiting at most, some 30,000 passes: the run goes on while the writer gives way after
+    // a commit (kGiveWay), instead of waiting for it.
+    static constexpr std::size_t kMostBatches = 320;
 
 private:
     void flush();
