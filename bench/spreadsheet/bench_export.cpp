@@ -7,11 +7,16 @@
 // Phases of the large export: the office's start; the workbook made and saved under its working
 // name; the header; the rows that can be the widest written and the columns fitted over them;
 // the rows; the office's save and the file put in place. "own" is the exporter's own work between
-// the calls into the office (finding the widest rows, converting values).
+// the calls into the office (finding the widest rows, converting values). The rows come from a
+// survey file through the program's own query reading, timed apart: the export run reads them
+// after it has started the office.
 
 #include "CExcelExporter.h"
 #include "UnoSpreadsheetApp.h"
+#include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,6 +105,32 @@ dao::Recordset makeRows(int rows) {
         std::move(data));
 }
 
+// The large report's rows as a survey file holds them, so that reading them is timed as the
+// export run reads a query.
+QString makeSurveyFile(const QString& path, int rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return QStringLiteral("cannot create");
+    const QByteArray sql =
+        QStringLiteral("PRAGMA application_id = %1;\n"
+                       "CREATE TABLE tblBig (Week INTEGER, Unit TEXT, Catch REAL, Seen DATETIME, Gear TEXT, "
+                       "WeekNo INTEGER, Ratio REAL, Observer TEXT, Count INTEGER, Note TEXT);\n"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2)\n"
+                       "INSERT INTO tblBig SELECT i, 'Management unit ' || (i % 37), i * 0.25,\n"
+                       "  datetime('2009-01-01 06:00:00', '+' || (i * 1800) || ' seconds'),\n"
+                       "  CASE WHEN i % 10 = 0 THEN NULL ELSE 'gill net' END, i % 52, i / 3.0,\n"
+                       "  'observer ' || (i % 11), i * 2, 'note ' || i FROM n;\n")
+            .arg(dao::DBEngine::surveyApplicationId())
+            .arg(rows)
+            .toUtf8();
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+    const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(message);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +161,17 @@ int main(int argc, char** argv) {
     // --- 65,535 x 10, AutoFit on, office start included ---------------------------------------
     {
         const qint64 targetMs = 3000;
-        dao::Recordset big = makeRows(65535);
+        const QString survey = dir.filePath(QStringLiteral("survey.db"));
+        const QString made = makeSurveyFile(survey, 65535);
+        if (!made.isEmpty()) {
+            std::printf("survey file: %s\n", qPrintable(made));
+            return 1;
+        }
+        dao::Database db = dao::DBEngine::Workspaces0().OpenDatabase(survey);
+        auto readQuery = [&] {
+            return db.OpenRecordset(QStringLiteral("SELECT * FROM tblBig ORDER BY Week"));
+        };
+        dao::Recordset big = readQuery();
         // The office's own fitting, one column at a time, on the same rows: the widths to match.
         QList<int> reference;
         {
@@ -152,13 +193,19 @@ int main(int argc, char** argv) {
                     targetMs);
         std::printf("%-6s %6s %6s %6s %6s %6s %6s %6s %6s %6s  %s\n", "", "start", "create", "header", "own",
                     "widest", "fit", "rows", "save", "total", "widths");
+        QList<qint64> reads;
         int run = 0;
         for (const char* suffix : {"xls", "xlsx"}) {
             QList<qint64> totals;
             for (int repeat = 0; repeat < 3; ++repeat) {
                 CExcelExporter::releaseSharedState();
                 office->quit();
-                big.MoveFirst();
+                {
+                    QElapsedTimer read;
+                    read.start();
+                    big = readQuery();
+                    reads << read.elapsed();
+                }
                 const QString file =
                     dir.filePath(QStringLiteral("big-%1.%2").arg(++run).arg(QLatin1String(suffix)));
                 office->reset();
@@ -200,6 +247,10 @@ int main(int argc, char** argv) {
             std::printf(".%-5s median %lld ms = %.2f x the target of %lld ms (load average now %s)\n", suffix,
                         totals[1], double(totals[1]) / double(targetMs), targetMs, qPrintable(loadAverage()));
         }
+        std::sort(reads.begin(), reads.end());
+        std::printf("reading the query's 65,535 rows from the survey file (done before the export, not in "
+                    "its total): median %lld ms\n",
+                    reads[reads.size() / 2]);
         CExcelExporter::releaseSharedState();
         office->quit();
         office->start();

@@ -458,12 +458,13 @@ void UnoSpreadsheetApp::start() {
         raise(err::OfficeUnavailable, "start",
               QStringLiteral("The office could not be started from '%1'.").arg(d->launcher.programDir()));
     // Bounded: an office that cannot come up (a broken profile, a missing display) must not hang us.
-    // The launched process lives as long as the office does (the wrapper waits for it), so once
+    // The launched process lives as long as the office does (it waits for the office), so once
     // it is gone the office is not coming; a last few tries cover an office that handed our
     // request to one already running and then ended.
+    // The office answers some 200 ms after its start; asked often, the answer is seen at once.
     qint64 goneAt = -1;
     while (clock.elapsed() < d->launcher.startTimeoutMs()) {
-        QThread::msleep(50);
+        QThread::msleep(10);
         if (d->tryConnect()) {
             d->lastStartMs = clock.elapsed();
             d->visible = d->launcher.visible();
