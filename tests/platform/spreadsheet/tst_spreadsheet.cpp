@@ -158,12 +158,19 @@ void TestSpreadsheet::officeStartsDetachedWithItsArguments() {
     QVERIFY(wrapper.open(QIODevice::WriteOnly));
     wrapper.write("#!/bin/sh\nhere=\"$(dirname \"$0\")\"\n"
                   "if [ ! -e \"$here/started\" ]; then touch \"$here/started\"; exit 81; fi\n"
-                  "printf '%s\\n' \"$SAL_ENABLE_FILE_LOCKING\" \"$@\" > \"$here/args.tmp\"\n"
+                  "printf '%s\\n' \"$SAL_ENABLE_FILE_LOCKING\" \"$GLIBC_TUNABLES\" \"$@\" > "
+                  "\"$here/args.tmp\"\n"
                   "echo $$ > \"$here/pid\"\nmv \"$here/args.tmp\" \"$here/args\"\nexec sleep 60\n");
     wrapper.close();
     QVERIFY(wrapper.setPermissions(wrapper.permissions() | QFileDevice::ExeOwner));
     const OfficeLauncher launcher(options);
+    const QByteArray userTunables = qgetenv("GLIBC_TUNABLES");
+    qputenv("GLIBC_TUNABLES", "glibc.malloc.perturb=0");
     const qint64 pid = launcher.launch();
+    if (userTunables.isNull())
+        qunsetenv("GLIBC_TUNABLES");
+    else
+        qputenv("GLIBC_TUNABLES", userTunables);
     QVERIFY(pid > 0);
     QTRY_VERIFY(QFile::exists(options.programDir + QStringLiteral("/args")));
     QFile args(options.programDir + QStringLiteral("/args"));
@@ -171,8 +178,12 @@ void TestSpreadsheet::officeStartsDetachedWithItsArguments() {
     const QStringList given =
         QString::fromLocal8Bit(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(given.first(), QStringLiteral("1")); // file locking on
-    QCOMPARE(given.at(1), QStringLiteral("--headless"));
-    QCOMPARE(given.at(2), QStringLiteral("-env:UserInstallation=") +
+    // The allocator grows the office's heap in large steps of huge pages; the user's own
+    // allocator settings still reach it, after ours.
+    QCOMPARE(given.at(1), QStringLiteral("glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:"
+                                         "glibc.malloc.perturb=0"));
+    QCOMPARE(given.at(2), QStringLiteral("--headless"));
+    QCOMPARE(given.at(3), QStringLiteral("-env:UserInstallation=") +
                               QString::fromLatin1(QUrl::fromLocalFile(launcher.profileDir()).toEncoded()));
     QCOMPARE(given.last(), QStringLiteral("--accept=pipe,name=%1;urp;").arg(launcher.pipeName()));
     // Detached: what waits for the office is not this program's child, so it outlives it.
