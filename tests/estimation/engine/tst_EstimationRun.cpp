@@ -6,6 +6,7 @@
 #include "SeasonBuilder.h"
 #include "SurveySnapshot.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
@@ -677,6 +678,60 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
         for (const QString& table : runtest::outputTables())
             QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+    }
+
+    // Another program that gets the file between two of the run's commits and keeps it longer than the
+    // run waits: the run stops with the lock message, keeping the whole replicates it had stored.
+    void lockTakenDuringTheRunStopsIt() {
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 1;
+        shape.weeks = 3;
+        shape.interviews = 12;
+        shape.replicates = 20000;
+        const QString path = box.path(QStringLiteral("taken.db3"));
+        seasonbuild::buildSeason(path, shape);
+        RunOptions o;
+        o.lockWait = std::chrono::milliseconds(300);
+        RecordingHost host;
+        RunOutcome outcome = RunOutcome::NotStarted;
+        std::thread run([&] { outcome = runtest::runEstimate(path, seasonbuild::kEstimateId, host, o); });
+        const auto stored = [&] {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            const dao::Recordset rs =
+                db.OpenRecordset(QStringLiteral("SELECT ReplicatesStored FROM tblEstimateRunStatus"));
+            return rs.RecordCount() == 0 ? 0 : rs.Fields(0).toInt();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (stored() < 2 && clock.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            OtherProgram other(QStringLiteral("write"), path, 1500);
+            run.join();
+            QVERIFY(other.ready());
+            QVERIFY(other.succeeded());
+        }
+        QCOMPARE(outcome, RunOutcome::Halted);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        QCOMPARE(host.logs.size(), 1);
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+        const int kept = stored();
+        QVERIFY(kept >= 2 && kept < 20000);
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        // Whole replicates, as many as the status row says.
+        for (const char* table : {"tblOUTPUT_CATCH", "tblOUTPUT_Cpue"}) {
+            const dao::Recordset reps = db.OpenRecordset(
+                QStringLiteral("SELECT count(DISTINCT Replicate), max(Replicate) + 1, count(*) FROM %1")
+                    .arg(QLatin1String(table)));
+            QCOMPARE(reps.Fields(0).toInt(), kept);
+            QCOMPARE(reps.Fields(1).toInt(), kept);
+        }
+        QVERIFY(host.progressValues.last() >= kept * 2 * 2 * 3);
     }
 
     // A CPUE so large that the catch overflows (as a bootstrap fit of a few distinct points can give)
