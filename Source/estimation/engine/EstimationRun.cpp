@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -809,17 +810,27 @@ struct EstimationRun::Impl {
         }
     }
 
+    static QString statusText(QLatin1StringView head, QLatin1StringView number, QLatin1StringView tail) {
+        QString text;
+        text.reserve(head.size() + number.size() + tail.size());
+        text.append(head).append(number).append(tail);
+        return text;
+    }
+
     void progress(std::int32_t rep) {
         ++done;
         host.setProgressValue(static_cast<int>(done));
         const std::int64_t remaining = std::int64_t(total) - done;
-        // Put together rather than with arg(), which parses its pattern at every pass.
+        // Put together in one buffer rather than with arg(), which parses its pattern at every pass,
+        // or with +, which allocates for every piece.
+        char digits[24];
+        const QLatin1StringView number(digits, std::to_chars(digits, digits + sizeof digits, remaining).ptr);
         if (rep > 0) {
-            host.setStatusText(QStringLiteral("Bootstrapping: ") + QString::number(remaining) +
-                               QStringLiteral(" bootstrap computations remaining..."));
+            host.setStatusText(statusText(QLatin1StringView("Bootstrapping: "), number,
+                                          QLatin1StringView(" bootstrap computations remaining...")));
         } else {
-            host.setStatusText(QString::number(remaining) +
-                               QStringLiteral(" independent catch estimates remaining..."));
+            host.setStatusText(
+                statusText({}, number, QLatin1StringView(" independent catch estimates remaining...")));
             host.repaintMainWindow();
         }
     }

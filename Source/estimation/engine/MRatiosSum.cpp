@@ -30,11 +30,9 @@ double plainSum(const std::vector<double>& x, const std::vector<double>& y, std:
 
 MRatiosFitPoints MRatiosPoints(std::int32_t rep, const CpueSample& sample, RandomStreams& streams) {
     // 1. Fit points: a draw whose hours are not above 0 gives no point.
-    MRatiosFitPoints points;
     const std::int32_t upper = sample.upperBound();
     if (upper < 0) throw EngineFault::subscriptOutOfRange();
-    points.x.reserve(std::size_t(upper) + 2);
-    points.y.reserve(std::size_t(upper) + 2);
+    MRatiosFitPoints points(std::size_t(upper) + 2);
     for (std::int32_t i = 0; i <= upper; ++i) {
         const std::int32_t j = rep == 0 ? i : streams.drawIndex(upper);
         const double hours = element(sample.B, j);

@@ -65,6 +65,15 @@ MRatiosOutcome MRatiosSum(std::int32_t rep, const CpueSample& sample, RandomStre
 // draws go on in their order: MRatiosPoints makes every bootstrap draw and keeps the fit points;
 // MRatiosFinish fits them and forms the sum. MRatiosSum is MRatiosPoints followed by MRatiosFinish.
 struct MRatiosFitPoints {
+    MRatiosFitPoints() = default;
+    // Room for `capacity` elements, the placeholder included, taken at once.
+    explicit MRatiosFitPoints(std::size_t capacity) : x(), y() {
+        x.reserve(capacity);
+        y.reserve(capacity);
+        x.push_back(0.0);
+        y.push_back(0.0);
+    }
+
     // Element 0 is a placeholder the fitter never reads; the points are 1 to P.
     std::vector<double> x{0.0};
     std::vector<double> y{0.0};

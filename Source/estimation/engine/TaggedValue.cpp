@@ -7,17 +7,7 @@
 
 namespace vostra::engine {
 
-TaggedValue TaggedValue::null() {
-    TaggedValue v;
-    v.m_value = NullTag{};
-    return v;
-}
-
-TaggedValue::Kind TaggedValue::kind() const {
-    return static_cast<Kind>(m_value.index());
-}
-
-double TaggedValue::toDouble() const {
+double TaggedValue::otherToDouble() const {
     switch (kind()) {
     case Kind::Empty:
         return 0.0;

@@ -26,16 +26,24 @@ public:
     TaggedValue(const char*) = delete;
 
     static TaggedValue empty() { return {}; }
-    static TaggedValue null();
+    // Inline, as kind() and toDouble()'s usual case: the bootstrap asks them for every element it draws.
+    static TaggedValue null() {
+        TaggedValue v;
+        v.m_value = NullTag{};
+        return v;
+    }
 
-    Kind kind() const;
+    Kind kind() const { return static_cast<Kind>(m_value.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }
     bool isNull() const { return kind() == Kind::Null; }
     // A number, Boolean or Empty: something arithmetic can use.
     bool isNumeric() const { return !isNull(); }
 
     // The value as a 64-bit float: Empty is 0, True -1, False 0; Null is a fault (invalid use of Null).
-    double toDouble() const;
+    double toDouble() const {
+        if (const double* d = std::get_if<double>(&m_value)) return *d;
+        return otherToDouble();
+    }
     // Conversions to an integer round half to even and fault when out of range or Null.
     std::int16_t toInt16() const;
     std::int32_t toInt32() const;
@@ -51,6 +59,8 @@ public:
     friend bool operator==(const TaggedValue& a, const TaggedValue& b);
 
 private:
+    double otherToDouble() const;
+
     struct NullTag {
         friend bool operator==(NullTag, NullTag) { return true; }
     };
