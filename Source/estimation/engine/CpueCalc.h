@@ -66,9 +66,9 @@ struct CpueDrawn {
     bool pooled1 = false;
     double sumHours = 0.0;   // H of the Ratio of Means pass
     double sumCatches = 0.0; // C
-    // The Mean of Ratios points; meaningful when needsFit().
+    // The Mean of Ratios points; meaningful (and filled) when needsFit().
     bool meanOfRatios = false;
-    MRatiosFitPoints points;
+    MRatiosFitPoints points{MRatiosFitPoints::Unfilled{}};
 
     // Whether CpueFinish fits a curve (the first attempt may then be made beforehand).
     bool needsFit() const { return !decided && meanOfRatios; }

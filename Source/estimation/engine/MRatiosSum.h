@@ -74,6 +74,11 @@ struct MRatiosFitPoints {
         y.push_back(0.0);
     }
 
+    // Nothing at all, not even the placeholder: for a holder that MRatiosPoints fills before anyone
+    // reads it, so that the passes that draw no Mean of Ratios take no memory for it.
+    struct Unfilled {};
+    explicit MRatiosFitPoints(Unfilled) : x(), y() {}
+
     // Element 0 is a placeholder the fitter never reads; the points are 1 to P.
     std::vector<double> x{0.0};
     std::vector<double> y{0.0};
