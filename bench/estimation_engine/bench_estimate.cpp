@@ -4,19 +4,20 @@
 //       Builds a season (6 management units x 4 species x 3 gear types x 26 weeks, 30 interviews of 4
 //       species rows per unit, gear type and week, 40% of the contact methods on Mean of Ratios, 8
 //       flights per unit and week, 3 access sites per unit surveyed 3 days a week, openings for every
-//       stratum; a weighted weekly estimate with 200 replicates) and runs it: on four cores (the run's
-//       thread and three fit threads; the run thread's own CPU time is the run's serial part), on all
-//       cores, on one core, and once more on all cores handing every curve fit to a check that makes
-//       it again with the engine's fitter and with the fit written the plain way (every operation
-//       checked on its own), timing both and comparing their bits. All four runs must write identical
-//       output tables. Then, for its first replicates, with a transaction for every writer call
-//       (extrapolated to the whole run). Then the season's two hierarchical, always-pooled estimates
-//       over the whole period with 1000 replicates: the one that prefers the Ratio of Means twice
-//       (identical output again), the one that prefers the Mean of Ratios once. Prints wall times,
-//       stratum passes per second, output rows, digests, peak memory, and each timed figure against
-//       its target. Last, the weighted weekly estimate once more while another program writes to the
-//       file (LockProbe.h): how many of its saves got in, its longest wait, and the run's time and
-//       digest beside the all-core run's.
+//       stratum; a weighted weekly estimate with 200 replicates) and runs it: three times on four
+//       cores (the run's thread and three fit threads; the run thread's own CPU time is the run's
+//       serial part; the medians are the figures), on all cores, on one core, and once more on all
+//       cores handing every curve fit to a check that makes it again with the engine's fitter and
+//       with the fit written the plain way (every operation checked on its own), timing both and
+//       comparing their bits. All these runs must write identical output tables. Then, for its first
+//       replicates, with a transaction for every writer call (extrapolated to the whole run). Then
+//       the season's two hierarchical, always-pooled estimates over the whole period with 1000
+//       replicates: the one that prefers the Ratio of Means twice (identical output again), the one
+//       that prefers the Mean of Ratios once. Prints wall times, stratum passes per second, output
+//       rows, digests, peak memory, and each timed figure against its target. Last, the weighted
+//       weekly estimate three times while another program writes to the file (LockProbe.h), each
+//       after a run without it: how many of its saves got in, the longest wait, and the median run's
+//       time and digest beside the median run alone.
 //   bench_estimate --season FILE
 //       Only builds the season above into FILE (which must not exist), for timing it another way.
 //   bench_estimate FILE ESTIMATE_ID [OUTFILE]
@@ -40,9 +41,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -273,33 +276,74 @@ int runGivenFile(const QStringList& args) {
     }
 }
 
-// The weighted weekly estimate while another program saves every 200 ms (2 s lock wait). Goals: 95 %
-// of the saves get in, none waits over 2 s, the run takes at most 10 % longer than `alone` and writes
-// the same output.
-bool runWithAnotherWriter(const QString& path, const Timed& alone, const Fingerprint& aloneDigest) {
-    lockprobe::Prober prober(path);
-    const Timed t = runOnce(path, seasonbuild::kEstimateId, RunOptions{}, true);
-    const lockprobe::Figures p = prober.stop();
-    const Fingerprint f = fingerprint(path, seasonbuild::kEstimateId);
-    const double slower = alone.seconds > 0 ? 100.0 * (t.seconds - alone.seconds) / alone.seconds : 0.0;
-    const bool same = f.rows == aloneDigest.rows && f.digest == aloneDigest.digest;
-    const bool met = p.share() >= 95.0 && p.longestWaitMs <= 2000.0 && slower <= 10.0 && same &&
-                     t.outcome == RunOutcome::Completed;
-    out << QStringLiteral("another program saving every 200 ms during the run: %1 of %2 saves got in (%3 %), "
-                          "longest wait %4 s; run %5 in %6 s (%7 % beside the all-core run), digest %8 (%9)")
-               .arg(p.succeeded)
-               .arg(p.attempts)
-               .arg(p.share(), 0, 'f', 1)
-               .arg(p.longestWaitMs / 1000.0, 0, 'f', 2)
-               .arg(QString::fromLatin1(outcomeName(t.outcome)))
-               .arg(t.seconds, 0, 'f', 2)
+// The median of a few figures.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The weighted weekly estimate while another program saves every 200 ms (2 s lock wait), three times,
+// each after a run of its own without the other program (the first of those is `alone`), so that both
+// medians come from the same stretch of time. Goals: 95 % of the saves get in, none waits over 2 s, the
+// median run takes at most 10 % longer than the median run alone, and every run writes the same output.
+bool runWithAnotherWriter(const std::function<QString(const QString&)>& copy, const Timed& alone,
+                          const Fingerprint& aloneDigest) {
+    constexpr int kRuns = 3;
+    std::vector<double> aloneSeconds = {alone.seconds}, sharedSeconds;
+    lockprobe::Figures all;
+    double longestWaitMs = 0.0;
+    bool same = true, completed = true;
+    for (int i = 0; i < kRuns; ++i) {
+        if (i > 0) {
+            const Timed a = runOnce(copy(QStringLiteral("alone%1.db3").arg(i)), seasonbuild::kEstimateId,
+                                    RunOptions{}, true);
+            aloneSeconds.push_back(a.seconds);
+            completed = completed && a.outcome == RunOutcome::Completed;
+        }
+        const QString path = copy(QStringLiteral("shared%1.db3").arg(i));
+        lockprobe::Prober prober(path);
+        const Timed t = runOnce(path, seasonbuild::kEstimateId, RunOptions{}, true);
+        const lockprobe::Figures p = prober.stop();
+        const Fingerprint f = fingerprint(path, seasonbuild::kEstimateId);
+        same = same && f.rows == aloneDigest.rows && f.digest == aloneDigest.digest;
+        completed = completed && t.outcome == RunOutcome::Completed;
+        all.attempts += p.attempts;
+        all.succeeded += p.succeeded;
+        longestWaitMs = std::max(longestWaitMs, p.longestWaitMs);
+        sharedSeconds.push_back(t.seconds);
+        out << QStringLiteral(
+                   "another program saving every 200 ms during the run, run %1: %2 of %3 saves got "
+                   "in, longest wait %4 s; run %5 in %6 s (alone: %7 s), digest %8")
+                   .arg(i + 1)
+                   .arg(p.succeeded)
+                   .arg(p.attempts)
+                   .arg(p.longestWaitMs / 1000.0, 0, 'f', 2)
+                   .arg(QString::fromLatin1(outcomeName(t.outcome)))
+                   .arg(t.seconds, 0, 'f', 2)
+                   .arg(aloneSeconds.back(), 0, 'f', 2)
+                   .arg(QString::fromLatin1(f.digest))
+            << Qt::endl;
+    }
+    all.longestWaitMs = longestWaitMs;
+    const double aloneMedian = median(aloneSeconds), sharedMedian = median(sharedSeconds);
+    const double slower = aloneMedian > 0 ? 100.0 * (sharedMedian - aloneMedian) / aloneMedian : 0.0;
+    const bool met = all.share() >= 95.0 && longestWaitMs <= 2000.0 && slower <= 10.0 && same && completed;
+    out << QStringLiteral(
+               "another program saving every 200 ms: %1 of %2 saves got in (%3 %), longest wait %4 s; "
+               "median run %5 s against %6 s alone (%7 %), output %8")
+               .arg(all.succeeded)
+               .arg(all.attempts)
+               .arg(all.share(), 0, 'f', 1)
+               .arg(longestWaitMs / 1000.0, 0, 'f', 2)
+               .arg(sharedMedian, 0, 'f', 2)
+               .arg(aloneMedian, 0, 'f', 2)
                .arg(slower, 0, 'f', 1)
-               .arg(QString::fromLatin1(f.digest), QString::fromLatin1(same ? "unchanged" : "CHANGED"))
+               .arg(QString::fromLatin1(same ? "unchanged" : "CHANGED"))
         << Qt::endl;
     out << QStringLiteral("target: 95 % of the saves, longest wait 2 s, at most 10 % slower, same output: %1")
                .arg(QString::fromLatin1(met ? "met" : "NOT MET"))
         << Qt::endl;
-    return t.outcome == RunOutcome::Completed && same;
+    return completed && same;
 }
 
 int runSeason() {
@@ -346,12 +390,26 @@ int runSeason() {
                   single = copy(QStringLiteral("single.db3")), checked = copy(QStringLiteral("checked.db3")),
                   perCall = copy(QStringLiteral("percall.db3"));
 
+    // Four cores three times: their median wall time and median serial part are the figures.
     RunOptions fourCores;
     fourCores.fitThreads = 3;
     const Timed t1 = runOnce(four, seasonbuild::kEstimateId, fourCores, true);
     const long peak = peakMemoryKb();
     const Fingerprint f1 = fingerprint(four, seasonbuild::kEstimateId);
-    report("four cores", t1, f1);
+    report("four cores, run 1", t1, f1);
+    std::vector<double> fourSeconds = {t1.seconds}, fourSerial = {t1.threadCpu}, fourCpu = {t1.processCpu};
+    bool fourIdentical = true;
+    for (int i = 2; i <= 3; ++i) {
+        const QString again = copy(QStringLiteral("four%1.db3").arg(i));
+        const Timed t = runOnce(again, seasonbuild::kEstimateId, fourCores, true);
+        const Fingerprint f = fingerprint(again, seasonbuild::kEstimateId);
+        report(qPrintable(QStringLiteral("four cores, run %1").arg(i)), t, f);
+        fourIdentical =
+            fourIdentical && f.rows == f1.rows && f.digest == f1.digest && t.outcome == RunOutcome::Completed;
+        fourSeconds.push_back(t.seconds);
+        fourSerial.push_back(t.threadCpu);
+        fourCpu.push_back(t.processCpu);
+    }
     const Timed t2 = runOnce(all, seasonbuild::kEstimateId, RunOptions{}, true);
     const Fingerprint f2 = fingerprint(all, seasonbuild::kEstimateId);
     report(qPrintable(QStringLiteral("all %1 cores").arg(cores)), t2, f2);
@@ -371,8 +429,8 @@ int runSeason() {
                .arg(peak / 1024.0, 0, 'f', 0)
                .arg(peakMemoryKb() / 1024.0, 0, 'f', 0)
         << Qt::endl;
-    const bool identical =
-        f1.rows == f2.rows && f1.digest == f2.digest && f1.digest == f3.digest && f1.digest == f5.digest;
+    const bool identical = fourIdentical && f1.rows == f2.rows && f1.digest == f2.digest &&
+                           f1.digest == f3.digest && f1.digest == f5.digest;
     out << "output tables of the runs identical: " << (identical ? "yes" : "NO") << Qt::endl;
     const bool fitsIdentical = check.fits() > 0 && check.identical() == check.fits();
     out << QStringLiteral("curve fits: %1 (%2 points, %3 iterations each on average); identical to the plain "
@@ -391,10 +449,10 @@ int runSeason() {
         << Qt::endl;
     out << "target, one core: " << againstTarget(t3.seconds, 20.0)
         << QStringLiteral(" (CPU %1 s)").arg(t3.processCpu, 0, 'f', 2) << Qt::endl;
-    out << "target, four cores: " << againstTarget(t1.seconds, 5.0)
-        << QStringLiteral(" (CPU %1 s)").arg(t1.processCpu, 0, 'f', 2) << Qt::endl;
-    out << "target, serial part (the run thread's own CPU on four cores): "
-        << againstTarget(t1.threadCpu, 2.0) << Qt::endl;
+    out << "target, four cores (median of 3 runs): " << againstTarget(median(fourSeconds), 5.0)
+        << QStringLiteral(" (CPU %1 s)").arg(median(fourCpu), 0, 'f', 2) << Qt::endl;
+    out << "target, serial part (the run thread's own CPU on four cores, median of 3 runs): "
+        << againstTarget(median(fourSerial), 2.0) << Qt::endl;
 
     // The hierarchical, always-pooled estimates over the whole season: every stratum's sample is the
     // pooling group's whole season. Ratio of Means preferred (twice, the runs must be identical), then
@@ -441,7 +499,7 @@ int runSeason() {
                .arg(extrapolated / 60.0, 0, 'f', 1)
                .arg(extrapolated / t2.seconds, 0, 'f', 0)
         << Qt::endl;
-    const bool sharedOk = runWithAnotherWriter(copy(QStringLiteral("shared.db3")), t2, f2);
+    const bool sharedOk = runWithAnotherWriter(copy, t2, f2);
     return identical && fitsIdentical && wholeIdentical && wholeCompleted && sharedOk &&
                    t1.outcome == RunOutcome::Completed
                ? 0
