@@ -26,7 +26,8 @@ public:
     TaggedValue(const char*) = delete;
 
     static TaggedValue empty() { return {}; }
-    // Inline, as kind() and toDouble()'s usual case: the bootstrap asks them for every element it draws.
+    // Inline, as kind() and toDouble()'s usual cases (a Double, an Int32): the bootstrap asks them for
+    // every element it draws.
     static TaggedValue null() {
         TaggedValue v;
         v.m_value = NullTag{};
@@ -42,6 +43,7 @@ public:
     // The value as a 64-bit float: Empty is 0, True -1, False 0; Null is a fault (invalid use of Null).
     double toDouble() const {
         if (const double* d = std::get_if<double>(&m_value)) return *d;
+        if (const std::int32_t* i = std::get_if<std::int32_t>(&m_value)) return *i;
         return otherToDouble();
     }
     // Conversions to an integer round half to even and fault when out of range or Null.
