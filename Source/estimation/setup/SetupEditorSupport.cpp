@@ -124,10 +124,14 @@ void selectItem(QComboBox* cbo, std::optional<qint32> id) {
     cbo->setCurrentIndex(id ? MInterface::FindItemDataIndex(*id, cbo) : -1);
 }
 
-std::optional<qint32> editorChoice(bool closedWithOk, std::optional<qint32> chosenAtClose,
-                                   std::optional<qint32> lastStored, std::optional<qint32> shownBefore) {
-    if (lastStored) return lastStored;
-    if (closedWithOk && chosenAtClose) return chosenAtClose;
+int editorPosition(const EditorClosing& closing, int passed) {
+    if (!closing.shown) return closing.position == 0 ? 0 : passed;
+    return closing.ok ? closing.position : passed;
+}
+
+std::optional<qint32> editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore) {
+    if (closing.stored) return closing.stored;
+    if (closing.ok && closing.chosen) return closing.chosen;
     return shownBefore;
 }
 

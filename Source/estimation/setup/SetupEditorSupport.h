@@ -58,12 +58,24 @@ std::optional<qint32> chosenId(QComboBox* cbo);
 // Selects the entry of that identifier; nothing when the list does not hold it (or id is none).
 void selectItem(QComboBox* cbo, std::optional<qint32> id);
 
+// How an editor's opening ended.
+struct EditorClosing {
+    bool shown = false;           // false: the window never opened (its lists could not be read)
+    bool ok = false;              // closed with OK
+    int position = 0;             // the list position recorded by OK (an opening that failed sets its own)
+    std::optional<qint32> chosen; // the item chosen in the list when OK closed it
+    std::optional<qint32> stored; // the item the last Apply stored
+};
+
+// The list position an editor opened at a position answers: the one OK recorded; after Cancel the
+// one passed; when the window never opened, 0 if the opening said so, else the one passed.
+int editorPosition(const EditorClosing& closing, int passed);
+
 // The item an editor opened for another window's list ends on: the one it last stored (added or
 // changed) during the opening; else, when it closed with OK, the one chosen in its list; else the
 // one the caller showed before. Positions would not do: the caller's list is read again after the
 // editor closed, and an added item moves every name after it.
-std::optional<qint32> editorChoice(bool closedWithOk, std::optional<qint32> chosenAtClose,
-                                   std::optional<qint32> lastStored, std::optional<qint32> shownBefore);
+std::optional<qint32> editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore);
 
 // New and Edit: the name box takes the place of the list it lies over. The covered list goes out of
 // reach of keyboard and mouse, so no key or click can load another item under the entry.

@@ -119,18 +119,10 @@ const ScenarioSelectionMemory& frmEditScenarios_Memory() {
 
 namespace {
 
-// How an opening ended.
-struct Closing {
-    bool shown = false;           // false: the window never opened (its lists could not be read)
-    bool ok = false;              // closed with OK
-    int position = -1;            // the list position recorded by OK
-    std::optional<qint32> chosen; // the scenario chosen in the list when OK closed it
-    std::optional<qint32> stored; // the scenario the last Apply stored
-};
-
 // Opens the editor of a kind; once its lists are read, start() gives the position to select.
-Closing open(int kind, const std::function<int(QComboBox*)>& start) {
-    Closing closing;
+EditorClosing open(int kind, const std::function<int(QComboBox*)>& start) {
+    EditorClosing closing;
+    closing.position = -1;
     const ScenarioNames* names = ScenarioNames::of(kind);
     if (!names) return closing;
     s_form = std::make_unique<frmEditScenarios>(QApplication::activeWindow());
@@ -188,16 +180,15 @@ Closing open(int kind, const std::function<int(QComboBox*)>& start) {
 
 int frmEditScenarios_Show(int& iKind, int& iListIndex) {
     const int passed = iListIndex;
-    const Closing c = open(iKind, [passed](QComboBox*) { return passed; });
-    if (!c.shown) return c.position == 0 ? 0 : passed;
-    return c.ok ? c.position : passed;
+    const EditorClosing c = open(iKind, [passed](QComboBox*) { return passed; });
+    return editorPosition(c, passed);
 }
 
 std::optional<qint32> frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId) {
-    const Closing c = open(iKind, [shownId](QComboBox* list) {
+    const EditorClosing c = open(iKind, [shownId](QComboBox* list) {
         return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1;
     });
-    return editorChoice(c.ok, c.chosen, c.stored, shownId);
+    return editorChoice(c, shownId);
 }
 
 void frmEditScenarios_cboScenarioID_OnMove() {

@@ -68,17 +68,8 @@ frmIbarScenarios* frmIbarScenarios_Window() {
 
 namespace {
 
-// How an opening ended; shown is false when the window never opened.
-struct Closing {
-    bool shown = false;
-    bool ok = false;
-    int position = 0;
-    std::optional<qint32> chosen;
-    std::optional<qint32> stored;
-};
-
-Closing open(const std::function<int(QComboBox*)>& start) {
-    Closing closing;
+EditorClosing open(const std::function<int(QComboBox*)>& start) {
+    EditorClosing closing;
     s_form = std::make_unique<frmIbarScenarios>(QApplication::activeWindow());
     frmIbarScenarios& f = *s_form;
     Ui::frmIbarScenarios& u = f.controls();
@@ -124,15 +115,14 @@ Closing open(const std::function<int(QComboBox*)>& start) {
 
 int frmIbarScenarios_Show(int& iListIndex) {
     const int passed = iListIndex;
-    const Closing c = open([passed](QComboBox*) { return passed; });
-    if (!c.shown) return c.position == 0 ? 0 : passed;
-    return c.ok ? c.position : passed;
+    const EditorClosing c = open([passed](QComboBox*) { return passed; });
+    return editorPosition(c, passed);
 }
 
 std::optional<qint32> frmIbarScenarios_ShowItem(std::optional<qint32> shownId) {
-    const Closing c = open(
+    const EditorClosing c = open(
         [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
-    return editorChoice(c.ok, c.chosen, c.stored, shownId);
+    return editorChoice(c, shownId);
 }
 
 void frmIbarScenarios_ObservationModeScenID_OnMove() {

@@ -118,17 +118,8 @@ void SetPhoneMasks() {
 
 namespace {
 
-// How an opening ended; shown is false when the window never opened.
-struct Closing {
-    bool shown = false;
-    bool ok = false;
-    int position = 0;
-    std::optional<qint32> chosen;
-    std::optional<qint32> stored;
-};
-
-Closing open(const std::function<int(QComboBox*)>& start) {
-    Closing closing;
+EditorClosing open(const std::function<int(QComboBox*)>& start) {
+    EditorClosing closing;
     s_form = std::make_unique<frmUserID>(QApplication::activeWindow());
     frmUserID& f = *s_form;
     f.Form_Load();
@@ -172,15 +163,14 @@ Closing open(const std::function<int(QComboBox*)>& start) {
 
 int frmUserID_Show(int& iListIndex) {
     const int passed = iListIndex;
-    const Closing c = open([passed](QComboBox*) { return passed; });
-    if (!c.shown) return c.position == 0 ? 0 : passed;
-    return c.ok ? c.position : passed;
+    const EditorClosing c = open([passed](QComboBox*) { return passed; });
+    return editorPosition(c, passed);
 }
 
 std::optional<qint32> frmUserID_ShowItem(std::optional<qint32> shownId) {
-    const Closing c = open(
+    const EditorClosing c = open(
         [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
-    return editorChoice(c.ok, c.chosen, c.stored, shownId);
+    return editorChoice(c, shownId);
 }
 
 void frmUserID_cboUserID_OnMove() {
