@@ -60,10 +60,15 @@ QString shownKind(const QVariant& v) {
         return QString();
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
-        // The column's date format is the longest any of its values needs: seconds, a time, or none.
-        const QTime t = v.toDateTime().time();
-        if (t.second() != 0 || t.msec() != 0) return QStringLiteral("00-00-0000 00:00:00");
-        if (t.hour() != 0 || t.minute() != 0) return QStringLiteral("00-00-0000 00:00");
+        // The column's date format is the longest any of its values needs.
+        switch (dateDetail(v.toDateTime())) {
+        case DateDetail::Second:
+            return QStringLiteral("00-00-0000 00:00:00");
+        case DateDetail::Minute:
+            return QStringLiteral("00-00-0000 00:00");
+        case DateDetail::Day:
+            break;
+        }
         return QStringLiteral("00-00-0000");
     }
     case QMetaType::Int:
@@ -160,6 +165,13 @@ std::vector<size_t> widestRows(const Block& block) {
     for (const auto& column : perColumn)
         rows.insert(column.begin(), column.end());
     return std::vector<size_t>(rows.begin(), rows.end());
+}
+
+DateDetail dateDetail(const QDateTime& value) {
+    const QTime t = value.time();
+    if (t.second() != 0 || t.msec() != 0) return DateDetail::Second;
+    if (t.hour() != 0 || t.minute() != 0) return DateDetail::Minute;
+    return DateDetail::Day;
 }
 
 } // namespace sheet

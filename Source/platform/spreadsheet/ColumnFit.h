@@ -2,6 +2,7 @@
 
 #include "SpreadsheetApp.h"
 
+#include <QDateTime>
 #include <vector>
 
 namespace sheet {
@@ -15,6 +16,11 @@ namespace sheet {
 // for the difference between the estimate below and the real font. Indexes into the block, in
 // ascending order.
 std::vector<size_t> widestRows(const Block& block);
+
+// How much of a date and time its cell shows: the day alone, to the minute, or to the second, as the
+// value needs. The cell's number format and the column's fitting both follow it.
+enum class DateDetail { Day, Minute, Second };
+DateDetail dateDetail(const QDateTime& value);
 
 // How wide a text shows, roughly, in thousandths of the font's size (the usual sans-serif widths).
 int estimatedWidth(const QString& text);

@@ -4,6 +4,7 @@
 #include "UnoSpreadsheetApp.h"
 
 #include "AppError.h"
+#include "ColumnFit.h"
 #include "OutputFormat.h"
 #include "SpreadsheetErrors.h"
 
@@ -413,9 +414,14 @@ struct UnoSpreadsheetApp::Impl {
     }
 
     static QString dateFormat(const QDateTime& value) {
-        const QTime t = value.time();
-        if (t.second() != 0 || t.msec() != 0) return QStringLiteral("DD-MM-YYYY HH:MM:SS");
-        if (t.hour() != 0 || t.minute() != 0) return QStringLiteral("DD-MM-YYYY HH:MM");
+        switch (dateDetail(value)) {
+        case DateDetail::Second:
+            return QStringLiteral("DD-MM-YYYY HH:MM:SS");
+        case DateDetail::Minute:
+            return QStringLiteral("DD-MM-YYYY HH:MM");
+        case DateDetail::Day:
+            break;
+        }
         return QStringLiteral("DD-MM-YYYY");
     }
 };
