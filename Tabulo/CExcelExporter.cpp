@@ -134,9 +134,9 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
                                vb::Exclamation);
         return false;
     }
-    QFile existing(target);
-    if (existing.open(QIODevice::ReadOnly)) {
-        existing.close();
+    // Looked at, never opened: the name may be that of a file this program holds open (the survey
+    // database itself), and closing any descriptor of a file drops every lock the program holds on it.
+    if (QFileInfo::exists(target)) {
         const int answer =
             MessageService::MsgBox(QStringLiteral("A file named '") + target +
                                        QStringLiteral("' already exists for the given path. ") +

@@ -13,8 +13,13 @@
 #include <QtTest>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <utime.h>
 
 using namespace dao;
 using testsupport::errorOf;
@@ -223,6 +228,128 @@ private slots:
             opened.Close();
         }
         if (damaged) QCOMPARE(contents(path), before);
+    }
+
+    // A background check of a file (here every file is one: the size limit is set to 0) while this
+    // program holds the file in a transaction: the check must not drop the program's own locks. A second
+    // program that asks for the file to itself must wait or fail, and one that commits a save meanwhile
+    // must be refused; our own save then goes in whole, and the file stays sound.
+    void aBackgroundCheckKeepsTheProgramsLocks_data() {
+        QTest::addColumn<bool>("otherCommits");
+        QTest::newRow("another program takes the file to itself") << false;
+        QTest::newRow("another program commits a save") << true;
+    }
+    void aBackgroundCheckKeepsTheProgramsLocks() {
+        QFETCH(bool, otherCommits);
+        const QString path = box.path(QStringLiteral("held-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(path, kScript);
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(0);
+
+        Workspace ours = DBEngine::CreateWorkspace();
+        Database mine = ours.OpenDatabase(path);
+        mine.Execute(
+            "INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 3000) SELECT i, printf('Unit %d with a long name to fill pages', i) FROM n");
+        ours.BeginTrans();
+        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblUnit").Fields(0).toInt(), 2903);
+        // Another window opens the file, now of other contents: its check runs while we hold the file.
+        ::utime(QFile::encodeName(path).constData(), nullptr);
+        Database second = DBEngine::CreateWorkspace().OpenDatabase(path);
+        QVERIFY(detail::FileCheck::of(path, true)->wait());
+
+        if (!otherCommits) {
+            QString answer = QStringLiteral("locked");
+            try {
+                testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
+            } catch (const std::runtime_error& e) {
+                answer = QString::fromLocal8Bit(e.what());
+            }
+            QCOMPARE(answer,
+                     QStringLiteral("the lock-holding process could not lock: failed database is locked"));
+        } else {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Write,
+                                                "DELETE FROM tblUnit WHERE UnitID BETWEEN 100 AND 2000");
+            QVERIFY2(!other.commit(), "another program committed while this one held the file");
+        }
+        mine.Execute("UPDATE tblUnit SET Name = Name || ' (seen)' WHERE UnitID BETWEEN 100 AND 3000");
+        mine.Execute("INSERT INTO tblUnit VALUES (9000, 'Ours')");
+        ours.CommitTrans();
+        second.Close();
+        mine.Close();
+
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        auto closeRaw = qScopeGuard([raw] { sqlite3_close(raw); });
+        const auto value = [raw](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(raw, sql, -1, &st, nullptr);
+            const QString v =
+                sqlite3_step(st) == SQLITE_ROW
+                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                    : QString::fromUtf8(sqlite3_errmsg(raw));
+            sqlite3_finalize(st);
+            return v;
+        };
+        QCOMPARE(value("PRAGMA integrity_check"), QStringLiteral("ok"));
+        QCOMPARE(value("SELECT COUNT(*) FROM tblUnit"), QStringLiteral("2904"));
+        QCOMPARE(value("SELECT COUNT(*) FROM tblUnit WHERE Name LIKE '% (seen)'"), QStringLiteral("2901"));
+    }
+
+    // Damage reported while the file's contents kept changing under the check is no verdict: the file
+    // is said to be in use, not damaged, and is checked again at the next save, which then finds what is
+    // there.
+    void aCheckOfAFileThatKeepsChangingIsNoVerdict() {
+        const QString path = box.path(QStringLiteral("changing.db3"));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path, "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT "
+                  "NULL); CREATE UNIQUE INDEX idxPermitName ON tblPermit (Code); INSERT INTO tblPermit "
+                  "VALUES (1, 'A1', 'X1'), (2, 'A2', 'X2');");
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &raw);
+        QCOMPARE(sqlite3_exec(raw,
+                              "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE UNIQUE "
+                              "INDEX idxPermitName ON tblPermit (Name)' WHERE name = 'idxPermitName';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(0);
+
+        // Something that changes the file's time of change without end, as a program that writes the
+        // file without locks would.
+        std::atomic<bool> stop{false};
+        std::thread changer([&] {
+            const QByteArray name = QFile::encodeName(path);
+            for (long n = 1; !stop.load(); ++n) {
+                const timespec times[2] = {{1700000000, n % 1000000000}, {1700000000, n % 1000000000}};
+                ::utimensat(AT_FDCWD, name.constData(), times, 0);
+            }
+        });
+        auto join = qScopeGuard([&] {
+            stop = true;
+            changer.join();
+        });
+        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        AppError failure;
+        try {
+            opened.Execute("INSERT INTO tblPermit VALUES (3, 'A3', 'X3')");
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        QCOMPARE(failure.number(), err::ReadLock);
+        QVERIFY2(failure.description().contains("kept changing"), qPrintable(failure.description()));
+
+        stop = true;
+        join.dismiss();
+        changer.join();
+        QCOMPARE(errorOf([&] { opened.Execute("INSERT INTO tblPermit VALUES (3, 'A3', 'X3')"); }),
+                 err::Corrupt);
+        opened.Close();
     }
 
     // Files of the program's own or an older layout open; one made by a newer version does not.
@@ -546,6 +673,8 @@ private slots:
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
     QCoreApplication app(argc, argv);
     TestDao t;
     return QTest::qExec(&t, argc, argv);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -94,6 +95,11 @@ AppError FileCheck::failure(const QString& source) const {
     return AppError(m_failureNumber, source, m_failureText);
 }
 
+long FileCheck::failureNumber() const {
+    std::lock_guard lock(m_mutex);
+    return m_failureNumber;
+}
+
 void FileCheck::finish(State state, long number, const QString& text) {
     std::lock_guard lock(m_mutex);
     m_state = state;
@@ -104,18 +110,6 @@ void FileCheck::finish(State state, long number, const QString& text) {
 }
 
 void FileCheck::run() {
-    // The check reads the pages in the order of the trees; for a file that is not in the system's
-    // cache those scattered reads cost several times one pass through the file, so that pass
-    // comes first.
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            std::vector<char> block(1 << 20);
-            while (!m_stop.load() && file.read(block.data(), qint64(block.size())) > 0) {
-            }
-        }
-    }
-
     // Opened for writing when it may be, so that a journal left by an interrupted writer is
     // rolled back first, as the first reader of the file always does; the check itself writes
     // nothing.
@@ -137,62 +131,31 @@ void FileCheck::run() {
         sqlite3_progress_handler(
             db, 1000, [](void* self) { return static_cast<FileCheck*>(self)->m_stop.load() ? 1 : 0; }, this);
 
-    State state = State::Failed;
-    long number = err::Engine;
-    QString text;
+    Outcome outcome;
     if (rc != SQLITE_OK) {
-        text = QStringLiteral("The survey database '%1' could not be checked (%2).")
-                   .arg(m_path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-        number = err::CannotOpen;
+        outcome.text = QStringLiteral("The survey database '%1' could not be checked (%2).")
+                           .arg(m_path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        outcome.number = err::CannotOpen;
     } else {
+        readAhead(db);
         // Another program committing holds the file for moments at a time.
         sqlite3_busy_timeout(db, m_patienceMs < 0 ? 1000 : int(m_patienceMs));
-        for (;;) {
-            sqlite3_stmt* st = nullptr;
-            rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_step(st);
-            const int ext = sqlite3_extended_errcode(db);
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            if (rc == SQLITE_ROW) {
-                const QString result =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                sqlite3_finalize(st);
-                if (result == QLatin1String("ok")) {
-                    state = State::Passed;
-                } else {
-                    number = err::Corrupt;
-                    text = QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, result);
-                }
+        // The check holds a read lock from its first page to its last, so the file cannot change
+        // under it while every program keeps to the locks. Damage reported while the file did
+        // change (a program that does not) is no verdict on the file: it is checked again, and
+        // one that keeps changing is said to be in use rather than damaged.
+        for (int attempt = 0;; ++attempt) {
+            const Identity before = identityOf(m_path);
+            outcome = check(db);
+            if (outcome.state != State::Failed || outcome.number != err::Corrupt) break;
+            if (identityOf(m_path) == before) break;
+            if (attempt == kChecksOfAChangingFile - 1) {
+                outcome.number = err::ReadLock;
+                outcome.text = QStringLiteral("The survey database '%1' could not be checked for damage: "
+                                              "another user or program kept changing it.")
+                                   .arg(m_path);
                 break;
             }
-            sqlite3_finalize(st);
-            const int primary = ext & 0xff;
-            if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && !m_stop.load() && m_patienceMs < 0)
-                continue;
-            switch (primary) {
-            case SQLITE_CORRUPT:
-            case SQLITE_NOTADB:
-                number = err::Corrupt;
-                text = QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, message);
-                break;
-            case SQLITE_BUSY:
-            case SQLITE_LOCKED:
-                number = err::ReadLock;
-                text =
-                    QStringLiteral("The survey database '%1' could not be checked for damage: it is locked "
-                                   "by another user or program (%2).")
-                        .arg(m_path, message);
-                break;
-            case SQLITE_IOERR:
-                number = err::IoError;
-                text = QStringLiteral("Disk or network error (%1).").arg(message);
-                break;
-            default:
-                text = QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
-                           .arg(m_path, message);
-                break;
-            }
-            break;
         }
     }
     // The check's read lock goes before anybody learns the outcome, so that a write that waited
@@ -202,7 +165,66 @@ void FileCheck::run() {
         m_db = nullptr;
     }
     sqlite3_close_v2(db);
-    finish(state, number, text);
+    finish(outcome.state, outcome.number, outcome.text);
+}
+
+void FileCheck::readAhead(sqlite3* db) const {
+    // The check reads the pages in the order of the trees; for a file that is not in the system's
+    // cache those scattered reads cost several times one pass through the file, so that pass
+    // comes first. It reads through the descriptor SQLite opened: on Linux, closing any other
+    // descriptor of the file drops every lock this process holds on it, those of the program's
+    // own connections included, and SQLite would go on believing it held them.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return;
+    std::vector<char> block(1 << 20);
+    for (sqlite3_int64 at = 0; at < size && !m_stop.load(); at += sqlite3_int64(block.size())) {
+        const int length = int(std::min<sqlite3_int64>(sqlite3_int64(block.size()), size - at));
+        if (file->pMethods->xRead(file, block.data(), length, at) != SQLITE_OK) return;
+    }
+}
+
+FileCheck::Outcome FileCheck::check(sqlite3* db) const {
+    for (;;) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        const int ext = sqlite3_extended_errcode(db);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        if (rc == SQLITE_ROW) {
+            const QString result =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            if (result == QLatin1String("ok")) return {State::Passed, 0, QString()};
+            return {State::Failed, err::Corrupt,
+                    QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, result)};
+        }
+        sqlite3_finalize(st);
+        const int primary = ext & 0xff;
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && !m_stop.load() && m_patienceMs < 0)
+            continue;
+        switch (primary) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return {State::Failed, err::Corrupt,
+                    QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, message)};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {State::Failed, err::ReadLock,
+                    QStringLiteral("The survey database '%1' could not be checked for damage: it is locked "
+                                   "by another user or program (%2).")
+                        .arg(m_path, message)};
+        case SQLITE_IOERR:
+            return {State::Failed, err::IoError, QStringLiteral("Disk or network error (%1).").arg(message)};
+        default:
+            return {State::Failed, err::Engine,
+                    QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
+                        .arg(m_path, message)};
+        }
+    }
 }
 
 } // namespace dao::detail

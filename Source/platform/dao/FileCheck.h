@@ -48,6 +48,8 @@ public:
     bool wait() const;
     // Why the check failed: the damage it found, or why it could not read the file.
     AppError failure(const QString& source) const;
+    // The number of failure(): err::Corrupt for damage found.
+    long failureNumber() const;
 
     struct Identity {
         qint64 size = -1;
@@ -56,8 +58,18 @@ public:
     };
 
 private:
+    struct Outcome {
+        State state = State::Failed;
+        long number = 0;
+        QString text;
+    };
+    // A file whose contents change under the check this many times running is called busy.
+    static constexpr int kChecksOfAChangingFile = 3;
+
     FileCheck(QString path, Identity identity, qint64 patienceMs);
     void run();
+    void readAhead(sqlite3* db) const;
+    Outcome check(sqlite3* db) const;
     void finish(State state, long number, const QString& text);
 
     const QString m_path;

@@ -66,7 +66,8 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
         }
     case SQLITE_AUTH:
         // Refused by the write gate: the file's check found damage.
-        if (m_check && m_check->state() == FileCheck::State::Failed) return m_check->failure(source);
+        if (const auto check = currentCheck(); check && check->state() == FileCheck::State::Failed)
+            return check->failure(source);
         return make(err::Engine, QStringLiteral("Database engine error (%1).").arg(detail));
     case SQLITE_NOTADB:
         return make(err::NotADatabase, QStringLiteral("'%1' is not a survey database.").arg(m_path));
@@ -150,7 +151,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // layout to bring up to date (the bare files of the database layer's own tests).
     // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
     if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
-        if (!m_check->wait()) refuse(m_check->failure(openSource()));
+        if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
         upgrade(int(version));
     }
 
@@ -212,20 +213,43 @@ void SqliteConnection::checkPages() {
     // big one in the background, and nothing writes to it until that check has passed.
     QFileInfo info(m_path);
     const bool inBackground = info.size() > FileCheck::foregroundLimit();
-    m_check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
-    if (!inBackground) m_check->wait(); // a check begun earlier (start-up) may still run
-    if (m_check->state() == FileCheck::State::Failed) refuse(m_check->failure(openSource()));
+    std::shared_ptr<FileCheck> check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
+    if (!inBackground) check->wait(); // a check begun earlier (start-up) may still run
+    if (check->state() == FileCheck::State::Failed) refuse(check->failure(openSource()));
+    {
+        std::lock_guard lock(m_checkMutex);
+        m_check = std::move(check);
+    }
     sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, this);
 }
 
+std::shared_ptr<FileCheck> SqliteConnection::currentCheck() const {
+    std::lock_guard lock(m_checkMutex);
+    return m_check;
+}
+
+std::shared_ptr<FileCheck> SqliteConnection::finishedCheck() const {
+    std::shared_ptr<FileCheck> check = currentCheck();
+    if (!check || check->wait() || check->failureNumber() == err::Corrupt) return check;
+    check = FileCheck::of(m_path, false, m_lockTimeoutMs);
+    std::lock_guard lock(m_checkMutex);
+    m_check = check;
+    return check;
+}
+
 void SqliteConnection::awaitCheck(const QString& source) const {
-    if (m_check && !m_check->wait()) throw m_check->failure(source);
+    const auto check = finishedCheck();
+    if (check && !check->passed()) throw check->failure(source);
 }
 
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
-    if (!conn->m_check || conn->m_check->passed()) return SQLITE_OK;
+    if (conn->m_checkPassed.load(std::memory_order_acquire)) return SQLITE_OK;
+    if (const auto check = conn->currentCheck(); !check || check->passed()) {
+        conn->m_checkPassed.store(true, std::memory_order_release);
+        return SQLITE_OK;
+    }
     bool writes = false;
     switch (action) {
     case SQLITE_INSERT:
@@ -259,7 +283,7 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
         break;
     }
     if (!writes) return SQLITE_OK;
-    return conn->m_check->wait() ? SQLITE_OK : SQLITE_DENY;
+    return conn->finishedCheck()->passed() ? SQLITE_OK : SQLITE_DENY;
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "FileCheck.h"
 
@@ -55,11 +57,18 @@ private:
                          const char* trigger);
     // Brings a file of an older layout up to date, or refuses it unchanged.
     void upgrade(int fromVersion);
+    std::shared_ptr<FileCheck> currentCheck() const;
+    // The file's check, waited for. One that failed for another reason than damage (the file could
+    // not be read, or kept changing under it) is made again: it is no verdict on the file, and must
+    // not keep a whole file from taking saves for the life of the connection.
+    std::shared_ptr<FileCheck> finishedCheck() const;
 
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_lockTimeoutMs = 0;
-    std::shared_ptr<FileCheck> m_check;
+    mutable std::mutex m_checkMutex; // the connection serves more than one thread
+    mutable std::shared_ptr<FileCheck> m_check;
+    mutable std::atomic<bool> m_checkPassed{false};
 };
 
 struct StatementDeleter {
