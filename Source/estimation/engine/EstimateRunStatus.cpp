@@ -3,8 +3,13 @@
 #include "AppError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVariant>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace EstimateRunStatus {
@@ -24,6 +29,78 @@ struct flock byteOf(qint32 estimateId, short type) {
     return fl;
 }
 
+QString reasonOf(int error) {
+    if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
+    if (error == EISDIR) return QStringLiteral("it is not a plain file");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A descriptor of the lock file, or why there is none.
+struct LockFile {
+    int fd = -1;
+    int error = 0; // errno of the failure; ENOENT: there is no lock file
+    QString why;
+};
+
+// Opens the lock file without following a link at its name, and only when it is a plain file (a
+// pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
+LockFile openLockFile(const QString& lockFile, int access) {
+    const QByteArray name = QFile::encodeName(lockFile);
+    LockFile f;
+    f.fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (f.fd < 0) {
+        f.error = errno;
+        f.why = QStringLiteral("the lock file '%1' cannot be opened: %2").arg(lockFile, reasonOf(f.error));
+        return f;
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(f.fd);
+        f.fd = -1;
+        f.error = EINVAL;
+        f.why = QStringLiteral("the lock file '%1' cannot be opened: %2").arg(lockFile, reasonOf(EISDIR));
+    }
+    return f;
+}
+
+// Opens the lock file for marking, making it when there is none. A new file takes the survey file's
+// group and read and write permissions; so does one of ours made with other ones (as earlier versions
+// made them, after the user's umask), so that the other users of the survey file can mark runs too.
+LockFile openForMarking(const QString& lockFile, const QString& databasePath) {
+    struct stat survey {};
+    const bool knowSurvey = ::stat(QFile::encodeName(databasePath).constData(), &survey) == 0;
+    const mode_t mode = knowSurvey ? (survey.st_mode & 0666) : 0666;
+    LockFile f = openLockFile(lockFile, O_RDWR);
+    for (int attempt = 0; f.fd < 0 && f.error == ENOENT && attempt < 3; ++attempt) {
+        const int fd = ::open(QFile::encodeName(lockFile).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            f = LockFile{fd, 0, QString()};
+            break;
+        }
+        if (errno != EEXIST) {
+            f.error = errno;
+            f.why = QStringLiteral("the lock file '%1' cannot be made: %2").arg(lockFile, reasonOf(f.error));
+            break;
+        }
+        f = openLockFile(lockFile, O_RDWR); // made by another meanwhile
+    }
+    if (f.fd < 0 || !knowSurvey) return f;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || st.st_uid != ::geteuid()) return f;
+    if ((st.st_mode & 07777) != mode && ::fchmod(f.fd, mode) != 0) return f;
+    // Only the survey file's group can be given; without membership of it the file keeps ours.
+    if (st.st_gid != survey.st_gid && ::fchown(f.fd, uid_t(-1), survey.st_gid) != 0) return f;
+    return f;
+}
+
+bool sameFile(int fd, const QString& path) {
+    struct stat mine {
+    }, there{};
+    return ::fstat(fd, &mine) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
+           mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
 } // namespace
 
 std::optional<Status> read(const dao::Database& db, qint32 estimateId) {
@@ -36,11 +113,65 @@ std::optional<Status> read(const dao::Database& db, qint32 estimateId) {
     return Status{row[0].toInt(), row[1].toInt(), row[2].toInt() != 0};
 }
 
-std::optional<Status> abandonedRun(const dao::Database& db, qint32 estimateId) {
+QString lockFilePath(const QString& databasePath) {
+    const QFileInfo info(databasePath);
+    const QString file = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return file + QStringLiteral("-runlock");
+}
+
+MarkTest testMark(const QString& databasePath, qint32 estimateId) {
+    const QString lockFile = lockFilePath(databasePath);
+    // Testing needs only to read the lock file, which every user of the survey file should be able to.
+    const LockFile f = openLockFile(lockFile, O_RDONLY);
+    MarkTest test;
+    if (f.fd < 0) {
+        if (f.error == ENOENT) {
+            test.noLockFile = true;
+            return test;
+        }
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = f.why;
+        return test;
+    }
+    struct flock fl = byteOf(estimateId, F_WRLCK);
+    if (::fcntl(f.fd, F_OFD_GETLK, &fl) != 0) {
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = QStringLiteral("the lock file '%1' cannot be tested: %2").arg(lockFile, reasonOf(errno));
+    } else if (fl.l_type != F_UNLCK) {
+        test.mark = MarkTest::Mark::Held;
+    }
+    ::close(f.fd);
+    return test;
+}
+
+LastRun lastRun(const dao::Database& db, qint32 estimateId) {
+    LastRun run;
     const std::optional<Status> s = read(db, estimateId);
-    if (!s || s->finished) return std::nullopt;
-    if (runInProgress(db.Name(), estimateId)) return std::nullopt;
-    return s;
+    if (!s) return run;
+    run.status = *s;
+    if (s->finished) {
+        run.kind = LastRun::Kind::Finished;
+        return run;
+    }
+    MarkTest test = testMark(db.Name(), estimateId);
+    if (test.noLockFile) {
+        // A run marks its lock file anew within moments when another removed it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * RunMark::kLookEveryMs));
+        test = testMark(db.Name(), estimateId);
+    }
+    switch (test.mark) {
+    case MarkTest::Mark::Free:
+        run.kind = LastRun::Kind::Abandoned;
+        break;
+    case MarkTest::Mark::Held:
+        run.kind = LastRun::Kind::InProgress;
+        break;
+    case MarkTest::Mark::Untestable:
+        run.kind = LastRun::Kind::Untold;
+        run.why = test.why;
+        break;
+    }
+    return run;
 }
 
 QString unfinishedText(const Status& status) {
@@ -49,10 +180,28 @@ QString unfinishedText(const Status& status) {
         .arg(status.planned);
 }
 
-void removeOutput(const dao::Database& db, qint32 estimateId) {
-    if (runInProgress(db.Name(), estimateId))
-        throw AppError(30000, QStringLiteral("EstimateRunStatus.removeOutput"),
-                       QStringLiteral("The estimate is being run by another user or program."));
+QString untoldText(const LastRun& run) {
+    return unfinishedText(run.status) +
+           QStringLiteral("  Whether it is still being run by another user cannot be told: %1.").arg(run.why);
+}
+
+QString runningElsewhereText() {
+    return QStringLiteral("This estimate is being run by another user or program.  Wait until that run has "
+                          "finished.");
+}
+
+void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark) {
+    const QString source = QStringLiteral("EstimateRunStatus.removeOutput");
+    if (!mark.held() || !mark.kept() || mark.estimateId() != estimateId)
+        throw AppError(
+            30000, source,
+            QStringLiteral("The estimate's output can only be removed while no run of it can start."));
+    const std::optional<Status> s = read(db, estimateId);
+    if (!s || s->finished)
+        throw AppError(
+            30000, source,
+            QStringLiteral("The last run of the estimate has been cleared or finished by another user "
+                           "meanwhile."));
     dao::Database d = db;
     for (const char* table :
          {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
@@ -61,36 +210,70 @@ void removeOutput(const dao::Database& db, qint32 estimateId) {
                   {estimateId});
 }
 
-QString lockFilePath(const QString& databasePath) {
-    return databasePath + QStringLiteral("-runlock");
-}
-
-bool runInProgress(const QString& databasePath, qint32 estimateId) {
-    const QByteArray name = QFile::encodeName(lockFilePath(databasePath));
-    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false; // no lock file: no run has ever held a mark
-    struct flock fl = byteOf(estimateId, F_WRLCK);
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    ::close(fd);
-    return held;
-}
-
-RunMark::RunMark(const QString& databasePath, qint32 estimateId) {
-    const QByteArray name = QFile::encodeName(lockFilePath(databasePath));
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        // A folder where no lock file can be made: nobody can mark a run there, so there is nothing to
-        // be mistaken; the run goes on unmarked.
-        m_held = true;
+RunMark::RunMark(const QString& databasePath, qint32 estimateId)
+    : m_databasePath(databasePath), m_lockFile(lockFilePath(databasePath)), m_estimateId(estimateId) {
+    const LockFile f = openForMarking(m_lockFile, m_databasePath);
+    if (f.fd < 0) {
+        m_why = f.why;
         return;
     }
+    m_fd = f.fd;
     struct flock fl = byteOf(estimateId, F_WRLCK);
-    m_held = ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0;
+    if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
+        const int error = errno;
+        m_heldElsewhere = error == EAGAIN || error == EACCES;
+        m_why =
+            m_heldElsewhere
+                ? QStringLiteral("another user or program holds the mark in the lock file '%1'")
+                      .arg(m_lockFile)
+                : QStringLiteral("the lock file '%1' cannot be locked: %2").arg(m_lockFile, reasonOf(error));
+        return;
+    }
+    m_held = true;
+    m_watcher = std::thread([this] { watch(); });
 }
 
 RunMark::~RunMark() {
+    if (m_watcher.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_watcher.join();
+    }
     if (m_fd >= 0) ::close(m_fd);
+}
+
+QString RunMark::why() const {
+    std::lock_guard lock(m_mutex);
+    return m_why;
+}
+
+void RunMark::watch() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop && !m_lost.load()) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return m_stop; });
+        if (m_stop || sameFile(m_fd, m_lockFile)) continue;
+        // Removed or replaced by another: whoever tests the file at the name must find this run's mark
+        // there. What another holds there already is no longer this run's to take.
+        const LockFile f = openForMarking(m_lockFile, m_databasePath);
+        QString why = f.why;
+        if (f.fd >= 0) {
+            struct flock fl = byteOf(m_estimateId, F_WRLCK);
+            if (::fcntl(f.fd, F_OFD_SETLK, &fl) == 0) {
+                ::close(m_fd);
+                m_fd = f.fd;
+                continue;
+            }
+            why = QStringLiteral("another user or program holds the mark in the lock file '%1'")
+                      .arg(m_lockFile);
+            ::close(f.fd);
+        }
+        m_why =
+            QStringLiteral("the lock file was removed or replaced while the run went on, and %1").arg(why);
+        m_lost.store(true, std::memory_order_release);
+    }
 }
 
 } // namespace EstimateRunStatus

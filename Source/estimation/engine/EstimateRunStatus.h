@@ -4,7 +4,11 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // Whether the last run of an estimate finished. The run keeps one row per estimate in
 // tblEstimateRunStatus: the replicates it planned, the whole replicates it has stored so far (written
@@ -15,7 +19,8 @@
 // A run in progress holds an advisory lock for its estimate (a byte of a lock file beside the survey
 // file, the byte at the estimate's identifier). The kernel releases it when the process ends however
 // it ends, so an unfinished row whose lock nobody holds belongs to an abandoned run, and one whose lock
-// is held belongs to a run in progress in another process.
+// is held belongs to a run in progress in another process. Where the lock cannot be tested, nothing is
+// taken for abandoned.
 namespace EstimateRunStatus {
 
 struct Status {
@@ -24,39 +29,96 @@ struct Status {
     bool finished = false;
 };
 
+// Errors that end a run without being a fault of its scenario.
+inline constexpr long kOutputRemovedError = 30011; // the run's status row went while it ran
+inline constexpr long kMarkLostError = 30012;      // the run could not keep its mark
+
 // The estimate's row; none when it was never run. Database errors are raised.
 std::optional<Status> read(const dao::Database& db, qint32 estimateId);
 
-// An unfinished run that no process is working on: the case the estimate window offers to clear.
-std::optional<Status> abandonedRun(const dao::Database& db, qint32 estimateId);
+// What the mark of an estimate's run says.
+struct MarkTest {
+    enum class Mark { Free, Held, Untestable };
+    Mark mark = Mark::Free;
+    bool noLockFile = false; // Free because there is no lock file (yet, or any more)
+    QString why;             // Untestable: what keeps the mark from being tested
+};
+MarkTest testMark(const QString& databasePath, qint32 estimateId);
+
+// The estimate's last run, as the estimate window must treat it.
+struct LastRun {
+    enum class Kind {
+        None,       // never run (or its output removed)
+        Finished,   // finished
+        InProgress, // unfinished, and its run is going on
+        Abandoned,  // unfinished, and nobody is working on it: the case the window offers to clear
+        Untold,     // unfinished, and whether a run is going on cannot be told
+    };
+    Kind kind = Kind::None;
+    Status status;
+    QString why; // Untold: why
+};
+LastRun lastRun(const dao::Database& db, qint32 estimateId);
 
 // "The last run of this estimate did not finish: N of M replicates were stored."
 QString unfinishedText(const Status& status);
+// The same, and that nothing can be offered because the mark could not be tested.
+QString untoldText(const LastRun& run);
+// Said when another user's run of the estimate is going on.
+QString runningElsewhereText();
+
+class RunMark;
 
 // Removes the estimate's output rows of all eight output tables and its status row; nothing else.
-// The caller runs it in one transaction (the write runner). Refused (error 30000) when a run of the
-// estimate is in progress meanwhile; database errors are raised.
-void removeOutput(const dao::Database& db, qint32 estimateId);
+// The caller holds the estimate's mark (so that no run can start meanwhile) and runs it in one
+// transaction (the write runner). Refused (error 30000) without the mark, and when the last run is no
+// longer an unfinished one (another user has cleared or run it meanwhile); database errors are raised.
+void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark);
 
-// Whether a process (this one through another mark, or another) holds the run mark of the estimate.
-bool runInProgress(const QString& databasePath, qint32 estimateId);
-
-// The mark of a run in progress, held for the object's life.
+// The mark of a run in progress (or of a removal of an estimate's output), held for the object's life.
+// The lock file is made when missing, with the survey file's group and permissions, so that every user
+// who may write the survey file may mark runs of it. A link found at the lock file's name is never
+// followed. While the mark is held, a lock file removed or replaced by another is marked anew at once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);
     ~RunMark();
     RunMark(const RunMark&) = delete;
     RunMark& operator=(const RunMark&) = delete;
-    // False when another run of the estimate holds the mark.
+
     bool held() const { return m_held; }
+    // Not held because another run (or removal) of the estimate holds the mark.
+    bool heldElsewhere() const { return m_heldElsewhere; }
+    // Not held, or lost: why, naming the lock file.
+    QString why() const;
+    // False once the mark is lost: the lock file was removed or replaced and the file at its name
+    // could not be marked.
+    bool kept() const { return !m_lost.load(std::memory_order_acquire); }
+    qint32 estimateId() const { return m_estimateId; }
+    const QString& databasePath() const { return m_databasePath; }
+
+    // How often a held mark looks at its lock file.
+    static constexpr int kLookEveryMs = 100;
 
 private:
+    void watch();
+
+    const QString m_databasePath;
+    const QString m_lockFile;
+    const qint32 m_estimateId;
     int m_fd = -1;
     bool m_held = false;
+    bool m_heldElsewhere = false;
+    mutable std::mutex m_mutex;
+    QString m_why;
+    std::atomic<bool> m_lost{false};
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_watcher;
 };
 
-// The lock file of a survey file.
+// The lock file of a survey file: beside the file the path leads to (links resolved), so that every
+// path to one survey file finds the same lock file.
 QString lockFilePath(const QString& databasePath);
 
 } // namespace EstimateRunStatus

@@ -18,6 +18,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <charconv>
 #include <chrono>
 #include <deque>
@@ -197,6 +198,8 @@ struct EstimationRun::Impl {
     std::vector<char> ibarKept, pbarKept, reviewKept;
     // The days open of each stratum, once looked up.
     std::vector<std::optional<TaggedValue>> daysOpen;
+    // The mark of the run in progress (while ESTIMATE runs).
+    const EstimateRunStatus::RunMark* runMark = nullptr;
 
     // --- reports ---------------------------------------------------------------------------------
 
@@ -850,16 +853,30 @@ struct EstimationRun::Impl {
         ibarModes.reset();
         accessSites.clear();
         periods.clear();
-        initialize(id);
-        if (!st.m_bContinue) return RunOutcome::NotStarted;
         // The mark of this run in progress, until the run returns (or the process ends): another
-        // program never takes the run's unfinished output for an abandoned run's, nor starts the
-        // same estimate meanwhile.
+        // program never takes the run's unfinished output for an abandoned run's, nor starts or clears
+        // the same estimate meanwhile. A run that others could not see does not start.
         const EstimateRunStatus::RunMark mark(database.Name(), id);
         if (!mark.held()) {
-            box(QString::fromLatin1(texts::kRunElsewherePrompt), host.programTitle(), 0, kExclamationBox);
+            box(mark.heldElsewhere() ? QString::fromLatin1(texts::kRunElsewherePrompt)
+                                     : QString::fromLatin1(texts::kNoMarkPrompt).arg(mark.why()),
+                host.programTitle(), 0, kExclamationBox);
             return RunOutcome::NotStarted;
         }
+        runMark = &mark;
+        const auto forget = qScopeGuard([this] { runMark = nullptr; });
+        // The estimate window looked before the mark was taken: another user may have run the estimate
+        // since. Its output and status stay as they are.
+        try {
+            if (hasOutput(id)) {
+                box(QString::fromLatin1(texts::kHasOutputPrompt), host.programTitle(), 0, kExclamationBox);
+                return RunOutcome::NotStarted;
+            }
+        } catch (const AppError& e) {
+            return endWith(e, false);
+        }
+        initialize(id);
+        if (!st.m_bContinue) return RunOutcome::NotStarted;
 
         bool started = false;
         try {
@@ -899,8 +916,7 @@ struct EstimationRun::Impl {
             host.runFinished();
             return outcome;
         } catch (const AppError& e) {
-            if (dao::err::isLock(e.number())) return lockStop(e, started);
-            return fail(faultOf(e), started);
+            return endWith(e, started);
         } catch (const EngineFault& e) {
             return fail(e, started);
         } catch (const std::exception& e) {
@@ -909,17 +925,44 @@ struct EstimationRun::Impl {
         }
     }
 
-    // Another user or program held the survey file longer than the run waits: what was committed
+    bool hasOutput(std::int32_t id) {
+        const dao::Recordset rs = database.OpenRecordset(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM tblOUTPUT_Cpue WHERE EstimateID = ?)"), {id});
+        return rs.Fields(0).toInt() != 0;
+    }
+
+    // An error that ends the run: what happened to the survey file is said as such (another user's
+    // lock, a full disk, the run's output or mark gone); anything else is a fault of the run.
+    RunOutcome endWith(const AppError& e, bool started) {
+        if (dao::err::isLock(e.number()))
+            return stopSaying(e, started, QString::fromLatin1(texts::kLockStopPrompt), texts::kLockStopTitle);
+        if (e.number() == dao::err::DiskFull)
+            return stopSaying(e, started, QString::fromLatin1(texts::kDiskFullStopPrompt),
+                              texts::kDiskFullStopTitle);
+        if (e.number() == EstimateRunStatus::kOutputRemovedError)
+            return stopSaying(e, started, QString::fromLatin1(texts::kOutputRemovedPrompt),
+                              texts::kRunStoppedTitle);
+        if (e.number() == EstimateRunStatus::kMarkLostError)
+            return stopSaying(e, started, QString::fromLatin1(texts::kMarkLostPrompt).arg(e.description()),
+                              texts::kRunStoppedTitle);
+        return fail(faultOf(e), started);
+    }
+
+    // The survey file let the run go no further, through no fault of its scenario: what was committed
     // stays (whole replicates, an unfinished run), the rest is rolled back.
-    RunOutcome lockStop(const AppError& e, bool started) {
+    RunOutcome stopSaying(const AppError& e, bool started, const QString& prompt, const char* title) {
         return stop(
             started, RunOutcome::Halted,
             QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
                 .arg(e.description(), e.source()),
-            [&] {
-                host.showMessage(QString::fromLatin1(texts::kLockStopPrompt),
-                                 QString::fromLatin1(texts::kLockStopTitle), 0, kMessageStyleCritical);
-            });
+            [&] { host.showMessage(prompt, QString::fromLatin1(title), 0, kMessageStyleCritical); });
+    }
+
+    // Raised when the run's mark was lost while it ran.
+    void keepMark() const {
+        if (runMark && !runMark->kept())
+            throw AppError(EstimateRunStatus::kMarkLostError, QStringLiteral("MAINCODE.ESTIMATE"),
+                           runMark->why());
     }
 
     RunOutcome fail(const EngineFault& fault, bool started) {
@@ -1039,6 +1082,7 @@ struct EstimationRun::Impl {
             if (queue.empty()) break;
             PassRecord rec = std::move(queue.front());
             queue.pop_front();
+            keepMark();
             if (!st.m_bContinue) {
                 halted = true;
                 break;
@@ -1089,6 +1133,7 @@ struct EstimationRun::Impl {
             endOfRun();
             return RunOutcome::Halted;
         }
+        keepMark();
         OutputCall finished;
         finished.kind = OutputCall::Kind::Status;
         finished.pass = totalPasses;

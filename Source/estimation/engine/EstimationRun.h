@@ -94,6 +94,27 @@ inline constexpr const char* kLockStopPrompt =
 inline constexpr const char* kLockStopTitle = "Survey File in Use";
 inline constexpr const char* kRunElsewherePrompt =
     "This estimate is being run by another user or program.  Estimation cancelled.";
+// %1: why the run could not mark itself (naming the lock file).
+inline constexpr const char* kNoMarkPrompt =
+    "This estimate cannot be run now: the run could not mark itself as in progress, so other users could "
+    "not tell that it runs (%1).  Estimation cancelled.";
+inline constexpr const char* kHasOutputPrompt =
+    "There are results associated with this estimate configuration in the database (another user or program "
+    "may have run it meanwhile).  Estimation cancelled.";
+inline constexpr const char* kDiskFullStopPrompt =
+    "Estimation halted.  The disk that holds the survey file is full, so the results could not be stored.  "
+    "The replicates stored so far are kept; the run did not finish.  Free some space on the disk, then run "
+    "the estimate again.";
+inline constexpr const char* kDiskFullStopTitle = "Disk Full";
+inline constexpr const char* kOutputRemovedPrompt =
+    "Estimation halted.  The output of this run was removed from the survey file by another user or program "
+    "while the run went on, so the run cannot finish.  Run the estimate again.";
+// %1: how the mark was lost (naming the lock file).
+inline constexpr const char* kMarkLostPrompt =
+    "Estimation halted.  The run could no longer mark itself as in progress (%1), so other users could take "
+    "its results for an abandoned run's.  The replicates stored so far are kept; the run did not finish.  "
+    "Run the estimate again.";
+inline constexpr const char* kRunStoppedTitle = "Estimation Halted";
 } // namespace texts
 
 } // namespace vostra::engine

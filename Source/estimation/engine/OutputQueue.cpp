@@ -1,5 +1,6 @@
 #include "OutputQueue.h"
 
+#include "EstimateRunStatus.h"
 #include "dao/DaoErrors.h"
 
 namespace vostra::engine {
@@ -183,9 +184,12 @@ std::optional<OutputQueue::Failure> OutputQueue::makeOne(const OutputCall& call)
     } catch (const AppError& e) {
         const bool ofCall = call.kind == OutputCall::Kind::Rows;
         if (ofCall && call.duplicatesPassOver && e.number() == dao::err::DuplicateKey) return std::nullopt;
-        // Another user's lock that outlasted the run's long wait is no fault of the scenario: it ends
-        // the run with its own message.
-        return Failure{ofCall && !dao::err::isLock(e.number()), call.texts, call.pass, e};
+        // Another user's lock that outlasted the run's long wait, a full disk or the run's output
+        // removed by another is no fault of the scenario: it ends the run with its own message.
+        const long n = e.number();
+        const bool endsTheRun =
+            dao::err::isLock(n) || n == dao::err::DiskFull || n == EstimateRunStatus::kOutputRemovedError;
+        return Failure{ofCall && !endsTheRun, call.texts, call.pass, e};
     }
 }
 

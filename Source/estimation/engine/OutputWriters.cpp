@@ -1,5 +1,7 @@
 #include "OutputWriters.h"
 
+#include "EstimateRunStatus.h"
+
 namespace vostra::engine {
 
 namespace {
@@ -28,6 +30,10 @@ OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, C
                          "ReplicatesStored, RunFinished) VALUES (?, ?, ?, ?) ON CONFLICT (EstimateID) "
                          "DO UPDATE SET ReplicatesPlanned = excluded.ReplicatesPlanned, "
                          "ReplicatesStored = excluded.ReplicatesStored, RunFinished = excluded.RunFinished")),
+      m_statusUpdate(m_db,
+                     QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = ?, RunFinished = ? "
+                                    "WHERE EstimateID = ? AND ReplicatesPlanned = ? AND ReplicatesStored = ? "
+                                    "AND RunFinished = 0 RETURNING EstimateID")),
       m_savepoint(m_db, QStringLiteral("SAVEPOINT writer_call")),
       m_release(m_db, QStringLiteral("RELEASE writer_call")),
       m_rollbackTo(m_db, QStringLiteral("ROLLBACK TO writer_call")) {}
@@ -192,8 +198,19 @@ OutputRow OutputRow::review(std::int32_t estimateId, std::int32_t year, std::int
 void OutputWriters::runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored,
                               bool finished) {
     call(1, [&] {
-        bindKeys(m_status, {estimateId, planned, stored, finished ? 1 : 0});
-        m_status.execute();
+        if (!m_statusStored) {
+            bindKeys(m_status, {estimateId, planned, stored, finished ? 1 : 0});
+            m_status.execute();
+        } else {
+            bindKeys(m_statusUpdate, {stored, finished ? 1 : 0, estimateId, planned, *m_statusStored});
+            const bool kept = m_statusUpdate.step();
+            m_statusUpdate.reset();
+            if (!kept)
+                throw AppError(
+                    EstimateRunStatus::kOutputRemovedError, QStringLiteral("OutputWriters.runStatus"),
+                    QStringLiteral("The run's output was removed from the survey file while it ran."));
+        }
+        m_statusStored = stored;
     });
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace vostra::engine {
 
@@ -94,7 +95,10 @@ public:
     void write(const OutputRow& row);
 
     // tblEstimateRunStatus: the run's planned and whole stored replicates and whether it finished, in
-    // the same transaction as the output rows it describes.
+    // the same transaction as the output rows it describes. The first call makes the row; every later
+    // one changes the row only as this run left it, so that a run whose output was removed meanwhile
+    // (the row with it) never records that output as stored: that is raised
+    // (EstimateRunStatus::kOutputRemovedError).
     void runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored, bool finished);
 
 private:
@@ -108,7 +112,8 @@ private:
     CommitMode m_mode;
     bool m_pending = false;
     dao::PreparedStatement m_tables[kOutputTables];
-    dao::PreparedStatement m_status;
+    dao::PreparedStatement m_status, m_statusUpdate;
+    std::optional<std::int32_t> m_statusStored; // what this run's row says it stored
     dao::PreparedStatement m_savepoint, m_release, m_rollbackTo;
 };
 

@@ -20,8 +20,19 @@ RunLockWait::~RunLockWait() {
 int RunLockWait::onBusy(void* self, int attempt) {
     auto* w = static_cast<RunLockWait*>(self);
     const auto now = std::chrono::steady_clock::now();
-    if (attempt == 0) w->m_since = now;
-    if (now - w->m_since >= w->m_wait) return 0;
+    if (attempt == 0) {
+        if (w->m_hasRunOut && now - w->m_lastAsked < kSameWait) {
+            w->m_lastAsked = now;
+            return 0;
+        }
+        w->m_hasRunOut = false;
+        w->m_since = now;
+    }
+    w->m_lastAsked = now;
+    if (now - w->m_since >= w->m_wait) {
+        w->m_hasRunOut = true;
+        return 0;
+    }
     // Short steps at first, for the gaps between another program's saves; then a little longer, so
     // that a long wait does not keep a core busy.
     std::this_thread::sleep_for(attempt < 500 ? std::chrono::milliseconds(1) : std::chrono::milliseconds(4));

@@ -14,6 +14,12 @@ namespace vostra::engine {
 // that saves in a loop leaves only short gaps, and SQLite's own waiting (sleeps of up to 100 ms)
 // would miss them. Only a lock held for longer than that stops the run.
 //
+// The wait is for the lock, not for a statement: SQLite asks again from the start at every statement,
+// and a write that finds the cache full tries to take the file for itself at each row, passing over a
+// refusal; behind another program's long read the run would so wait a minute per row and never stop.
+// Once a wait has run out, the statements that ask straight after it are refused at once, until the
+// run's commit meets the lock and stops the run.
+//
 // The other way round, the run gives way after each of its periodic commits (kGiveWay): it takes no
 // lock for longer than SQLite's longest busy-handler sleep, so that a program waiting for the file
 // wakes up inside the gap and gets in.
@@ -35,6 +41,11 @@ private:
     int m_restoreTimeoutMs;
     std::chrono::milliseconds m_wait;
     std::chrono::steady_clock::time_point m_since;
+    // Whether the last wait ran out, and when a statement last asked: one that asks within kSameWait
+    // of the last still meets the same lock.
+    bool m_hasRunOut = false;
+    std::chrono::steady_clock::time_point m_lastAsked;
+    static constexpr std::chrono::milliseconds kSameWait{500};
     static int onBusy(void* self, int attempt);
 };
 

@@ -272,9 +272,12 @@ void frmEstimateID_EstimateID_OnMove(frmEstimateID& f) {
             g_tBootOptions.NumBoot = g_tBootOptions.OK ? count : BootCount::kDefault;
         }
         // The output of a run that did not finish is no estimate: say so as soon as it is chosen.
-        if (const auto run = EstimateRunStatus::abandonedRun(g_oDatabase, id))
-            showMessage(EstimateRunStatus::unfinishedText(*run), vb::OKOnly + vb::Exclamation,
+        const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(g_oDatabase, id);
+        if (last.kind == EstimateRunStatus::LastRun::Kind::Abandoned)
+            showMessage(EstimateRunStatus::unfinishedText(last.status), vb::OKOnly + vb::Exclamation,
                         g_oApp.Title());
+        else if (last.kind == EstimateRunStatus::LastRun::Kind::Untold)
+            showMessage(EstimateRunStatus::untoldText(last), vb::OKOnly + vb::Exclamation, g_oApp.Title());
     } catch (const AppError& e) {
         logError(QStringLiteral("_EstimateID_OnMove"), e);
         showMessage(QStringLiteral(

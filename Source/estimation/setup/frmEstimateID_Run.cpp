@@ -25,8 +25,20 @@ bool clearUnfinishedRun(qint32 id, const EstimateRunStatus::Status& run) {
     if (MessageService::MsgBox(prompt, vb::YesNo + vb::Question + vb::DefaultButton2, g_oApp.Title()) !=
         vb::Yes)
         return false;
+    // Held until the removal is committed: no run of the estimate starts meanwhile, and one that
+    // started since the question was asked keeps its output.
+    const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
+    if (!mark.held()) {
+        MessageService::MsgBox(
+            mark.heldElsewhere()
+                ? EstimateRunStatus::runningElsewhereText()
+                : QStringLiteral("The output of the unfinished run cannot be removed now: ") + mark.why() +
+                      QStringLiteral(".  Nothing was removed."),
+            vb::OKOnly + vb::Exclamation, g_oApp.Title());
+        return false;
+    }
     WriteRequest request;
-    request.write = [id] { EstimateRunStatus::removeOutput(g_oDatabase, id); };
+    request.write = [id, &mark] { EstimateRunStatus::removeOutput(g_oDatabase, id, mark); };
     request.source = QStringLiteral("frmEstimateID::cmdRun");
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
     if (result.committed()) return true;
@@ -57,10 +69,18 @@ void frmEstimateID::cmdRun_Click() {
             performed = EstimateDefinitionStore(g_oDatabase).hasOutput(id);
         }
         // The output of a run that did not finish (and that no process is still working on) may be
-        // removed, all of it and nothing else, and the estimate run again.
-        const auto unfinished = performed ? EstimateRunStatus::abandonedRun(g_oDatabase, id) : std::nullopt;
-        if (unfinished) {
-            if (!clearUnfinishedRun(id, *unfinished)) return;
+        // removed, all of it and nothing else, and the estimate run again. Output of a run going on,
+        // or of one that may be, is left alone, saying why.
+        using Kind = EstimateRunStatus::LastRun::Kind;
+        const EstimateRunStatus::LastRun last =
+            performed ? EstimateRunStatus::lastRun(g_oDatabase, id) : EstimateRunStatus::LastRun{};
+        if (last.kind == Kind::Abandoned) {
+            if (!clearUnfinishedRun(id, last.status)) return;
+        } else if (last.kind == Kind::InProgress || last.kind == Kind::Untold) {
+            MessageService::MsgBox(last.kind == Kind::InProgress ? EstimateRunStatus::runningElsewhereText()
+                                                                 : EstimateRunStatus::untoldText(last),
+                                   vb::OKOnly + vb::Exclamation, g_oApp.Title());
+            return;
         } else if (performed) {
             g_sMsgPrompt =
                 QStringLiteral("There are results associated with this estimate configuration in the "

@@ -1,6 +1,7 @@
 // Whether an estimate's last run finished: the status row the run keeps, the mark of a run in
-// progress, and the removal of an abandoned run's output, with a run in a real second process that is
-// killed part-way.
+// progress, and the removal of an abandoned run's output, with runs in a real second process: killed
+// part-way, reached through another path, with their lock file removed or taken, their output removed,
+// and marked by another user account.
 
 #include "EstimateRunStatus.h"
 #include "EstimationRun.h"
@@ -8,22 +9,49 @@
 #include "SeasonBuilder.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <iostream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vostra::engine;
 using runtest::RecordingHost;
 using runtest::tableRows;
+using Kind = EstimateRunStatus::LastRun::Kind;
+using Mark = EstimateRunStatus::MarkTest::Mark;
 
 namespace {
 
 constexpr const char* kRunArgument = "--run-estimate";
+constexpr const char* kMarkArgument = "--mark-as";
 
-// The child: runs the estimate of the file to its end (unless it is killed first).
+// The child: runs the estimate of the file to its end (unless it is killed first); prints what its
+// boxes said, a line each.
 int runChild(const QString& path, int estimateId) {
     RecordingHost host;
-    return runtest::runEstimate(path, estimateId, host) == RunOutcome::Completed ? 0 : 1;
+    const RunOutcome outcome = runtest::runEstimate(path, estimateId, host);
+    for (const QString& prompt : host.prompts())
+        std::cout << "box: " << prompt.toStdString() << std::endl;
+    return outcome == RunOutcome::Completed ? 0 : 1;
+}
+
+// The child as another user account (uid, and gid as its only group): takes the estimate's mark and
+// says whether it holds it ("held", "elsewhere" or "refused ..."), holding it until told to let go.
+int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 2;
+    const EstimateRunStatus::RunMark mark(path, estimateId);
+    std::cout << (mark.held()            ? "held"
+                  : mark.heldElsewhere() ? "elsewhere"
+                                         : "refused " + mark.why().toStdString())
+              << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
 }
 
 std::optional<EstimateRunStatus::Status> statusOf(const QString& path, int estimateId) {
@@ -37,6 +65,71 @@ int scalar(const QString& path, const QString& sql) {
     dao::Database db = ws.OpenDatabase(path);
     return db.OpenRecordset(sql).Fields(0).toInt();
 }
+
+QString integrityOf(const QString& path) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    return db.OpenRecordset(QStringLiteral("PRAGMA integrity_check")).Fields(0).toString();
+}
+
+// A season whose estimate runs long enough to be caught part-way.
+QString longSeason(const testsupport::Sandbox& box, const QString& name) {
+    seasonbuild::SeasonShape shape;
+    shape.units = 2;
+    shape.species = 2;
+    shape.gears = 1;
+    shape.weeks = 3;
+    shape.interviews = 12;
+    shape.replicates = 20000;
+    const QString path = box.path(name);
+    seasonbuild::buildSeason(path, shape);
+    return path;
+}
+
+// The estimate run in a second process, until it ends or is killed.
+class OtherRun {
+public:
+    OtherRun(const QString& path, int estimateId) : m_path(path), m_id(estimateId) {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kRunArgument), path, QString::number(estimateId)});
+        if (!m_process.waitForStarted(10000)) qFatal("the run in the second process did not start");
+    }
+    ~OtherRun() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // Waits until the run has stored this many whole replicates; false when it did not.
+    bool waitForStored(int replicates) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && m_process.state() == QProcess::Running) {
+            const auto s = statusOf(m_path, m_id);
+            if (s && s->stored >= replicates) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    // Waits for the end (at most a minute): what its boxes said, or "still running".
+    QStringList boxes() {
+        if (!m_process.waitForFinished(60000)) return {QStringLiteral("still running")};
+        QStringList out;
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
+            if (line.startsWith("box: ")) out << QString::fromUtf8(line.mid(5));
+        return out;
+    }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_path;
+    int m_id;
+};
 
 } // namespace
 
@@ -65,8 +158,8 @@ private slots:
         QVERIFY(s->finished);
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
-        QVERIFY(!EstimateRunStatus::abandonedRun(db, seasonbuild::kEstimateId));
-        QVERIFY(!EstimateRunStatus::runInProgress(path, seasonbuild::kEstimateId));
+        QCOMPARE(EstimateRunStatus::lastRun(db, seasonbuild::kEstimateId).kind, Kind::Finished);
+        QCOMPARE(EstimateRunStatus::testMark(path, seasonbuild::kEstimateId).mark, Mark::Free);
     }
 
     // A run in a second process: while it works, its unfinished status is never taken for an abandoned
@@ -112,11 +205,11 @@ private slots:
         QVERIFY2(during && during->stored >= 2, "the run in the second process stored no replicates");
         QVERIFY(!during->finished);
         // In progress elsewhere: not an abandoned run.
-        QVERIFY(EstimateRunStatus::runInProgress(path, id));
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
         {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
-            QVERIFY(!EstimateRunStatus::abandonedRun(db, id));
+            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
         }
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
@@ -124,9 +217,10 @@ private slots:
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
-        QVERIFY(!EstimateRunStatus::runInProgress(path, id));
-        const auto left = EstimateRunStatus::abandonedRun(db, id);
-        QVERIFY(left);
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Free);
+        const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
+        QCOMPARE(last.kind, Kind::Abandoned);
+        const EstimateRunStatus::Status* left = &last.status;
         QCOMPARE(left->planned, 20000);
         QVERIFY(left->stored >= 2 && left->stored < 20000);
         QCOMPARE(EstimateRunStatus::unfinishedText(*left),
@@ -139,9 +233,13 @@ private slots:
                                   .arg(id)),
                  left->stored);
 
-        ws.BeginTrans();
-        EstimateRunStatus::removeOutput(db, id);
-        ws.CommitTrans();
+        {
+            const EstimateRunStatus::RunMark mark(path, id);
+            QVERIFY(mark.held());
+            ws.BeginTrans();
+            EstimateRunStatus::removeOutput(db, id, mark);
+            ws.CommitTrans();
+        }
         QVERIFY(!EstimateRunStatus::read(db, id));
         for (const QString& table : runtest::outputTables()) {
             QCOMPARE(
@@ -180,6 +278,271 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY(!s->finished);
         QCOMPARE(s->planned, 4);
     }
+
+    // A run going on in another process is found whatever path leads to the survey file, and when its
+    // lock file was removed meanwhile: it is not offered as abandoned, and the estimate is not started a
+    // second time. Killed, it is abandoned.
+    void aRunInProgressIsFoundByEveryPathToTheFile_data() {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("through a link to the file") << true;
+        QTest::newRow("its lock file removed") << false;
+    }
+    void aRunInProgressIsFoundByEveryPathToTheFile() {
+        QFETCH(bool, throughALink);
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("found.db3"));
+        const int id = seasonbuild::kEstimateId;
+        QString seen = path;
+        if (throughALink) {
+            seen = box.path(QStringLiteral("link.db3"));
+            QVERIFY(QFile::link(path, seen));
+        }
+        OtherRun other(path, id);
+        QVERIFY(other.waitForStored(2));
+        if (!throughALink) {
+            const QString lockFile = EstimateRunStatus::lockFilePath(path);
+            QVERIFY(QFile::remove(lockFile));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 10000);
+        }
+        QCOMPARE(EstimateRunStatus::lockFilePath(seen), EstimateRunStatus::lockFilePath(path));
+        {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(seen);
+            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
+        }
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(seen, id, host), RunOutcome::NotStarted);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kRunElsewherePrompt)});
+        QVERIFY(other.running());
+
+        other.kill();
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(seen);
+        QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // Where the mark cannot be used (a link planted at the lock file's name, which is never followed;
+    // something that is not a plain file), a run does not start, saying which file and why, and
+    // nothing of the estimate is touched; an unfinished run is then not offered as abandoned either.
+    void aRunThatCannotMarkItselfDoesNotStart_data() {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link") << "link"
+                                << "symbolic link";
+        QTest::newRow("a folder") << "folder"
+                                  << "not a plain file";
+    }
+    void aRunThatCannotMarkItselfDoesNotStart() {
+        QFETCH(QString, planted);
+        QFETCH(QString, reason);
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(
+            box, QString::fromLatin1(R"(
+INSERT INTO ci VALUES (1, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 5, 6, 2, 28);
+INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
+)") + [] {
+                runtest::Estimate e;
+                e.numBoot = 3;
+                return e.sql();
+            }());
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        const QString target = box.path(QStringLiteral("elsewhere"));
+        if (planted == QLatin1String("link"))
+            QVERIFY(QFile::link(target, lockFile));
+        else
+            QVERIFY(QDir().mkdir(lockFile));
+
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::NotStarted);
+        QCOMPARE(host.prompts().size(), 1);
+        const QString said = host.prompts().first();
+        QVERIFY2(said.startsWith(
+                     "This estimate cannot be run now: the run could not mark itself as in progress") &&
+                     said.contains(lockFile) && said.contains(reason) &&
+                     said.endsWith("Estimation cancelled."),
+                 qPrintable(said));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!statusOf(path, 1));
+        for (const QString& table : runtest::outputTables())
+            QVERIFY(tableRows(path, table).isEmpty());
+
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (1, 3, 1, 0)"));
+        const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, 1);
+        QCOMPARE(last.kind, Kind::Untold);
+        QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
+        QCOMPARE(
+            EstimateRunStatus::untoldText(last),
+            QStringLiteral("The last run of this estimate did not finish: 1 of 3 replicates were stored.  "
+                           "Whether it is still being run by another user cannot be told: %1.")
+                .arg(last.why));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Another user account that may write the survey file may mark runs of it too: the lock file takes
+    // the survey file's group and permissions (also one left with others by an earlier version), so
+    // such a user's run sees the first user's run and the other way round.
+    void anotherUserOfTheFileSeesTheMark() {
+        if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("shared.db3"));
+        const int id = seasonbuild::kEstimateId;
+        const gid_t crew = 100;    // the survey crew's group
+        const uid_t other = 65534; // another account, in that group only
+        const QByteArray folder = QFile::encodeName(box.dir().path());
+        struct stat was {};
+        QVERIFY(::stat(folder.constData(), &was) == 0);
+        auto restore = qScopeGuard([&] { ::chmod(folder.constData(), was.st_mode & 07777); });
+        QVERIFY(::chmod(folder.constData(), 0777) == 0);
+        const QByteArray survey = QFile::encodeName(path);
+        QVERIFY(::chown(survey.constData(), 0, crew) == 0);
+        QVERIFY(::chmod(survey.constData(), 0660) == 0);
+        // A lock file as an earlier version left it: the user's own group, writable by its owner only.
+        const QByteArray lockFile = QFile::encodeName(EstimateRunStatus::lockFilePath(path));
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        auto otherMarks = [&] {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kMarkArgument), path, QString::number(id),
+                         QString::number(other), QString::number(crew)});
+            if (!child.waitForStarted(10000) || !child.waitForReadyRead(10000))
+                return QByteArray("no answer");
+            const QByteArray said = child.readLine().trimmed();
+            child.write("done\n");
+            child.closeWriteChannel();
+            child.waitForFinished(10000);
+            return said;
+        };
+        {
+            const EstimateRunStatus::RunMark mine(path, id);
+            QVERIFY(mine.held());
+            struct stat st {};
+            QVERIFY(::stat(lockFile.constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0660));
+            QCOMPARE(st.st_gid, crew);
+            QCOMPARE(otherMarks(), QByteArray("elsewhere"));
+        }
+        QCOMPARE(otherMarks(), QByteArray("held"));
+
+        // A run of the first user while the other user's run is going on is refused.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kMarkArgument), path, QString::number(id), QString::number(other),
+                     QString::number(crew)});
+        QVERIFY(child.waitForStarted(10000) && child.waitForReadyRead(10000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::NotStarted);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kRunElsewherePrompt)});
+        child.write("done\n");
+        child.closeWriteChannel();
+        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(!statusOf(path, id));
+    }
+
+    // An estimate that has output is not run again by the engine, whoever calls it: its output and its
+    // status stay as they are.
+    void anEstimateWithOutputIsNotRunAgain() {
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 1;
+        shape.species = 1;
+        shape.gears = 1;
+        shape.weeks = 2;
+        shape.replicates = 3;
+        const QString path = box.path(QStringLiteral("again.db3"));
+        seasonbuild::buildSeason(path, shape);
+        const int id = seasonbuild::kEstimateId;
+        RecordingHost first;
+        QCOMPARE(runtest::runEstimate(path, id, first), RunOutcome::Completed);
+        QHash<QString, QStringList> output;
+        for (const QString& table : runtest::outputTables())
+            output[table] = tableRows(path, table);
+        const auto status = [&] {
+            const auto st = statusOf(path, id);
+            return st ? QStringLiteral("%1 of %2, finished %3")
+                            .arg(st->stored)
+                            .arg(st->planned)
+                            .arg(st->finished)
+                      : QString();
+        };
+        QCOMPARE(status(), QStringLiteral("3 of 3, finished 1"));
+
+        RecordingHost again;
+        QCOMPARE(runtest::runEstimate(path, id, again), RunOutcome::NotStarted);
+        QCOMPARE(again.prompts(), QStringList{QString::fromLatin1(texts::kHasOutputPrompt)});
+        QVERIFY(again.logs.isEmpty());
+        QCOMPARE(again.hidden, 0);
+        QCOMPARE(status(), QStringLiteral("3 of 3, finished 1"));
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(path, table), output[table]);
+    }
+
+    // Output removed by another program while the run goes on (its status row with it) is never
+    // recorded as a finished estimate: the run stops and says so, and adds nothing after the removal.
+    void aRunWhoseOutputIsRemovedStopsSayingSo() {
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("removed.db3"));
+        const int id = seasonbuild::kEstimateId;
+        OtherRun other(path, id);
+        QVERIFY(other.waitForStored(2));
+        {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            ws.BeginTrans();
+            for (const QString& table : runtest::outputTables() + QStringList{"tblEstimateRunStatus"})
+                db.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(table), {id});
+            ws.CommitTrans();
+        }
+        QCOMPARE(other.boxes(), QStringList{QString::fromLatin1(texts::kOutputRemovedPrompt)});
+        QVERIFY(!statusOf(path, id));
+        for (const QString& table : runtest::outputTables())
+            QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // A run whose lock file is replaced by one that another holds stops, saying why, and keeps what it
+    // had stored, unfinished.
+    void aRunThatLosesItsMarkStopsSayingSo() {
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("lost.db3"));
+        const int id = seasonbuild::kEstimateId;
+        OtherRun other(path, id);
+        QVERIFY(other.waitForStored(2));
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        const QByteArray replacement = QFile::encodeName(box.path(QStringLiteral("replacement")));
+        const int fd = ::open(replacement.constData(), O_RDWR | O_CREAT, 0666);
+        QVERIFY(fd >= 0);
+        auto closeIt = qScopeGuard([fd] { ::close(fd); });
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = id;
+        fl.l_len = 1;
+        QVERIFY(::fcntl(fd, F_OFD_SETLK, &fl) == 0);
+        QVERIFY(::rename(replacement.constData(), QFile::encodeName(lockFile).constData()) == 0);
+
+        const QStringList said = other.boxes();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(
+            said[0].startsWith("Estimation halted.  The run could no longer mark itself as in progress (the "
+                               "lock file was removed or replaced while the run went on, and another user "
+                               "or program holds the mark in the lock file '" +
+                               lockFile + "')"),
+            qPrintable(said[0]));
+        const auto s = statusOf(path, id);
+        QVERIFY(s && !s->finished && s->stored >= 2);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(DISTINCT Replicate) FROM tblOUTPUT_Cpue WHERE "
+                                             "EstimateID = %1")
+                                  .arg(id)),
+                 s->stored);
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
 };
 
 int main(int argc, char** argv) {
@@ -187,6 +550,9 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     }
+    if (argc == 6 && std::string(argv[1]) == kMarkArgument)
+        return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
+                         gid_t(std::atoi(argv[5])));
     QTEST_QAPP_SETUP(QCoreApplication)
     TestEstimateRunStatus t;
     return QTest::qExec(&t, argc, argv);

@@ -8,12 +8,14 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vostra::engine;
 using runtest::Estimate;
@@ -92,6 +94,11 @@ public:
         if (!m_process.waitForFinished(30000)) m_process.kill();
     }
     bool ready() const { return m_ready; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
     // Waits for the end; answers whether all its work succeeded.
     bool succeeded() {
         m_process.waitForFinished(30000);
@@ -678,6 +685,88 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
         for (const QString& table : runtest::outputTables())
             QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+    }
+
+    // Another program's read held longer than the run waits stops the run as a write lock does, also
+    // when the run's output outgrows SQLite's cache before a commit (SQLite then asks for the file to
+    // itself at every row it adds; a small cache makes every transaction of the run do so): the run
+    // stops while the read is still held.
+    void aLongReadStopsTheRunAfterTheSameWait() {
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 1;
+        shape.weeks = 3;
+        shape.interviews = 12;
+        shape.replicates = 200;
+        const QString path = box.path(QStringLiteral("read.db3"));
+        seasonbuild::buildSeason(path, shape);
+        // Held longer than the run waits for one statement, and for far less than for each of a
+        // replicate's rows.
+        OtherProgram other(QStringLiteral("read"), path, 5000);
+        QVERIFY(other.ready());
+        RunOptions o;
+        o.lockWait = std::chrono::milliseconds(300);
+        RecordingHost host;
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("PRAGMA cache_size = 4"));
+        EstimationRun run(ws, db, host, o);
+        QCOMPARE(run.ESTIMATE(seasonbuild::kEstimateId), RunOutcome::Halted);
+        QVERIFY2(other.running(), "the run waited until the other program let go");
+        other.kill();
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kLockStopTitle));
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+    }
+
+    // A disk that fills up during the run stops it with a message that says so, not with a fault of the
+    // scenario; what was committed stays, whole, and the run is recorded as unfinished.
+    void aFullDiskStopsTheRunSayingSo() {
+        if (::geteuid() != 0) QSKIP("needs root to mount a small file system");
+        testsupport::Sandbox box;
+        seasonbuild::SeasonShape shape;
+        shape.units = 2;
+        shape.species = 2;
+        shape.gears = 1;
+        shape.weeks = 3;
+        shape.interviews = 12;
+        shape.replicates = 20000;
+        const QString built = box.path(QStringLiteral("season.db3"));
+        seasonbuild::buildSeason(built, shape);
+        const QString small = box.path(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(small));
+        const qint64 kilobytes = QFileInfo(built).size() / 1024 + 3072;
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), small}) !=
+            0)
+            QSKIP("a small file system could not be mounted");
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {small}); });
+        const QString path = small + QStringLiteral("/season.db3");
+        QVERIFY(QFile::copy(built, path));
+
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, seasonbuild::kEstimateId, host), RunOutcome::Halted);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kDiskFullStopPrompt)});
+        QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kDiskFullStopTitle));
+        QCOMPARE(host.logs.size(), 1);
+        QVERIFY2(host.logs[0].contains("There is not enough space on the disk"), qPrintable(host.logs[0]));
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("PRAGMA integrity_check")).Fields(0).toString(),
+                 QStringLiteral("ok"));
+        const dao::Recordset status = db.OpenRecordset(
+            QStringLiteral("SELECT ReplicatesStored, RunFinished FROM tblEstimateRunStatus"));
+        QCOMPARE(status.RecordCount(), 1L);
+        QCOMPARE(status.Fields(1).toInt(), 0);
+        const dao::Recordset reps =
+            db.OpenRecordset(QStringLiteral("SELECT max(Replicate) + 1 FROM tblOUTPUT_CATCH"));
+        QCOMPARE(reps.Fields(0).toInt(), status.Fields(0).toInt());
+        db.Close();
     }
 
     // Another program that gets the file between two of the run's commits and keeps it longer than the
