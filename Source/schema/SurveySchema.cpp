@@ -33,8 +33,30 @@ QString readResource(const QString& name) {
         QStringLiteral("The survey database \"%1\" could not be created: %2").arg(path, cause).toStdString());
 }
 
-// The first words of a statement, to say where a script failed.
+// Skips the blanks and comments before a statement.
+const char* statementStart(const char* p, const char* end) {
+    while (p < end) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            ++p;
+        } else if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+        } else if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            const char* close = p + 2;
+            while (close + 1 < end && !(close[0] == '*' && close[1] == '/'))
+                ++close;
+            p = close + 1 < end ? close + 2 : end;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The first words of a statement, to say where a script failed: the statement itself, not the
+// comments that stand before it.
 QString excerpt(const char* begin, const char* end) {
+    begin = statementStart(begin, end);
     const QString text = QString::fromUtf8(begin, static_cast<qsizetype>(end - begin)).simplified();
     return text.size() > 80 ? text.left(77) + QStringLiteral("...") : text;
 }

@@ -130,9 +130,17 @@ void subCompactDatabase(bool bShowMessage) {
             QStringLiteral("Vostra Application Error::basUtilities::subCompactDatabase.  Error: ") +
             e.description() + QStringLiteral("  Error Source: ") + e.source() + QLatin1Char('.');
         g_oErrorOnDemand.ErrorLog(text, EventLog::Error, QString(), e);
-        QString shown =
-            text + QStringLiteral("\r\n\r\n") +
-            QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
+        // The reason the user can act on: another user's hold on the file is the usual one, but not
+        // the only one.
+        QString reason = QStringLiteral("Database Compact could not be performed.");
+        if (dao::err::isLock(e.number()))
+            reason =
+                QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
+        else if (e.number() == dao::err::DiskFull)
+            reason =
+                QStringLiteral("Database Compact cannot be performed: there is not enough space on the disk "
+                               "for the compacted database.");
+        QString shown = text + QStringLiteral("\r\n\r\n") + reason;
         shown += QStringLiteral("\r\n\r\nThe database %1 was left as it was.").arg(current);
         MessageService::MsgBox(shown, vb::Information, QStringLiteral("MS Access - Compact Database"));
     }

@@ -300,11 +300,24 @@ private slots:
         QCOMPARE(bytesOf(path), before);
     }
 
-    // A file the upgrade cannot finish (here: a row that refers to a missing one) is refused whole.
+    // A file the upgrade cannot finish is refused whole, saying what failed: a row that refers to a
+    // missing one, or the statement of the script that failed (not the comments before it).
+    void aFailedUpgradeLeavesTheFileAsItWas_data() {
+        QTest::addColumn<QString>("extraSql");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a row refers to a missing one")
+            << "INSERT INTO tblAccessSiteDescriptions (AccessSiteID, Name, Description, ManagementUnitID) "
+               "VALUES (777, 'Orphan site', 'x', 4242);"
+            << "a row of tblAccessSiteDescriptions refers to a missing row";
+        QTest::newRow("a statement of the script fails")
+            << "CREATE TABLE tblCatchSurveys_new (x INTEGER);"
+            << "The upgrade to version 2 failed at \"CREATE TABLE tblCatchSurveys_new (\": table "
+               "tblCatchSurveys_new already exists";
+    }
     void aFailedUpgradeLeavesTheFileAsItWas() {
-        const QString path = previousVersionFile(QStringLiteral(
-            "INSERT INTO tblAccessSiteDescriptions (AccessSiteID, Name, Description, ManagementUnitID) "
-            "VALUES (777, 'Orphan site', 'x', 4242);"));
+        QFETCH(QString, extraSql);
+        QFETCH(QString, said);
+        const QString path = previousVersionFile(extraSql);
         const QByteArray before = bytesOf(path);
         QString description;
         try {
@@ -314,7 +327,8 @@ private slots:
         }
         QVERIFY2(description.contains(QLatin1String("could not be brought up to date")),
                  qPrintable(description));
-        QVERIFY2(description.contains(QLatin1String("tblAccessSiteDescriptions")), qPrintable(description));
+        QVERIFY2(description.contains(said), qPrintable(description));
+        QVERIFY2(!description.contains(QLatin1String("--")), qPrintable(description));
         QCOMPARE(bytesOf(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     }

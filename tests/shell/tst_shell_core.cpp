@@ -16,11 +16,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
 #include <iostream>
 #include <string>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace MInterface;
 using testsupport::errorOf;
@@ -403,6 +406,49 @@ private slots:
         QCOMPARE(EventLog::readAll().size(), 1);
         QCOMPARE(EventLog::readAll()[0].type, 1);
         QCOMPARE(g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), 3);
+    }
+
+    // A compaction that finds no room on the disk for its work says so, not that the database is being
+    // viewed, and leaves the file as it was.
+    void compactionOnAFullDiskSaysSo() {
+        if (::geteuid() != 0) QSKIP("needs root to mount a small file system");
+        const QString small = box->path("small");
+        QVERIFY(QDir().mkpath(small));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16m", "tmpfs", small}) != 0)
+            QSKIP("a small file system could not be mounted");
+        auto unmount = qScopeGuard([&] {
+            g_oDatabase.Close();
+            QProcess::execute("umount", {small});
+        });
+        const QString path = small + "/full.db3";
+        testsupport::createBareDatabase(path, kScript);
+        QVERIFY(OpenAccessDatabase(path));
+        fillAndThin();
+        const int rows = g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt();
+        // Everything but a little room taken by another file.
+        struct statvfs fs {};
+        QVERIFY(::statvfs(QFile::encodeName(small).constData(), &fs) == 0);
+        QFile filler(small + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 * 1024, 'x');
+        for (qint64 left = qint64(fs.f_bavail) * qint64(fs.f_frsize) - 128 * 1024; left > 0;
+             left -= block.size())
+            if (filler.write(block) != block.size()) break;
+        filler.close();
+        const QByteArray before = contents(path);
+
+        subCompactDatabase(true);
+        const auto s = MessageService::lastShown();
+        QCOMPARE(s.title, QStringLiteral("MS Access - Compact Database"));
+        QVERIFY2(s.prompt.contains("There is not enough space on the disk"), qPrintable(s.prompt));
+        QVERIFY2(
+            s.prompt.contains("Database Compact cannot be performed: there is not enough space on the disk "
+                              "for the compacted database."),
+            qPrintable(s.prompt));
+        QVERIFY2(!s.prompt.contains(beingViewed()), qPrintable(s.prompt));
+        QCOMPARE(g_oDatabase.OpenRecordset("SELECT COUNT(*) FROM tblSpecies").Fields(0).toInt(), rows);
+        g_oDatabase.Close();
+        QCOMPARE(contents(path), before);
     }
 
     // What an interrupted compaction of an earlier version left beside the file, under the names

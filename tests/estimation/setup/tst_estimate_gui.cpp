@@ -3,6 +3,7 @@
 // the run command up to "Available" in the status panel.
 
 #include "BootOptionsResult.h"
+#include "EstimateRunStatus.h"
 #include "EstimateTestKit.h"
 #include "EstimationRunLink.h"
 #include "MainFormSurface.h"
@@ -26,10 +27,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QtTest>
+#include <iostream>
+#include <string>
 
 using namespace estimate_test;
 
 namespace {
+
+constexpr const char* kHoldMarkArgument = "--hold-run-mark";
 
 struct FakeMainForm : MainFormSurface {
     QMap<QString, QString> panels;
@@ -710,6 +715,57 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
     }
 
+    // The chosen estimate's unfinished run may still be going on: another user's run of it (a second
+    // process holds its mark), or a mark that cannot be tested (a link planted at the lock file's name).
+    // Run says which and offers nothing; choosing the estimate says so too when the mark cannot be
+    // tested. Nothing of the estimate is touched.
+    void anUnfinishedRunThatMayGoOnIsLeftAlone_data() {
+        QTest::addColumn<bool>("runningElsewhere");
+        QTest::newRow("another user's run goes on") << true;
+        QTest::newRow("its mark cannot be tested") << false;
+    }
+    void anUnfinishedRunThatMayGoOnIsLeftAlone() {
+        QFETCH(bool, runningElsewhere);
+        writeOutput(2);
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0)");
+        const qlonglong before = rowsOf(2);
+        QList<qint32> runs;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
+        const QString lockFile = EstimateRunStatus::lockFilePath(g_oDatabase.Name());
+        QProcess holder;
+        QString said;
+        if (runningElsewhere) {
+            holder.start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
+            QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+            said = EstimateRunStatus::runningElsewhereText();
+        } else {
+            QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
+            said = "The last run of this estimate did not finish: 3 of 10 replicates were stored.  Whether "
+                   "it is "
+                   "still being run by another user cannot be told: the lock file '" +
+                   lockFile + "' cannot be opened: it is a symbolic link, which is never followed.";
+        }
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        QCOMPARE(prompts(), runningElsewhere ? QStringList() : QStringList{said});
+
+        MessageService::clear();
+        QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        QCOMPARE(prompts(), QStringList{said});
+        QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Exclamation);
+        QVERIFY(runs.isEmpty());
+        QVERIFY(form->isVisible());
+        QCOMPARE(rowsOf(2), before);
+        QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
+        if (runningElsewhere) {
+            holder.write("done\n");
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(10000));
+        }
+    }
+
     void runHandsTheSelectedIdentifierToTheEngineAndCloses() {
         QList<qint32> runs;
         bool hiddenDuringRun = false;
@@ -783,5 +839,18 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEstimateGui)
+int main(int argc, char** argv) {
+    // The child: another user's run of an estimate, holding its mark until told to let go.
+    if (argc == 4 && std::string(argv[1]) == kHoldMarkArgument) {
+        const EstimateRunStatus::RunMark mark(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        std::cout << (mark.held() ? "held" : "not held") << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        return 0;
+    }
+    QTEST_MAIN_SETUP()
+    TestEstimateGui t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_estimate_gui.moc"
