@@ -737,7 +737,8 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         seasonbuild::buildSeason(built, shape);
         const QString small = box.path(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(small));
-        const qint64 kilobytes = QFileInfo(built).size() / 1024 + 3072;
+        // Room for some of the run's commits, and for far less than all of its output.
+        const qint64 kilobytes = QFileInfo(built).size() / 1024 + 16 * 1024;
         if (QProcess::execute(QStringLiteral("mount"),
                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), small}) !=
