@@ -86,6 +86,19 @@ QString longSeason(const testsupport::Sandbox& box, const QString& name) {
     return path;
 }
 
+// A season whose estimate (three replicates) runs to its end at once.
+QString shortSeason(const testsupport::Sandbox& box, const QString& name) {
+    seasonbuild::SeasonShape shape;
+    shape.units = 1;
+    shape.species = 1;
+    shape.gears = 1;
+    shape.weeks = 2;
+    shape.replicates = 3;
+    const QString path = box.path(name);
+    seasonbuild::buildSeason(path, shape);
+    return path;
+}
+
 // The estimate run in a second process, until it ends or is killed.
 class OtherRun {
 public:
@@ -120,9 +133,11 @@ public:
             if (line.startsWith("box: ")) out << QString::fromUtf8(line.mid(5));
         return out;
     }
-    void kill() {
-        m_process.kill();
+    // kill -9; answers how the process ended.
+    QProcess::ExitStatus kill() {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
         m_process.waitForFinished(10000);
+        return m_process.exitStatus();
     }
 
 private:
@@ -140,14 +155,7 @@ private slots:
     // A finished run says so; its output is not taken for an unfinished one.
     void finishedRunIsRecorded() {
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 1;
-        shape.species = 1;
-        shape.gears = 1;
-        shape.weeks = 2;
-        shape.replicates = 3;
-        const QString path = box.path(QStringLiteral("finished.db3"));
-        seasonbuild::buildSeason(path, shape);
+        const QString path = shortSeason(box, QStringLiteral("finished.db3"));
         QVERIFY(!statusOf(path, seasonbuild::kEstimateId));
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(path, seasonbuild::kEstimateId, host), RunOutcome::Completed);
@@ -167,15 +175,7 @@ private slots:
     // nothing else, can then be removed in one transaction and the estimate run again.
     void killedRunIsRecognisedAndCleared() {
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 2;
-        shape.species = 2;
-        shape.gears = 1;
-        shape.weeks = 3;
-        shape.interviews = 12;
-        shape.replicates = 20000;
-        const QString path = box.path(QStringLiteral("killed.db3"));
-        seasonbuild::buildSeason(path, shape);
+        const QString path = longSeason(box, QStringLiteral("killed.db3"));
         const int id = seasonbuild::kEstimateId;
 
         // Another estimate of the file, finished: its output must stay.
@@ -190,20 +190,10 @@ private slots:
         for (const QString& table : runtest::outputTables())
             otherOutput[table] = tableRows(path, table);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kRunArgument), path, QString::number(id)});
-        QVERIFY(child.waitForStarted(10000));
-        QElapsedTimer clock;
-        clock.start();
-        std::optional<EstimateRunStatus::Status> during;
-        while (clock.elapsed() < 60000 && child.state() == QProcess::Running) {
-            during = statusOf(path, id);
-            if (during && during->stored >= 2) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        QVERIFY2(during && during->stored >= 2, "the run in the second process stored no replicates");
-        QVERIFY(!during->finished);
+        OtherRun child(path, id);
+        QVERIFY2(child.waitForStored(2), "the run in the second process stored no replicates");
+        const auto during = statusOf(path, id);
+        QVERIFY(during && !during->finished);
         // In progress elsewhere: not an abandoned run.
         QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
         {
@@ -211,9 +201,7 @@ private slots:
             dao::Database db = ws.OpenDatabase(path);
             QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
         }
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished(10000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.kill(), QProcess::CrashExit);
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
@@ -449,14 +437,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     // status stay as they are.
     void anEstimateWithOutputIsNotRunAgain() {
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 1;
-        shape.species = 1;
-        shape.gears = 1;
-        shape.weeks = 2;
-        shape.replicates = 3;
-        const QString path = box.path(QStringLiteral("again.db3"));
-        seasonbuild::buildSeason(path, shape);
+        const QString path = shortSeason(box, QStringLiteral("again.db3"));
         const int id = seasonbuild::kEstimateId;
         RecordingHost first;
         QCOMPARE(runtest::runEstimate(path, id, first), RunOutcome::Completed);

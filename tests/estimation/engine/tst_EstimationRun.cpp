@@ -75,6 +75,19 @@ Estimate weekly28(int numBoot) {
     return e;
 }
 
+// A season of twelve strata (two units and species, one gear type, three weeks) and the given replicates:
+// a run that can be caught part-way.
+seasonbuild::SeasonShape twelveStrata(int replicates) {
+    seasonbuild::SeasonShape shape;
+    shape.units = 2;
+    shape.species = 2;
+    shape.gears = 1;
+    shape.weeks = 3;
+    shape.interviews = 12;
+    shape.replicates = replicates;
+    return shape;
+}
+
 // Another program at work on the survey file while a run goes on: this test program started again in
 // one of its child modes (main below), ready once it holds what it holds.
 //   write FILE MS:  holds a write lock (BEGIN IMMEDIATE) for MS milliseconds, then commits;
@@ -693,13 +706,7 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
     // stops while the read is still held.
     void aLongReadStopsTheRunAfterTheSameWait() {
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 2;
-        shape.species = 2;
-        shape.gears = 1;
-        shape.weeks = 3;
-        shape.interviews = 12;
-        shape.replicates = 200;
+        const seasonbuild::SeasonShape shape = twelveStrata(200);
         const QString path = box.path(QStringLiteral("read.db3"));
         seasonbuild::buildSeason(path, shape);
         // Held longer than the run waits for one statement, and for far less than for each of a
@@ -726,13 +733,7 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
     void aFullDiskStopsTheRunSayingSo() {
         if (::geteuid() != 0) QSKIP("needs root to mount a small file system");
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 2;
-        shape.species = 2;
-        shape.gears = 1;
-        shape.weeks = 3;
-        shape.interviews = 12;
-        shape.replicates = 20000;
+        const seasonbuild::SeasonShape shape = twelveStrata(20000);
         const QString built = box.path(QStringLiteral("season.db3"));
         seasonbuild::buildSeason(built, shape);
         const QString small = box.path(QStringLiteral("small"));
@@ -774,13 +775,7 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
     // run waits: the run stops with the lock message, keeping the whole replicates it had stored.
     void lockTakenDuringTheRunStopsIt() {
         testsupport::Sandbox box;
-        seasonbuild::SeasonShape shape;
-        shape.units = 2;
-        shape.species = 2;
-        shape.gears = 1;
-        shape.weeks = 3;
-        shape.interviews = 12;
-        shape.replicates = 20000;
+        const seasonbuild::SeasonShape shape = twelveStrata(20000);
         const QString path = box.path(QStringLiteral("taken.db3"));
         seasonbuild::buildSeason(path, shape);
         RunOptions o;
