@@ -14,6 +14,7 @@
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -352,6 +353,64 @@ private slots:
                  basExporter::ChangesDataText(QStringLiteral("qryChange")));
     }
 
+    // A report query is one statement that reads. Anything else is refused without any of it
+    // reaching the connection: SQLite applies many pragmas as it prepares them.
+    void aStatementThatIsNotAQueryChangesNothing_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("query_only") << "PRAGMA query_only=1";
+        QTest::newRow("foreign_keys") << "PRAGMA foreign_keys=OFF";
+        QTest::newRow("writable_schema") << "PRAGMA writable_schema=ON";
+        QTest::newRow("synchronous") << "PRAGMA synchronous=OFF";
+        QTest::newRow("locking_mode") << "PRAGMA locking_mode=EXCLUSIVE";
+        QTest::newRow("max_page_count") << "PRAGMA max_page_count=1";
+        QTest::newRow("busy_timeout") << "PRAGMA busy_timeout=0";
+        QTest::newRow("cache_size") << "PRAGMA main.cache_size=7";
+        QTest::newRow("recursive_triggers") << "pragma recursive_triggers = 1";
+        QTest::newRow("a reading pragma") << "PRAGMA table_info(tblNumbers)";
+        QTest::newRow("explained pragma") << "EXPLAIN PRAGMA query_only=1";
+        QTest::newRow("explained query") << "EXPLAIN SELECT N FROM tblNumbers";
+        QTest::newRow("pragma first") << "PRAGMA foreign_keys=OFF; SELECT N FROM tblNumbers";
+        QTest::newRow("query first") << "SELECT N FROM tblNumbers; PRAGMA foreign_keys=OFF";
+        QTest::newRow("attach") << "ATTACH ':memory:' AS other";
+        QTest::newRow("with delete") << "WITH a AS (SELECT 1) DELETE FROM tblNumbers RETURNING N";
+    }
+    void aStatementThatIsNotAQueryChangesNothing() {
+        QFETCH(QString, sql);
+        const auto settings = [] {
+            QStringList values;
+            for (const char* name :
+                 {"query_only", "foreign_keys", "writable_schema", "synchronous", "locking_mode",
+                  "max_page_count", "busy_timeout", "cache_size", "recursive_triggers", "journal_mode",
+                  "temp_store", "defer_foreign_keys", "ignore_check_constraints", "trusted_schema",
+                  "automatic_index", "cell_size_check", "secure_delete", "mmap_size", "user_version"})
+                values << QLatin1String(name) + QLatin1Char('=') +
+                              g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA ") + QLatin1String(name))
+                                  .Fields(0)
+                                  .toString();
+            return values;
+        };
+        const QStringList before = settings();
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qrySetting', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qrySetting", kTemplate, v("Data"), 1, 1, Null, Null});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(run(out()), RunEnd::Failed);
+            QCOMPARE(boxes().last().prompt, basExporter::ChangesDataText(QStringLiteral("qrySetting")));
+            QCOMPARE(settings(), before);
+        }
+        QCOMPARE(outputFiles(), QStringList());
+        // Tabulo's saves still go in, and another program's too.
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Label = 'saved' WHERE N = 1"));
+        testsupport::OtherProcessLock other(
+            g_oFile.CurrentFile(), testsupport::OtherProcessLock::Kind::Write,
+            QStringLiteral("UPDATE tblNumbers SET Label = 'theirs' WHERE N = 2"));
+        QVERIFY(other.commit());
+        const dao::Recordset labels =
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT Label FROM tblNumbers WHERE N <= 2 ORDER BY N"));
+        QCOMPARE(labels.rows()[0][0].toString(), QStringLiteral("saved"));
+        QCOMPARE(labels.rows()[1][0].toString(), QStringLiteral("theirs"));
+    }
+
     void emptyResults() {
         // An empty first result ends the run; an empty later one writes its header only.
         exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
@@ -624,5 +683,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExportRun)
+int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExportRun t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_export_run.moc"
