@@ -96,6 +96,11 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         if (!query.isNull(QStringLiteral("ExcelTemplate"))) {
             templatePath = query.Fields(QStringLiteral("ExcelTemplate")).toString().trimmed();
             sheetName = required(query, QStringLiteral("ExcelSheetName")).toString().trimmed();
+        } else if (const QString own = query.Fields(QStringLiteral("ExcelSheetName")).toString().trimmed();
+                   !own.isEmpty()) {
+            // A sheet the user named is never passed over in silence: it is looked up in the
+            // run's workbook (a blank one when no query before had a template).
+            sheetName = own;
         }
         int targetColumn = 1;
         int targetRow = 1;

@@ -554,6 +554,11 @@ private slots:
             << v("")
             << "Reason: There is no worksheet named 'Summary': the query has no template, so its "
                "workbook is a new blank one, with the sheets 'Sheet1'.";
+        // A newly registered query's template is Null; the sheet set beside it counts all the same.
+        QTest::newRow("Null template")
+            << Null
+            << "Reason: There is no worksheet named 'Summary': the query has no template, so its "
+               "workbook is a new blank one, with the sheets 'Sheet1'.";
     }
     void aMissingSheetIsAnIncompleteExport() {
         QFETCH(QVariant, templ);
