@@ -7,10 +7,12 @@
 #include "UnoSpreadsheetApp.h"
 #include "WorkbookFiles.h"
 #include "forms/MessageService.h"
+#include "system/WallClock.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -139,6 +141,39 @@ QString sheetList(SpreadsheetApp& app, WorkbookId book) {
             names << QLatin1Char('\'') + app.sheetName(book, i) + QLatin1Char('\'');
     });
     return names.join(QStringLiteral(", "));
+}
+
+// A date or date-time as the database keeps it as text: "yyyy-MM-dd", with " HH:mm" or
+// " HH:mm:ss" (or "T" in place of the blank).
+QDateTime isoDate(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return {};
+    const QString text = value.toString();
+    static const QRegularExpression minutes(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}$)"));
+    return WallClock::fromIso(minutes.match(text).hasMatch() ? text + QStringLiteral(":00") : text);
+}
+
+// The columns that hold dates the database gives as text: computed by the query (MAX, MIN,
+// date(): no declared type), or stored without seconds. The database keeps them as dates, so the
+// workbook gets them as dates, shown as the stored dates are. A declared text column, and a
+// column with any value that is not such a date, stays as it is.
+std::vector<int> dateTextColumns(const dao::Recordset& recordset, const sheet::Block& rows, size_t first) {
+    std::vector<int> columns;
+    for (int k = 0; k < recordset.fieldCount(); ++k) {
+        const QString declared = recordset.fieldDeclType(k);
+        if (!declared.isEmpty() && !declared.contains(QLatin1String("DATE"), Qt::CaseInsensitive) &&
+            !declared.contains(QLatin1String("TIME"), Qt::CaseInsensitive))
+            continue;
+        bool any = false;
+        bool all = true;
+        for (size_t r = first; r < rows.size() && all; ++r) {
+            const QVariant& v = rows[r][size_t(k)];
+            if (!v.isValid() || v.typeId() == QMetaType::QDateTime) continue;
+            all = isoDate(v).isValid();
+            any = true;
+        }
+        if (any && all) columns.push_back(k);
+    }
+    return columns;
 }
 
 const unsigned kRed = 0xFF0000;
@@ -323,9 +358,14 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
     // rather than letting the run report success.
     if (rows > 0 && fields > 0) {
         const auto& all = recordset.rows();
-        sheet::Block tail;
-        if (first > 0) tail.assign(all.begin() + first, all.end());
-        const sheet::Block& block = first > 0 ? tail : all;
+        const std::vector<int> dateColumns = dateTextColumns(recordset, all, size_t(first));
+        sheet::Block copy;
+        const bool copied = first > 0 || !dateColumns.empty();
+        if (copied) copy.assign(all.begin() + first, all.end());
+        for (std::vector<QVariant>& row : copy)
+            for (int k : dateColumns)
+                if (row[size_t(k)].typeId() == QMetaType::QString) row[size_t(k)] = isoDate(row[size_t(k)]);
+        const sheet::Block& block = copied ? copy : all;
         try {
             if (fitting) {
                 // The office fits a column cell by cell, which takes seconds over tens of

@@ -411,6 +411,38 @@ private slots:
         QCOMPARE(labels.rows()[1][0].toString(), QStringLiteral("theirs"));
     }
 
+    void datesTheQueryComputesAreDateCells() {
+        // The database gives a date a query computes (MAX, MIN, date(): no declared type) as text,
+        // and a stored date-time without seconds too; they go into the workbook as dates. A text
+        // column, and a column with anything else in it, stays text.
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Seen = '2009-03-02 10:05' WHERE N = 1"));
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Label = '2009-03-02' WHERE N <= 2"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryDates', 'SELECT MAX(Seen) AS Latest, "
+            "date(MIN(Seen)) AS First, substr(MAX(Seen), 1, 16) AS ToTheMinute, MIN(Seen) AS Earliest, "
+            "NULL AS Unknown FROM tblNumbers'), ('qryStored', 'SELECT Seen, Label, CASE N WHEN 1 THEN "
+            "''2009-03-02'' ELSE ''soon'' END AS Mixed FROM tblNumbers WHERE N <= 2 ORDER BY N')"));
+        exportfixture::addQuery({1, "qryDates", kTemplate, v("Data"), 1, 1, Null, Null});
+        exportfixture::addQuery({2, "qryStored", Null, Null, 5, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        const auto* book = saved(out());
+        QVERIFY(book);
+        const auto at = [](int day, int hour = 0, int minute = 0) {
+            return QVariant(QDateTime(QDate(2009, 3, day), QTime(hour, minute)));
+        };
+        QCOMPARE(cell(book, 3, 2, 1), at(13));
+        QCOMPARE(cell(book, 3, 2, 2), at(2));
+        QCOMPARE(cell(book, 3, 2, 3), at(13));
+        QCOMPARE(cell(book, 3, 2, 4), at(2, 10, 5));
+        QVERIFY(!cell(book, 3, 2, 5).isValid());
+        // The stored column: its value without seconds is a date as its others are.
+        QCOMPARE(cell(book, 3, 6, 1), at(2, 10, 5));
+        QCOMPARE(cell(book, 3, 7, 1), at(3));
+        QCOMPARE(cell(book, 3, 6, 2), v("2009-03-02"));
+        QCOMPARE(cell(book, 3, 6, 3), v("2009-03-02"));
+        QCOMPARE(cell(book, 3, 7, 3), v("soon"));
+    }
+
     void emptyResults() {
         // An empty first result ends the run; an empty later one writes its header only.
         exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
