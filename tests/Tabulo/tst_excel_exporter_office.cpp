@@ -401,6 +401,10 @@ void TestExcelExporterOffice::writeFailuresTellTheOfficesReason() {
     qInfo("%s: %s", QTest::currentDataTag(), qPrintable(failure.description()));
     QCOMPARE(failure.number(), CExcelExporter::ErrCannotCreate);
     QVERIFY2(failure.description().startsWith(reason), qPrintable(failure.description()));
+    // Where the office names a file, it is the one the user chose, not the working file it is
+    // written under first.
+    QVERIFY2(!failure.description().contains(QLatin1String(".~")), qPrintable(failure.description()));
+    if (atCreation) QVERIFY(failure.description().contains(output));
     QCOMPARE(filesIn(dir), QStringList());
 }
 

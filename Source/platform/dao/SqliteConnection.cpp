@@ -225,6 +225,11 @@ void SqliteConnection::awaitCheck(const QString& source) const {
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
+    if (conn->m_readingOnly)
+        return action == SQLITE_SELECT || action == SQLITE_READ || action == SQLITE_FUNCTION ||
+                       action == SQLITE_RECURSIVE
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
     if (!conn->m_check || conn->m_check->passed()) return SQLITE_OK;
     bool writes = false;
     switch (action) {
@@ -293,6 +298,22 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
             throw AppError(err::SqlError, source,
                            QStringLiteral("Characters found after the end of the SQL statement."));
     }
+    return st;
+}
+
+Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    conn.refuseAllButReading(true);
+    const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    conn.refuseAllButReading(false);
+    Statement st(raw);
+    if ((rc & 0xff) == SQLITE_AUTH) return {};
+    if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
+    if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return {};
     return st;
 }
 
