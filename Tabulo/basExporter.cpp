@@ -4,6 +4,7 @@
 #include "CWindows.h"
 #include "ExportAssistantLink.h"
 #include "MMain.h"
+#include "NoResultsNotice.h"
 #include "ReportStore.h"
 #include "TabuloGlobals.h"
 #include "dao/DaoErrors.h"
@@ -165,7 +166,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         ScreenPointer::hourglass();
         showStep(StatusReading(ofQuery(i, n, saved.Name())));
         dao::Recordset rows = saved.OpenRecordset();
-        if (i == 1 && rows.RecordCount() == 0) return endAtOnce(NoResultsText(), vb::Information);
+        if (i == 1 && rows.RecordCount() == 0)
+            return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
         const QString problem = CExcelExporter::DestinationProblem(
             targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(), CExcelExporter::OutputFile());
         if (!problem.isEmpty()) {

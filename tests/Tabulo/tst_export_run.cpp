@@ -6,6 +6,7 @@
 #include "ExportAssistantLink.h"
 #include "ExportRunFixture.h"
 #include "FakeSpreadsheetApp.h"
+#include "NoResultsNotice.h"
 #include "SpreadsheetErrors.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -463,6 +464,47 @@ private slots:
         QVERIFY(!cell(book, 3, 2, 1).isValid());
     }
 
+    // The demo's "Catch estimate" for an estimate without a finished run says so, and that the estimate
+    // is to be run in Vostra, instead of blaming the parameters; nothing is left behind.
+    void anEstimateWithoutAFinishedRunIsNamedAsTheCause_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        const QString name = QStringLiteral("Weeks 27-29 of 2008, weekly");
+        QTest::newRow("never run") << QString() << NoResultsNotice::neverRunText(name);
+        QTest::newRow("killed part-way")
+            << QStringLiteral("(1, 20, 3, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+    }
+    void anEstimateWithoutAFinishedRunIsNamedAsTheCause() {
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        g_oDatabase.Close();
+        const QString demo = box->path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(demo);
+        exportfixture::openAsTabulo(demo);
+        if (!status.isEmpty()) {
+            g_oDatabase.Execute(
+                QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                               "ReplicatesStored, RunFinished) VALUES ") +
+                status);
+            g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, "
+                                               "Week, ManagementUnitID, GearTypeID, "
+                                               "SpeciesID, Catch) VALUES (1, 0, 2008, 27, 1, 1, 1, 120)"));
+        }
+        MessageService::queueText(out(QStringLiteral("catch estimate.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes().first().prompt, message);
+        QCOMPARE(boxes().first().style, int(vb::Information));
+        QVERIFY(!QFile::exists(out(QStringLiteral("catch estimate.xls"))));
+        // An estimate the file does not hold is a wrong parameter, as before.
+        MessageService::clear();
+        g_oDatabase.Execute(
+            QStringLiteral("UPDATE tblUserQueries SET DefaultQueryParameters = '77' WHERE QueryID = 3"));
+        MessageService::queueText(out(QStringLiteral("catch estimate.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+        QCOMPARE(boxes().first().prompt, basExporter::NoResultsText());
+    }
+
     void theDemoReportsExportDatesAndTheEstimate() {
         // The demo database's own reports: "Weekly summary" writes the gear counts' times (a child
         // table's copy of the flight's key) as date cells, and "Catch estimate" writes the summaries
@@ -480,6 +522,16 @@ private slots:
             "SpeciesID, Cpue) VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5)"));
         g_oDatabase.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                                            "ReplicatesStored, RunFinished) VALUES (1, 3, 3, 1)"));
+        // The summaries the run stores with its last commit.
+        g_oDatabase.Execute(
+            QStringLiteral(
+                "INSERT INTO tblOUTPUT_CatchSummary VALUES (1, 2008, 27, 1, 1, 1, 2, ?, 110, 130)"),
+            {std::sqrt(200.0)});
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblOUTPUT_CpueSummary VALUES (1, 2008, 27, 1, 1, 1, 0, NULL, NULL, NULL)"));
+        g_oDatabase.Execute(
+            QStringLiteral("INSERT INTO tblOUTPUT_CatchTotals VALUES (1, 1, 120, 1, 35, 2, 0, ?, 110, 130)"),
+            {std::sqrt(200.0)});
 
         MessageService::queueText(out(QStringLiteral("weekly summary.xls")));
         QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly summary"), 1), RunEnd::Complete);
@@ -494,14 +546,21 @@ private slots:
         QVERIFY(boxes().isEmpty());
         const auto* estimate = saved(out(QStringLiteral("catch estimate.xls")));
         QVERIFY(estimate);
-        // The catch per species from column A, per stratum from column I, the CPUE from column U.
+        // The catch per species from column A, with the strata it sums and those without an estimate;
+        // per stratum from column L, the CPUE from column X.
         QCOMPARE(cell(estimate, 2, 1, 2), v("Species"));
         QCOMPARE(cell(estimate, 2, 2, 2), v("Sockeye salmon"));
         QCOMPARE(cell(estimate, 2, 2, 3), QVariant(120.0));
         QCOMPARE(cell(estimate, 2, 2, 4).toDouble(), std::sqrt(200.0));
-        QCOMPARE(cell(estimate, 2, 1, 13), v("GearType"));
-        QCOMPARE(cell(estimate, 2, 2, 13), v("Set net"));
-        QCOMPARE(cell(estimate, 2, 1, 21), v("Estimate"));
+        QCOMPARE(cell(estimate, 2, 1, 9), v("StrataSummed"));
+        QCOMPARE(cell(estimate, 2, 2, 9), QVariant(1.0));
+        QCOMPARE(cell(estimate, 2, 1, 10), v("StrataWithoutEstimate"));
+        QCOMPARE(cell(estimate, 2, 2, 10), QVariant(35.0));
+        QCOMPARE(cell(estimate, 2, 1, 11), QVariant());
+        QCOMPARE(cell(estimate, 2, 1, 16), v("GearType"));
+        QCOMPARE(cell(estimate, 2, 2, 16), v("Set net"));
+        QCOMPARE(cell(estimate, 2, 2, 19).toDouble(), std::sqrt(200.0));
+        QCOMPARE(cell(estimate, 2, 1, 24), v("Estimate"));
     }
 
     void theSheetLimitsCountTheTargetCell_data() {

@@ -33,7 +33,8 @@ std::optional<Status> abandonedRun(const dao::Database& db, qint32 estimateId);
 // "The last run of this estimate did not finish: N of M replicates were stored."
 QString unfinishedText(const Status& status);
 
-// Removes the estimate's output rows of all eight output tables and its status row; nothing else.
+// Removes the estimate's output rows of every output table (the summaries too) and its status row;
+// nothing else.
 // The caller runs it in one transaction (the write runner). Refused (error 30000) when a run of the
 // estimate is in progress meanwhile; database errors are raised.
 void removeOutput(const dao::Database& db, qint32 estimateId);
