@@ -53,26 +53,6 @@ const double kSd = std::sqrt(41.0 * 42.0 / 12.0);
 
 using Row = QVariantList;
 
-QString fixture(const QString& name) {
-    QFile file(QStringLiteral(VOSTRA_TEST_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-// Runs a script on a file of its own connection, outside the database layer.
-void runScript(const QString& path, const QString& sql) {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(path));
-    char* error = nullptr;
-    const int rc = sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString text = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(raw);
-    if (rc != SQLITE_OK) qFatal("script failed: %s", qPrintable(text));
-}
-
 } // namespace
 
 class TestSchemaReads : public QObject {
@@ -120,9 +100,8 @@ private slots:
         // The output as the version-2 program stored it: replicates only, no summaries; the first
         // read-write open works them out.
         const QString path = box->path(QStringLiteral("survey.db3"));
-        runScript(path, QStringLiteral("BEGIN;") + fixture(QStringLiteral("schema-v2.sql")) +
-                            fixture(QStringLiteral("demo-v2.sql")) + QString::fromLatin1(kRun) +
-                            QStringLiteral("COMMIT;"));
+        testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +
+                                           QString::fromLatin1(kRun) + QStringLiteral("COMMIT;"));
         db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
     }
     void cleanup() {

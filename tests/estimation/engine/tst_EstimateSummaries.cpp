@@ -7,11 +7,8 @@
 #include "RunSummaries.h"
 #include "RunTestKit.h"
 
-#include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,25 +74,6 @@ QList<Row> savedQuery(dao::Database& db, const QString& name, qint32 estimateId)
         rows << row;
     }
     return rows;
-}
-
-QString fixture(const QString& name) {
-    QFile file(QStringLiteral(VOSTRA_TEST_FIXTURES "/") + name);
-    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
-}
-
-void runScript(const QString& path, const QString& sql) {
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(path));
-    char* error = nullptr;
-    const int rc = sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(raw);
-    if (rc != SQLITE_OK) qFatal("script failed: %s", qPrintable(message));
 }
 
 } // namespace
@@ -202,8 +180,8 @@ private slots:
         testsupport::Sandbox box;
         const QString path = box.path(QStringLiteral("demo.db3"));
         SurveySchema::createDemoDatabase(path);
-        runScript(path,
-                  QStringLiteral("UPDATE tblCatchSurveys SET Catch = 60000000000 WHERE ManagementUnitID = 1 "
+        testsupport::runScriptOn(
+            path, QStringLiteral("UPDATE tblCatchSurveys SET Catch = 60000000000 WHERE ManagementUnitID = 1 "
                                  "AND GearTypeID = 1 AND SpeciesID = 1 AND InterviewDate = "
                                  "'2008-07-01 13:25:00'"));
         RecordingHost host;
@@ -342,14 +320,13 @@ private slots:
 
         // The same output in a file of the previous version: its upgrade works out the same summaries.
         const QString old = box.path(QStringLiteral("v2.db3"));
-        QString copy = QStringLiteral("BEGIN;") + fixture(QStringLiteral("schema-v2.sql")) +
-                       fixture(QStringLiteral("demo-v2.sql")) +
+        QString copy = QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +
                        QStringLiteral("COMMIT; ATTACH DATABASE '%1' AS run; BEGIN;").arg(path);
         for (const char* table :
              {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
               "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus"})
             copy += QStringLiteral("INSERT INTO main.%1 SELECT * FROM run.%1;").arg(QLatin1String(table));
-        runScript(old, copy + QStringLiteral("COMMIT; DETACH DATABASE run;"));
+        testsupport::runScriptOn(old, copy + QStringLiteral("COMMIT; DETACH DATABASE run;"));
         dao::Database upgraded = dao::DBEngine::CreateWorkspace().OpenDatabase(old);
         for (const char* table :
              {"tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
