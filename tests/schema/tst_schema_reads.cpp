@@ -64,15 +64,7 @@ class TestSchemaReads : public QObject {
         dao::QueryDef saved = db.QueryDefs(query);
         if (saved.parameterCount() != 1 || saved.Parameters(0).name != QLatin1String("EstimateID"))
             qFatal("%s: unexpected parameters", qPrintable(query));
-        saved.setParameter(0, estimateID);
-        QList<Row> rows;
-        for (dao::Recordset rs = saved.OpenRecordset(); !rs.isEOF(); rs.MoveNext()) {
-            Row row;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                row << rs.Fields(i);
-            rows << row;
-        }
-        return rows;
+        return testsupport::savedQueryRows(db, query, {estimateID});
     }
 
     static void compareRow(const Row& got, const Row& expected) {

@@ -52,6 +52,21 @@ void runScriptOn(const QString& path, const QString& sqlScript) {
     if (rc != SQLITE_OK) throw std::runtime_error("script failed: " + text);
 }
 
+QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
+                                   const QVariantList& parameters) {
+    dao::QueryDef saved = db.QueryDefs(name);
+    for (int i = 0; i < parameters.size(); ++i)
+        saved.setParameter(i, parameters[i]);
+    QList<QVariantList> rows;
+    for (dao::Recordset rs = saved.OpenRecordset(); !rs.isEOF(); rs.MoveNext()) {
+        QVariantList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.Fields(i);
+        rows << row;
+    }
+    return rows;
+}
+
 QString makeUnopenableFile(const QString& path, const QString& kind) {
     QFile::remove(path);
     if (kind == QLatin1String("missing")) return path;

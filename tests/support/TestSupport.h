@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dao/Database.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -35,6 +37,10 @@ inline QString earlierDemoScript(int version) {
            fixtureScript(QStringLiteral("demo-v%1.sql").arg(version));
 }
 #endif
+
+// Every row of a saved query of the database, its parameters set in order, each row's fields in order.
+QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
+                                   const QVariantList& parameters);
 
 // The number of the AppError that f raises, or 0 when it raises none.
 long errorOf(const std::function<void()>& f);

@@ -62,20 +62,6 @@ QString text(const std::optional<double>& v) {
     return v ? QString::number(*v, 'g', 17) : QStringLiteral("NULL");
 }
 
-// Every row of a saved query of the file, with its parameter.
-QList<Row> savedQuery(dao::Database& db, const QString& name, qint32 estimateId) {
-    dao::QueryDef saved = db.QueryDefs(name);
-    saved.setParameter(0, estimateId);
-    QList<Row> rows;
-    for (dao::Recordset rs = saved.OpenRecordset(); !rs.isEOF(); rs.MoveNext()) {
-        Row row;
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            row << rs.Fields(i);
-        rows << row;
-    }
-    return rows;
-}
-
 } // namespace
 
 class TestEstimateSummaries : public QObject {
@@ -241,7 +227,7 @@ private slots:
         // Per stratum: point estimate, spread over the replicates that have a value.
         const auto checkStrata = [&](const QString& query, const auto& points,
                                      const QHash<Key, std::vector<double>>& boot) {
-            const QList<Row> rows = savedQuery(db, query, 1);
+            const QList<Row> rows = testsupport::savedQueryRows(db, query, {1});
             QCOMPARE(rows.size(), int(points.size()));
             for (const Row& row : rows) {
                 // Names back to identifiers through the demo's lists.
@@ -275,7 +261,8 @@ private slots:
 
         // Per species: the strata with a point estimate, summed in the replicates that have them all.
         const qint32 replicates = 20;
-        const QList<Row> totals = savedQuery(db, QStringLiteral("sqryEstimateCatchTotals"), 1);
+        const QList<Row> totals =
+            testsupport::savedQueryRows(db, QStringLiteral("sqryEstimateCatchTotals"), {1});
         QCOMPARE(totals.size(), 2);
         for (const Row& row : totals) {
             const qint32 species =
