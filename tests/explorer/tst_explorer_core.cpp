@@ -288,6 +288,54 @@ private slots:
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
     }
 
+    // Every table the tree shows lists every row with its cells when clicked: also a table made
+    // WITHOUT ROWID (listed in the order of its primary key), a table whose column is named rowid,
+    // and the tables a full-text index keeps for itself.
+    void everyTableTheTreeShowsListsItsRows() {
+        open(QStringLiteral(
+            "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+            "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+            "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
+            "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
+            "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
+            "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
+            "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');"));
+        const QStringList shown = TableListings::explorerTables(g_oDatabase);
+        for (const char* table : {"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"})
+            QVERIFY2(shown.contains(table), qPrintable(table));
+        for (const QString& table : shown) {
+            QStringList stored;
+            g_oDatabase.ForEachRow("SELECT * FROM " + TableListings::quoted(table), {},
+                                   [&stored](const dao::RowReader& r) {
+                                       QStringList cells;
+                                       for (int c = 0; c < r.columnCount(); ++c)
+                                           cells << r.value(c).toString();
+                                       stored << cells.join('|');
+                                       return true;
+                                   });
+            MessageService::queueAnswer(vb::OK);
+            try {
+                explorer->ListProperties(tableNode(table), false);
+            } catch (const AppError& e) {
+                QFAIL(qPrintable(table + ": " + e.description()));
+            }
+            MessageService::clear();
+            if (stored.isEmpty()) continue; // an empty output table: "The selected table contains no data"
+            QStringList listed;
+            for (long p = 0; p < model->totalRows(); ++p) {
+                QStringList cells;
+                for (const QVariant& v : model->values(p))
+                    cells << v.toString();
+                listed << cells.join('|');
+            }
+            if (table == "tblCodes")
+                QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
+            stored.sort();
+            listed.sort();
+            QVERIFY2(listed == stored, qPrintable(table));
+        }
+    }
+
     void topicListingsHaveTheirColumnsJoinsAndOrder_data() {
         QTest::addColumn<long>("topic");
         QTest::addColumn<QStringList>("captions");
