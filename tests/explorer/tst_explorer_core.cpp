@@ -88,8 +88,8 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
 
 // Another program saving into the survey file as this program's windows do: BEGIN IMMEDIATE, the
 // change, COMMIT, each waiting for the file up to the usual 2 s. It says "saved" or "failed", with
-// the milliseconds the save took.
-int saveAsAnotherProgram(const char* path, const char* sql) {
+// the milliseconds the save took. Asked to, it says "ready" before COMMIT and waits for a line.
+int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommit) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
     sqlite3_busy_timeout(db, 2000);
@@ -97,6 +97,12 @@ int saveAsAnotherProgram(const char* path, const char* sql) {
     clock.start();
     int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && waitBeforeCommit) {
+        std::cout << "ready" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        clock.restart();
+    }
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     std::cout << (rc == SQLITE_OK ? "saved " : "failed ") << clock.elapsed() << std::endl;
     if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1059,9 +1065,10 @@ private slots:
         const ListingQuery q = TopicQueries::listing(etGearCounts);
         const std::vector<qint64> before = ExplorerListModel::readRowKeys(g_oDatabase, q);
         QVERIFY(before.size() > 120000);
-        auto save = [](QProcess& other, const QString& sql) {
-            other.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--save"), g_oFile.CurrentFile(), sql});
+        auto save = [](QProcess& other, const QString& sql, bool wait = false) {
+            QStringList arguments = {QStringLiteral("--save"), g_oFile.CurrentFile(), sql};
+            if (wait) arguments << QStringLiteral("--wait");
+            other.start(QCoreApplication::applicationFilePath(), arguments);
             QVERIFY(other.waitForStarted(10000));
         };
         auto said = [](QProcess& other) { return QString::fromLatin1(other.readAll().trimmed()); };
@@ -1078,9 +1085,14 @@ private slots:
         QVERIFY2(firstSaid.startsWith("saved"), qPrintable(firstSaid));
 
         // While the pieces go on: the save waits for the file and gets in. It deletes the last row
-        // of the listing, which the reading has not come to.
+        // of the listing, which the reading has not come to: the change is made before the
+        // pieces go on, and committed while they do.
         QProcess second;
-        save(second, QStringLiteral("DELETE FROM tblGearCount WHERE rowid = %1").arg(before.back()));
+        save(second, QStringLiteral("DELETE FROM tblGearCount WHERE rowid = %1").arg(before.back()), true);
+        QVERIFY(second.waitForReadyRead(10000));
+        QCOMPARE(second.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(!model->isComplete());
+        second.write("commit\n");
         while (second.state() != QProcess::NotRunning)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const QString secondSaid = said(second);
@@ -1127,7 +1139,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--save") return saveAsAnotherProgram(argv[2], argv[3]);
+    if (argc >= 4 && std::string(argv[1]) == "--save")
+        return saveAsAnotherProgram(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--wait");
     QApplication app(argc, argv);
     TestExplorerCore t;
     return QTest::qExec(&t, argc, argv);
