@@ -169,10 +169,15 @@ ExplorerFilter::Terms ExplorerFilter::rowTerms(long topic) const {
 
     t.sql << QString::fromLatin1(c.date) + QStringLiteral(" >= ?");
     t.params << date(DateStart);
-    // Openings end after they start: their end cannot lead a search in the order of their start.
-    t.sql << (c.dateEnd == c.date ? QString::fromLatin1(c.dateEnd) : notLeading(c.dateEnd)) +
-                 QStringLiteral(" <= ?");
+    t.sql << QString::fromLatin1(c.date) + QStringLiteral(" <= ?");
     t.params << date(DateEnd);
+    if (c.dateEnd != c.date) {
+        // An opening ends after it starts (its window refuses any other), so one that ends by the
+        // end date starts by it too: the test of the start above lets the search of the openings
+        // in the order of their start begin there, and their end is tested as well.
+        t.sql << notLeading(c.dateEnd) + QStringLiteral(" <= ?");
+        t.params << date(DateEnd);
+    }
     t.sql << notLeading(c.quantity) + QStringLiteral(" >= ?");
     t.params << quantity(minimum).value_or(0.0);
     in(c.location, location);

@@ -136,17 +136,36 @@ void paint(QTreeView* lv) {
     QApplication::processEvents();
 }
 
-// Scrolls the list to its end as the user would, until the view knows of every row; the steps taken.
-int scrollToEnd(QTreeView* lv, ExplorerListModel& model) {
+// A click on a node (the explorer's question before a long listing answered OK), then the list
+// scrolled to its end as the user would, until the view knows of every row: the seconds to the
+// first screen and to the end, and the steps scrolled.
+struct Shown {
+    double first = 0;
+    double end = 0;
     int steps = 0;
+};
+Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
+    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    Shown shown;
+    QElapsedTimer t;
+    MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
+    t.start();
+    tv->setCurrentItem(node);
+    form.tvTreeView_NodeClick(node);
+    paint(lv);
+    shown.first = seconds(t);
+    t.restart();
     do {
         lv->scrollToBottom();
         paint(lv);
-        ++steps;
+        ++shown.steps;
     } while (model.canFetchMore(QModelIndex()));
     lv->scrollToBottom();
     paint(lv);
-    return steps;
+    shown.end = seconds(t);
+    return shown;
 }
 
 void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
@@ -158,23 +177,16 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
         std::printf("%s: no node %s\n", what, qPrintable(nodeKey));
         return;
     }
-    QElapsedTimer t;
-    MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
-    t.start();
-    tv->setCurrentItem(node);
-    form.tvTreeView_NodeClick(node);
-    paint(lv);
-    const double first = seconds(t);
-
-    t.restart();
-    const int steps = scrollToEnd(lv, model);
-    const double end = seconds(t);
+    const Shown shown = clickAndScroll(form, node);
+    const double first = shown.first, end = shown.end;
+    const int steps = shown.steps;
     const QString lastNumber = model.text(model.rowCount() - 1, 0);
     const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
 
     // A topic's end is shown before its middle is read; the sort is timed on its own, after the
     // rest of the keys (which idle time would read) and a check that the end shown was right.
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     const long rows = model.totalRows();
     const double rest = seconds(t);
     const bool endRight = rows == model.rowCount() && model.rowKeyAt(rows - 1) == lastKey;
@@ -250,7 +262,6 @@ void measureFiltered(frmExplorer& form, long topic) {
         {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3"},
     };
     const Range& r = ranges[topic];
-    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     QCheckBox* box = form.findChild<QCheckBox*>(QStringLiteral("chkUseFilter"));
     ExplorerListModel& model = *form.listModel();
@@ -282,21 +293,13 @@ void measureFiltered(frmExplorer& form, long topic) {
         box->blockSignals(false);
 
         MessageService::clear();
-        MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
-        QElapsedTimer t;
-        t.start();
-        tv->setCurrentItem(node);
-        form.tvTreeView_NodeClick(node);
-        paint(lv);
-        const double first = seconds(t);
-        t.restart();
-        const int steps = scrollToEnd(lv, model);
-        const double end = seconds(t);
+        const Shown shown = clickAndScroll(form, node);
         const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
         std::printf(
             "filtered %-18s by %-10s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
             "(%.2f of 2 s; %d steps, last row %s)\n",
-            r.what, by, model.rowCount(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber));
+            r.what, by, model.rowCount(), shown.first, shown.first / 0.5, shown.end, shown.end / 2.0,
+            shown.steps, qPrintable(lastNumber));
         std::fflush(stdout);
         MessageService::clear();
     }
