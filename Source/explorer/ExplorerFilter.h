@@ -47,6 +47,7 @@ struct ExplorerFilter {
     };
     Terms rowTerms(long topic) const;
     Terms recordTerms(long topic) const; // none for openings
+
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);
     static std::optional<double> quantity(const QString& text);
