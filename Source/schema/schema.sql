@@ -1,7 +1,7 @@
 PRAGMA application_id = 1448301650;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
--- Survey database of Vostra and Tabulo, schema version 2.
+-- Survey database of Vostra and Tabulo, schema version 3.
 --
 -- Storage habits, the same in every table:
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a
@@ -638,6 +638,62 @@ CREATE TABLE tblEstimateRunStatus (
   ReplicatesPlanned INTEGER NOT NULL,
   ReplicatesStored  INTEGER NOT NULL,
   RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1))
+);
+
+-- What a finished run's replicates say, summed up by the run itself as it writes them and stored with
+-- its last commit, so that a report reads a few rows instead of every replicate. The point estimate is
+-- replicate 0 (its own row in tblOUTPUT_CATCH or tblOUTPUT_Cpue); the other replicates are the
+-- bootstrap: Replicates counts those that have a value, StandardError is their sample standard
+-- deviation (n - 1; Null below two), and the percentiles are nearest-rank: the k-th smallest value
+-- with k = ceiling(p * n / 100).
+CREATE TABLE tblOUTPUT_CatchSummary (
+  EstimateID       INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                     ON DELETE CASCADE ON UPDATE CASCADE,
+  Year             INTEGER NOT NULL,
+  Week             INTEGER NOT NULL,
+  ManagementUnitID INTEGER NOT NULL,
+  GearTypeID       INTEGER NOT NULL,
+  SpeciesID        INTEGER NOT NULL,
+  Replicates       INTEGER NOT NULL,
+  StandardError    REAL,
+  Percentile2_5    INTEGER,
+  Percentile97_5   INTEGER,
+  PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
+);
+
+CREATE TABLE tblOUTPUT_CpueSummary (
+  EstimateID       INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                     ON DELETE CASCADE ON UPDATE CASCADE,
+  Year             INTEGER NOT NULL,
+  Week             INTEGER NOT NULL,
+  ManagementUnitID INTEGER NOT NULL,
+  GearTypeID       INTEGER NOT NULL,
+  SpeciesID        INTEGER NOT NULL,
+  Replicates       INTEGER NOT NULL,
+  StandardError    REAL,
+  Percentile2_5    REAL,
+  Percentile97_5   REAL,
+  PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
+);
+
+-- The catch of each species over the estimate's strata. A total sums the same strata in every
+-- replicate: those with a point estimate (StrataSummed); the estimate's other strata of the species
+-- went to review (StrataWithoutEstimate, listed in tblOUTPUT_SpecialCasesToReview). A bootstrap
+-- replicate that lacks one of the summed strata has no total: it is left out of the spread and
+-- counted in ReplicatesLeftOut. A species without any summed stratum has no catch.
+CREATE TABLE tblOUTPUT_CatchTotals (
+  EstimateID            INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                          ON DELETE CASCADE ON UPDATE CASCADE,
+  SpeciesID             INTEGER NOT NULL,
+  Catch                 INTEGER,
+  StrataSummed          INTEGER NOT NULL,
+  StrataWithoutEstimate INTEGER NOT NULL,
+  Replicates            INTEGER NOT NULL,
+  ReplicatesLeftOut     INTEGER NOT NULL,
+  StandardError         REAL,
+  Percentile2_5         INTEGER,
+  Percentile97_5        INTEGER,
+  PRIMARY KEY (EstimateID, SpeciesID)
 );
 
 ------------------------------------------------------------------------------------------------------
