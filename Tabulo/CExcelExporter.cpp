@@ -239,9 +239,18 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
         made = s.application->createWorkbook(templatePath);
         s.workbook = made;
         s.templatePath = templatePath;
-        // What killed runs left here goes first; then ours, beside the file it will replace.
-        const QString folder = QFileInfo(real).absolutePath();
-        WorkbookFiles::removeStaleWorkingFiles(folder);
+        // What killed runs left here goes first; then ours, beside the file it will replace. The
+        // office outlives a killed run, and keeps its workbook open: that is closed first.
+        SpreadsheetApp& app = *s.application;
+        QList<WorkbookId> open;
+        ignoringErrors([&] { open = app.workbooks(); });
+        for (WorkbookId book : open)
+            ignoringErrors([&] {
+                if (book != made &&
+                    WorkbookFiles::isStaleWorkingName(QFileInfo(app.workbookPath(book)).fileName()))
+                    app.close(book);
+            });
+        WorkbookFiles::removeStaleWorkingFiles(QFileInfo(real).absolutePath());
         working = WorkbookFiles::workingNameBeside(real);
         s.application->saveAs(made, working);
         s.outputFile = target;

@@ -1,6 +1,5 @@
 #include "WorkbookFiles.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,10 +19,6 @@ namespace {
 
 const QString kWorkingPrefix = QStringLiteral(".~tabulo-");
 
-// A working file saved this recently may belong to a run that is putting it in place right now
-// (its office closes it just before the rename).
-const int kFreshSeconds = 5;
-
 QString userName() {
     const passwd* pw = ::getpwuid(::geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
@@ -30,6 +27,17 @@ QString userName() {
 bool lexists(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Whether the process still runs: there, and not a zombie nobody has reaped yet.
+bool running(qint64 pid) {
+    if (pid <= 0) return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return !(close > 0 && text.mid(close + 2, 1) == "Z");
 }
 
 } // namespace
@@ -53,7 +61,8 @@ QString workingNameBeside(const QString& target) {
     const QString suffix = info.suffix();
     for (;;) {
         const QString candidate =
-            info.absolutePath() + QLatin1Char('/') + kWorkingPrefix +
+            info.absolutePath() + QLatin1Char('/') + kWorkingPrefix + QString::number(::getpid()) +
+            QLatin1Char('-') +
             QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
             (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
         if (!lexists(candidate)) return candidate;
@@ -61,8 +70,19 @@ QString workingNameBeside(const QString& target) {
 }
 
 bool isWorkingName(const QString& fileName) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\.~tabulo-[0-9a-f]{8}(\.[^/]*)?$)"));
-    return pattern.match(fileName).hasMatch();
+    return ownerOf(fileName) > 0;
+}
+
+qint64 ownerOf(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\.~tabulo-(\d{1,10})-[0-9a-f]{8}(\.[^/]*)?$)"));
+    const QRegularExpressionMatch m = pattern.match(fileName);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+bool isStaleWorkingName(const QString& fileName) {
+    const qint64 owner = ownerOf(fileName);
+    return owner > 0 && owner != ::getpid() && !running(owner);
 }
 
 bool openByAnyProcess(const QString& path) {
@@ -102,7 +122,6 @@ bool lockFileHeld(const QString& document) {
 
 void removeStaleWorkingFiles(const QString& folder) {
     const QDir dir(folder);
-    const QDateTime fresh = QDateTime::currentDateTimeUtc().addSecs(-kFreshSeconds);
     const QFileInfoList entries = dir.entryInfoList(
         {kWorkingPrefix + QLatin1Char('*'), QStringLiteral(".~lock.") + kWorkingPrefix + QLatin1Char('*')},
         QDir::Files | QDir::Hidden | QDir::System);
@@ -114,11 +133,10 @@ void removeStaleWorkingFiles(const QString& folder) {
             // A lock file beside its working file goes with it below.
             if (lexists(working)) continue;
         }
-        if (!isWorkingName(QFileInfo(working).fileName())) continue;
+        if (!isStaleWorkingName(QFileInfo(working).fileName())) continue;
         if (lexists(working)) {
             const QFileInfo info(working);
-            if (info.isSymLink() || !info.isFile()) continue;
-            if (info.lastModified().toUTC() > fresh || openByAnyProcess(working)) continue;
+            if (info.isSymLink() || !info.isFile() || openByAnyProcess(working)) continue;
         }
         if (lockFileHeld(working)) continue;
         QFile::remove(lockFileOf(working));

@@ -16,10 +16,15 @@ QString resolveLinks(const QString& path);
 
 // A working name beside `target` that no file has yet: short, whatever the length of the
 // target's name (a name the system accepts must be writable), hidden, with the target's
-// extension, which chooses the format.
+// extension, which chooses the format, and naming this process, whose run owns the file.
 QString workingNameBeside(const QString& target);
-// Whether a file name (without folder) is one of our working names.
+// Whether a file name (without folder) is one of our working names, and the process that owns it
+// (0 for another name).
 bool isWorkingName(const QString& fileName);
+qint64 ownerOf(const QString& fileName);
+// A working name whose run has ended without putting its file in place: the process that owns it
+// no longer runs (it was killed, or ended some other way).
+bool isStaleWorkingName(const QString& fileName);
 
 // Whether any process of this machine that we may look at has the file open. The office keeps
 // every document it has open open as a file.
@@ -34,9 +39,8 @@ QString lockFileOf(const QString& path);
 // False when there is no lock file.
 bool lockFileHeld(const QString& document);
 
-// Removes what an earlier run into this folder left when it was killed: working files of ours
-// that no program has open and that were not saved in the last seconds (a run that is putting
-// its workbook in place right now keeps its own), and the office's lock files of such files.
+// Removes what runs that were killed left in this folder: working files of ours whose run has
+// ended and that no program has open, and the office's lock files of such files.
 void removeStaleWorkingFiles(const QString& folder);
 
 // Gives `to` the mode of `from`, and its owner and group as far as the user may (a user may give

@@ -37,17 +37,21 @@ void setStatus(const QString& text) {
     ExportAssistantLink::instance().refresh();
 }
 
+// Lets the windows catch up between the steps of a long run: what the window system asked for
+// since the last step is done (a dialog that closed leaves its place to be drawn again, windows
+// moved or uncovered are repainted), and nothing the user does meanwhile reaches a window.
+void catchUp() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    refreshWindows();
+}
+
 // Says what the run is doing now, in the assistant's status panel and in the main window's
-// status bar, and lets the windows catch up between the steps of a long run: what the window
-// system asked for since the last step is done (a dialog that closed leaves its place to be
-// drawn again, windows moved or uncovered are repainted), and nothing the user does meanwhile
-// reaches a window.
+// status bar (the assistant's panel is unseen when the run was started there).
 void showStep(const QString& text) {
     setStatus(text);
     if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible())
         main->statusBar()->showMessage(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    refreshWindows();
+    catchUp();
 }
 
 QString ofQuery(int i, int n, const QString& name) {
@@ -156,6 +160,7 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
             const QString file =
                 GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
+            catchUp(); // the prompt has closed
             if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
                 // Either the user kept the existing file, or the office could not make the workbook.
                 if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;
@@ -204,12 +209,10 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     // window when the run was started there (the assistant's status panel is then unseen).
     CExcelExporter::setOfficeStartNotice([](bool starting) {
         ScreenPointer::hourglass();
-        setStatus(starting ? StatusStartingOffice() : StatusWorking());
+        if (starting) return showStep(StatusStartingOffice());
+        setStatus(StatusWorking());
         if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible()) {
-            if (starting)
-                main->statusBar()->showMessage(StatusStartingOffice());
-            else
-                main->statusBar()->clearMessage();
+            main->statusBar()->clearMessage();
             main->statusBar()->repaint();
         }
     });

@@ -6,6 +6,7 @@
 #include "FakeSpreadsheetApp.h"
 #include "SpreadsheetErrors.h"
 #include "TestSupport.h"
+#include "WorkbookFiles.h"
 #include "forms/MessageService.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QSysInfo>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +60,7 @@ private slots:
     void replacingKeepsTheUsersFile_data();
     void replacingKeepsTheUsersFile();
     void staleWorkingFilesAreRemovedByTheNextRun();
+    void aKilledRunsWorkingFileGoesWithTheNextRun();
     void aLockFileNoProgramHoldsIsOfferedForRemoval();
     void aFailureNamesTheUsersFile();
     void nameWithoutExtensionIsSavedAsXls();
@@ -384,6 +388,7 @@ public:
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -402,23 +407,71 @@ void makeFile(const QString& path, int secondsAgo, const QByteArray& content = "
 // A run killed during the export leaves its working file, and the office's lock file for it; the
 // next run into that folder removes them, and nothing else.
 void TestExcelExporter::staleWorkingFilesAreRemovedByTheNextRun() {
-    const auto p = [&](const char* name) { return m_box->path(QLatin1String(name)); };
-    makeFile(p(".~tabulo-0badf00d.xls"), 60);
-    writeLockFile(p(".~lock..~tabulo-0badf00d.xls#"));
-    writeLockFile(p(".~lock..~tabulo-deadbeef.xlsx#")); // its working file already gone
-    makeFile(p(".~tabulo-12345678.xls"), 60);           // open in a program
-    makeFile(p(".~tabulo-9abcdef0.xls"), 0);            // being put in place right now
-    makeFile(p(".~tabulo-cafe0001.ods"), 60);           // another user's office has it
-    writeLockFile(p(".~lock..~tabulo-cafe0001.ods#"), QStringLiteral("someone"));
-    makeFile(p(".~tabulo-notours.xls"), 60); // not a name of ours
-    makeFile(p(".~report-1234abcd.xls"), 60);
-    OpenElsewhere holder(p(".~tabulo-12345678.xls"));
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    QVERIFY(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished(10000));
+    // Another run that still runs, with its working file.
+    makeFile(m_box->path(QStringLiteral(".~report-1234abcd.xls")), 60);
+    OpenElsewhere holder(m_box->path(QStringLiteral(".~report-1234abcd.xls")));
+    QVERIFY(holder.pid() > 0);
+    const auto p = [&](qint64 owner, const char* rest) {
+        return m_box->path(QStringLiteral(".~tabulo-%1-").arg(owner) + QLatin1String(rest));
+    };
+    const auto lock = [&](qint64 owner, const char* rest) {
+        return m_box->path(QStringLiteral(".~lock..~tabulo-%1-").arg(owner) + QLatin1String(rest) +
+                           QLatin1Char('#'));
+    };
+    makeFile(p(gone, "0badf00d.xls"), 60);
+    writeLockFile(lock(gone, "0badf00d.xls"));
+    writeLockFile(lock(gone, "deadbeef.xlsx")); // its working file already gone
+    makeFile(p(gone, "12345678.xls"), 60);      // open in a program
+    OpenElsewhere office(p(gone, "12345678.xls"));
+    makeFile(p(gone, "cafe0001.ods"), 60); // another user's office has it
+    writeLockFile(lock(gone, "cafe0001.ods"), QStringLiteral("someone"));
+    makeFile(p(holder.pid(), "9abcdef0.xls"), 60);
+    makeFile(m_box->path(QStringLiteral(".~tabulo-notours.xls")), 60);
 
     QVERIFY(create());
     CExcelExporter().SaveWorkbook();
-    QCOMPARE(files(), QStringList({".~lock..~tabulo-cafe0001.ods#", ".~report-1234abcd.xls",
-                                   ".~tabulo-12345678.xls", ".~tabulo-9abcdef0.xls", ".~tabulo-cafe0001.ods",
-                                   ".~tabulo-notours.xls", "out.xls"}));
+    QStringList expected{QFileInfo(lock(gone, "cafe0001.ods")).fileName(),
+                         ".~report-1234abcd.xls",
+                         QFileInfo(p(gone, "12345678.xls")).fileName(),
+                         QFileInfo(p(holder.pid(), "9abcdef0.xls")).fileName(),
+                         QFileInfo(p(gone, "cafe0001.ods")).fileName(),
+                         ".~tabulo-notours.xls",
+                         "out.xls"};
+    expected.sort();
+    QCOMPARE(files(), expected);
+}
+
+// The same with a real run, in another process, killed while it writes: while it runs its working
+// file stays; once it is killed, the next run into the folder removes it.
+void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
+    QVERIFY(QDir(m_box->path(QString())).mkpath(QStringLiteral("shared")));
+    const QString dir = m_box->path(QStringLiteral("shared"));
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--run-until-killed"), dir + QStringLiteral("/weekly.xls")});
+    QVERIFY(run.waitForStarted(10000));
+    while (!run.canReadLine())
+        QVERIFY(run.waitForReadyRead(10000));
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(WorkbookFiles::ownerOf(left[0]), run.processId());
+
+    const auto runInto = [&](const QString& name) {
+        QVERIFY(CExcelExporter().CreateExcelFile(dir + QLatin1Char('/') + name, QString(),
+                                                 CExcelExporter::NewExcelInstance()));
+        CExcelExporter().SaveWorkbook();
+    };
+    runInto(QStringLiteral("first.xls"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({left[0], "first.xls"}));
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(10000));
+    runInto(QStringLiteral("second.xls"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"first.xls", "second.xls"}));
 }
 
 // A lock file left by an office that was killed: nobody can close the file it names, so the
@@ -809,5 +862,20 @@ void TestExcelExporter::visibleAndAutoFilterAndInstance() {
              -2147220990L);
 }
 
-QTEST_GUILESS_MAIN(TestExcelExporter)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // A run in a process of its own: it makes its workbook's working file, says so, and waits to
+    // be killed.
+    if (argc == 3 && QByteArray(argv[1]) == "--run-until-killed") {
+        auto fake = std::make_shared<FakeSpreadsheetApp>();
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
+        if (!CExcelExporter().CreateExcelFile(QString::fromLocal8Bit(argv[2]), QString(), true)) return 1;
+        std::printf("working\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    TestExcelExporter t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_excel_exporter.moc"

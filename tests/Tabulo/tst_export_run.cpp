@@ -412,6 +412,28 @@ private slots:
         QCOMPARE(labels.rows()[1][0].toString(), QStringLiteral("theirs"));
     }
 
+    // Every form of a query that only reads runs.
+    void aQueryThatOnlyReadsRuns_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("values") << "VALUES (1, 'a'), (2, 'b')" << 2;
+        QTest::newRow("with") << "WITH t AS (SELECT N FROM tblNumbers WHERE N < 4) SELECT N FROM t" << 3;
+        QTest::newRow("compound") << "SELECT 1 UNION ALL SELECT N FROM tblNumbers" << 13;
+        QTest::newRow("a table's columns") << "SELECT name FROM pragma_table_info('tblNumbers')" << 3;
+        QTest::newRow("json") << "SELECT value FROM json_each('[1, 2, 3, 4]')" << 4;
+    }
+    void aQueryThatOnlyReadsRuns() {
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryReads', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qryReads", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        QVERIFY(boxes().isEmpty());
+        QVERIFY(cell(saved(out()), 3, rows + 1, 1).isValid());
+        QVERIFY(!cell(saved(out()), 3, rows + 2, 1).isValid());
+    }
+
     void datesTheQueryComputesAreDateCells() {
         // The database gives a date a query computes (MAX, MIN, date(): no declared type) as text,
         // and a stored date-time without seconds too; they go into the workbook as dates. A text

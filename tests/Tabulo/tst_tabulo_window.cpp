@@ -383,12 +383,16 @@ private slots:
             }
         };
         auto fake = std::make_shared<Watched>();
-        CExcelExporter::setApplicationFactory([fake] { return fake; });
+        bool queuedEventDone = false;
+        bool doneBeforeTheOfficeStarts = false;
+        CExcelExporter::setApplicationFactory([&] {
+            doneBeforeTheOfficeStarts = queuedEventDone;
+            return fake;
+        });
         QStringList steps;
         connect(window()->statusBar(), &QStatusBar::messageChanged, this, [&](const QString& text) {
             if (!text.isEmpty()) steps << text;
         });
-        bool queuedEventDone = false;
         bool doneBeforeWriting = false;
         fake->onWrite = [&] { doneBeforeWriting = queuedEventDone; };
 
@@ -398,6 +402,7 @@ private slots:
         MessageService::queueText(box->path(QStringLiteral("weekly.xls")));
         QTimer::singleShot(0, this, [&] { queuedEventDone = true; });
         QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(doneBeforeTheOfficeStarts);
         QVERIFY(doneBeforeWriting);
         const QString query = QStringLiteral("query 1 of 1 (qryTwo)");
         QCOMPARE(steps, QStringList({"Starting LibreOffice...", basExporter::StatusReading(query),

@@ -225,11 +225,22 @@ void SqliteConnection::awaitCheck(const QString& source) const {
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
-    if (conn->m_readingOnly)
-        return action == SQLITE_SELECT || action == SQLITE_READ || action == SQLITE_FUNCTION ||
-                       action == SQLITE_RECURSIVE
-                   ? SQLITE_OK
-                   : SQLITE_DENY;
+    if (conn->m_readingOnly) {
+        // A pragma takes effect as it is prepared; the others are refused here for clarity (they
+        // act only when run, and a statement that would write is refused by its caller). Other
+        // actions stay allowed: a query of an eponymous table (json_each, pragma_table_info)
+        // prepares updates of the schema table that are never run.
+        switch (action) {
+        case SQLITE_PRAGMA:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return SQLITE_DENY;
+        default:
+            return SQLITE_OK;
+        }
+    }
     if (!conn->m_check || conn->m_check->passed()) return SQLITE_OK;
     bool writes = false;
     switch (action) {

@@ -43,7 +43,7 @@ public:
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
 
-    // While on, SQLite refuses every action but reading as a statement is prepared
+    // While on, SQLite refuses pragmas, transactions and attachments as a statement is prepared
     // (prepareReading below).
     void refuseAllButReading(bool on) const { m_readingOnly = on; }
 
@@ -77,10 +77,11 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source);
 
 // Prepares SQL from outside the program that may only read: one SELECT (WITH ... SELECT, VALUES)
-// statement. SQLite applies many pragmas while it prepares them, so every action but reading is
-// refused as the statement is prepared, and nothing of a refused statement reaches the
-// connection. Returns no statement when it was refused (also for a second statement after the
-// first); a statement that does not compile raises its error.
+// statement. SQLite applies many pragmas while it prepares them, so pragmas (with transactions
+// and attachments) are refused as the statement is prepared, and nothing of a refused statement
+// reaches the connection. Returns no statement when it was refused (also for a second statement
+// after the first); a statement that does not compile raises its error. Whether the statement
+// writes is for the caller to judge (sqlite3_stmt_readonly).
 Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source);
 
 // Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
