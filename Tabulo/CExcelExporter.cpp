@@ -5,12 +5,15 @@
 #include "OutputFormat.h"
 #include "SpreadsheetErrors.h"
 #include "UnoSpreadsheetApp.h"
+#include "WorkbookFiles.h"
 #include "forms/MessageService.h"
+#include "system/WallClock.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +33,7 @@ struct SharedState {
     bool newExcelInstance = true;                // m_bNewExcelInstance
     bool startedOffice = false;                  // this run launched the office it writes in
     QString outputFile;                          // the name the user chose
+    QString replacedFile;                        // the file that name stands for (links followed)
     QString workingFile;                         // where the run's workbook is saved until it is complete
     QString templatePath;                        // what the run's workbook was made from
     QString completedFile;                       // a complete workbook waiting to be shown
@@ -62,40 +66,72 @@ template <class F> void ignoringErrors(F&& f) {
     }
 }
 
-// The office's lock file beside a document it has open; other programs of its family write the
-// same one. It stays behind when the office is killed.
-QString lockFileOf(const QString& path) {
-    const QFileInfo info(path);
-    return info.absolutePath() + QStringLiteral("/.~lock.") + info.fileName() + QLatin1Char('#');
-}
-
 bool sameFile(const QString& a, const QString& b) {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// Whether the file is open in our office or held by a lock file of another program.
-bool heldOpen(const QString& path, SpreadsheetApp* app) {
-    if (QFileInfo::exists(lockFileOf(path))) return true;
+// Whether the file is open in our office, under the name chosen or the file it stands for.
+bool openInOffice(const QStringList& names, SpreadsheetApp* app) {
     if (!app) return false;
     bool open = false;
     ignoringErrors([&] {
         if (!app->isRunning()) return;
         for (WorkbookId book : app->workbooks())
-            if (sameFile(app->workbookPath(book), path)) open = true;
+            for (const QString& name : names)
+                if (sameFile(app->workbookPath(book), name)) open = true;
     });
     return open;
 }
 
-// A hidden name beside the target, with the target's extension (which chooses the format), that
-// no file has yet.
-QString workingNameFor(const QString& target) {
-    const QFileInfo info(target);
-    for (;;) {
-        const QString candidate =
-            info.absolutePath() + QStringLiteral("/.~") + info.completeBaseName() + QLatin1Char('-') +
-            QString::number(QRandomGenerator::global()->generate(), 16) + QLatin1Char('.') + info.suffix();
-        if (!QFileInfo::exists(candidate)) return candidate;
+// The office names the file it failed to write; the user knows the file by the name they chose,
+// not by the working name it is written under first.
+QString namingTheUsersFile(QString text, const QString& working, const QString& chosen) {
+    if (working.isEmpty()) return text;
+    const QUrl url = QUrl::fromLocalFile(working);
+    const QString name = QFileInfo(working).fileName();
+    QString encodedName = name;
+    encodedName.replace(QLatin1Char('~'), QStringLiteral("%7E"));
+    for (const QString& form :
+         {QString::fromUtf8(url.toEncoded()), url.toString(), working, name, encodedName})
+        text.replace(form, chosen);
+    return text;
+}
+
+// Whether the chosen file may be replaced now. A file open in a program (its office lock file
+// held) or in our office is refused, naming it. A lock file that no program holds, which the
+// office leaves behind when it is ended before it can remove it, blocks nothing the user could
+// close: it is named, and removed when the user agrees.
+bool mayReplace(const QString& target, const QString& real, SpreadsheetApp* app) {
+    const QStringList names = sameFile(target, real) ? QStringList{target} : QStringList{target, real};
+    bool held = openInOffice(names, app);
+    for (const QString& name : names)
+        held = held || WorkbookFiles::lockFileHeld(name);
+    if (held) {
+        MessageService::MsgBox(QStringLiteral("The file '") + target +
+                                   QStringLiteral("' is open in LibreOffice or another program.  Close it "
+                                                  "there, then run the report again."),
+                               vb::Exclamation);
+        return false;
     }
+    for (const QString& name : names) {
+        const QString lock = WorkbookFiles::lockFileOf(name);
+        if (!QFileInfo(lock).exists() && !QFileInfo(lock).isSymLink()) continue;
+        const int answer = MessageService::MsgBox(
+            QStringLiteral("The file '") + target + QStringLiteral("' is marked as open by the lock file '") +
+                lock +
+                QStringLiteral("', but no program has it open: LibreOffice leaves that file behind when it "
+                               "is ended before it can remove it.  Remove the lock file and go on?"),
+            vb::YesNo | vb::Exclamation);
+        if (answer != vb::Yes) return false;
+        if (!QFile::remove(lock)) {
+            MessageService::MsgBox(QStringLiteral("The lock file '") + lock +
+                                       QStringLiteral("' could not be removed.  Remove it, then run the "
+                                                      "report again."),
+                                   vb::Exclamation);
+            return false;
+        }
+    }
+    return true;
 }
 
 QString sheetList(SpreadsheetApp& app, WorkbookId book) {
@@ -105,6 +141,39 @@ QString sheetList(SpreadsheetApp& app, WorkbookId book) {
             names << QLatin1Char('\'') + app.sheetName(book, i) + QLatin1Char('\'');
     });
     return names.join(QStringLiteral(", "));
+}
+
+// A date or date-time as the database keeps it as text: "yyyy-MM-dd", with " HH:mm" or
+// " HH:mm:ss" (or "T" in place of the blank).
+QDateTime isoDate(const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return {};
+    const QString text = value.toString();
+    static const QRegularExpression minutes(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}$)"));
+    return WallClock::fromIso(minutes.match(text).hasMatch() ? text + QStringLiteral(":00") : text);
+}
+
+// The columns that hold dates the database gives as text: computed by the query (MAX, MIN,
+// date(): no declared type), or stored without seconds. The database keeps them as dates, so the
+// workbook gets them as dates, shown as the stored dates are. A declared text column, and a
+// column with any value that is not such a date, stays as it is.
+std::vector<int> dateTextColumns(const dao::Recordset& recordset, const sheet::Block& rows, size_t first) {
+    std::vector<int> columns;
+    for (int k = 0; k < recordset.fieldCount(); ++k) {
+        const QString declared = recordset.fieldDeclType(k);
+        if (!declared.isEmpty() && !declared.contains(QLatin1String("DATE"), Qt::CaseInsensitive) &&
+            !declared.contains(QLatin1String("TIME"), Qt::CaseInsensitive))
+            continue;
+        bool any = false;
+        bool all = true;
+        for (size_t r = first; r < rows.size() && all; ++r) {
+            const QVariant& v = rows[r][size_t(k)];
+            if (!v.isValid() || v.typeId() == QMetaType::QDateTime) continue;
+            all = isoDate(v).isValid();
+            any = true;
+        }
+        if (any && all) columns.push_back(k);
+    }
+    return columns;
 }
 
 const unsigned kRed = 0xFF0000;
@@ -125,15 +194,11 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
                        QStringLiteral("Zero lengthed file name passed."));
     // The name the workbook really gets, so that the question below is about that file.
     const QString target = sheet::OutputFormat::normalisedPath(fileName);
+    // A link stays a link: the file it stands for is the one replaced.
+    const QString real = WorkbookFiles::resolveLinks(target);
     // A file open in the office (ours or another) cannot be replaced without losing what is
     // typed there, and the office would keep writing its own copy over ours.
-    if (heldOpen(target, s.application.get())) {
-        MessageService::MsgBox(QStringLiteral("The file '") + target +
-                                   QStringLiteral("' is open in LibreOffice or another program.  Close it "
-                                                  "there, then run the report again."),
-                               vb::Exclamation);
-        return false;
-    }
+    if (!mayReplace(target, real, s.application.get())) return false;
     // Looked at, never opened: the name may be that of a file this program holds open (the survey
     // database itself), and closing any descriptor of a file drops every lock the program holds on it.
     if (QFileInfo::exists(target)) {
@@ -174,9 +239,22 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
         made = s.application->createWorkbook(templatePath);
         s.workbook = made;
         s.templatePath = templatePath;
-        working = workingNameFor(target);
+        // What killed runs left here goes first; then ours, beside the file it will replace. The
+        // office outlives a killed run, and keeps its workbook open: that is closed first.
+        SpreadsheetApp& app = *s.application;
+        QList<WorkbookId> open;
+        ignoringErrors([&] { open = app.workbooks(); });
+        for (WorkbookId book : open)
+            ignoringErrors([&] {
+                if (book != made &&
+                    WorkbookFiles::isStaleWorkingName(QFileInfo(app.workbookPath(book)).fileName()))
+                    app.close(book);
+            });
+        WorkbookFiles::removeStaleWorkingFiles(QFileInfo(real).absolutePath());
+        working = WorkbookFiles::workingNameBeside(real);
         s.application->saveAs(made, working);
         s.outputFile = target;
+        s.replacedFile = real;
         s.workingFile = working;
         return true;
     } catch (const AppError& e) {
@@ -189,9 +267,9 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
         if (!working.isEmpty()) QFile::remove(working);
         if (e.number() == sheet::err::OfficeError)
             throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::CreateExcelFile"),
-                           e.description());
+                           namingTheUsersFile(e.description(), working, target));
         // No box here, as ever; the run tells the user from LastCreateFailure().
-        s.lastCreateFailure = e;
+        s.lastCreateFailure = e.withDescription(namingTheUsersFile(e.description(), working, target));
         return false;
     }
 }
@@ -205,17 +283,21 @@ void CExcelExporter::SaveWorkbook() {
     try {
         app.save(s.workbook);
     } catch (const AppError& e) {
+        const QString reason = namingTheUsersFile(e.description(), s.workingFile, s.outputFile);
         if (e.number() == sheet::err::OfficeError)
-            throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::SaveWorkbook"), e.description());
-        throw;
+            throw AppError(ErrCannotCreate, QStringLiteral("CExcelExporter::SaveWorkbook"), reason);
+        throw e.withDescription(reason);
     }
     // Complete: closed (its lock file goes with it) and put in place of the chosen file in one
     // step, so the earlier file is replaced only by a whole workbook.
     const WorkbookId book = s.workbook;
     s.workbook = 0;
     ignoringErrors([&] { app.close(book); });
+    // The new file is the user's as the old one was: its mode, and its owner and group as far as
+    // the user may give them.
+    if (QFileInfo::exists(s.replacedFile)) WorkbookFiles::copyModeAndOwner(s.replacedFile, s.workingFile);
     if (std::rename(QFile::encodeName(s.workingFile).constData(),
-                    QFile::encodeName(s.outputFile).constData()) != 0) {
+                    QFile::encodeName(s.replacedFile).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(s.workingFile);
         s.workingFile.clear();
@@ -285,9 +367,14 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
     // rather than letting the run report success.
     if (rows > 0 && fields > 0) {
         const auto& all = recordset.rows();
-        sheet::Block tail;
-        if (first > 0) tail.assign(all.begin() + first, all.end());
-        const sheet::Block& block = first > 0 ? tail : all;
+        const std::vector<int> dateColumns = dateTextColumns(recordset, all, size_t(first));
+        sheet::Block copy;
+        const bool copied = first > 0 || !dateColumns.empty();
+        if (copied) copy.assign(all.begin() + first, all.end());
+        for (std::vector<QVariant>& row : copy)
+            for (int k : dateColumns)
+                if (row[size_t(k)].typeId() == QMetaType::QString) row[size_t(k)] = isoDate(row[size_t(k)]);
+        const sheet::Block& block = copied ? copy : all;
         try {
             if (fitting) {
                 // The office fits a column cell by cell, which takes seconds over tens of
@@ -532,6 +619,7 @@ void CExcelExporter::releaseSharedState() {
     s.workbook = 0;
     s.startedOffice = false;
     s.outputFile.clear();
+    s.replacedFile.clear();
     s.workingFile.clear();
     s.templatePath.clear();
     s.completedFile.clear();

@@ -32,15 +32,19 @@ public:
     static constexpr long ErrOutsideSheet =
         ObjectErrorBase + 518; // the target cell, or the columns from it, are not on the sheet
 
-    // Makes the run's workbook: refuses a file that is open in the office or held by another
-    // program's lock file (a message names it: returns false), asks before replacing an existing
-    // file (No: returns false), starts the office when the flag says so or when the office held
-    // no longer answers, makes the workbook from the template (a blank one without) and saves it
-    // under a hidden working name beside the file; the file itself is left as it is until
-    // SaveWorkbook. 514 when the office refuses (its reason in the description); false for any
-    // other failure, which LastCreateFailure() then holds (it is empty after a refusal).
+    // Makes the run's workbook: refuses a file that is open in the office or in another program
+    // (a message names it: returns false), offers to remove a lock file that no program holds
+    // (No: returns false), asks before replacing an existing file (No: returns false), starts the
+    // office when the flag says so or when the office held no longer answers, makes the workbook
+    // from the template (a blank one without) and saves it under a short hidden working name
+    // beside the file the chosen name stands for (a link is followed), after removing what killed
+    // runs left there; the file itself is left as it is until SaveWorkbook. Reasons name the
+    // chosen file, never the working one. 514 when the office refuses (its reason in the description); false
+    // for any other failure, which LastCreateFailure() then holds (it is empty after a refusal).
     bool CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance);
-    // The run is complete: saves the workbook and puts it in place of the chosen file in one step.
+    // The run is complete: saves the workbook and puts it in place of the chosen file in one step,
+    // with that file's mode, owner and group (as far as the user may keep them); a link stays a
+    // link to the file replaced.
     // 514 with the reason when it cannot be saved or put in place; the earlier file is then as it
     // was and the working file is gone.
     void SaveWorkbook();

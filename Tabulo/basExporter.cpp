@@ -4,6 +4,7 @@
 #include "CWindows.h"
 #include "ExportAssistantLink.h"
 #include "MMain.h"
+#include "NoResultsNotice.h"
 #include "ReportStore.h"
 #include "TabuloGlobals.h"
 #include "dao/DaoErrors.h"
@@ -12,6 +13,7 @@
 #include "frmTabulo.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -33,6 +35,27 @@ void refreshWindows() {
 void setStatus(const QString& text) {
     ExportAssistantLink::instance().setStatusText(text);
     ExportAssistantLink::instance().refresh();
+}
+
+// Lets the windows catch up between the steps of a long run: what the window system asked for
+// since the last step is done (a dialog that closed leaves its place to be drawn again, windows
+// moved or uncovered are repainted), and nothing the user does meanwhile reaches a window.
+void catchUp() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    refreshWindows();
+}
+
+// Says what the run is doing now, in the assistant's status panel and in the main window's
+// status bar (the assistant's panel is unseen when the run was started there).
+void showStep(const QString& text) {
+    setStatus(text);
+    if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible())
+        main->statusBar()->showMessage(text);
+    catchUp();
+}
+
+QString ofQuery(int i, int n, const QString& name) {
+    return QStringLiteral("query %1 of %2 (%3)").arg(i).arg(n).arg(name);
 }
 
 // A field that must hold a value; Null is the old "Invalid use of Null".
@@ -96,6 +119,11 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         if (!query.isNull(QStringLiteral("ExcelTemplate"))) {
             templatePath = query.Fields(QStringLiteral("ExcelTemplate")).toString().trimmed();
             sheetName = required(query, QStringLiteral("ExcelSheetName")).toString().trimmed();
+        } else if (const QString own = query.Fields(QStringLiteral("ExcelSheetName")).toString().trimmed();
+                   !own.isEmpty()) {
+            // A sheet the user named is never passed over in silence: it is looked up in the
+            // run's workbook (a blank one when no query before had a template).
+            sheetName = own;
         }
         int targetColumn = 1;
         int targetRow = 1;
@@ -132,6 +160,7 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
             const QString file =
                 GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
+            catchUp(); // the prompt has closed
             if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
                 // Either the user kept the existing file, or the office could not make the workbook.
                 if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;
@@ -140,8 +169,10 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
         }
 
         ScreenPointer::hourglass();
+        showStep(StatusReading(ofQuery(i, n, saved.Name())));
         dao::Recordset rows = saved.OpenRecordset();
-        if (i == 1 && rows.RecordCount() == 0) return endAtOnce(NoResultsText(), vb::Information);
+        if (i == 1 && rows.RecordCount() == 0)
+            return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
         const QString problem = CExcelExporter::DestinationProblem(
             targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(), CExcelExporter::OutputFile());
         if (!problem.isEmpty()) {
@@ -149,14 +180,19 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
             MessageService::MsgBox(problem, vb::Critical, MessageTitle());
             return RunEnd::Failed;
         }
+        showStep(StatusWriting(rows.RecordCount(), ofQuery(i, n, saved.Name())));
         CExcelExporter().DoExport(rows, targetColumn, targetRow, sheetName);
 
         ScreenPointer::hourglass();
         if (!query.isNull(QStringLiteral("ExcelMacros")))
             for (const QString& macro :
-                 ReportStore::splitSlashList(query.Fields(QStringLiteral("ExcelMacros")).toString()))
+                 ReportStore::splitSlashList(query.Fields(QStringLiteral("ExcelMacros")).toString())) {
+                showStep(StatusMacro(macro.trimmed()));
                 CExcelExporter().RunExcelMacro(macro.trimmed());
+            }
     }
+
+    showStep(StatusSaving());
 
     CExcelExporter().PasteReportInformation(s_info.Author, s_info.OutputDate, s_info.SourceDatabase,
                                             s_info.ReportName, s_info.Description, s_info.QueryNames,
@@ -173,12 +209,10 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     // window when the run was started there (the assistant's status panel is then unseen).
     CExcelExporter::setOfficeStartNotice([](bool starting) {
         ScreenPointer::hourglass();
-        setStatus(starting ? StatusStartingOffice() : StatusWorking());
+        if (starting) return showStep(StatusStartingOffice());
+        setStatus(StatusWorking());
         if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible()) {
-            if (starting)
-                main->statusBar()->showMessage(StatusStartingOffice());
-            else
-                main->statusBar()->clearMessage();
+            main->statusBar()->clearMessage();
             main->statusBar()->repaint();
         }
     });
@@ -204,6 +238,7 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     // Closing steps: every way out of the run passes here, so the status tells how it ended and
     // the pointer is the normal one again. A complete workbook goes to the user; whatever a run
     // that did not complete made is removed, and nothing else is touched.
+    if (frmTabulo* main = MMain::mainWindow(); main && main->isVisible()) main->statusBar()->clearMessage();
     refreshWindows();
     setStatus(StatusText(end));
     ScreenPointer::normal();
@@ -261,6 +296,20 @@ QString StatusWorking() {
 }
 QString StatusStartingOffice() {
     return QStringLiteral("Starting LibreOffice...");
+}
+QString StatusReading(const QString& query) {
+    return QStringLiteral("Status: Reading ") + query + QStringLiteral("...");
+}
+QString StatusWriting(long rows, const QString& query) {
+    return QStringLiteral("Status: Writing %1 rows of ")
+               .arg(QLocale(QLocale::English).toString(qlonglong(rows))) +
+           query + QStringLiteral(" into the workbook...");
+}
+QString StatusMacro(const QString& macro) {
+    return QStringLiteral("Status: Running the macro '") + macro + QStringLiteral("'...");
+}
+QString StatusSaving() {
+    return QStringLiteral("Status: Saving the workbook...");
 }
 
 QString StatusText(RunEnd end) {

@@ -48,6 +48,11 @@ QString StatusText(RunEnd end);
 QString StatusStarting();
 QString StatusWorking();
 QString StatusStartingOffice();
+// The steps of a run, as the status says them; `query` names the query and its place in the run.
+QString StatusReading(const QString& query);
+QString StatusWriting(long rows, const QString& query);
+QString StatusMacro(const QString& macro);
+QString StatusSaving();
 QString MissingParametersText(const QString& queryName);
 QString WrongParameterCountText(const QString& queryName);
 QString ChangesDataText(const QString& queryName);

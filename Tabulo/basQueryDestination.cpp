@@ -161,15 +161,18 @@ QString frmQueryDestination_cmdTemplate_OnClick(const QString& queryName, const 
 bool frmQueryDestination_cmdOK_OnClick() {
     try {
         ReportStore& store = basExportAssistant::model().store();
+        // Only what the user changed is written, as in the parameters editor.
         QList<QueryEditorSupport::ChangedQuery> changed;
+        QList<QueryDestination> toWrite;
         for (int i = 0; i < m_aQueryDestinations.size(); ++i) {
             const QueryDestination& r = m_aQueryDestinations.at(i);
             if (i < m_aAsRead.size() && sameSetting(r, m_aAsRead.at(i))) continue;
             changed.append({r.QueryID, s_dialog ? s_dialog->cboQueryName()->itemText(i).trimmed()
                                                 : QString::number(r.QueryID)});
+            toWrite << r;
         }
         if (!QueryEditorSupport::confirmSharedChanges(store, changed, s_reportID)) return false;
-        QueryEditorStore::writeDestinations(store, m_aQueryDestinations);
+        QueryEditorStore::writeDestinations(store, toWrite);
         return true;
     } catch (const AppError& e) {
         fail(e, "frmQueryDestination_cmdOK_OnClick",

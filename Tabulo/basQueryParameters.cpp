@@ -159,15 +159,19 @@ void frmQueryParameters_cmdParameterEquivalence_OnClick(const QString& queryName
 bool frmQueryParameters_cmdOK_OnClick() {
     try {
         ReportStore& store = basExportAssistant::model().store();
+        // Only what the user changed is written: a query nobody touched keeps its values and
+        // its author, also those of reports the user is not working on.
         QList<QueryEditorSupport::ChangedQuery> changed;
+        QList<QueryParameterSet> toWrite;
         for (int i = 0; i < m_aQueryParameterSets.size(); ++i) {
             const QueryParameterSet& r = m_aQueryParameterSets.at(i);
             if (i < m_aAsRead.size() && r.Values == m_aAsRead.at(i).Values) continue;
             changed.append({r.QueryID, s_dialog ? s_dialog->cboQueryName()->itemText(i).trimmed()
                                                 : QString::number(r.QueryID)});
+            toWrite << r;
         }
         if (!QueryEditorSupport::confirmSharedChanges(store, changed, s_reportID)) return false;
-        QueryEditorStore::writeParameterSets(store, m_aQueryParameterSets);
+        QueryEditorStore::writeParameterSets(store, toWrite);
         return true;
     } catch (const AppError& e) {
         fail(e, "frmQueryParameters_cmdOK_OnClick",

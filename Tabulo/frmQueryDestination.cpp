@@ -138,8 +138,14 @@ void frmQueryDestination::InputMarks() {
         }
     };
     const QString templatePath = txtDestination(0)->text();
-    mark(txtDestination(0),
-         txtDestination(0)->text().isEmpty() ? std::optional<QString>(QString()) : std::nullopt);
+    // A sheet is looked up in the workbook made from the template: without one the workbook is
+    // a new blank one, and the run stops at the sheet it does not have.
+    const bool sheetWithoutTemplate =
+        templatePath.trimmed().isEmpty() && !txtDestination(1)->text().trimmed().isEmpty();
+    mark(txtDestination(0), !templatePath.isEmpty() ? std::nullopt
+                            : sheetWithoutTemplate  ? std::optional(SheetNeedsTemplateText())
+                                                    : std::optional<QString>(QString()));
+    mark(txtDestination(1), sheetWithoutTemplate ? std::optional(SheetNeedsTemplateText()) : std::nullopt);
     mark(txtDestination(2),
          cellProblem(txtDestination(2), QueryEditorStore::maxTargetRow(templatePath), QStringLiteral("row")));
     mark(txtDestination(3), cellProblem(txtDestination(3), QueryEditorStore::maxTargetColumn(templatePath),
@@ -155,6 +161,11 @@ void frmQueryDestination::InputMarks() {
             }
         }
     }
+}
+
+QString frmQueryDestination::SheetNeedsTemplateText() {
+    return QStringLiteral("A target sheet needs a template that has it: without a template, the report's "
+                          "workbook is a new blank one.");
 }
 
 void frmQueryDestination::cmdTemplate_Click() {

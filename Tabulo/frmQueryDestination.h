@@ -41,6 +41,8 @@ public:
     // Empty boxes (the sheet may stay empty) and a target cell off the worksheet turn red; with
     // two or more macro rows, the first empty one becomes current and turns red.
     void InputMarks();
+    // What the marks say of a target sheet given without a template.
+    static QString SheetNeedsTemplateText();
     void cmdTemplate_Click();
     void msflxExcelMacros_KeyDown(int* keyCode);
     void msflxExcelMacros_KeyPress(int* keyAscii);

@@ -58,7 +58,14 @@ qint32 selectedID(QComboBox* list) {
 } // namespace
 
 frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmCatchSurveys2002>()) {
+    : DataEntryDialog(parent, {kWindow, QStringLiteral("interview"),
+                               QStringLiteral("Catch interview successfully added"),
+                               QStringLiteral("Catch interview successfully updated"),
+                               QStringLiteral("Catch interview record successlfully deleted."),
+                               QStringLiteral(" UPDATED a catch interview record."),
+                               QStringLiteral(" DELETED a catch interview record."),
+                               QStringLiteral("The record already exists. Would you like to edit it?")}),
+      ui(std::make_unique<Ui::frmCatchSurveys2002>()) {
     ui->setupUi(this);
     setObjectName(kWindow);
     m_oEditor = std::make_unique<CEditor_CatchInterviews>(g_oDatabase);
@@ -87,6 +94,7 @@ frmCatchSurveys2002::frmCatchSurveys2002(QWidget* parent)
     connectControls();
     m_formGuard =
         new EntryFormGuard(this, {ui->lblOtherObserverNames, ui->lblOtherHarvesterNames}, {ui->cboSpecies});
+    m_firstField = ui->txtPaperSheetID;
     guardPastes();
 }
 
@@ -443,9 +451,9 @@ void frmCatchSurveys2002::resetOtherPeople() {
     m_asOtherHarvesterNames = {QString()};
 }
 
-// The commands that write (Add, OK, Update, Delete) are in frmCatchSurveys2002_Commands.cpp, the
-// validation and the save in frmCatchSurveys2002_Save.cpp, finding and showing a stored interview
-// in frmCatchSurveys2002_Find.cpp.
+// The window's part of the commands that write (Add, OK, Update, Delete) is in
+// frmCatchSurveys2002_Commands.cpp, the validation and the save in frmCatchSurveys2002_Save.cpp,
+// finding and showing a stored interview in frmCatchSurveys2002_Find.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Buttons

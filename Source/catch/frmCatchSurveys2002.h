@@ -2,14 +2,11 @@
 
 #include "AppError.h"
 #include "CEditor_CatchInterviews.h"
-#include "CError.h"
 #include "CatchInterview.h"
-#include "DataEntrySave.h"
+#include "DataEntryDialog.h"
 #include "ListLoader.h"
-#include "WriteRunner.h"
 #include "dao/Recordset.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -21,8 +18,6 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
-class EntryFormGuard;
-
 namespace Ui {
 class frmCatchSurveys2002;
 }
@@ -30,34 +25,24 @@ class frmCatchSurveys2002;
 // "Data Entry - Catch Interviews": one catch interview from its paper form: when and where the
 // fishing episode took place, who interviewed whom, the gear, and the catch per species in the
 // grid vsDef. All SQL of the interview lives in the record editor m_oEditor; the window fills its
-// lists from it and hands it the typed interview (key and rows) built once from the controls.
-// Every save goes through the write runner: the window never begins, commits or rolls back.
-//
-// Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the window;
-// the window reads them once, when it loads at its first showing.
-class frmCatchSurveys2002 : public QDialog {
+// lists from it and hands the typed interview (key and rows), built once from the controls, to the
+// commands that write (DataEntryDialog).
+class frmCatchSurveys2002 : public DataEntryDialog {
     Q_OBJECT
-    Q_PROPERTY(bool IsFindAndEdit READ IsFindAndEdit WRITE setIsFindAndEdit)
-    Q_PROPERTY(QString RecordKey READ RecordKey WRITE setRecordKey)
 
 public:
     explicit frmCatchSurveys2002(QWidget* parent = nullptr);
     ~frmCatchSurveys2002() override;
 
-    bool IsFindAndEdit() const { return m_bIsFindAndEdit; }
-    void setIsFindAndEdit(bool value) { m_bIsFindAndEdit = value; }
-    QString RecordKey() const { return m_sRecordKey; }
-    void setRecordKey(const QString& value) { m_sRecordKey = value; }
-
     // The reset at load and by Clear All, and the display that prepares the next interview.
-    void ClearAll();
-    void DisplayDefault();
+    void ClearAll() override;
+    void DisplayDefault() override;
     // The lists and the species grid. LoadLists reads the lists as one round (ListLoader: a lock
     // asks Retry or Cancel) and answers whether every list was read; GridSettings likewise for the
     // grid's species names. A list that could not be read keeps the entries it had.
-    bool LoadLists();
+    bool LoadLists() override;
     void LoadSpecies();
-    bool GridSettings();
+    bool GridSettings() override;
     void AddNewRow(qint32 lSpeciesID);
     void AddSpeciesToGrid(int iButton); // 0 the selected species, 1 all species, 2 remove all rows
     void RemoveSpeciesFromGrid(int iRow);
@@ -83,7 +68,7 @@ public:
     // Find and display: FindRecord looks up the episode row of RecordKey; FindAndDisplay shows the
     // stored interview or reports that it is missing; DisplayRecord fills the window from it.
     bool FindRecord();
-    void FindAndDisplay();
+    void FindAndDisplay() override;
     void DisplayRecord();
 
     // The interview on screen, for the save and its checks: the other observers and harvesters, each
@@ -99,11 +84,7 @@ public:
     enum GridColumn { colSpecies = 0, colRecord = 1, colCatch = 2, colRelease = 3, colMarked = 4 };
 
 public slots:
-    // The commands that write to the database.
-    void cmdAdd_Click();
-    void cmdOK_Click();
-    void cmdUpdate_Click();
-    void cmdDetele_Click();
+    void cmdDetele_Click(); // the Delete command, under its button's name
 
 private slots:
     void cmdClearAll_Click();
@@ -144,6 +125,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The commands' part that is this window's: the check, the interview, the refresh after a
+    // chosen item is gone, the lock's log entry, and Update's report of the step it failed at.
+    bool checkScreen(Refusal& refusal) override;
+    void buildRecord() override;
+    void writeRecord() override;
+    void deleteShownRecord() override;
+    void refreshListsKeepingChoices() override;
+    void logLock(const QString& place, const AppError& error, int answer, const QString& shown) override;
+    void saveRefused(Command command, Stage stage, AppError& error) override;
+
 private:
     void Form_Load();
     void LoadManagementUnits();
@@ -162,12 +153,8 @@ private:
     bool isOptionalList(const QComboBox* list) const;
     // The lists could not all be read at the load: no saving is offered and the window closes.
     void abandonLoad();
-    // After a save refused because an item chosen on the form is gone (another user deleted it):
-    // the lists are read again, every choice still there is kept, and what is gone is shown red
-    // (other observers and harvesters who are gone are taken out of the interview).
-    void refreshListsKeepingChoices();
-    void reportItemGone(const QString& place, const AppError& error);
-    // A save refused because a chosen item no longer exists (a foreign key, 3201).
+    // A save refused because a chosen item no longer exists (a foreign key, 3201): the command
+    // says so itself, so the write's own reports are logged, not shown. A lock gets its box alone.
     static bool isItemGone(const AppError& error);
     void paintOtherDatesNormal(const QObject* changed);
     void resetOtherPeople();
@@ -182,36 +169,12 @@ private:
     // errors instead, which the write runner shows after its rollback.
     void trap(const QString& text, const AppError& error, bool releaseEpisode = true);
 
-    // One command's save through the write runner, with what this window offers for each outcome:
-    // a lock asks Retry or Cancel (Retry runs the whole write again), a duplicate key offers the
-    // stored interview, anything else is reported as unexpected at the command's place.
-    using SaveEnd = DataEntrySave::End;
-    struct SaveCommand {
-        QString place;                            // " frmCatchSurveys2002::cmdAdd::Click"
-        int action = 0;                           // DbActionCode named in the lock box
-        bool offersDuplicate = true;              // a duplicate key offers the stored interview
-        bool passesOverNoTransaction = false;     // 3034 goes on as if the commit had succeeded
-        std::function<void(AppError&)> onFailure; // Update reports every error with its step first
-        std::function<void()> write;
-    };
-    SaveEnd save(const SaveCommand& command);
-    // The interview of the controls, built once before a save; false (reported) when it cannot be.
-    bool buildInterview(const QString& place, CatchInterview& interview);
-    void offerStoredInterview();
-    void deleteShownInterview();
-    void showValidationSummary(const QString& sOverrideMessage);
-    static void writeAudit(const QString& phrase);
-
     std::unique_ptr<Ui::frmCatchSurveys2002> ui;
 
-    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;
 
-    bool m_bIsFindAndEdit = false;
-    QString m_sRecordKey;
-    std::unique_ptr<CError> m_oError;
     std::unique_ptr<CEditor_CatchInterviews> m_oEditor;
     bool m_bInvalid = false;
     std::optional<dao::Recordset> m_rsEpisode;
@@ -224,10 +187,10 @@ private:
     // The key of the stored interview on show, as it was found. Update, OK in find-and-edit mode and
     // Delete remove this interview, whatever key a failed save left in the editor.
     std::optional<CatchInterviewKey> m_shownKey;
+    CatchInterview m_interview; // built from the controls for the write under way
 
     bool m_bLoaded = false;
-    std::optional<ListLoader> m_listRound; // the round of list reads under way
-    QString m_sValidationSummary;          // what IsValidSurvey's refusal says (empty: the standard text)
-    QString m_sLastPaperSheetID;           // the last text the key filter let through
+    QString m_sValidationSummary; // what IsValidSurvey's refusal says (empty: the standard text)
+    QString m_sLastPaperSheetID;  // the last text the key filter let through
     QString m_sLastGearUnits;
 };

@@ -254,11 +254,13 @@ void frmCatchSurveys2002::AddCatchSurvey(const CatchInterview& interview) {
         nStep = 7;
     } catch (AppError& e) {
         // Shown by the write runner once the command's transaction is rolled back; an item gone
-        // from its list is logged only: the command tells the user what happened.
-        e.addReport({QStringLiteral("frmCatchSurveys2002::AddCatchSurvey(), nStep=") +
-                         QString::number(nStep) + QStringLiteral(", i=") + QString::number(i) +
-                         QStringLiteral(", Err.Description=") + e.description(),
-                     EventLog::Error, isItemGone(e) ? -1 : vb::Critical});
+        // from its list is logged only and a lock not even that: the command tells the user what
+        // happened (a lock by its box alone).
+        if (!dao::err::isLock(e.number()))
+            e.addReport({QStringLiteral("frmCatchSurveys2002::AddCatchSurvey(), nStep=") +
+                             QString::number(nStep) + QStringLiteral(", i=") + QString::number(i) +
+                             QStringLiteral(", Err.Description=") + e.description(),
+                         EventLog::Error, isItemGone(e) ? -1 : vb::Critical});
         throw;
     }
 }

@@ -644,26 +644,24 @@ void frmFisheryOpenings2002::cmdOK_Click() {
             ui->txtOpeningStartDate->setFocus();
             return;
         }
-        reject(); // nothing ticked in a list: nothing to save
+        // Nothing ticked in a list: nothing to save; dates typed are not dropped unasked.
+        if (m_formGuard->mayDiscard()) reject();
         return;
     }
     const bool editing = m_bIsFindAndEdit;
     const QString button = QStringLiteral("cmdOK");
     OpeningRegulation regulation;
-    if (!buildRegulation(button, regulation)) {
-        reject();
-        return;
-    }
+    if (!buildRegulation(button, regulation)) return;
     const SaveEnd outcome = save({button, editing ? dbUpdate : dbAdd, true, false}, [&] {
         if (editing) deleteShownPeriod();
         AddRegulations(regulation);
     });
-    // The window stays on the stored period or cleared, or with what was chosen to choose again.
-    if (outcome == SaveEnd::Duplicate || outcome == SaveEnd::ItemGone) return;
-    if (outcome == SaveEnd::Committed)
-        MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
-                                       : QStringLiteral("Fishery regulations successfully added"),
-                               vb::Information, g_oApp.Title());
+    // Otherwise the window stays: on the stored period or cleared (a duplicate), or with what was
+    // typed, to choose again or to press OK again once the file is free.
+    if (outcome != SaveEnd::Committed) return;
+    MessageService::MsgBox(editing ? QStringLiteral("Fishery regulations successfully updated")
+                                   : QStringLiteral("Fishery regulations successfully added"),
+                           vb::Information, g_oApp.Title());
     reject();
 }
 // The window's commands close it without a close event: only its close box asks before a typed

@@ -169,28 +169,9 @@ void showStoredObservers(dao::Recordset& observers, QVector<qint32>& ids, QStrin
     label->setText(MInterface::JoinStrings(names));
 }
 
-SaveEnd save(const SaveCommand& command) {
-    DataEntrySave::Command save;
-    save.action = command.action;
-    save.passesOverNoTransaction = command.passesOverNoTransaction;
-    save.source = g_oApp.Title();
-    save.write = command.write;
-    save.logLock = [](const AppError&, int, const QString& shown) {
-        g_oError.ErrorLog(shown, EventLog::Information, QString());
-    };
-    if (command.offersDuplicate) save.onDuplicate = [] {};
-    save.onItemGone = command.itemGone;
-    save.onUnexpected = [&command](const AppError& e) { reportUnexpected(command.place, e); };
-    return DataEntrySave::run(save);
-}
-
 void trap(const QString& text, const AppError& error) {
     g_oError.ErrorLog(text, EventLog::Error, QString(), error);
     g_oError.ErrorDisplay(text, vb::Critical, g_oApp.Title(), error);
-}
-
-void writeAudit(const QString& phrase) {
-    g_oError.ErrorLog(QStringLiteral("User: ") + g_oApp.UserName() + phrase, EventLog::Warning, QString());
 }
 
 } // namespace EffortWindowSupport

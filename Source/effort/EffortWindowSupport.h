@@ -1,10 +1,8 @@
 #pragma once
 
 #include "AppError.h"
-#include "DataEntrySave.h"
 #include "DataEntryWindow.h"
 #include "FieldProblem.h"
-#include "WriteRunner.h"
 #include "dao/Recordset.h"
 
 #include <QDateTime>
@@ -26,8 +24,7 @@ class QMenu;
 
 // What the gear-count and effort survey windows do alike: their lists' type-ahead, the paper-sheet
 // box's key rule for pasted text, the explorer, the crew picker and the stored crew, painting what a
-// check found, and a command's save through the write runner with the lock question and the
-// unexpected-error report.
+// check found, and the refresh of their lists after a chosen item is gone.
 namespace EffortWindowSupport {
 
 using DataEntryWindow::beepTwice;
@@ -68,31 +65,12 @@ void paintProblems(QWidget* window, DataGrid* grid, const FieldProblems& problem
 // element; the label names them when there are any.
 void showStoredObservers(dao::Recordset& observers, QVector<qint32>& ids, QStringList& names, QLabel* label);
 
-// One command's save through the write runner: a lock asks Retry or Cancel after the rollback
-// (Retry runs the whole write again) and its text goes to the event log as information; a duplicate
-// key is the caller's (or, when not offered, an unexpected error); an item chosen on the form that
-// another user has deleted (3201) goes to itemGone; anything else is reported as
-// "Unexpected error during: " + place.
-struct SaveCommand {
-    QString place;                        // " frmGearCounts2002::cmdAdd::Click"
-    int action = 0;                       // DbActionCode named in the lock box
-    bool offersDuplicate = true;          // a duplicate key goes back to the caller
-    bool passesOverNoTransaction = false; // Update and Delete go on past 3034
-    std::function<void()> write;
-    std::function<void(const AppError&)> itemGone;
-};
-using SaveEnd = DataEntrySave::End;
-SaveEnd save(const SaveCommand& command);
 using DataEntryWindow::Choice;
 using DataEntryWindow::dropGoneObservers;
 using DataEntryWindow::rememberChoices;
-using DataEntryWindow::reportItemGone;
-using DataEntryWindow::reportUnexpected;
 using DataEntryWindow::restoreChoices;
 
 // Error entry and the error box (critical, the program's title).
 void trap(const QString& text, const AppError& error);
-// "User: " + the user name + phrase, as a warning entry.
-void writeAudit(const QString& phrase);
 
 } // namespace EffortWindowSupport

@@ -49,7 +49,14 @@ bool refusedInNotes(QChar c) {
 } // namespace
 
 frmEffortProfile2002::frmEffortProfile2002(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmEffortProfile2002>()) {
+    : DataEntryDialog(parent, {kWindow, QStringLiteral("survey"),
+                               QStringLiteral("24-hour effort survey successfully added"),
+                               QStringLiteral("24-hour effort survey successfully updated"),
+                               QStringLiteral("24-hour effort survey record successfully deleted"),
+                               QStringLiteral(" UPDATED a 24 hour effort profile record."),
+                               QStringLiteral(" DELETED a 24-hour effort survey record."),
+                               QStringLiteral("The record already exists. Would you like to edit it?")}),
+      ui(std::make_unique<Ui::frmEffortProfile2002>()) {
     ui->setupUi(this);
     setObjectName(kWindow);
     m_oEditor = std::make_unique<CEditor_Efforts>();
@@ -71,6 +78,7 @@ frmEffortProfile2002::frmEffortProfile2002(QWidget* parent)
     }
     connectControls();
     m_formGuard = new EntryFormGuard(this, {ui->lblOtherObserverNames}, {ui->cboGearType, ui->chkActiveOnly});
+    m_firstField = ui->txtPaperSheetID;
     EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
     guardNotes();
 }

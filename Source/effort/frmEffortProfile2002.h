@@ -2,13 +2,13 @@
 
 #include "AppError.h"
 #include "CEditor_Efforts.h"
+#include "DataEntryDialog.h"
 #include "EffortCheck.h"
 #include "EffortSurvey.h"
 #include "ListLoader.h"
 #include "dao/Recordset.h"
 
 #include <QDateTime>
-#include <QDialog>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -20,8 +20,6 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
-class EntryFormGuard;
-
 namespace Ui {
 class frmEffortProfile2002;
 }
@@ -29,28 +27,18 @@ class frmEffortProfile2002;
 // "Data Entry - 24hr Effort Survey": one 24-hour effort survey at an access site from its paper
 // form: when it started, who observed, and hour by hour the units of each gear type seen active and
 // inactive in the grid vsDef. All SQL of the survey lives in the record editor; the window builds
-// the typed survey once from its controls and hands it over. Every save goes through the write
-// runner: the window never begins, commits or rolls back a transaction.
-//
-// Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the
-// window; the window reads them once, when it loads at its first showing.
-class frmEffortProfile2002 : public QDialog {
+// the typed survey once from its controls and hands it to the commands that write
+// (DataEntryDialog).
+class frmEffortProfile2002 : public DataEntryDialog {
     Q_OBJECT
-    Q_PROPERTY(bool IsFindAndEdit READ IsFindAndEdit WRITE setIsFindAndEdit)
-    Q_PROPERTY(QString RecordKey READ RecordKey WRITE setRecordKey)
 
 public:
     explicit frmEffortProfile2002(QWidget* parent = nullptr);
     ~frmEffortProfile2002() override;
 
-    bool IsFindAndEdit() const { return m_bIsFindAndEdit; }
-    void setIsFindAndEdit(bool value) { m_bIsFindAndEdit = value; }
-    QString RecordKey() const { return m_sRecordKey; }
-    void setRecordKey(const QString& value) { m_sRecordKey = value; }
-
-    void ClearAll();
-    void DisplayDefault();
-    bool LoadLists(); // false when not all the lists could be read
+    void ClearAll() override;
+    void DisplayDefault() override;
+    bool LoadLists() override; // false when not all the lists could be read
 
     // The grid: two header rows (the gear's name; "Active" and "Inactive"), a row of the gears' tick
     // boxes (row 2), then the 24 hour rows from the start hour on (rows 3 to 26) once a start is
@@ -58,7 +46,7 @@ public:
     // gear type, the Active column first (its column data is the gear type's ID).
     static constexpr int kTickRow = 2;
     static constexpr int kFirstHourRow = 3;
-    bool GridSettings(); // false when the time blocks could not be read
+    bool GridSettings() override; // false when the time blocks could not be read
     void LoadGears();
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every pair
     void AddNewCol(qint32 lGearTypeID, const QString& sGearName);
@@ -81,17 +69,11 @@ public:
     void AddEffortSurvey(const EffortSurvey& survey);
 
     bool FindRecord();
-    void FindAndDisplay();
+    void FindAndDisplay() override;
     void DisplayRecord();
 
     const QVector<qint32>& otherObserverIDs() const { return m_alOtherObserverIDs; }
     CEditor_Efforts& editor() { return *m_oEditor; }
-
-public slots:
-    void cmdAdd_Click();
-    void cmdOK_Click();
-    void cmdUpdate_Click();
-    void cmdDelete_Click();
 
 private slots:
     void cmdClearAll_Click();
@@ -121,6 +103,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The commands' part that is this window's: the check, the survey and the refresh after a
+    // chosen item is gone.
+    bool checkScreen(Refusal& refusal) override;
+    void buildRecord() override;
+    void writeRecord() override;
+    void deleteShownRecord() override;
+    void refreshListsKeepingChoices() override;
+
 private:
     void Form_Load();
     void LoadAccessPointLocation();
@@ -133,9 +123,6 @@ private:
     bool readList(const std::function<void()>& read, const QString& procedure);
     // The load could not read every list: the window says so and closes without offering a save.
     void abandonLoad();
-    // A save refused because an item chosen on the form is gone: the lists are read again keeping
-    // every choice that still exists; what is gone is red.
-    void refreshListsKeepingChoices();
     void connectControls();
     void buildMenu();
     void guardNotes();
@@ -148,28 +135,21 @@ private:
     bool hasHourRows() const;
     bool hasGearColumns() const;
 
-    bool buildSurvey(const QString& place, EffortSurvey& survey);
-    void offerStoredSurvey();
-    void deleteShownSurvey();
-
     std::unique_ptr<Ui::frmEffortProfile2002> ui;
 
-    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;
 
-    bool m_bIsFindAndEdit = false;
-    QString m_sRecordKey;
     std::unique_ptr<CEditor_Efforts> m_oEditor;
     std::optional<dao::Recordset> m_rsDay;
     QVector<qint32> m_alOtherObserverIDs{0};
     QStringList m_asOtherObserverNames{QString()};
     std::optional<EffortSurveyKey> m_shownKey;
+    EffortSurvey m_survey;     // built from the controls for the write under way
     QString m_sAppliedStart;   // the start box's text when its steps last ran
     QDateTime m_tAppliedStart; // the start the hour rows run from
     QString m_sLastNotes;      // the notes as they last passed the key rule
     bool m_bLoaded = false;
     bool m_bOnlyNumbers = false; // the last refused check found only counts that do not fit
-    std::optional<ListLoader> m_listRound;
 };

@@ -1,6 +1,5 @@
-// The effort survey window: validation, building the survey from the controls, the commands that
-// write it (Add, OK, Update, Delete) through the write runner, and finding and showing a stored
-// survey.
+// The effort survey window: validation, building the survey from the controls and writing it for
+// the commands (DataEntryDialog), and finding and showing a stored survey.
 
 #include "EntryFormGuard.h"
 #include "frmEffortProfile2002.h"
@@ -27,8 +26,6 @@ namespace {
 QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmEffortProfile2002::") + procedure;
 }
-
-const QString kNoRecords = QStringLiteral("There are no records to add!");
 
 } // namespace
 
@@ -152,182 +149,28 @@ void frmEffortProfile2002::AddEffortSurvey(const EffortSurvey& survey) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The commands
+// The commands' part that is this window's
 
-bool frmEffortProfile2002::buildSurvey(const QString& place, EffortSurvey& survey) {
-    try {
-        survey = PrepEffortSurvey();
-        return true;
-    } catch (const AppError& e) {
-        reportUnexpected(place, e);
-        return false;
-    }
+bool frmEffortProfile2002::checkScreen(Refusal& refusal) {
+    bool hasGear = true;
+    if (IsValidEffortsProfile(hasGear)) return true;
+    refusal.nothingToAdd = !hasGear;
+    refusal.text = refusal.okText = m_bOnlyNumbers ? WholeNumber::summaryText() : QString();
+    return false;
 }
 
-// The key just typed belongs to a stored survey: Yes shows it for editing, No clears the screen.
-void frmEffortProfile2002::offerStoredSurvey() {
-    const int answer =
-        MessageService::MsgBox(QStringLiteral("The record already exists. Would you like to edit it?"),
-                               vb::YesNo | vb::Exclamation, g_oApp.Title());
-    ClearAll();
-    {
-        const ListRound round(m_listRound); // one question at most when another user holds the file
-        LoadLists();
-        GridSettings();
-    }
-    if (answer == vb::Yes) {
-        FindAndDisplay();
-        m_bIsFindAndEdit = true;
-    } else {
-        m_bIsFindAndEdit = false;
-    }
+void frmEffortProfile2002::buildRecord() {
+    m_survey = PrepEffortSurvey();
 }
 
-void frmEffortProfile2002::deleteShownSurvey() {
+void frmEffortProfile2002::writeRecord() {
+    AddEffortSurvey(m_survey);
+}
+
+// Update, OK in find-and-edit mode and Delete remove the survey that was found and shown.
+void frmEffortProfile2002::deleteShownRecord() {
     if (m_shownKey) m_oEditor->setKey(*m_shownKey);
     m_oEditor->DeleteRecords();
-}
-
-void frmEffortProfile2002::cmdAdd_Click() {
-    bool hasGear = true;
-    if (!IsValidEffortsProfile(hasGear)) {
-        CError().DataValidationError(!hasGear         ? kNoRecords
-                                     : m_bOnlyNumbers ? WholeNumber::summaryText()
-                                                      : QString());
-        ui->txtPaperSheetID->setFocus();
-        return;
-    }
-    const QString place = QStringLiteral(" frmEffortProfile2002::cmdAdd::Click");
-    EffortSurvey survey;
-    if (!buildSurvey(place, survey)) return;
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = dbAdd;
-    command.write = [this, &survey] { AddEffortSurvey(survey); };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully added"), vb::Information,
-                               g_oApp.Title());
-        DisplayDefault();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredSurvey();
-        break;
-    case SaveEnd::Lock:
-    case SaveEnd::ItemGone:
-    case SaveEnd::Failed:
-        break; // the window keeps what was typed
-    }
-}
-
-void frmEffortProfile2002::cmdOK_Click() {
-    bool hasGear = true;
-    if (!IsValidEffortsProfile(hasGear)) {
-        if (!hasGear) {
-            accept(); // nothing to add
-            return;
-        }
-        CError().DataValidationError(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
-        return;
-    }
-    const QString place = QStringLiteral(" frmEffortProfile2002::cmdOK::Click");
-    EffortSurvey survey;
-    if (!buildSurvey(place, survey)) {
-        accept();
-        return;
-    }
-    // In find-and-edit mode OK replaces the stored survey.
-    const bool replacing = m_bIsFindAndEdit;
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = replacing ? dbUpdate : dbAdd;
-    command.write = [this, replacing, &survey] {
-        if (replacing) deleteShownSurvey();
-        AddEffortSurvey(survey);
-    };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        MessageService::MsgBox(replacing ? QStringLiteral("24-hour effort survey successfully updated")
-                                         : QStringLiteral("24-hour effort survey successfully added"),
-                               vb::Information, g_oApp.Title());
-        accept();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredSurvey(); // the window stays open
-        break;
-    case SaveEnd::ItemGone:
-        break; // the window stays open for a new choice
-    case SaveEnd::Lock:
-    case SaveEnd::Failed:
-        accept();
-        break;
-    }
-}
-
-void frmEffortProfile2002::cmdUpdate_Click() {
-    bool hasGear = true;
-    if (!IsValidEffortsProfile(hasGear)) {
-        CError().DataValidationError(!hasGear         ? kNoRecords
-                                     : m_bOnlyNumbers ? WholeNumber::summaryText()
-                                                      : QString());
-        return;
-    }
-    const QString place = QStringLiteral(" frmEffortProfile2002::cmdUpdate::Click");
-    EffortSurvey survey;
-    if (!buildSurvey(place, survey)) return;
-    // An update deletes the stored survey and writes the screen's survey in its place.
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("survey"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = dbUpdate;
-    command.passesOverNoTransaction = true;
-    command.write = [this, &survey] {
-        deleteShownSurvey();
-        AddEffortSurvey(survey);
-    };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        writeAudit(QStringLiteral(" UPDATED a 24 hour effort profile record."));
-        MessageService::MsgBox(QStringLiteral("24-hour effort survey successfully updated"), vb::Information,
-                               g_oApp.Title());
-        if (m_bIsFindAndEdit)
-            accept();
-        else
-            DisplayDefault();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredSurvey();
-        break;
-    case SaveEnd::Lock:
-    case SaveEnd::ItemGone:
-    case SaveEnd::Failed:
-        break;
-    }
-}
-
-void frmEffortProfile2002::cmdDelete_Click() {
-    if (MessageService::MsgBox(QStringLiteral("This action is irreversible.\r\nDelete the record?"),
-                               vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title()) != vb::Yes)
-        return;
-    SaveCommand command;
-    command.place = QStringLiteral(" frmEffortProfile2002::cmdDelete::Click");
-    command.action = dbDelete;
-    command.offersDuplicate = false;
-    command.passesOverNoTransaction = true;
-    command.write = [this] { deleteShownSurvey(); };
-    if (save(command) != SaveEnd::Committed) return; // the window stays open
-    writeAudit(QStringLiteral(" DELETED a 24-hour effort survey record."));
-    MessageService::MsgBox(QStringLiteral("24-hour effort survey record successfully deleted"),
-                           vb::Information, g_oApp.Title());
-    accept();
 }
 
 void frmEffortProfile2002::refreshListsKeepingChoices() {

@@ -36,7 +36,18 @@ QString unexpectedIn(const QString& procedure) {
 } // namespace
 
 frmGearCounts2002::frmGearCounts2002(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmGearCounts2002>()) {
+    : DataEntryDialog(
+          parent,
+          {kWindow, QStringLiteral("flight"),
+           QStringLiteral("Instantaneous total gear count survey successfully added"),
+           QStringLiteral("Instantaneous total gear count survey successfully updated"),
+           QStringLiteral("Instantaneous total gear count survey successfully deleted."),
+           QStringLiteral(" UPDATED a gear count survey."), QStringLiteral(" DELETED a gear count survey."),
+           QStringLiteral("The record already exists. Would you like to edit it?\r\n\r\n(IF species "
+                          "specific fishery regulations are in effect\r\nyou will need to "
+                          "artificially increment the ''Date/Time Survey Enters MU''.\r\nThis is "
+                          "most easily done by adding 1 (or more) minutes to the time).")}),
+      ui(std::make_unique<Ui::frmGearCounts2002>()) {
     ui->setupUi(this);
     setObjectName(kWindow);
     m_oEditor = std::make_unique<CEditor_GearCounts>();
@@ -60,6 +71,8 @@ frmGearCounts2002::frmGearCounts2002(QWidget* parent)
     ui->txtReminders->setPalette(grey);
     connectControls();
     m_formGuard = new EntryFormGuard(this, {ui->lblOtherObserverNames}, {ui->cboGearType, ui->chkActiveOnly});
+    m_firstField = ui->txtPaperSheetID;
+    m_bKeepScreenOnDuplicateNo = true; // so that the entry time can be moved on by a minute
     EffortWindowSupport::guardPaperSheet(ui->txtPaperSheetID);
 }
 
@@ -294,8 +307,8 @@ void frmGearCounts2002::resetOtherObservers() {
     m_asOtherObserverNames = {QString()};
 }
 
-// The commands that write (Add, OK, Update, Delete), validation, the reminder, the save and the
-// display of a stored flight are in frmGearCounts2002_Save.cpp.
+// Validation, the reminder, the flight of the controls, the commands' part that is this window's
+// and the display of a stored flight are in frmGearCounts2002_Save.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Buttons

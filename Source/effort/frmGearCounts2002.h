@@ -2,12 +2,12 @@
 
 #include "AppError.h"
 #include "CEditor_GearCounts.h"
+#include "DataEntryDialog.h"
 #include "GearCountCheck.h"
 #include "GearCountFlight.h"
 #include "ListLoader.h"
 #include "dao/Recordset.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -19,8 +19,6 @@ class QComboBox;
 class QMenu;
 class QMenuBar;
 
-class EntryFormGuard;
-
 namespace Ui {
 class frmGearCounts2002;
 }
@@ -29,37 +27,27 @@ class frmGearCounts2002;
 // when the flight entered the unit, who observed, the conditions and, per gear type, the units of
 // gear counted active and inactive in the grid vsDef, with a reminder when the week's fishery
 // regulations are missing or differ by species. All SQL of the flight lives in the record editor;
-// the window builds the typed flight once from its controls and hands it over. Every save goes
-// through the write runner: the window never begins, commits or rolls back a transaction.
-//
-// Openers set IsFindAndEdit and RecordKey (by name, as the explorer does) before showing the
-// window; the window reads them once, when it loads at its first showing.
-class frmGearCounts2002 : public QDialog {
+// the window builds the typed flight once from its controls and hands it to the commands that
+// write (DataEntryDialog).
+class frmGearCounts2002 : public DataEntryDialog {
     Q_OBJECT
-    Q_PROPERTY(bool IsFindAndEdit READ IsFindAndEdit WRITE setIsFindAndEdit)
-    Q_PROPERTY(QString RecordKey READ RecordKey WRITE setRecordKey)
 
 public:
     explicit frmGearCounts2002(QWidget* parent = nullptr);
     ~frmGearCounts2002() override;
 
-    bool IsFindAndEdit() const { return m_bIsFindAndEdit; }
-    void setIsFindAndEdit(bool value) { m_bIsFindAndEdit = value; }
-    QString RecordKey() const { return m_sRecordKey; }
-    void setRecordKey(const QString& value) { m_sRecordKey = value; }
-
     // The full reset (load, Clear All) and the reset for the next flight of the same survey after
     // a save (the observation mode and the gear rows stay, the counts go back to "0").
-    void ClearAll();
-    void DisplayDefault();
+    void ClearAll() override;
+    void DisplayDefault() override;
     // The lists, read in one round; false when not all could be read (Part's list loaders each).
-    bool LoadLists();
+    bool LoadLists() override;
 
     // The grid: one row per gear type, its ID in column 0 (shown as its name), the tick that keeps
     // it, the active and the inactive count. A gear type is either a grid row or an entry of the
     // gear-type list.
     enum GridColumn { colGear = 0, colRecord = 1, colActive = 2, colInactive = 3 };
-    bool GridSettings();           // false when the gear types could not be read
+    bool GridSettings() override;  // false when the gear types could not be read
     void AddGearToGrid(int Index); // 0 the selected gear type, 1 all of the list, 2 remove every row
     void AddNewRow(qint32 lGearTypeID, const QString& sGearName);
     void RemovegearsFromGrid(int Row);
@@ -85,18 +73,12 @@ public:
     // Find and display: FindRecord looks up the flight row of RecordKey; FindAndDisplay shows the
     // stored flight or says that it is gone; DisplayRecord fills the window from it.
     bool FindRecord();
-    void FindAndDisplay();
+    void FindAndDisplay() override;
     void DisplayRecord();
 
     const QVector<qint32>& otherObserverIDs() const { return m_alOtherObserverIDs; }
     const QStringList& otherObserverNames() const { return m_asOtherObserverNames; }
     CEditor_GearCounts& editor() { return *m_oEditor; }
-
-public slots:
-    void cmdAdd_Click();
-    void cmdOK_Click();
-    void cmdUpdate_Click();
-    void cmdDelete_Click();
 
 private slots:
     void cmdClearAll_Click();
@@ -127,6 +109,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The commands' part that is this window's: the check (with its reminder), the flight and the
+    // refresh after a chosen item is gone.
+    bool checkScreen(Refusal& refusal) override;
+    void buildRecord() override;
+    void writeRecord() override;
+    void deleteShownRecord() override;
+    void refreshListsKeepingChoices() override;
+
 private:
     void Form_Load();
     void LoadManagementUnits();
@@ -139,9 +129,6 @@ private:
     bool readList(const std::function<void()>& read, const QString& procedure);
     // The load could not read every list: the window says so and closes without offering a save.
     void abandonLoad();
-    // A save refused because an item chosen on the form is gone: the lists are read again keeping
-    // every choice that still exists; what is gone is red.
-    void refreshListsKeepingChoices();
     void connectControls();
     void buildMenu();
     void paintOtherDatesNormal(const QObject* changed);
@@ -153,27 +140,18 @@ private:
     void normalReminderTitle();
     bool reminderApplies() const;
 
-    // false (reported) when the flight cannot be built from the controls
-    bool buildFlight(const QString& place, GearCountFlight& flight);
-    // The duplicate question; clearOnNo: Update's No clears the screen, Add's and OK's keep it.
-    void offerStoredFlight(bool clearOnNo);
-    void deleteShownFlight();
-    void showValidationSummary(const QString& sOverrideMessage);
-
     std::unique_ptr<Ui::frmGearCounts2002> ui;
 
-    EntryFormGuard* m_formGuard = nullptr; // asks before Escape or the close box drops typing
     QMenuBar* m_menuBar = nullptr;
     QMenu* mnuView = nullptr;
     QAction* mnuViewExplore = nullptr;
 
-    bool m_bIsFindAndEdit = false;
-    QString m_sRecordKey;
     std::unique_ptr<CEditor_GearCounts> m_oEditor;
     std::optional<dao::Recordset> m_rsFlight;
     QVector<qint32> m_alOtherObserverIDs{0};
     QStringList m_asOtherObserverNames{QString()};
     bool m_bSpeciesReminder = false;
+    GearCountFlight m_flight; // built from the controls for the write under way
 
     // The key of the stored flight on show, as it was found. Update, OK in find-and-edit mode and
     // Delete remove this flight, whatever a failed save left behind.
@@ -181,5 +159,4 @@ private:
 
     bool m_bLoaded = false;
     bool m_bOnlyNumbers = false; // the last refused check found only counts that do not fit
-    std::optional<ListLoader> m_listRound;
 };

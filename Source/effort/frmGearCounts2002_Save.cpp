@@ -1,6 +1,6 @@
 // The gear-count window: validation and the regulation reminder, building the flight from the
-// controls, the commands that write it (Add, OK, Update, Delete) through the write runner, and
-// finding and showing a stored flight.
+// controls and writing it for the commands (DataEntryDialog), and finding and showing a stored
+// flight.
 
 #include "EntryFormGuard.h"
 #include "frmGearCounts2002.h"
@@ -29,11 +29,6 @@ namespace {
 QString unexpectedIn(const QString& procedure) {
     return QStringLiteral("Unexpected error in frmGearCounts2002::") + procedure;
 }
-
-const QString kDuplicateQuestion = QStringLiteral(
-    "The record already exists. Would you like to edit it?\r\n\r\n(IF species specific fishery "
-    "regulations are in effect\r\nyou will need to artificially increment the ''Date/Time Survey "
-    "Enters MU''.\r\nThis is most easily done by adding 1 (or more) minutes to the time).");
 
 } // namespace
 
@@ -196,195 +191,31 @@ void frmGearCounts2002::AddGearCountSurvey(const GearCountFlight& flight) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The commands
+// The commands' part that is this window's
 
-void frmGearCounts2002::showValidationSummary(const QString& sOverrideMessage) {
-    CError().DataValidationError(sOverrideMessage);
+bool frmGearCounts2002::checkScreen(Refusal& refusal) {
+    long lReason = 1;
+    if (IsValidGearCount(lReason)) return true;
+    refusal.nothingToAdd = lReason == 0;
+    refusal.okText = m_bOnlyNumbers ? WholeNumber::summaryText() : QString();
+    refusal.text = lReason == 2 ? QStringLiteral("New fishery regulations may have been added.\r\nPlease "
+                                                 "re-submit the instantaneous gear survey information.")
+                                : refusal.okText;
+    return false;
 }
 
-bool frmGearCounts2002::buildFlight(const QString& place, GearCountFlight& flight) {
-    try {
-        flight = PrepGearCountSurvey();
-        return true;
-    } catch (const AppError& e) {
-        reportUnexpected(place, e);
-        return false;
-    }
+void frmGearCounts2002::buildRecord() {
+    m_flight = PrepGearCountSurvey();
 }
 
-// The key just typed belongs to a stored flight: Yes shows it for editing. No keeps the screen
-// after Add and OK, so that the entry time can be moved on by a minute, and clears it after Update.
-void frmGearCounts2002::offerStoredFlight(bool clearOnNo) {
-    const int answer =
-        MessageService::MsgBox(kDuplicateQuestion, vb::YesNo | vb::Exclamation, g_oApp.Title());
-    if (answer == vb::Yes || clearOnNo) {
-        ClearAll();
-        {
-            const ListRound round(m_listRound); // one question at most when another user holds the file
-            LoadLists();
-            GridSettings();
-        }
-        if (answer == vb::Yes) FindAndDisplay();
-    }
-    m_bIsFindAndEdit = answer == vb::Yes;
+void frmGearCounts2002::writeRecord() {
+    AddGearCountSurvey(m_flight);
 }
 
-void frmGearCounts2002::deleteShownFlight() {
+// Update, OK in find-and-edit mode and Delete remove the flight that was found and shown.
+void frmGearCounts2002::deleteShownRecord() {
     if (m_shownKey) m_oEditor->setKey(*m_shownKey);
     m_oEditor->DeleteRecords();
-}
-
-void frmGearCounts2002::cmdAdd_Click() {
-    long lReason = 1;
-    if (!IsValidGearCount(lReason)) {
-        if (lReason == 0)
-            showValidationSummary(QStringLiteral("There are no records to add!"));
-        else if (lReason == 2)
-            showValidationSummary(
-                QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
-                               "instantaneous gear survey information."));
-        else
-            showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
-        ui->txtPaperSheetID->setFocus();
-        return;
-    }
-    const QString place = QStringLiteral(" frmGearCounts2002::cmdAdd::Click");
-    GearCountFlight flight;
-    if (!buildFlight(place, flight)) return;
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = dbAdd;
-    command.write = [this, &flight] { AddGearCountSurvey(flight); };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully added"),
-                               vb::Information, g_oApp.Title());
-        DisplayDefault();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredFlight(false);
-        break;
-    case SaveEnd::Lock:
-    case SaveEnd::ItemGone:
-    case SaveEnd::Failed:
-        break; // the window keeps what was typed
-    }
-}
-
-void frmGearCounts2002::cmdOK_Click() {
-    long lReason = 1;
-    if (!IsValidGearCount(lReason)) {
-        if (lReason == 0) {
-            accept(); // nothing to add
-            return;
-        }
-        showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
-        return;
-    }
-    const QString place = QStringLiteral(" frmGearCounts2002::cmdOK::Click");
-    GearCountFlight flight;
-    if (!buildFlight(place, flight)) {
-        accept();
-        return;
-    }
-    // In find-and-edit mode OK replaces the stored flight.
-    const bool replacing = m_bIsFindAndEdit;
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = replacing ? dbUpdate : dbAdd;
-    command.write = [this, replacing, &flight] {
-        if (replacing) deleteShownFlight();
-        AddGearCountSurvey(flight);
-    };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        MessageService::MsgBox(
-            replacing ? QStringLiteral("Instantaneous total gear count survey successfully updated")
-                      : QStringLiteral("Instantaneous total gear count survey successfully added"),
-            vb::Information, g_oApp.Title());
-        accept();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredFlight(false); // the window stays open
-        break;
-    case SaveEnd::ItemGone:
-        break; // the window stays open for a new choice
-    case SaveEnd::Lock:
-    case SaveEnd::Failed:
-        accept();
-        break;
-    }
-}
-
-void frmGearCounts2002::cmdUpdate_Click() {
-    long lReason = 1;
-    if (!IsValidGearCount(lReason)) {
-        if (lReason == 0)
-            showValidationSummary(QStringLiteral("There are no records to add!"));
-        else if (lReason == 2)
-            showValidationSummary(
-                QStringLiteral("New fishery regulations may have been added.\r\nPlease re-submit the "
-                               "instantaneous gear survey information."));
-        else
-            showValidationSummary(m_bOnlyNumbers ? WholeNumber::summaryText() : QString());
-        return;
-    }
-    const QString place = QStringLiteral(" frmGearCounts2002::cmdUpdate::Click");
-    GearCountFlight flight;
-    if (!buildFlight(place, flight)) return;
-    // An update deletes the stored flight and writes the screen's flight in its place.
-    SaveCommand command;
-    command.place = place;
-    command.itemGone = [this, &place](const AppError& e) {
-        reportItemGone(place, e, QStringLiteral("flight"), [this] { refreshListsKeepingChoices(); });
-    };
-    command.action = dbUpdate;
-    command.passesOverNoTransaction = true;
-    command.write = [this, &flight] {
-        deleteShownFlight();
-        AddGearCountSurvey(flight);
-    };
-    switch (save(command)) {
-    case SaveEnd::Committed:
-        writeAudit(QStringLiteral(" UPDATED a gear count survey."));
-        MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully updated"),
-                               vb::Information, g_oApp.Title());
-        if (m_bIsFindAndEdit)
-            accept();
-        else
-            DisplayDefault();
-        break;
-    case SaveEnd::Duplicate:
-        offerStoredFlight(true);
-        break;
-    case SaveEnd::Lock:
-    case SaveEnd::ItemGone:
-    case SaveEnd::Failed:
-        break;
-    }
-}
-
-void frmGearCounts2002::cmdDelete_Click() {
-    if (MessageService::MsgBox(QStringLiteral("This action is irreversible.\r\nDelete the record?"),
-                               vb::YesNo | vb::Exclamation | vb::DefaultButton2, g_oApp.Title()) != vb::Yes)
-        return;
-    SaveCommand command;
-    command.place = QStringLiteral(" frmGearCounts2002::cmdDelete::Click");
-    command.action = dbDelete;
-    command.offersDuplicate = false;
-    command.passesOverNoTransaction = true;
-    command.write = [this] { deleteShownFlight(); };
-    if (save(command) != SaveEnd::Committed) return; // the window stays open
-    writeAudit(QStringLiteral(" DELETED a gear count survey."));
-    MessageService::MsgBox(QStringLiteral("Instantaneous total gear count survey successfully deleted."),
-                           vb::Information, g_oApp.Title());
-    accept();
 }
 
 void frmGearCounts2002::refreshListsKeepingChoices() {

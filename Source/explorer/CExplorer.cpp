@@ -292,7 +292,7 @@ std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node,
         return std::nullopt;
     }
     m_bCancelFilter = false;
-    return TopicQueries::listing(topic, m_filter);
+    return TopicQueries::listing(topic, m_filter, m_database);
 }
 
 bool CExplorer::IsTopicFilterValid(const QString& topicKey) const {

@@ -18,7 +18,8 @@ QDateTime date(const QString& s) {
     return MInterface::ParseKeyDate(s);
 }
 
-// The columns a topic's filter tests, in the order of its where clause.
+// The columns a topic's filter tests. The listed rows' own table holds every one of them but the
+// paper sheet and the mark, which are the record's (the rows' copies of the record's key equal it).
 struct FilterColumns {
     const char* paperSheet;
     const char* marked;
@@ -32,21 +33,24 @@ struct FilterColumns {
 
 const FilterColumns kColumns[ExplorerTopics::kCount] = {
     {"tblCatchSurveys_Episode.PaperSheetID", "tblCatchSurveys_Episode.MarkedForPossibleErrors",
-     "tblCatchSurveys_Episode.InterviewDate", "tblCatchSurveys_Episode.InterviewDate",
-     "tblCatchSurveys.Catch", "tblCatchSurveys_Episode.ManagementUnitID",
-     "tblCatchSurveys_Episode.GearTypeID", "tblCatchSurveys_Episode.PrimaryObserverID"},
+     "tblCatchSurveys.InterviewDate", "tblCatchSurveys.InterviewDate", "tblCatchSurveys.Catch",
+     "tblCatchSurveys.ManagementUnitID", "tblCatchSurveys.GearTypeID", "tblCatchSurveys.PrimaryObserverID"},
     {"tblEffortProfiles_Day.PaperSheetID", "tblEffortProfiles_Day.MarkedForPossibleErrors",
-     "tblEffortProfiles_Day.SurveyStartDate", "tblEffortProfiles_Day.SurveyStartDate",
-     "tblEffortProfiles.ObserverGearCount", "tblEffortProfiles_Day.AccessSiteID",
-     "tblEffortProfiles.GearTypeID", "tblEffortProfiles_Day.PrimaryObserverID"},
+     "tblEffortProfiles.SurveyStartDate", "tblEffortProfiles.SurveyStartDate",
+     "tblEffortProfiles.ObserverGearCount", "tblEffortProfiles.AccessSiteID", "tblEffortProfiles.GearTypeID",
+     "tblEffortProfiles.PrimaryObserverID"},
     {"tblGearCount_Flight.PaperSheetID", "tblGearCount_Flight.MarkedForPossibleErrors",
-     "tblGearCount_Flight.TimeMUEntered", "tblGearCount_Flight.TimeMUEntered", "tblGearCount.GearCount",
-     "tblGearCount_Flight.ManagementUnitID", "tblGearCount.GearTypeID",
-     "tblGearCount_Flight.PrimaryObserverID"},
+     "tblGearCount.TimeMUEntered", "tblGearCount.TimeMUEntered", "tblGearCount.GearCount",
+     "tblGearCount.ManagementUnitID", "tblGearCount.GearTypeID", "tblGearCount.PrimaryObserverID"},
     {nullptr, nullptr, "tblAreaOpenings.StartOpening", "tblAreaOpenings.EndOpening",
      "tblAreaOpenings.NumberDaysOpen", "tblAreaOpenings.ManagementUnitID", "tblAreaOpenings.GearTypeID",
      nullptr},
 };
+
+// A column in a condition that must not lead the search.
+QString notLeading(const char* column) {
+    return QLatin1Char('+') + QString::fromLatin1(column);
+}
 
 QString jsonList(const QVector<qint64>& ids) {
     QStringList parts;
@@ -150,37 +154,54 @@ QString ExplorerFilter::refusalText(long topic) {
     }
 }
 
-ExplorerFilter::Where ExplorerFilter::whereFor(long topic) const {
-    Where w;
-    if (topic < 0 || topic >= ExplorerTopics::kCount) return w;
+ExplorerFilter::Terms ExplorerFilter::rowTerms(long topic) const {
+    Terms t;
+    if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
-    QStringList terms;
     auto in = [&](const char* column, const QString& list) {
-        terms << QString::fromLatin1(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
-        w.params << jsonList(idList(list).value_or(QVector<qint64>()));
+        t.sql << notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+        t.params << jsonList(idList(list).value_or(QVector<qint64>()));
     };
     QString minimum = MinDaysOpen, location = ManagementUnitIDsInClause;
     if (topic == etCatchInterviews) minimum = MinCatch;
     if (topic == etEffortSurveys || topic == etGearCounts) minimum = MinGearCount;
     if (topic == etEffortSurveys) location = AccessSiteIDsInClause;
 
-    if (c.paperSheet) {
-        terms << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        w.params << likePattern(PaperSheetID);
-        terms << QStringLiteral("(%1 <> 0 OR ? = 0)").arg(QString::fromLatin1(c.marked));
-        w.params << (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                         ? 1
-                         : 0);
+    t.sql << QString::fromLatin1(c.date) + QStringLiteral(" >= ?");
+    t.params << date(DateStart);
+    t.sql << QString::fromLatin1(c.date) + QStringLiteral(" <= ?");
+    t.params << date(DateEnd);
+    if (c.dateEnd != c.date) {
+        // An opening ends after it starts (its window refuses any other), so one that ends by the
+        // end date starts by it too: the test of the start above lets the search of the openings
+        // in the order of their start begin there, and their end is tested as well.
+        t.sql << notLeading(c.dateEnd) + QStringLiteral(" <= ?");
+        t.params << date(DateEnd);
     }
-    terms << QString::fromLatin1(c.date) + QStringLiteral(" >= ?");
-    w.params << date(DateStart);
-    terms << QString::fromLatin1(c.dateEnd) + QStringLiteral(" <= ?");
-    w.params << date(DateEnd);
-    terms << QString::fromLatin1(c.quantity) + QStringLiteral(" >= ?");
-    w.params << quantity(minimum).value_or(0.0);
+    t.sql << notLeading(c.quantity) + QStringLiteral(" >= ?");
+    t.params << quantity(minimum).value_or(0.0);
     in(c.location, location);
     in(c.gearType, GearTypesIDInClause);
     if (c.observer) in(c.observer, PrimaryObserversInClause);
-    w.sql = QStringLiteral("WHERE ") + terms.join(QStringLiteral(" AND "));
-    return w;
+    return t;
+}
+
+ExplorerFilter::Terms ExplorerFilter::recordTerms(long topic) const {
+    Terms t;
+    if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
+    const FilterColumns& c = kColumns[topic];
+    if (!c.paperSheet) return t;
+    const QString pattern = likePattern(PaperSheetID);
+    if (pattern == QLatin1String("%%")) {
+        // An empty paper sheet box asks for a paper sheet, whatever it says: so said, the test
+        // costs the database far less than the pattern.
+        t.sql << notLeading(c.paperSheet) + QStringLiteral(" IS NOT NULL");
+    } else {
+        t.sql << notLeading(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        t.params << pattern;
+    }
+    // Without the mark asked for, every record passes that test.
+    if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        t.sql << notLeading(c.marked) + QStringLiteral(" <> 0");
+    return t;
 }

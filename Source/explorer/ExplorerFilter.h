@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <optional>
@@ -34,12 +35,18 @@ struct ExplorerFilter {
     // The status text of a topic whose filter is refused.
     static QString refusalText(long topic);
 
-    // The where clause of a topic (the filter must be complete), its values bound in order.
-    struct Where {
-        QString sql;
+    // The filter's conditions on a topic (the filter must be complete), their values bound in
+    // order. Those on the listed rows' own table come apart from those on the record the rows
+    // belong to (the interview, survey day or flight: its paper sheet and its mark), which that
+    // table does not hold. Only the date range may lead the database's search (through the index
+    // of the rows' date, in the listing's order); every other condition is written so that no
+    // index serves it (a unary plus), since it only sorts out rows that are read anyway.
+    struct Terms {
+        QStringList sql;
         QVariantList params;
     };
-    Where whereFor(long topic) const;
+    Terms rowTerms(long topic) const;
+    Terms recordTerms(long topic) const; // none for openings
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

@@ -44,6 +44,20 @@ std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query,
     return keys;
 }
 
+// The value of the order's first term in the row a key reader stands on, as it is bound again.
+QVariant firstTermValue(const dao::PreparedStatement& reader) {
+    switch (reader.columnType(1)) {
+    case 1:
+        return QVariant(qint64(reader.columnInt(1)));
+    case 2:
+        return QVariant(reader.columnDouble(1));
+    case 5:
+        return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reader.columnText(1)));
+    }
+}
+
 QString sortTerm(const ListingColumn& column, SortKind kind) {
     const QString expr = column.sortExpr.isEmpty() ? column.expr : column.sortExpr;
     switch (kind) {
@@ -119,8 +133,7 @@ void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery
     setListing(db, query, {}, rowIcon, std::move(keyMaker));
     // The listing's order begins with a date that has an index: walking it gives the first rows at
     // once, and the others a few at a time while the program is idle.
-    prepareKeyReader(m_query.keySql());
-    m_walkingIndex = true;
+    m_reading = true;
     // The first block is read before anything is shown, so that a failure there is the caller's.
     readKeysUpTo(kFirstBlock);
     const long first = std::min(long(m_keys.size()), kFirstBlock);
@@ -132,35 +145,49 @@ void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery
     if (!isComplete()) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
 }
 
-void ExplorerListModel::prepareKeyReader(const QString& sql) const {
-    m_keyReader = dao::PreparedStatement(m_db, sql);
-    for (int i = 0; i < m_query.params.size(); ++i)
-        m_keyReader.bind(i + 1, m_query.params[i]);
-}
-
 void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
-    if (!m_keyReader.isPrepared()) return;
-    if (m_walkingIndex && budgetMs < 0 && count - m_read > kWalkAtMost) {
-        // Wanted now, and many: one sort of every row costs less than walking the index for them.
-        // The order is the same, so the rows not read yet follow on.
-        m_walkingIndex = false;
-        try {
-            prepareKeyReader(m_query.restOfKeysSql(m_read));
-        } catch (...) {
-            endReading();
-            throw;
+    if (!m_reading || m_read >= count) return;
+    // Wanted now, and many: one sort of every row costs less than walking the index for them.
+    // Either way the order is the same, so the rows not read yet follow on.
+    const bool everyRow = budgetMs < 0 && count - m_read > kWalkAtMost;
+    const bool resumed = m_resumable;
+    // The keys of the resumed value read before, which this piece passes over.
+    std::vector<qint64> readBefore;
+    const QVariant resumedValue = m_tieValue;
+    dao::PreparedStatement reader;
+    try {
+        reader = dao::PreparedStatement(m_db, m_query.orderedKeysSql(everyRow, resumed));
+        for (int i = 0; i < m_query.params.size(); ++i)
+            reader.bind(i + 1, m_query.params[i]);
+        if (resumed) {
+            reader.bind(int(m_query.params.size()) + 1, resumedValue);
+            readBefore = m_tieKeys;
+            std::sort(readBefore.begin(), readBefore.end());
         }
+    } catch (...) {
+        endReading();
+        throw;
     }
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     try {
         while (m_read < count) {
-            if (!m_keyReader.step()) {
+            if (!reader.step()) {
                 done = true;
                 break;
             }
-            const qint64 key = m_keyReader.columnInt(0);
+            const qint64 key = reader.columnInt(0);
+            const QVariant value = firstTermValue(reader);
+            if (resumed && value == resumedValue &&
+                std::binary_search(readBefore.begin(), readBefore.end(), key))
+                continue;
+            if (!m_resumable || value != m_tieValue) {
+                m_tieValue = value;
+                m_tieKeys.clear();
+                m_resumable = true;
+            }
+            m_tieKeys.push_back(key);
             if (m_lastFrom < 0)
                 m_keys.push_back(key);
             else if (m_read < m_lastFrom)
@@ -170,6 +197,9 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
             ++m_read;
             if (budgetMs >= 0 && (m_read & 255) == 0 && clock.elapsed() >= budgetMs) break;
         }
+        // The statement ends here, and with it this connection's read of the file: others may
+        // write until the next piece.
+        reader.reset();
     } catch (...) {
         // The rows read so far stay listed; the listing ends there.
         endReading();
@@ -187,7 +217,10 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
 }
 
 void ExplorerListModel::stopReading() const {
-    m_keyReader = dao::PreparedStatement();
+    m_reading = false;
+    m_resumable = false;
+    m_tieValue = QVariant();
+    m_tieKeys.clear();
 }
 
 void ExplorerListModel::endReading() const {
@@ -226,19 +259,24 @@ void ExplorerListModel::readLastKeys() {
     std::vector<qint64> last;
     long from = 0;
     try {
-        // Counted while the reader is open, so on the same state of the file as its keys.
-        rows = countRows(m_db, m_query);
-        // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
-        const long page = dao::RowPages::kPageRows;
-        from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
-        if (rows > from) {
-            last.reserve(size_t(rows - from));
-            m_db.ForEachRow(m_query.lastKeysSql(rows - from), m_query.params,
-                            [&last](const dao::RowReader& r) {
-                                last.push_back(r.integer(0));
-                                return true;
-                            });
-        }
+        // The last keys are read while the count's statement is still open, so that both see
+        // one state of the file. The keys read before may come from another (no statement stays
+        // open between pieces): the reader checks the end read ahead when it gets there.
+        m_db.ForEachRow(m_query.countSql(), m_query.params, [&](const dao::RowReader& counted) {
+            rows = long(counted.integer(0));
+            // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
+            const long page = dao::RowPages::kPageRows;
+            from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
+            if (rows > from) {
+                last.reserve(size_t(rows - from));
+                m_db.ForEachRow(m_query.lastKeysSql(rows - from), m_query.params,
+                                [&last](const dao::RowReader& r) {
+                                    last.push_back(r.integer(0));
+                                    return true;
+                                });
+            }
+            return false;
+        });
     } catch (...) {
         endReading();
         throw;

@@ -23,10 +23,12 @@
 // A long listing in an order of its own (a survey topic) need not wait for all its keys: it
 // shows its first block as soon as those keys are read, and reads the others while the program
 // is idle, or at once when something needs them all (a sort, the number of rows, a row in the
-// middle). Only that read keeps its statement open, for the moments it takes. The end of the
-// list needs no more than the number of rows and the last keys (read in the order turned round,
-// through the same index): the middle is left to the same reader. While it is open the file stays
-// as it was for this connection's reads; the end read ahead is checked when the reader gets there.
+// middle). That read too holds no statement open between its pieces: each piece ends its
+// statement, and the next goes on from the last key read, so that other programs' saves get in
+// between two pieces. The end of the list needs no more than the number of rows and the last keys
+// (read in the order turned round, through the same index): the middle is left to the same
+// reader. Rows that others change meanwhile are listed as the reader finds them; the end read
+// ahead is checked when the reader gets there.
 //
 // Column 0 is "Record Num", the row's place in the listing's own order; it stays with its row
 // when the list is sorted by another column.
@@ -56,7 +58,7 @@ public:
     // as told above; listingComplete() follows when the last key is read.
     void beginListing(const dao::Database& db, const ListingQuery& query, const QIcon& rowIcon,
                       KeyMaker keyMaker = {});
-    bool isComplete() const { return !m_keyReader.isPrepared(); }
+    bool isComplete() const { return !m_reading; }
     void clear(); // no columns and no rows
 
     bool hasColumns() const { return !m_query.columns.isEmpty(); }
@@ -121,19 +123,22 @@ private:
     void endReading() const;
     void readLastKeys();
     bool keyKnown(long position) const;
-    void prepareKeyReader(const QString& sql) const;
     void readInIdleTime(quint64 listing);
 
     dao::Database m_db;
     ListingQuery m_query;
-    mutable std::vector<qint64> m_keys;         // row keys in the order shown (growing while being read)
-    mutable long m_read = 0;                    // keys read from the start of m_keys
-    mutable long m_lastFrom = -1;               // the end read ahead starts here (m_keys then holds all rows)
-    mutable std::vector<qint64> m_lastRead;     // keys read since the reader reached the end read ahead
-    mutable dao::PreparedStatement m_keyReader; // prepared while a listing's keys are being read
-    mutable bool m_walkingIndex = false;        // the reader walks the index of the listing's order
-    static constexpr long kWalkAtMost = 50000;  // keys wanted at once beyond this are sorted for
-    mutable std::vector<qint64> m_baseKeys;     // row keys in the listing's own order (once all are read)
+    mutable std::vector<qint64> m_keys;     // row keys in the order shown (growing while being read)
+    mutable long m_read = 0;                // keys read from the start of m_keys
+    mutable long m_lastFrom = -1;           // the end read ahead starts here (m_keys then holds all rows)
+    mutable std::vector<qint64> m_lastRead; // keys read since the reader reached the end read ahead
+    mutable bool m_reading = false;         // a listing's keys are being read
+    // Where the next piece of the reading goes on: the value of the order's first term in the
+    // last key read, and the keys read with that value (the next piece passes over them).
+    mutable bool m_resumable = false;
+    mutable QVariant m_tieValue;
+    mutable std::vector<qint64> m_tieKeys;
+    static constexpr long kWalkAtMost = 50000; // keys wanted at once beyond this are sorted for
+    mutable std::vector<qint64> m_baseKeys;    // row keys in the listing's own order (once all are read)
     std::vector<int> m_numbers; // record numbers in the order shown; empty while in the own order
     std::vector<std::pair<qint64, int>> m_numberOfKey; // base keys sorted, with their record numbers
     long m_exposed = 0;

@@ -27,19 +27,79 @@ SortKind sortKindOfCaption(const QString& caption) {
 }
 
 namespace {
+
 QString tail(const ListingQuery& q, bool withLookups) {
     QString sql = QLatin1Char(' ') + q.from;
     if (withLookups && !q.lookups.isEmpty()) sql += QLatin1Char(' ') + q.lookups;
     if (!q.where.isEmpty()) sql += QLatin1Char(' ') + q.where;
     return sql;
 }
+
+// The query read with its row table taken straight through: for reads of every row, which cost
+// less that way than one row at a time through an index (all over the file), as SQLite might
+// choose once a filter names an indexed column. The row ids are still used where given.
+ListingQuery straightThrough(const ListingQuery& query) {
+    ListingQuery q = query;
+    const QString head = QStringLiteral("FROM ") + q.rowKey.left(q.rowKey.lastIndexOf(QLatin1Char('.')));
+    if (q.from.startsWith(head + QLatin1Char(' ')) || q.from == head)
+        q.from.insert(head.size(), QStringLiteral(" NOT INDEXED"));
+    return q;
+}
+
+struct OrderTerm {
+    QString expr;
+    bool descending = false;
+};
+
+// The terms of the listing's own order, split at the commas outside parentheses, the row key last.
+QVector<OrderTerm> orderTerms(const ListingQuery& q) {
+    QStringList texts;
+    int depth = 0;
+    QString term;
+    for (const QChar c : q.order) {
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')')) --depth;
+        if (c == QLatin1Char(',') && depth == 0) {
+            texts << term.trimmed();
+            term.clear();
+        } else {
+            term += c;
+        }
+    }
+    if (!term.trimmed().isEmpty()) texts << term.trimmed();
+    texts << q.rowKey;
+    QVector<OrderTerm> terms;
+    for (const QString& t : texts) {
+        if (t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive))
+            terms.push_back({t.left(t.size() - 5).trimmed(), true});
+        else if (t.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
+            terms.push_back({t.left(t.size() - 4).trimmed(), false});
+        else
+            terms.push_back({t, false});
+    }
+    return terms;
+}
+
+QString orderBy(const QVector<OrderTerm>& terms, bool turnedRound, bool firstByIndex) {
+    QStringList out;
+    for (const OrderTerm& t : terms) {
+        const bool descending = t.descending != turnedRound;
+        // A unary plus makes the term an expression, which no index hands over in order.
+        const QString expr = (!firstByIndex && out.isEmpty() ? QStringLiteral("+") : QString()) + t.expr;
+        out << (descending ? expr + QStringLiteral(" DESC") : expr);
+    }
+    return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString ListingQuery::keySql(const QString& sortTerm) const {
     bool lookupsNeeded = false;
     for (const QString& table : lookupTables)
         if (sortTerm.contains(table + QLatin1Char('.'))) lookupsNeeded = true;
-    const QString select = QStringLiteral("SELECT ") + rowKey + tail(*this, lookupsNeeded);
+    // A sort orders every row: a filtered listing reads them all as the unfiltered one does.
+    const ListingQuery& q = !sortTerm.isEmpty() && !where.isEmpty() ? straightThrough(*this) : *this;
+    const QString select = QStringLiteral("SELECT ") + rowKey + tail(q, lookupsNeeded);
     if (keysNeedSorting(sortTerm)) return select;
     QStringList terms;
     if (!sortTerm.isEmpty()) terms << sortTerm;
@@ -48,52 +108,28 @@ QString ListingQuery::keySql(const QString& sortTerm) const {
     return select + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
-QString ListingQuery::restOfKeysSql(long from) const {
-    // A unary plus makes the first term an expression, which no index hands over in order.
-    // Every row is wanted: the row table is read straight through rather than through one of its
-    // indexes (one row at a time, all over the file), which SQLite would otherwise choose.
-    ListingQuery q = *this;
-    const QString head = QStringLiteral("FROM ") + rowKey.left(rowKey.lastIndexOf(QLatin1Char('.')));
-    if (q.from.startsWith(head + QLatin1Char(' ')) || q.from == head)
-        q.from.insert(head.size(), QStringLiteral(" NOT INDEXED"));
-    const QString terms = order.isEmpty() ? rowKey : order + QStringLiteral(", ") + rowKey;
-    return QStringLiteral("SELECT ") + rowKey + tail(q, false) + QStringLiteral(" ORDER BY +") + terms +
-           QStringLiteral(" LIMIT -1 OFFSET %1").arg(from);
+QString ListingQuery::orderedKeysSql(bool everyRow, bool resumed) const {
+    const QVector<OrderTerm> terms = orderTerms(*this);
+    const OrderTerm& first = terms.first();
+    ListingQuery q = everyRow ? straightThrough(*this) : *this;
+    if (resumed) {
+        const QString from =
+            first.expr + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
+        q.where =
+            q.where.isEmpty() ? QStringLiteral("WHERE ") + from : q.where + QStringLiteral(" AND ") + from;
+    }
+    return QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr + tail(q, false) +
+           orderBy(terms, false, !everyRow);
 }
 
 QString ListingQuery::lastKeysSql(long count) const {
-    // The terms are split at the commas outside parentheses; each one's direction is turned round.
     // The row key ends the order both ways, so that ties fall the same way round.
-    QStringList terms;
-    int depth = 0;
-    QString term;
-    for (const QChar c : order) {
-        if (c == QLatin1Char('(')) ++depth;
-        if (c == QLatin1Char(')')) --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            terms << term.trimmed();
-            term.clear();
-        } else {
-            term += c;
-        }
-    }
-    if (!term.trimmed().isEmpty()) terms << term.trimmed();
-    terms << rowKey;
-    QStringList reversed;
-    for (const QString& t : terms) {
-        if (t.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive))
-            reversed << t.left(t.size() - 5).trimmed();
-        else if (t.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
-            reversed << t.left(t.size() - 4).trimmed() + QStringLiteral(" DESC");
-        else
-            reversed << t + QStringLiteral(" DESC");
-    }
-    return QStringLiteral("SELECT ") + rowKey + tail(*this, false) + QStringLiteral(" ORDER BY ") +
-           reversed.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT %1").arg(count);
+    return QStringLiteral("SELECT ") + rowKey + tail(*this, false) + orderBy(orderTerms(*this), true, true) +
+           QStringLiteral(" LIMIT %1").arg(count);
 }
 
 QString ListingQuery::countSql() const {
-    return QStringLiteral("SELECT COUNT(*)") + tail(*this, false);
+    return QStringLiteral("SELECT COUNT(*)") + tail(where.isEmpty() ? *this : straightThrough(*this), false);
 }
 
 QString ListingQuery::countSql(long limit) const {

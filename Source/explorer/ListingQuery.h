@@ -44,9 +44,14 @@ struct ListingQuery {
     // read unordered (the database may then read a small index instead of the table) and sorted
     // by the reader: keysNeedSorting().
     QString keySql(const QString& sortTerm = QString()) const;
-    // The keys of the listing's own order, from the given place on, read by sorting every row:
-    // walking an index in that order costs more than the sort once all rows are wanted.
-    QString restOfKeysSql(long from) const;
+    // The keys of the listing's own order, each with the value of the order's first term (column
+    // 1), read in pieces with no statement open in between. The first piece starts at the top;
+    // the next (`resumed`) starts at the first-term value of the last key read, bound after the
+    // params, so that the rows with that value come again and the reader passes over those it has
+    // read. `everyRow` is for a piece of many rows wanted at once: every row is sorted, which costs
+    // less than walking the index of the first term for them. The first term of a listing read this
+    // way has a value in every row (the topics begin with a survey time).
+    QString orderedKeysSql(bool everyRow, bool resumed) const;
     // The last `count` keys of the listing's own order, last first: every term of the order turned
     // round, so that the index of its first term hands over the end of the list at once.
     QString lastKeysSql(long count) const;

@@ -42,17 +42,64 @@ QStringList fieldNames(const dao::Database& db, const QString& table) {
     return names;
 }
 
+namespace {
+
+// Whether the table keeps rowids (a table made WITHOUT ROWID does not).
+bool hasRowids(const dao::Database& db, const QString& table) {
+    bool withoutRowid = false;
+    db.ForEachRow(QStringLiteral("SELECT wr FROM pragma_table_list(?)"), {table},
+                  [&withoutRowid](const dao::RowReader& r) {
+                      withoutRowid = r.integer(0) != 0;
+                      return false;
+                  });
+    return !withoutRowid;
+}
+
+// The first of the names that no column of the table takes for itself, or "".
+QString freeName(const dao::TableDef& def, const QStringList& names) {
+    for (const QString& name : names) {
+        bool taken = false;
+        for (const dao::FieldDef& f : def.fields)
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0) taken = true;
+        if (!taken) return name;
+    }
+    return QString();
+}
+
+} // namespace
+
 ListingQuery listing(const dao::Database& db, const QString& table) {
     ListingQuery q;
     const QString t = quoted(table);
-    for (const dao::FieldDef& f : db.TableDefs(table).fields) {
+    const dao::TableDef def = db.TableDefs(table);
+    for (const dao::FieldDef& f : def.fields) {
         const bool date = f.type.contains(QLatin1String("DATE"), Qt::CaseInsensitive) ||
                           f.type.contains(QLatin1String("TIME"), Qt::CaseInsensitive);
         q.columns << ListingColumn{f.name, t + QLatin1Char('.') + quoted(f.name),
                                    date ? ColumnKind::Date : ColumnKind::Text, QString()};
     }
-    q.rowKey = t + QStringLiteral(".rowid");
-    q.from = QStringLiteral("FROM ") + t;
+    // SQLite's names for a row's id, unless a column takes them for itself.
+    const QString rowName =
+        freeName(def, {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")});
+    if (hasRowids(db, table) && !rowName.isEmpty()) {
+        q.rowKey = t + QLatin1Char('.') + rowName;
+        q.from = QStringLiteral("FROM ") + t;
+        return q;
+    }
+    // A table without rowids (or whose columns take every name of its rowid) is listed in the
+    // order of its primary key, each row named by its place in that order.
+    QStringList key;
+    for (const QString& k : def.primaryKey)
+        key << quoted(k);
+    QString place = rowName;
+    for (int i = 1; place.isEmpty(); ++i)
+        place = freeName(def, {QStringLiteral("row%1").arg(i)});
+    place = quoted(place);
+    q.rowKey = t + QLatin1Char('.') + place;
+    q.from =
+        QStringLiteral("FROM (SELECT row_number() OVER (%1) AS %2, * FROM %3) AS %3")
+            .arg(key.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + key.join(QStringLiteral(", ")),
+                 place, t);
     return q;
 }
 

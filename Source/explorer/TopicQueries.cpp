@@ -19,8 +19,20 @@ ListingColumn col(const char* caption, const char* expr, K kind = K::Text, const
             sortExpr ? QString::fromLatin1(sortExpr) : QString()};
 }
 
-// The joins decide which rows appear: a row needs the lookups joined INNER, and not those joined
-// LEFT. Each listing starts from the table that has one row per listed row.
+// The joins decide which rows appear: a row needs the lookups joined CROSS (inner joins), and not
+// those joined LEFT. Each listing starts from the table that has one row per listed row.
+//
+// SQLite searches the tables of a CROSS JOIN in the order written: the rows first (by the index
+// of their date, or straight through), then their record by its whole key, then each lookup by
+// its key. Left to choose, it may start elsewhere: from the record, when a filter's date range
+// reaches it through the join's equal dates, and then search the rows by a range of dates once
+// for every record instead of by the record's key; or, once it has statistics of the tables,
+// from the small lookup tables, reading the rows once for each of their combinations.
+QString rowsThenRecord(const Topic& t) {
+    return QStringLiteral("FROM ") + t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) +
+           QStringLiteral(" CROSS JOIN ") + t.record + QStringLiteral(" ON ") + t.recordJoin;
+}
+
 Topic catchInterviews() {
     Topic t;
     t.columns = {
@@ -55,21 +67,24 @@ Topic catchInterviews() {
         col("PrimaryObserverID", "tblCatchSurveys_Episode.PrimaryObserverID", K::Number),
     };
     t.rowKey = QStringLiteral("tblCatchSurveys.rowid");
-    t.from = QStringLiteral(
-        "FROM tblCatchSurveys INNER JOIN tblCatchSurveys_Episode ON "
-        "tblCatchSurveys_Episode.ManagementUnitID = tblCatchSurveys.ManagementUnitID AND "
-        "tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID AND "
-        "tblCatchSurveys_Episode.InterviewDate = tblCatchSurveys.InterviewDate AND "
-        "tblCatchSurveys_Episode.FishingStartTime = tblCatchSurveys.FishingStartTime AND "
-        "tblCatchSurveys_Episode.FishingEndTime = tblCatchSurveys.FishingEndTime AND "
-        "tblCatchSurveys_Episode.PrimaryObserverID = tblCatchSurveys.PrimaryObserverID INNER JOIN "
-        "tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = tblCatchSurveys.GearTypeID "
-        "INNER JOIN tblManagementUnitDescriptions ON tblManagementUnitDescriptions.ManagementUnitID "
-        "= tblCatchSurveys.ManagementUnitID INNER JOIN tblSpecies ON tblSpecies.SpeciesID = "
-        "tblCatchSurveys.SpeciesID INNER JOIN tblObservationModeDescriptions ON "
-        "tblObservationModeDescriptions.ObservationModeID = tblCatchSurveys.ObservationModeID INNER "
-        "JOIN tblObserverNames ON tblObserverNames.ObserverID = "
-        "tblCatchSurveys_Episode.PrimaryObserverID");
+    t.record = QStringLiteral("tblCatchSurveys_Episode");
+    t.recordJoin =
+        QStringLiteral("tblCatchSurveys_Episode.ManagementUnitID = tblCatchSurveys.ManagementUnitID AND "
+                       "tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID AND "
+                       "tblCatchSurveys_Episode.InterviewDate = tblCatchSurveys.InterviewDate AND "
+                       "tblCatchSurveys_Episode.FishingStartTime = tblCatchSurveys.FishingStartTime AND "
+                       "tblCatchSurveys_Episode.FishingEndTime = tblCatchSurveys.FishingEndTime AND "
+                       "tblCatchSurveys_Episode.PrimaryObserverID = tblCatchSurveys.PrimaryObserverID");
+    t.from = rowsThenRecord(t) +
+             QStringLiteral(
+                 " CROSS JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
+                 "tblCatchSurveys.GearTypeID "
+                 "CROSS JOIN tblManagementUnitDescriptions ON tblManagementUnitDescriptions.ManagementUnitID "
+                 "= tblCatchSurveys.ManagementUnitID CROSS JOIN tblSpecies ON tblSpecies.SpeciesID = "
+                 "tblCatchSurveys.SpeciesID CROSS JOIN tblObservationModeDescriptions ON "
+                 "tblObservationModeDescriptions.ObservationModeID = tblCatchSurveys.ObservationModeID CROSS "
+                 "JOIN tblObserverNames ON tblObserverNames.ObserverID = "
+                 "tblCatchSurveys_Episode.PrimaryObserverID");
     t.lookups = QStringLiteral(
         "LEFT JOIN tblObservationTechnique ON tblObservationTechnique.ObservationMethodID = "
         "tblCatchSurveys_Episode.ObservationMethodID LEFT JOIN tblHarvesters ON "
@@ -110,22 +125,24 @@ Topic effortSurveys() {
         col("PrimaryObserverID", "tblEffortProfiles_Day.PrimaryObserverID", K::Number),
     };
     t.rowKey = QStringLiteral("tblEffortProfiles.rowid");
-    t.from = QStringLiteral(
-        "FROM tblEffortProfiles INNER JOIN tblEffortProfiles_Day ON "
-        "tblEffortProfiles_Day.AccessSiteID = tblEffortProfiles.AccessSiteID AND "
-        "tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate AND "
-        "tblEffortProfiles_Day.PrimaryObserverID = tblEffortProfiles.PrimaryObserverID INNER JOIN "
-        "tblAccessSiteDescriptions ON tblAccessSiteDescriptions.AccessSiteID = "
-        "tblEffortProfiles_Day.AccessSiteID INNER JOIN tblManagementUnitDescriptions ON "
-        "tblManagementUnitDescriptions.ManagementUnitID = "
-        "tblAccessSiteDescriptions.ManagementUnitID INNER JOIN tblGearTypeDescriptions ON "
-        "tblGearTypeDescriptions.GearTypeID = tblEffortProfiles.GearTypeID INNER JOIN "
-        "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
-        "tblEffortProfiles.GearActivityID INNER JOIN tblObservationModeDescriptions ON "
-        "tblObservationModeDescriptions.ObservationModeID = tblEffortProfiles.ObservationModeID "
-        "INNER JOIN tblObserverNames ON tblObserverNames.ObserverID = "
-        "tblEffortProfiles_Day.PrimaryObserverID INNER JOIN tblTimeBlockDescriptions ON "
-        "tblTimeBlockDescriptions.TimeBlockID = tblEffortProfiles.TimeBlockID");
+    t.record = QStringLiteral("tblEffortProfiles_Day");
+    t.recordJoin =
+        QStringLiteral("tblEffortProfiles_Day.AccessSiteID = tblEffortProfiles.AccessSiteID AND "
+                       "tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate AND "
+                       "tblEffortProfiles_Day.PrimaryObserverID = tblEffortProfiles.PrimaryObserverID");
+    t.from = rowsThenRecord(t) +
+             QStringLiteral(
+                 " CROSS JOIN tblAccessSiteDescriptions ON tblAccessSiteDescriptions.AccessSiteID = "
+                 "tblEffortProfiles_Day.AccessSiteID CROSS JOIN tblManagementUnitDescriptions ON "
+                 "tblManagementUnitDescriptions.ManagementUnitID = "
+                 "tblAccessSiteDescriptions.ManagementUnitID CROSS JOIN tblGearTypeDescriptions ON "
+                 "tblGearTypeDescriptions.GearTypeID = tblEffortProfiles.GearTypeID CROSS JOIN "
+                 "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
+                 "tblEffortProfiles.GearActivityID CROSS JOIN tblObservationModeDescriptions ON "
+                 "tblObservationModeDescriptions.ObservationModeID = tblEffortProfiles.ObservationModeID "
+                 "CROSS JOIN tblObserverNames ON tblObserverNames.ObserverID = "
+                 "tblEffortProfiles_Day.PrimaryObserverID CROSS JOIN tblTimeBlockDescriptions ON "
+                 "tblTimeBlockDescriptions.TimeBlockID = tblEffortProfiles.TimeBlockID");
     t.lookups = QStringLiteral("LEFT JOIN tblObservationConditionsDescriptions ON "
                                "tblObservationConditionsDescriptions.ObservationConditionsID = "
                                "tblEffortProfiles_Day.ObservationConditionsID");
@@ -157,18 +174,20 @@ Topic gearCounts() {
         col("PrimaryObserverID", "tblGearCount_Flight.PrimaryObserverID", K::Number),
     };
     t.rowKey = QStringLiteral("tblGearCount.rowid");
-    t.from = QStringLiteral(
-        "FROM tblGearCount INNER JOIN tblGearCount_Flight ON tblGearCount_Flight.ManagementUnitID = "
-        "tblGearCount.ManagementUnitID AND tblGearCount_Flight.TimeMUEntered = "
-        "tblGearCount.TimeMUEntered AND tblGearCount_Flight.PrimaryObserverID = "
-        "tblGearCount.PrimaryObserverID INNER JOIN tblManagementUnitDescriptions ON "
-        "tblManagementUnitDescriptions.ManagementUnitID = tblGearCount.ManagementUnitID INNER JOIN "
-        "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
-        "tblGearCount.GearActivityID INNER JOIN tblGearTypeDescriptions ON "
-        "tblGearTypeDescriptions.GearTypeID = tblGearCount.GearTypeID INNER JOIN "
-        "tblObservationModeDescriptions ON tblObservationModeDescriptions.ObservationModeID = "
-        "tblGearCount.ObservationModeID INNER JOIN tblObserverNames ON tblObserverNames.ObserverID "
-        "= tblGearCount_Flight.PrimaryObserverID");
+    t.record = QStringLiteral("tblGearCount_Flight");
+    t.recordJoin = QStringLiteral("tblGearCount_Flight.ManagementUnitID = tblGearCount.ManagementUnitID AND "
+                                  "tblGearCount_Flight.TimeMUEntered = tblGearCount.TimeMUEntered AND "
+                                  "tblGearCount_Flight.PrimaryObserverID = tblGearCount.PrimaryObserverID");
+    t.from = rowsThenRecord(t) +
+             QStringLiteral(
+                 " CROSS JOIN tblManagementUnitDescriptions ON "
+                 "tblManagementUnitDescriptions.ManagementUnitID = tblGearCount.ManagementUnitID CROSS JOIN "
+                 "tblGearActivityDescriptions ON tblGearActivityDescriptions.GearActivityID = "
+                 "tblGearCount.GearActivityID CROSS JOIN tblGearTypeDescriptions ON "
+                 "tblGearTypeDescriptions.GearTypeID = tblGearCount.GearTypeID CROSS JOIN "
+                 "tblObservationModeDescriptions ON tblObservationModeDescriptions.ObservationModeID = "
+                 "tblGearCount.ObservationModeID CROSS JOIN tblObserverNames ON tblObserverNames.ObserverID "
+                 "= tblGearCount_Flight.PrimaryObserverID");
     t.lookups = QStringLiteral("LEFT JOIN tblObservationConditionsDescriptions ON "
                                "tblObservationConditionsDescriptions.ObservationConditionsID = "
                                "tblGearCount_Flight.ObservationConditionsID");
@@ -200,11 +219,11 @@ Topic fisheryOpenings() {
     t.rowKey = QStringLiteral("tblAreaOpenings.rowid");
     t.from =
         QStringLiteral("FROM tblAreaOpenings "
-                       "INNER JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
+                       "CROSS JOIN tblGearTypeDescriptions ON tblGearTypeDescriptions.GearTypeID = "
                        "tblAreaOpenings.GearTypeID "
-                       "INNER JOIN tblManagementUnitDescriptions "
+                       "CROSS JOIN tblManagementUnitDescriptions "
                        "ON tblManagementUnitDescriptions.ManagementUnitID = tblAreaOpenings.ManagementUnitID "
-                       "INNER JOIN tblSpecies ON tblSpecies.SpeciesID = tblAreaOpenings.SpeciesID");
+                       "CROSS JOIN tblSpecies ON tblSpecies.SpeciesID = tblAreaOpenings.SpeciesID");
     t.order = QStringLiteral("tblAreaOpenings.StartOpening DESC, tblManagementUnitDescriptions.Name, "
                              "tblGearTypeDescriptions.Name DESC, tblAreaOpenings.NumberDaysOpen DESC");
     t.keyParts = {{1, true}, {2, true}, {10, false}, {11, false}, {12, false}};
@@ -232,11 +251,76 @@ ListingQuery listing(long number) {
     return q;
 }
 
-ListingQuery listing(long number, const ExplorerFilter& filter) {
+namespace {
+
+QString jsonList(const std::vector<qint64>& ids) {
+    QString s = QStringLiteral("[");
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) s += QLatin1Char(',');
+        s += QString::number(ids[i]);
+    }
+    return s + QLatin1Char(']');
+}
+
+// Adds to `terms` what the filter asks of the rows' records (see listing()).
+void judgeRecords(const Topic& t, const ExplorerFilter::Terms& record, const dao::Database& db, long atMost,
+                  ExplorerFilter::Terms& terms) {
+    const QString passes =
+        QStringLiteral("ifnull(") + record.sql.join(QStringLiteral(" AND ")) + QStringLiteral(", 0)");
+    // The records of one side, read straight through their table as long as they are few.
+    auto records = [&](bool passing) {
+        std::vector<qint64> ids;
+        QVariantList params = record.params;
+        params << qlonglong(atMost + 1);
+        db.ForEachRow(QStringLiteral("SELECT rowid FROM ") + t.record + QStringLiteral(" WHERE ") +
+                          (passing ? passes : QStringLiteral("NOT ") + passes) + QStringLiteral(" LIMIT ?"),
+                      params, [&ids](const dao::RowReader& r) {
+                          ids.push_back(r.integer(0));
+                          return true;
+                      });
+        return ids;
+    };
+    // Mostly few fail (the filter dialog asks by default for any paper sheet); a search for
+    // a paper sheet or for the marked records lets few pass.
+    std::vector<qint64> named = records(false);
+    if (named.empty()) return;
+    const bool keep = long(named.size()) > atMost;
+    if (keep) named = records(true);
+    if (long(named.size()) <= atMost) {
+        std::vector<qint64> rows;
+        db.ForEachRow(QStringLiteral("SELECT ") + t.rowKey + QStringLiteral(" FROM ") + t.record +
+                          QStringLiteral(" CROSS JOIN ") + t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) +
+                          QStringLiteral(" ON ") + t.recordJoin + QStringLiteral(" WHERE ") + t.record +
+                          QStringLiteral(".rowid IN (SELECT value FROM json_each(?))"),
+                      {jsonList(named)}, [&rows, atMost](const dao::RowReader& r) {
+                          rows.push_back(r.integer(0));
+                          return long(rows.size()) <= atMost;
+                      });
+        if (long(rows.size()) <= atMost) {
+            // The rows kept may lead the search (they are few); those left out may not.
+            terms.sql << (keep ? t.rowKey + QStringLiteral(" IN")
+                               : QLatin1Char('+') + t.rowKey + QStringLiteral(" NOT IN")) +
+                             QStringLiteral(" (SELECT value FROM json_each(?))");
+            terms.params << jsonList(rows);
+            return;
+        }
+    }
+    terms.sql << record.sql;
+    terms.params << record.params;
+}
+
+} // namespace
+
+ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Database& db,
+                     long namedRowsAtMost) {
     ListingQuery q = listing(number);
-    const ExplorerFilter::Where w = filter.whereFor(number);
-    q.where = w.sql;
-    q.params = w.params;
+    const Topic* t = topic(number);
+    if (!t) return q;
+    ExplorerFilter::Terms terms = filter.rowTerms(number);
+    const ExplorerFilter::Terms record = filter.recordTerms(number);
+    if (!record.sql.isEmpty()) judgeRecords(*t, record, db, namedRowsAtMost, terms);
+    q.where = QStringLiteral("WHERE ") + terms.sql.join(QStringLiteral(" AND "));
+    q.params = terms.params;
     return q;
 }
 

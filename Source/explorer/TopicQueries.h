@@ -2,6 +2,7 @@
 
 #include "ExplorerFilter.h"
 #include "ListingQuery.h"
+#include "dao/Database.h"
 
 #include <QVariant>
 #include <QVector>
@@ -18,9 +19,11 @@ struct KeyPart {
 
 struct Topic {
     QVector<ListingColumn> columns;
-    QString rowKey;  // the table with one row per listed row
-    QString from;    // the joins that decide which rows are listed
-    QString lookups; // LEFT JOINs that only add cells
+    QString rowKey;     // the table with one row per listed row
+    QString record;     // the table of the records the rows belong to (none for openings)
+    QString recordJoin; // how a row finds its record
+    QString from;       // the joins that decide which rows are listed
+    QString lookups;    // LEFT JOINs that only add cells
     QStringList lookupTables;
     QString order;
     QVector<KeyPart> keyParts;   // the record key the data-entry window takes
@@ -31,8 +34,17 @@ struct Topic {
 const Topic* topic(long topic);
 
 // The topic's listing, unfiltered or with the filter's where clause (the filter must be complete).
+//
+// What the filter asks of the rows' records (paper sheet, mark) is decided once, by reading the
+// records' table straight through: the listing then names the rows it keeps, or those it leaves
+// out, whichever are few, so that none of its reads looks at a record's row (all over the file
+// for a long topic). When both are many, the conditions go into the listing as they are. The
+// listing so judges the records as they were when it was made, as a relisting judges them anew.
+// Few is `namedRowsAtMost` rows at most: the list is read again with every statement.
+constexpr long kNamedRowsAtMost = 50000;
 ListingQuery listing(long topic);
-ListingQuery listing(long topic, const ExplorerFilter& filter);
+ListingQuery listing(long topic, const ExplorerFilter& filter, const dao::Database& db,
+                     long namedRowsAtMost = kNamedRowsAtMost);
 
 // The record key of a listed row from its cells' stored values (index 0 is column 1): parts joined
 // with "|", dates "dd-MMM-yyyy hh:mm"; with the extra parts when asked. "" for no topic.

@@ -153,9 +153,9 @@ void ListItemActions::replace() {
         {
             WaitCursor hourglass;
             twins = ListItemMerger::countTwins(m_db, m_list, current, newId);
-            // Scenarios that name the item change with it; those of estimates that have results
-            // must not change under them.
-            performed = ListItemMerger::scenariosOfPerformedEstimates(m_db, m_list.dependents, current);
+            // Scenarios and estimate definitions that name the item change with it; those of estimates
+            // that have results must not change under them.
+            performed = ListItemMerger::usesByPerformedEstimates(m_db, m_list.dependents, current);
             scenarios = ListItemMerger::countScenarioRows(m_db, m_list.dependents, current);
         }
         if (!performed.isEmpty()) {

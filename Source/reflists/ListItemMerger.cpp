@@ -137,22 +137,35 @@ ListItemMerger::countScenarioRows(dao::Database& db, const QList<DependentTable>
     return counts;
 }
 
-QStringList ListItemMerger::scenariosOfPerformedEstimates(dao::Database& db,
-                                                          const QList<DependentTable>& dependents,
-                                                          qint32 oldId) {
+QStringList ListItemMerger::usesByPerformedEstimates(dao::Database& db,
+                                                     const QList<DependentTable>& dependents, qint32 oldId) {
+    // An estimate has output once the engine has written its CPUE rows.
+    const QString hasOutput =
+        QStringLiteral("EXISTS (SELECT 1 FROM tblOUTPUT_Cpue AS O WHERE O.EstimateID = E.EstimateID)");
     QStringList found;
     for (const DependentTable& d : dependents) {
+        if (!d.estimateScope.isEmpty()) {
+            const dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral(
+                    "SELECT E.Name FROM tblESTIMATE_DEFINITION AS E WHERE E.EstimateID IN (SELECT "
+                    "D.EstimateID FROM %1 AS D WHERE D.%2 = ?) AND %3 ORDER BY E.Name, E.EstimateID")
+                    .arg(LookupTable::quoted(d.table), LookupTable::quoted(d.column), hasOutput),
+                {oldId});
+            for (const auto& row : rs.rows()) {
+                const QString line = QStringLiteral("estimate '") + row.at(0).toString().trimmed() +
+                                     QStringLiteral("', among its ") + d.estimateScope;
+                if (!found.contains(line)) found << line;
+            }
+        }
         if (!d.scenario) continue;
         const ScenarioOwner& o = *d.scenario;
-        // An estimate has output once the engine has written its CPUE rows.
         const dao::Recordset rs = db.OpenRecordset(
             QStringLiteral("SELECT S.Name, E.Name FROM %1 AS S, tblESTIMATE_DEFINITION AS E "
                            "WHERE S.%2 IN (SELECT D.%3 FROM %4 AS D WHERE D.%5 = ?) AND E.%2 = S.%2 "
-                           "AND EXISTS (SELECT 1 FROM tblOUTPUT_Cpue AS O WHERE O.EstimateID = E.EstimateID) "
-                           "ORDER BY S.Name, S.%2, E.Name, E.EstimateID")
+                           "AND %6 ORDER BY S.Name, S.%2, E.Name, E.EstimateID")
                 .arg(LookupTable::quoted(o.table), LookupTable::quoted(o.idColumn),
                      LookupTable::quoted(o.column), LookupTable::quoted(d.table),
-                     LookupTable::quoted(d.column)),
+                     LookupTable::quoted(d.column), hasOutput),
             {oldId});
         for (const auto& row : rs.rows()) {
             const QString line = o.kind + QStringLiteral(" '") + row.at(0).toString().trimmed() +
@@ -165,17 +178,16 @@ QStringList ListItemMerger::scenariosOfPerformedEstimates(dao::Database& db,
 }
 
 QString ListItemMerger::performedRefusalText(const QString& itemKind, const QString& oldName,
-                                             const QStringList& scenarios) {
+                                             const QStringList& uses) {
     const QString crLf = QStringLiteral("\r\n");
     QString text = QStringLiteral("The ") + itemKind + QStringLiteral(" '") + oldName +
-                   QStringLiteral("' cannot be replaced: estimation scenarios that use it would change, and "
-                                  "estimates with output in the database name them:") +
+                   QStringLiteral("' cannot be replaced: estimates with output in the database use it, and "
+                                  "their results would no longer match what they name:") +
                    crLf;
-    for (const QString& s : scenarios)
+    for (const QString& s : uses)
         text += QLatin1Char('\t') + s + crLf;
-    return text + crLf +
-           QStringLiteral(
-               "This output must be deleted (if appropriate) before these scenarios can be updated.");
+    return text + crLf + QStringLiteral("This output must be deleted (if appropriate) before the ") +
+           itemKind + QStringLiteral(" can be replaced.");
 }
 
 ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QString& table,
@@ -184,11 +196,10 @@ ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QStrin
                                                  qint32 newId, const TwinCounts* confirmed) {
     refuseSelfMerge(oldId, newId);
     // Asked again inside the write: an estimate may have been run since the user was asked.
-    if (const QStringList performed = scenariosOfPerformedEstimates(db, dependents, oldId);
-        !performed.isEmpty())
+    if (const QStringList performed = usesByPerformedEstimates(db, dependents, oldId); !performed.isEmpty())
         throw AppError(kScenarioOfPerformedEstimate, kSource,
-                       QStringLiteral("Estimates with output in the database name scenarios that this "
-                                      "replacement would change: ") +
+                       QStringLiteral("Estimates with output in the database use what this replacement would "
+                                      "change: ") +
                            performed.join(QStringLiteral("; ")));
     TwinCounts deleted;
     for (const DependentTable& d : dependents) {

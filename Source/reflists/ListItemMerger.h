@@ -68,15 +68,17 @@ public:
     static ScenarioRowCounts countScenarioRows(dao::Database& db, const QList<DependentTable>& dependents,
                                                qint32 oldId);
 
-    // The scenarios such a merge would change that an estimate with output names, each with those
-    // estimates: "Ibar scenario 'Aerial counts', named by estimate 'Season 2008'". Their results were
-    // estimated with the scenario as it stands, so the merge is refused while any exists.
-    static QStringList scenariosOfPerformedEstimates(dao::Database& db,
-                                                     const QList<DependentTable>& dependents, qint32 oldId);
-    // The refusal of merge() when there are such scenarios (checked again inside the write).
+    // What such a merge would change of the estimates with output: the scope rows of those that
+    // name the old item ("estimate 'Season 2008', among its species") and the scenarios they name
+    // that would change ("Ibar scenario 'Aerial counts', named by estimate 'Season 2008'"). Their
+    // results were estimated with the definition as it stands, so the merge is refused while any
+    // exists.
+    static QStringList usesByPerformedEstimates(dao::Database& db, const QList<DependentTable>& dependents,
+                                                qint32 oldId);
+    // The refusal of merge() when there are such uses (checked again inside the write).
     static constexpr long kScenarioOfPerformedEstimate = 30002;
     static QString performedRefusalText(const QString& itemKind, const QString& oldName,
-                                        const QStringList& scenarios);
+                                        const QStringList& uses);
 
     // The fields of the table's primary index other than the dependent column, in index order.
     static QStringList keyFields(dao::Database& db, const DependentTable& dependent);

@@ -50,6 +50,11 @@ DependentColumn scenarioRows(const char* table, const char* column, ScenarioOwne
     return {QLatin1String(table), QLatin1String(column), std::move(owner)};
 }
 
+// The rows of an estimate definition's scope: the units, species or gear types its strata are made of.
+DependentColumn scopeRows(const char* table, const char* column, const char* what) {
+    return {QLatin1String(table), QLatin1String(column), std::nullopt, QLatin1String(what)};
+}
+
 QList<ReferenceListDef> build() {
     using namespace ListKind;
     QList<ReferenceListDef> lists;
@@ -83,19 +88,24 @@ QList<ReferenceListDef> build() {
     lists << generic(ObservationConditions, "Observation Conditions", "tblObservationConditionsDescriptions",
                      "ObservationConditionsID",
                      sameColumn("ObservationConditionsID", {"tblEffortProfiles_Day", "tblGearCount_Flight"}));
+    // The scope rows of the estimate definitions likewise: an estimate with output keeps what it
+    // covers, and the output rows (which name units, species and gear types of its scope only) keep
+    // naming items that exist.
     lists << generic(
         GearTypes, "Gear Types", "tblGearTypeDescriptions", "GearTypeID",
-        sameColumn("GearTypeID", {"tblAreaOpenings", "tblCatchSurveys_Episode", "tblEffortProfiles",
-                                  "tblGearCount", "tblGearInterestDefinitions"}));
+        sameColumn("GearTypeID",
+                   {"tblAreaOpenings", "tblCatchSurveys_Episode", "tblEffortProfiles", "tblGearCount"}) +
+            QList<DependentColumn>{scopeRows("tblGearInterestDefinitions", "GearTypeID", "gear types")});
     lists << generic(
         Species, "Species", "tblSpecies", "SpeciesID",
-        sameColumn("SpeciesID", {"tblAreaOpenings", "tblCatchSurveys", "tblSpeciesInterestDefinitions"}));
+        sameColumn("SpeciesID", {"tblAreaOpenings", "tblCatchSurveys"}) +
+            QList<DependentColumn>{scopeRows("tblSpeciesInterestDefinitions", "SpeciesID", "species")});
 
     lists << generic(ManagementUnits, "Management Unit", "tblManagementUnitDescriptions", "ManagementUnitID",
                      sameColumn("ManagementUnitID", {"tblGearCount_Flight", "tblCatchSurveys_Episode",
-                                                     "tblAccessSiteDescriptions", "tblAreaOpenings",
-                                                     "tblAreasInterestDefinitions"}) +
+                                                     "tblAccessSiteDescriptions", "tblAreaOpenings"}) +
                          QList<DependentColumn>{
+                             scopeRows("tblAreasInterestDefinitions", "ManagementUnitID", "management units"),
                              scenarioRows("tblPbarScenarioDefinitions", "ManagementUnitID", pbarScenario()),
                              scenarioRows("tblCpueAggregationScenarioDefinitions", "ManagementUnitID",
                                           cpueAggregationScenario()),

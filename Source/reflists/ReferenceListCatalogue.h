@@ -28,11 +28,14 @@ struct ScenarioOwner {
 
 // A table with a column that holds the ID of an item of the list. Rows of a scenario's definition
 // say whose they are: a merge re-points them like any other, and tells the user which scenarios
-// change.
+// change. Rows of an estimate definition's scope (its EstimateID column names the estimate) say what
+// they are to it (`estimateScope`: "species", "management units"): an estimate with output must keep
+// them, as it must keep its scenarios.
 struct DependentColumn {
     QString table;
     QString column;
     std::optional<ScenarioOwner> scenario = std::nullopt;
+    QString estimateScope = QString();
 
     bool operator==(const DependentColumn&) const = default;
 };

@@ -466,18 +466,19 @@ INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (1, 1), 
 
 ------------------------------------------------------------------------------------------------------
 -- Tabulo: "Catch estimate", the estimate summaries of estimate 1 side by side in a blank workbook: the
--- catch per species from column A, the catch per stratum from column I, the CPUE per stratum from
--- column U. They list rows once the estimate has been run.
+-- catch per species from column A, the catch per stratum from column L, the CPUE per stratum from
+-- column X. They list rows once the estimate has been run.
 ------------------------------------------------------------------------------------------------------
 
 INSERT INTO tblUserQueries (QueryID, QueryName, Author, ExcelTemplate, ExcelSheetName, ExcelTargetRow,
     ExcelTargetColumn, ExcelMacros, DefaultQueryParameters) VALUES
   (3, 'sqryEstimateCatchTotals', 'demo', '', '', 1, 1, '', '1'),
-  (4, 'sqryEstimateCatchByStratum', 'demo', '', '', 1, 9, '', '1'),
-  (5, 'sqryEstimateCpueByStratum', 'demo', '', '', 1, 21, '', '1');
+  (4, 'sqryEstimateCatchByStratum', 'demo', '', '', 1, 12, '', '1'),
+  (5, 'sqryEstimateCpueByStratum', 'demo', '', '', 1, 24, '', '1');
 INSERT INTO tblExportableResults (OutputID, Abbreviation, Description, DateCreated, Author) VALUES
   (2, 'Catch estimate',
    'Estimate 1: the catch per species, and the catch and CPUE per stratum, each with its bootstrap standard '
-   || 'error and 95 % percentile interval',
+   || 'error and 95 % percentile interval. A species total sums the strata that have an estimate; those '
+   || 'without one are listed in tblOUTPUT_SpecialCasesToReview',
    '2008-07-25 00:00:00', 'demo');
 INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (2, 3), (2, 4), (2, 5);

@@ -1,7 +1,7 @@
 PRAGMA application_id = 1448301650;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
--- Survey database of Vostra and Tabulo, schema version 2.
+-- Survey database of Vostra and Tabulo, schema version 3.
 --
 -- Storage habits, the same in every table:
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a
@@ -640,6 +640,62 @@ CREATE TABLE tblEstimateRunStatus (
   RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1))
 );
 
+-- What a finished run's replicates say, summed up by the run itself as it writes them and stored with
+-- its last commit, so that a report reads a few rows instead of every replicate. The point estimate is
+-- replicate 0 (its own row in tblOUTPUT_CATCH or tblOUTPUT_Cpue); the other replicates are the
+-- bootstrap: Replicates counts those that have a value, StandardError is their sample standard
+-- deviation (n - 1; Null below two), and the percentiles are nearest-rank: the k-th smallest value
+-- with k = ceiling(p * n / 100).
+CREATE TABLE tblOUTPUT_CatchSummary (
+  EstimateID       INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                     ON DELETE CASCADE ON UPDATE CASCADE,
+  Year             INTEGER NOT NULL,
+  Week             INTEGER NOT NULL,
+  ManagementUnitID INTEGER NOT NULL,
+  GearTypeID       INTEGER NOT NULL,
+  SpeciesID        INTEGER NOT NULL,
+  Replicates       INTEGER NOT NULL,
+  StandardError    REAL,
+  Percentile2_5    INTEGER,
+  Percentile97_5   INTEGER,
+  PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
+);
+
+CREATE TABLE tblOUTPUT_CpueSummary (
+  EstimateID       INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                     ON DELETE CASCADE ON UPDATE CASCADE,
+  Year             INTEGER NOT NULL,
+  Week             INTEGER NOT NULL,
+  ManagementUnitID INTEGER NOT NULL,
+  GearTypeID       INTEGER NOT NULL,
+  SpeciesID        INTEGER NOT NULL,
+  Replicates       INTEGER NOT NULL,
+  StandardError    REAL,
+  Percentile2_5    REAL,
+  Percentile97_5   REAL,
+  PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
+);
+
+-- The catch of each species over the estimate's strata. A total sums the same strata in every
+-- replicate: those with a point estimate (StrataSummed); the estimate's other strata of the species
+-- went to review (StrataWithoutEstimate, listed in tblOUTPUT_SpecialCasesToReview). A bootstrap
+-- replicate that lacks one of the summed strata has no total: it is left out of the spread and
+-- counted in ReplicatesLeftOut. A species without any summed stratum has no catch.
+CREATE TABLE tblOUTPUT_CatchTotals (
+  EstimateID            INTEGER NOT NULL REFERENCES tblESTIMATE_DEFINITION (EstimateID)
+                          ON DELETE CASCADE ON UPDATE CASCADE,
+  SpeciesID             INTEGER NOT NULL,
+  Catch                 INTEGER,
+  StrataSummed          INTEGER NOT NULL,
+  StrataWithoutEstimate INTEGER NOT NULL,
+  Replicates            INTEGER NOT NULL,
+  ReplicatesLeftOut     INTEGER NOT NULL,
+  StandardError         REAL,
+  Percentile2_5         INTEGER,
+  Percentile97_5        INTEGER,
+  PRIMARY KEY (EstimateID, SpeciesID)
+);
+
 ------------------------------------------------------------------------------------------------------
 -- Data explorer tree (read only; parents before children, keys unlike any table name).
 ------------------------------------------------------------------------------------------------------
@@ -767,86 +823,51 @@ INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryCpueEstimatorLookup', 0, 'ContactMethodScenarioID', 'Integer'),
   ('sqryCpueEstimatorLookup', 1, 'ObservationModeID', 'Long');
 
--- Read-only summaries of an estimate's output, for Tabulo's reports: per stratum (catch, CPUE) and
--- the estimate's catch per species over all its strata. The point estimate is replicate 0; the
--- bootstrap standard error is the sample standard deviation (n - 1) of the other replicates; the
--- 2.5 and 97.5 percentiles are nearest-rank percentiles of the other replicates: the k-th smallest
--- value with k = ceiling(p * n / 100) (written (p * 10 * n + 999) / 1000 in whole numbers), so 20
--- replicates give the 1st and the 20th, 1,000 the 25th and the 975th. A stratum without bootstrap
--- replicates has no standard error or percentiles; one with a single replicate no standard error.
--- Only an estimate whose last run finished (tblEstimateRunStatus) is summarised: the output of a run
--- that was stopped is not an estimate.
+-- Read-only summaries of an estimate's output, for Tabulo's reports: per stratum (catch, CPUE) the
+-- point estimate (replicate 0) with the spread of its bootstrap replicates, and the estimate's catch
+-- per species. The spreads and totals are those the run stored (tblOUTPUT_CatchSummary,
+-- tblOUTPUT_CpueSummary, tblOUTPUT_CatchTotals), so a report reads a few rows whatever the number of
+-- replicates. Only an estimate whose last run finished (tblEstimateRunStatus) is summarised: the output
+-- of a run that was stopped is not an estimate.
 INSERT INTO MSysQueries (Name, SQL) VALUES
   ('sqryEstimateCatchByStratum',
-   'WITH boot AS ('
-   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch AS v, AVG(Catch) OVER s AS m,'
-   || ' COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Catch) AS r'
-   || ' FROM tblOUTPUT_CATCH WHERE EstimateID = :EstimateID AND Replicate > 0 AND Catch IS NOT NULL'
-   || ' WINDOW s AS (PARTITION BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),'
-   || ' spread AS ('
-   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,'
-   || ' sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
-   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
-   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
-   || ' FROM boot GROUP BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)'
-   || ' SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
-   || ' S.Name AS Species, P.Catch AS Catch, B.se AS StandardError, B.lo AS Percentile2_5,'
-   || ' B.hi AS Percentile97_5, B.n AS Replicates'
+   'SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
+   || ' S.Name AS Species, P.Catch AS Catch, B.StandardError, B.Percentile2_5, B.Percentile97_5,'
+   || ' B.Replicates'
    || ' FROM tblOUTPUT_CATCH AS P'
    || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = P.EstimateID'
    || ' INNER JOIN tblManagementUnitDescriptions AS M ON M.ManagementUnitID = P.ManagementUnitID'
    || ' INNER JOIN tblGearTypeDescriptions AS G ON G.GearTypeID = P.GearTypeID'
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
-   || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
-   || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
+   || ' LEFT JOIN tblOUTPUT_CatchSummary AS B ON B.EstimateID = P.EstimateID AND B.Year = P.Year'
+   || ' AND B.Week = P.Week AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID'
+   || ' AND B.SpeciesID = P.SpeciesID'
    || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
    || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCpueByStratum',
-   'WITH boot AS ('
-   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue AS v, AVG(Cpue) OVER s AS m,'
-   || ' COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Cpue) AS r'
-   || ' FROM tblOUTPUT_Cpue WHERE EstimateID = :EstimateID AND Replicate > 0 AND Cpue IS NOT NULL'
-   || ' WINDOW s AS (PARTITION BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),'
-   || ' spread AS ('
-   || ' SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,'
-   || ' sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
-   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
-   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
-   || ' FROM boot GROUP BY Year, Week, ManagementUnitID, GearTypeID, SpeciesID)'
-   || ' SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
-   || ' S.Name AS Species, P.Cpue AS Cpue, B.se AS StandardError, B.lo AS Percentile2_5,'
-   || ' B.hi AS Percentile97_5, B.n AS Replicates'
+   'SELECT E.Name AS Estimate, P.Year, P.Week, M.Name AS ManagementUnit, G.Name AS GearType,'
+   || ' S.Name AS Species, P.Cpue AS Cpue, B.StandardError, B.Percentile2_5, B.Percentile97_5,'
+   || ' B.Replicates'
    || ' FROM tblOUTPUT_Cpue AS P'
    || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = P.EstimateID'
    || ' INNER JOIN tblManagementUnitDescriptions AS M ON M.ManagementUnitID = P.ManagementUnitID'
    || ' INNER JOIN tblGearTypeDescriptions AS G ON G.GearTypeID = P.GearTypeID'
    || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
-   || ' LEFT JOIN spread AS B ON B.Year = P.Year AND B.Week = P.Week'
-   || ' AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID'
+   || ' LEFT JOIN tblOUTPUT_CpueSummary AS B ON B.EstimateID = P.EstimateID AND B.Year = P.Year'
+   || ' AND B.Week = P.Week AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID'
+   || ' AND B.SpeciesID = P.SpeciesID'
    || ' WHERE P.EstimateID = :EstimateID AND P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
    || ' WHERE F.EstimateID = P.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY P.Year, P.Week, M.Name, G.Name, S.Name'),
   ('sqryEstimateCatchTotals',
-   'WITH totals AS ('
-   || ' SELECT Replicate, SpeciesID, SUM(Catch) AS v FROM tblOUTPUT_CATCH WHERE EstimateID = :EstimateID'
-   || ' GROUP BY Replicate, SpeciesID),'
-   || ' boot AS ('
-   || ' SELECT SpeciesID, v, AVG(v) OVER s AS m, COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY v) AS r'
-   || ' FROM totals WHERE Replicate > 0 AND v IS NOT NULL WINDOW s AS (PARTITION BY SpeciesID)),'
-   || ' spread AS ('
-   || ' SELECT SpeciesID, MAX(n) AS n, sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) AS se,'
-   || ' MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,'
-   || ' MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi'
-   || ' FROM boot GROUP BY SpeciesID)'
-   || ' SELECT E.Name AS Estimate, S.Name AS Species, P.v AS Catch, B.se AS StandardError,'
-   || ' B.lo AS Percentile2_5, B.hi AS Percentile97_5, B.n AS Replicates'
-   || ' FROM totals AS P'
-   || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = :EstimateID'
-   || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = P.SpeciesID'
-   || ' LEFT JOIN spread AS B ON B.SpeciesID = P.SpeciesID'
-   || ' WHERE P.Replicate = 0 AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
-   || ' WHERE F.EstimateID = :EstimateID AND F.RunFinished = 1)'
+   'SELECT E.Name AS Estimate, S.Name AS Species, T.Catch, T.StandardError, T.Percentile2_5,'
+   || ' T.Percentile97_5, T.Replicates, T.ReplicatesLeftOut, T.StrataSummed, T.StrataWithoutEstimate'
+   || ' FROM tblOUTPUT_CatchTotals AS T'
+   || ' INNER JOIN tblESTIMATE_DEFINITION AS E ON E.EstimateID = T.EstimateID'
+   || ' INNER JOIN tblSpecies AS S ON S.SpeciesID = T.SpeciesID'
+   || ' WHERE T.EstimateID = :EstimateID AND EXISTS (SELECT 1 FROM tblEstimateRunStatus AS F'
+   || ' WHERE F.EstimateID = T.EstimateID AND F.RunFinished = 1)'
    || ' ORDER BY S.Name');
 INSERT INTO MSysQueryParameters (QueryName, Position, Name, Type) VALUES
   ('sqryEstimateCatchByStratum', 0, 'EstimateID', 'Long'),

@@ -1,6 +1,7 @@
 #include "EntryFormGuard.h"
 
 #include "AppGlobals.h"
+#include "MInterfaceLists.h"
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
@@ -27,13 +28,26 @@ QString gridState(const DataGrid* grid) {
     return cells.join(QLatin1Char('\x02'));
 }
 
+// An entry stands for its item: by its ID where it carries one, so that the program's own refill
+// of a list (another entry added, the chosen one renamed by its editor) changes nothing the user
+// chose.
+QString entryOf(const QVariant& id, const QString& text) {
+    return id.isValid() ? QStringLiteral("#") + id.toString() : text;
+}
+
 QString listState(const QListWidget* list) {
-    QStringList items;
+    QStringList ticked;
     for (int i = 0; i < list->count(); ++i) {
         const QListWidgetItem* item = list->item(i);
-        items << item->text() + QLatin1Char('\x01') + QString::number(item->checkState());
+        if (item->checkState() == Qt::Checked)
+            ticked << entryOf(item->data(MInterface::ItemDataRole), item->text());
     }
-    return items.join(QLatin1Char('\x02'));
+    return ticked.join(QLatin1Char('\x02'));
+}
+
+QString choiceOf(const QComboBox* list) {
+    if (list->currentIndex() < 0) return list->currentText();
+    return entryOf(list->itemData(list->currentIndex(), MInterface::ItemDataRole), list->currentText());
 }
 
 } // namespace
@@ -61,17 +75,18 @@ QStringList EntryFormGuard::formState() const {
         } else if (auto* list = qobject_cast<QListWidget*>(w)) {
             state << listState(list);
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            state << combo->currentText();
+            state << choiceOf(combo);
         } else if (auto* date = qobject_cast<MaskedDateEdit*>(w)) {
-            state << date->maskedText();
+            if (!date->isReadOnly()) state << date->maskedText();
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (!partOfAnother) state << edit->text();
+            if (!partOfAnother && !edit->isReadOnly()) state << edit->text();
         } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
-            state << spin->text();
+            if (!spin->isReadOnly()) state << spin->text();
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-            state << plain->toPlainText();
+            // A read-only box (the gear-count reminders) shows what the program writes.
+            if (!plain->isReadOnly()) state << plain->toPlainText();
         } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
-            state << rich->toPlainText();
+            if (!rich->isReadOnly()) state << rich->toPlainText();
         } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
             state << QString::number(button->isChecked());
         }

@@ -8,15 +8,18 @@ class QDialog;
 class QWidget;
 
 // Keeps a data-entry window (catch interviews, openings, gear counts, effort surveys) from throwing
-// away what the user typed when it is closed by Escape or by its close box: when the form holds
-// input that is not stored, the user is asked first ("Discard what you have entered on this
-// form?", No by default); with nothing typed the window closes as before. The window's own
-// Cancel button closes without asking, as it always has.
+// away what the user typed when it is closed by Escape, by its close box or by OK on a form with
+// nothing to add: when the form holds input that is not stored, the user is asked first ("Discard
+// what you have entered on this form?", No by default); with nothing typed the window closes as
+// before. The window's own Cancel button closes without asking, as it always has.
 //
-// What the form holds is read from its controls (texts, choices, ticks, the grids' cells, and the
-// labels the window names, such as the picked crew), after any open cell edit is stored. The window
-// tells when the form matches what is stored or what a new form starts with (markStored after a
-// reset, after showing a stored record, after a save); until it first does, nothing is asked.
+// What the form holds is read from the controls the user can type into or choose in (texts, the
+// entries chosen or ticked in lists, ticks, the grids' cells, and the labels the window names, such
+// as the picked crew), after any open cell edit is stored. Read-only boxes and other labels show
+// what the program writes and never count; a list's entry counts by its ID, so a list the program
+// refills (an entry added or renamed by its editor) changes nothing chosen. The window tells when
+// the form matches what is stored or what a new form starts with (markStored after a reset, after
+// showing a stored record, after a save); until it first does, nothing is asked.
 class EntryFormGuard : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
 
     void markStored();
     bool hasUnstoredInput() const;
+    // True when the window may close: nothing unstored, or the user agreed to discard it.
+    bool mayDiscard();
 
     static QString discardQuestion();
 
@@ -34,8 +39,6 @@ protected:
 
 private:
     QStringList formState() const;
-    // True when the window may close: nothing unstored, or the user agreed to discard it.
-    bool mayDiscard();
 
     QDialog* m_window;
     QList<QWidget*> m_shownLists;

@@ -4,13 +4,14 @@
 // interview date, the same for every topic with its joins and for the table with one row deleted
 // (its keys then have to be read); then the memory the process took. A topic shows its end before
 // its middle is read: the time to read the rest of its keys is printed between the end and the sort.
-// Last, Ctrl+End pressed in each topic's list right after it is shown. The
-// explorer's question before a long listing is answered OK. Each figure is followed by its share of the
-// target.
+// Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered (its
+// first screen and the end of its list). The explorer's question before a long listing is answered
+// OK. Each figure is followed by its share of the target.
 //
 //   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
 //
-// Targets: first screen under 0.5 s, end of the list under 2 s, a date sort under 3 s, under 300 MB.
+// Targets: first screen under 0.5 s, end of the list under 2 s (filtered or not), a date sort under
+// 3 s, under 300 MB.
 
 #include "AppGlobals.h"
 #include "CExplorer.h"
@@ -24,6 +25,7 @@
 #include "system/SettingsStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -134,6 +136,38 @@ void paint(QTreeView* lv) {
     QApplication::processEvents();
 }
 
+// A click on a node (the explorer's question before a long listing answered OK), then the list
+// scrolled to its end as the user would, until the view knows of every row: the seconds to the
+// first screen and to the end, and the steps scrolled.
+struct Shown {
+    double first = 0;
+    double end = 0;
+    int steps = 0;
+};
+Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
+    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    Shown shown;
+    QElapsedTimer t;
+    MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
+    t.start();
+    tv->setCurrentItem(node);
+    form.tvTreeView_NodeClick(node);
+    paint(lv);
+    shown.first = seconds(t);
+    t.restart();
+    do {
+        lv->scrollToBottom();
+        paint(lv);
+        ++shown.steps;
+    } while (model.canFetchMore(QModelIndex()));
+    lv->scrollToBottom();
+    paint(lv);
+    shown.end = seconds(t);
+    return shown;
+}
+
 void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
     QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -143,30 +177,16 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
         std::printf("%s: no node %s\n", what, qPrintable(nodeKey));
         return;
     }
-    QElapsedTimer t;
-    MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
-    t.start();
-    tv->setCurrentItem(node);
-    form.tvTreeView_NodeClick(node);
-    paint(lv);
-    const double first = seconds(t);
-
-    t.restart();
-    int steps = 0;
-    do {
-        lv->scrollToBottom();
-        paint(lv);
-        ++steps;
-    } while (model.canFetchMore(QModelIndex()));
-    lv->scrollToBottom();
-    paint(lv);
-    const double end = seconds(t);
+    const Shown shown = clickAndScroll(form, node);
+    const double first = shown.first, end = shown.end;
+    const int steps = shown.steps;
     const QString lastNumber = model.text(model.rowCount() - 1, 0);
     const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
 
     // A topic's end is shown before its middle is read; the sort is timed on its own, after the
     // rest of the keys (which idle time would read) and a check that the end shown was right.
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     const long rows = model.totalRows();
     const double rest = seconds(t);
     const bool endRight = rows == model.rowCount() && model.rowKeyAt(rows - 1) == lastKey;
@@ -224,6 +244,70 @@ void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) 
     std::fflush(stdout);
 }
 
+// A topic listed with a filter (the filter box ticked): the first screen and the end of the list.
+// Each topic is filtered by a date range holding about a tenth of its rows, by one location, by a
+// minimum quantity, and by the three together; the dialog's other choices are left at "all".
+void measureFiltered(frmExplorer& form, long topic) {
+    struct Range {
+        const char* nodeKey;
+        const char* what;
+        const char* start;
+        const char* end;
+        const char* minimum;
+    };
+    static const Range ranges[] = {
+        {"frmCatchSurveys2002", "catch interviews", "01-06-2000", "10-08-2000", "5"},
+        {"frmEffortProfiles2002", "24-hour effort", "01-01-2030", "01-01-2041", "5"},
+        {"frmGearCounts2002", "gear counts", "01-06-2000", "10-08-2000", "15"},
+        {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3"},
+    };
+    const Range& r = ranges[topic];
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    QCheckBox* box = form.findChild<QCheckBox*>(QStringLiteral("chkUseFilter"));
+    ExplorerListModel& model = *form.listModel();
+    CExplorer& explorer = *form.explorer();
+    QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(r.nodeKey));
+    if (!node) return;
+    for (const char* by : {"date range", "location", "minimum", "all three"}) {
+        const QString filter = QString::fromLatin1(by);
+        const bool dates = filter == "date range" || filter == "all three";
+        const bool location = filter == "location" || filter == "all three";
+        const bool minimum = filter == "minimum" || filter == "all three";
+        explorer.setFilter_PaperSheetID(QStringLiteral("**"));
+        explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
+        explorer.setFilter_DateStart(dates ? QString::fromLatin1(r.start) : QStringLiteral("01-01-1901"));
+        explorer.setFilter_DateEnd(dates ? QString::fromLatin1(r.end) : QStringLiteral("31-12-2099"));
+        const QString least = minimum ? QString::fromLatin1(r.minimum) : QStringLiteral("0");
+        explorer.setFilter_MinCatch(least);
+        explorer.setFilter_MinGearCount(least);
+        explorer.setFilter_MinDaysOpen(least);
+        explorer.setFilter_ManagementUnitIDsInClause(location ? QStringLiteral("In(2)")
+                                                              : QStringLiteral("In(1,2,3)"));
+        explorer.setFilter_AccessSiteIDsInClause(location ? QStringLiteral("In(2)")
+                                                          : QStringLiteral("In(1,2)"));
+        explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(1,2)"));
+        explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(1,2)"));
+        // The box is ticked without its own listing; the click on the topic lists it filtered.
+        box->blockSignals(true);
+        box->setChecked(true);
+        box->blockSignals(false);
+
+        MessageService::clear();
+        const Shown shown = clickAndScroll(form, node);
+        const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
+        std::printf(
+            "filtered %-18s by %-10s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
+            "(%.2f of 2 s; %d steps, last row %s)\n",
+            r.what, by, model.rowCount(), shown.first, shown.first / 0.5, shown.end, shown.end / 2.0,
+            shown.steps, qPrintable(lastNumber));
+        std::fflush(stdout);
+        MessageService::clear();
+    }
+    box->blockSignals(true);
+    box->setChecked(false);
+    box->blockSignals(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -279,6 +363,8 @@ int main(int argc, char** argv) {
     measureEndKey(form, QStringLiteral("frmEffortProfiles2002"), "topic 24-hour effort");
     measureEndKey(form, QStringLiteral("frmGearCounts2002"), "topic gear counts");
     measureEndKey(form, QStringLiteral("frmAreaOpenings2002"), "topic fishery openings");
+    for (long topic = 0; topic < 4; ++topic)
+        measureFiltered(form, topic);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),

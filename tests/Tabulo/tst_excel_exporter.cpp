@@ -6,11 +6,20 @@
 #include "FakeSpreadsheetApp.h"
 #include "SpreadsheetErrors.h"
 #include "TestSupport.h"
+#include "WorkbookFiles.h"
 #include "forms/MessageService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using sheet::FakeSpreadsheetApp;
 
@@ -48,6 +57,12 @@ private slots:
     void aFileOpenElsewhereIsRefused_data();
     void aFileOpenElsewhereIsRefused();
     void theFileIsReplacedOnlyByACompleteWorkbook();
+    void replacingKeepsTheUsersFile_data();
+    void replacingKeepsTheUsersFile();
+    void staleWorkingFilesAreRemovedByTheNextRun();
+    void aKilledRunsWorkingFileGoesWithTheNextRun();
+    void aLockFileNoProgramHoldsIsOfferedForRemoval();
+    void aFailureNamesTheUsersFile();
     void nameWithoutExtensionIsSavedAsXls();
     void creationFailures_data();
     void creationFailures();
@@ -280,6 +295,233 @@ void TestExcelExporter::theFileIsReplacedOnlyByACompleteWorkbook() {
     QCOMPARE(files(), QStringList({"out.xls"}));
     QCOMPARE(fake().savedFile(file)->sheets[1].cells.at({2, 1}).value, QVariant(1.0));
     QCOMPARE(book(), 0); // closed, to be shown under its own name
+}
+
+void TestExcelExporter::replacingKeepsTheUsersFile_data() {
+    QTest::addColumn<QString>("chosen");    // the name the user chooses
+    QTest::addColumn<QStringList>("links"); // links to make first: name, then what it points to
+    QTest::addColumn<QString>("written");   // the file the workbook must end up in
+    QTest::addColumn<int>("mode");          // of the earlier file; -1: there is none
+    QTest::addColumn<bool>("otherOwner");
+    QTest::newRow("0600") << "out.xls" << QStringList() << "out.xls" << 0600 << false;
+    QTest::newRow("another owner's 0660") << "out.xls" << QStringList() << "out.xls" << 0660 << true;
+    QTest::newRow("a link") << "link.xls" << QStringList{"link.xls", "data/real.xls"} << "data/real.xls"
+                            << 0640 << false;
+    QTest::newRow("a link to a link")
+        << "link.xls" << QStringList{"hop.xls", "data/real.xls", "link.xls", "hop.xls"} << "data/real.xls"
+        << 0604 << false;
+    QTest::newRow("a link to a file not made yet")
+        << "link.xls" << QStringList{"link.xls", "data/new.xls"} << "data/new.xls" << -1 << false;
+    const QString longest = QString(251, QLatin1Char('n')) + QStringLiteral(".xls");
+    QTest::newRow("a name of 255 bytes") << longest << QStringList() << longest << 0644 << false;
+    const QString shorter = QString(241, QLatin1Char('n')) + QStringLiteral(".xls");
+    QTest::newRow("a name of 245 bytes, new") << shorter << QStringList() << shorter << -1 << false;
+}
+
+// The new workbook takes the place of the file the chosen name stands for, and is the user's as
+// that file was: a link stays a link, the mode stays, and the owner and group as far as the user
+// may keep them.
+void TestExcelExporter::replacingKeepsTheUsersFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, links);
+    QFETCH(QString, written);
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    QVERIFY(QDir(m_box->path(QString())).mkpath(QStringLiteral("data")));
+    const QString real = m_box->path(written);
+    if (mode >= 0) {
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(mode)), 0);
+        if (otherOwner) QCOMPARE(::chown(QFile::encodeName(real).constData(), 4321, 4321), 0);
+        MessageService::queueAnswer(vb::Yes);
+    }
+    for (int i = 0; i + 1 < links.size(); i += 2)
+        QVERIFY(QFile::link(links[i + 1], m_box->path(links[i])));
+
+    QVERIFY(create(chosen));
+    CExcelExporter().SaveWorkbook();
+    QVERIFY(MessageService::shown().size() == (mode >= 0 ? 1 : 0));
+    QVERIFY(fake().savedFile(real));
+    for (int i = 0; i + 1 < links.size(); i += 2) {
+        const QFileInfo link(m_box->path(links[i]));
+        QVERIFY(link.isSymLink());
+        QCOMPARE(link.symLinkTarget(), m_box->path(links[i + 1]));
+    }
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+    if (mode >= 0) QCOMPARE(int(st.st_mode & 07777), mode);
+    if (otherOwner) {
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 4321);
+    }
+    for (const QString& dir : {QString(), QStringLiteral("data")})
+        for (const QString& name :
+             QDir(m_box->path(dir)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY2(!name.startsWith(QLatin1String(".~")), qPrintable(name));
+}
+
+namespace {
+// A lock file as the office writes it, on this machine for this user unless told otherwise.
+void writeLockFile(const QString& path, QString user = QString(), QString host = QString()) {
+    if (user.isEmpty()) user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    if (host.isEmpty()) host = QSysInfo::machineHostName();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(",%1,%2,13.12.2026 12:19,file:///home/%1/.config/libreoffice/4;")
+                .arg(user, host)
+                .toUtf8());
+}
+
+// Another program that has the file open, as an office has every document it shows.
+class OpenElsewhere {
+public:
+    explicit OpenElsewhere(const QString& path) {
+        m_process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo open; exec sleep 60"), path});
+        m_process.waitForReadyRead(10000);
+    }
+    ~OpenElsewhere() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+};
+
+void makeFile(const QString& path, int secondsAgo, const QByteArray& content = "x") {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    QVERIFY(f.flush());
+    QVERIFY(
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+}
+} // namespace
+
+// A run killed during the export leaves its working file, and the office's lock file for it; the
+// next run into that folder removes them, and nothing else.
+void TestExcelExporter::staleWorkingFilesAreRemovedByTheNextRun() {
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    QVERIFY(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished(10000));
+    // Another run that still runs, with its working file.
+    makeFile(m_box->path(QStringLiteral(".~report-1234abcd.xls")), 60);
+    OpenElsewhere holder(m_box->path(QStringLiteral(".~report-1234abcd.xls")));
+    QVERIFY(holder.pid() > 0);
+    const auto p = [&](qint64 owner, const char* rest) {
+        return m_box->path(QStringLiteral(".~tabulo-%1-").arg(owner) + QLatin1String(rest));
+    };
+    const auto lock = [&](qint64 owner, const char* rest) {
+        return m_box->path(QStringLiteral(".~lock..~tabulo-%1-").arg(owner) + QLatin1String(rest) +
+                           QLatin1Char('#'));
+    };
+    makeFile(p(gone, "0badf00d.xls"), 60);
+    writeLockFile(lock(gone, "0badf00d.xls"));
+    writeLockFile(lock(gone, "deadbeef.xlsx")); // its working file already gone
+    makeFile(p(gone, "12345678.xls"), 60);      // open in a program
+    OpenElsewhere office(p(gone, "12345678.xls"));
+    makeFile(p(gone, "cafe0001.ods"), 60); // another user's office has it
+    writeLockFile(lock(gone, "cafe0001.ods"), QStringLiteral("someone"));
+    makeFile(p(holder.pid(), "9abcdef0.xls"), 60);
+    makeFile(m_box->path(QStringLiteral(".~tabulo-notours.xls")), 60);
+
+    QVERIFY(create());
+    CExcelExporter().SaveWorkbook();
+    QStringList expected{QFileInfo(lock(gone, "cafe0001.ods")).fileName(),
+                         ".~report-1234abcd.xls",
+                         QFileInfo(p(gone, "12345678.xls")).fileName(),
+                         QFileInfo(p(holder.pid(), "9abcdef0.xls")).fileName(),
+                         QFileInfo(p(gone, "cafe0001.ods")).fileName(),
+                         ".~tabulo-notours.xls",
+                         "out.xls"};
+    expected.sort();
+    QCOMPARE(files(), expected);
+}
+
+// The same with a real run, in another process, killed while it writes: while it runs its working
+// file stays; once it is killed, the next run into the folder removes it.
+void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
+    QVERIFY(QDir(m_box->path(QString())).mkpath(QStringLiteral("shared")));
+    const QString dir = m_box->path(QStringLiteral("shared"));
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--run-until-killed"), dir + QStringLiteral("/weekly.xls")});
+    QVERIFY(run.waitForStarted(10000));
+    while (!run.canReadLine())
+        QVERIFY(run.waitForReadyRead(10000));
+    const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(WorkbookFiles::ownerOf(left[0]), run.processId());
+
+    const auto runInto = [&](const QString& name) {
+        QVERIFY(CExcelExporter().CreateExcelFile(dir + QLatin1Char('/') + name, QString(),
+                                                 CExcelExporter::NewExcelInstance()));
+        CExcelExporter().SaveWorkbook();
+    };
+    runInto(QStringLiteral("first.xls"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({left[0], "first.xls"}));
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(10000));
+    runInto(QStringLiteral("second.xls"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"first.xls", "second.xls"}));
+}
+
+// A lock file left by an office that was killed: nobody can close the file it names, so the
+// user is told which lock file blocks and may have it removed.
+void TestExcelExporter::aLockFileNoProgramHoldsIsOfferedForRemoval() {
+    const QString file = m_box->path(QStringLiteral("out.xls"));
+    const QString lock = m_box->path(QStringLiteral(".~lock.out.xls#"));
+    makeFile(file, 60, "old");
+    writeLockFile(lock);
+    {
+        OpenElsewhere office(file);
+        QVERIFY(!create());
+        QCOMPARE(MessageService::lastShown().prompt,
+                 QStringLiteral("The file '") + file +
+                     QStringLiteral("' is open in LibreOffice or another program.  Close it there, then run "
+                                    "the report again."));
+    }
+    const QString question =
+        QStringLiteral("The file '") + file + QStringLiteral("' is marked as open by the lock file '") +
+        lock +
+        QStringLiteral("', but no program has it open: LibreOffice leaves that file behind when it is ended "
+                       "before it can remove it.  Remove the lock file and go on?");
+    MessageService::clear();
+    MessageService::queueAnswer(vb::No);
+    QVERIFY(!create());
+    QCOMPARE(MessageService::shown().size(), 1);
+    QCOMPARE(MessageService::lastShown().prompt, question);
+    QCOMPARE(MessageService::lastShown().style, int(vb::YesNo | vb::Exclamation));
+    QVERIFY(QFile::exists(lock));
+
+    MessageService::clear();
+    MessageService::queueAnswer(vb::Yes); // remove the lock file
+    MessageService::queueAnswer(vb::Yes); // replace the earlier file
+    QVERIFY(create());
+    QCOMPARE(MessageService::shown().first().prompt, question);
+    QVERIFY(!QFile::exists(lock));
+    CExcelExporter().SaveWorkbook();
+    QVERIFY(fake().savedFile(file));
+}
+
+// The user knows the file by the name they chose, not by the working name.
+void TestExcelExporter::aFailureNamesTheUsersFile() {
+    const QString file = m_box->path(QStringLiteral("gone/out.xls"));
+    try {
+        CExcelExporter().CreateExcelFile(file, QString(), CExcelExporter::NewExcelInstance());
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QCOMPARE(e.number(), CExcelExporter::ErrCannotCreate);
+        QCOMPARE(e.description(), QStringLiteral("The folder of '%1' does not exist.").arg(file));
+    }
 }
 
 void TestExcelExporter::nameWithoutExtensionIsSavedAsXls() {
@@ -620,5 +862,20 @@ void TestExcelExporter::visibleAndAutoFilterAndInstance() {
              -2147220990L);
 }
 
-QTEST_GUILESS_MAIN(TestExcelExporter)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // A run in a process of its own: it makes its workbook's working file, says so, and waits to
+    // be killed.
+    if (argc == 3 && QByteArray(argv[1]) == "--run-until-killed") {
+        auto fake = std::make_shared<FakeSpreadsheetApp>();
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
+        if (!CExcelExporter().CreateExcelFile(QString::fromLocal8Bit(argv[2]), QString(), true)) return 1;
+        std::printf("working\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    TestExcelExporter t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_excel_exporter.moc"

@@ -58,6 +58,7 @@ private slots:
     void fittedWidthsAreTheOfficesOwn();
     void errorsOfTheExport();
     void existingFileKeptWhenUserSaysNo();
+    void aKilledRunsWorkbookLeftInTheOfficeIsCleared();
     void templatesOfEveryFormatAreUsed();
     void writeFailuresTellTheOfficesReason_data();
     void writeFailuresTellTheOfficesReason();
@@ -341,6 +342,38 @@ void TestExcelExporterOffice::existingFileKeptWhenUserSaysNo() {
              QStringLiteral("Output request cancelled.  Try again using a different name."));
 }
 
+// The office outlives a run that is killed, and keeps that run's workbook open, with its lock
+// file beside it. The next run into the folder closes it there and removes both files; a workbook
+// the user has open in the office stays.
+void TestExcelExporterOffice::aKilledRunsWorkbookLeftInTheOfficeIsCleared() {
+    const QString dir = path(QStringLiteral("killed"));
+    QVERIFY(QDir().mkpath(dir));
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    QVERIFY(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    QVERIFY(ended.waitForFinished(10000));
+    const QString left = dir + QStringLiteral("/.~tabulo-%1-0badf00d.xls").arg(gone);
+    const WorkbookId leftBook = m_office->createWorkbook(m_template);
+    m_office->saveAs(leftBook, left);
+    const QString own = dir + QStringLiteral("/budget.xls");
+    QVERIFY(QFile::copy(m_template, own));
+    const WorkbookId ownBook = m_office->openWorkbook(own);
+    QCOMPARE(
+        QDir(dir).entryList(QDir::Files | QDir::Hidden),
+        QStringList({QStringLiteral(".~lock..~tabulo-%1-0badf00d.xls#").arg(gone),
+                     QStringLiteral(".~lock.budget.xls#"),
+                     QStringLiteral(".~tabulo-%1-0badf00d.xls").arg(gone), QStringLiteral("budget.xls")}));
+
+    QVERIFY(createOutput(QStringLiteral("killed/weekly.xls")));
+    saveRun();
+    QVERIFY(!m_office->workbooks().contains(leftBook));
+    QVERIFY(m_office->workbooks().contains(ownBook));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+             QStringList({".~lock.budget.xls#", "budget.xls", "weekly.xls"}));
+    m_office->close(ownBook);
+}
+
 // .xlsx, .xlsm and .ods templates, and one whose extension is in capitals, make the workbook.
 void TestExcelExporterOffice::templatesOfEveryFormatAreUsed() {
     const WorkbookId source = m_office->openWorkbook(m_template);
@@ -401,6 +434,10 @@ void TestExcelExporterOffice::writeFailuresTellTheOfficesReason() {
     qInfo("%s: %s", QTest::currentDataTag(), qPrintable(failure.description()));
     QCOMPARE(failure.number(), CExcelExporter::ErrCannotCreate);
     QVERIFY2(failure.description().startsWith(reason), qPrintable(failure.description()));
+    // Where the office names a file, it is the one the user chose, not the working file it is
+    // written under first.
+    QVERIFY2(!failure.description().contains(QLatin1String(".~")), qPrintable(failure.description()));
+    if (atCreation) QVERIFY(failure.description().contains(output));
     QCOMPARE(filesIn(dir), QStringList());
 }
 

@@ -6,6 +6,7 @@
 #include "ExportAssistantLink.h"
 #include "ExportRunFixture.h"
 #include "FakeSpreadsheetApp.h"
+#include "NoResultsNotice.h"
 #include "SpreadsheetErrors.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -352,6 +354,118 @@ private slots:
                  basExporter::ChangesDataText(QStringLiteral("qryChange")));
     }
 
+    // A report query is one statement that reads. Anything else is refused without any of it
+    // reaching the connection: SQLite applies many pragmas as it prepares them.
+    void aStatementThatIsNotAQueryChangesNothing_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("query_only") << "PRAGMA query_only=1";
+        QTest::newRow("foreign_keys") << "PRAGMA foreign_keys=OFF";
+        QTest::newRow("writable_schema") << "PRAGMA writable_schema=ON";
+        QTest::newRow("synchronous") << "PRAGMA synchronous=OFF";
+        QTest::newRow("locking_mode") << "PRAGMA locking_mode=EXCLUSIVE";
+        QTest::newRow("max_page_count") << "PRAGMA max_page_count=1";
+        QTest::newRow("busy_timeout") << "PRAGMA busy_timeout=0";
+        QTest::newRow("cache_size") << "PRAGMA main.cache_size=7";
+        QTest::newRow("recursive_triggers") << "pragma recursive_triggers = 1";
+        QTest::newRow("a reading pragma") << "PRAGMA table_info(tblNumbers)";
+        QTest::newRow("explained pragma") << "EXPLAIN PRAGMA query_only=1";
+        QTest::newRow("explained query") << "EXPLAIN SELECT N FROM tblNumbers";
+        QTest::newRow("pragma first") << "PRAGMA foreign_keys=OFF; SELECT N FROM tblNumbers";
+        QTest::newRow("query first") << "SELECT N FROM tblNumbers; PRAGMA foreign_keys=OFF";
+        QTest::newRow("attach") << "ATTACH ':memory:' AS other";
+        QTest::newRow("with delete") << "WITH a AS (SELECT 1) DELETE FROM tblNumbers RETURNING N";
+    }
+    void aStatementThatIsNotAQueryChangesNothing() {
+        QFETCH(QString, sql);
+        const auto settings = [] {
+            QStringList values;
+            for (const char* name :
+                 {"query_only", "foreign_keys", "writable_schema", "synchronous", "locking_mode",
+                  "max_page_count", "busy_timeout", "cache_size", "recursive_triggers", "journal_mode",
+                  "temp_store", "defer_foreign_keys", "ignore_check_constraints", "trusted_schema",
+                  "automatic_index", "cell_size_check", "secure_delete", "mmap_size", "user_version"})
+                values << QLatin1String(name) + QLatin1Char('=') +
+                              g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA ") + QLatin1String(name))
+                                  .Fields(0)
+                                  .toString();
+            return values;
+        };
+        const QStringList before = settings();
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qrySetting', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qrySetting", kTemplate, v("Data"), 1, 1, Null, Null});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(run(out()), RunEnd::Failed);
+            QCOMPARE(boxes().last().prompt, basExporter::ChangesDataText(QStringLiteral("qrySetting")));
+            QCOMPARE(settings(), before);
+        }
+        QCOMPARE(outputFiles(), QStringList());
+        // Tabulo's saves still go in, and another program's too.
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Label = 'saved' WHERE N = 1"));
+        testsupport::OtherProcessLock other(
+            g_oFile.CurrentFile(), testsupport::OtherProcessLock::Kind::Write,
+            QStringLiteral("UPDATE tblNumbers SET Label = 'theirs' WHERE N = 2"));
+        QVERIFY(other.commit());
+        const dao::Recordset labels =
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT Label FROM tblNumbers WHERE N <= 2 ORDER BY N"));
+        QCOMPARE(labels.rows()[0][0].toString(), QStringLiteral("saved"));
+        QCOMPARE(labels.rows()[1][0].toString(), QStringLiteral("theirs"));
+    }
+
+    // Every form of a query that only reads runs.
+    void aQueryThatOnlyReadsRuns_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("values") << "VALUES (1, 'a'), (2, 'b')" << 2;
+        QTest::newRow("with") << "WITH t AS (SELECT N FROM tblNumbers WHERE N < 4) SELECT N FROM t" << 3;
+        QTest::newRow("compound") << "SELECT 1 UNION ALL SELECT N FROM tblNumbers" << 13;
+        QTest::newRow("a table's columns") << "SELECT name FROM pragma_table_info('tblNumbers')" << 3;
+        QTest::newRow("json") << "SELECT value FROM json_each('[1, 2, 3, 4]')" << 4;
+    }
+    void aQueryThatOnlyReadsRuns() {
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryReads', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qryReads", kTemplate, v("Data"), 1, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        QVERIFY(boxes().isEmpty());
+        QVERIFY(cell(saved(out()), 3, rows + 1, 1).isValid());
+        QVERIFY(!cell(saved(out()), 3, rows + 2, 1).isValid());
+    }
+
+    void datesTheQueryComputesAreDateCells() {
+        // The database gives a date a query computes (MAX, MIN, date(): no declared type) as text,
+        // and a stored date-time without seconds too; they go into the workbook as dates. A text
+        // column, and a column with anything else in it, stays text.
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Seen = '2009-03-02 10:05' WHERE N = 1"));
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblNumbers SET Label = '2009-03-02' WHERE N <= 2"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryDates', 'SELECT MAX(Seen) AS Latest, "
+            "date(MIN(Seen)) AS First, substr(MAX(Seen), 1, 16) AS ToTheMinute, MIN(Seen) AS Earliest, "
+            "NULL AS Unknown FROM tblNumbers'), ('qryStored', 'SELECT Seen, Label, CASE N WHEN 1 THEN "
+            "''2009-03-02'' ELSE ''soon'' END AS Mixed FROM tblNumbers WHERE N <= 2 ORDER BY N')"));
+        exportfixture::addQuery({1, "qryDates", kTemplate, v("Data"), 1, 1, Null, Null});
+        exportfixture::addQuery({2, "qryStored", Null, Null, 5, 1, Null, Null});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        const auto* book = saved(out());
+        QVERIFY(book);
+        const auto at = [](int day, int hour = 0, int minute = 0) {
+            return QVariant(QDateTime(QDate(2009, 3, day), QTime(hour, minute)));
+        };
+        QCOMPARE(cell(book, 3, 2, 1), at(13));
+        QCOMPARE(cell(book, 3, 2, 2), at(2));
+        QCOMPARE(cell(book, 3, 2, 3), at(13));
+        QCOMPARE(cell(book, 3, 2, 4), at(2, 10, 5));
+        QVERIFY(!cell(book, 3, 2, 5).isValid());
+        // The stored column: its value without seconds is a date as its others are.
+        QCOMPARE(cell(book, 3, 6, 1), at(2, 10, 5));
+        QCOMPARE(cell(book, 3, 7, 1), at(3));
+        QCOMPARE(cell(book, 3, 6, 2), v("2009-03-02"));
+        QCOMPARE(cell(book, 3, 6, 3), v("2009-03-02"));
+        QCOMPARE(cell(book, 3, 7, 3), v("soon"));
+    }
+
     void emptyResults() {
         // An empty first result ends the run; an empty later one writes its header only.
         exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
@@ -372,6 +486,47 @@ private slots:
         QVERIFY(!cell(book, 3, 2, 1).isValid());
     }
 
+    // The demo's "Catch estimate" for an estimate without a finished run says so, and that the estimate
+    // is to be run in Vostra, instead of blaming the parameters; nothing is left behind.
+    void anEstimateWithoutAFinishedRunIsNamedAsTheCause_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        const QString name = QStringLiteral("Weeks 27-29 of 2008, weekly");
+        QTest::newRow("never run") << QString() << NoResultsNotice::neverRunText(name);
+        QTest::newRow("killed part-way")
+            << QStringLiteral("(1, 20, 3, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+    }
+    void anEstimateWithoutAFinishedRunIsNamedAsTheCause() {
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        g_oDatabase.Close();
+        const QString demo = box->path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(demo);
+        exportfixture::openAsTabulo(demo);
+        if (!status.isEmpty()) {
+            g_oDatabase.Execute(
+                QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                               "ReplicatesStored, RunFinished) VALUES ") +
+                status);
+            g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, "
+                                               "Week, ManagementUnitID, GearTypeID, "
+                                               "SpeciesID, Catch) VALUES (1, 0, 2008, 27, 1, 1, 1, 120)"));
+        }
+        MessageService::queueText(out(QStringLiteral("catch estimate.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes().first().prompt, message);
+        QCOMPARE(boxes().first().style, int(vb::Information));
+        QVERIFY(!QFile::exists(out(QStringLiteral("catch estimate.xls"))));
+        // An estimate the file does not hold is a wrong parameter, as before.
+        MessageService::clear();
+        g_oDatabase.Execute(
+            QStringLiteral("UPDATE tblUserQueries SET DefaultQueryParameters = '77' WHERE QueryID = 3"));
+        MessageService::queueText(out(QStringLiteral("catch estimate.xls")));
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+        QCOMPARE(boxes().first().prompt, basExporter::NoResultsText());
+    }
+
     void theDemoReportsExportDatesAndTheEstimate() {
         // The demo database's own reports: "Weekly summary" writes the gear counts' times (a child
         // table's copy of the flight's key) as date cells, and "Catch estimate" writes the summaries
@@ -389,6 +544,16 @@ private slots:
             "SpeciesID, Cpue) VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5)"));
         g_oDatabase.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                                            "ReplicatesStored, RunFinished) VALUES (1, 3, 3, 1)"));
+        // The summaries the run stores with its last commit.
+        g_oDatabase.Execute(
+            QStringLiteral(
+                "INSERT INTO tblOUTPUT_CatchSummary VALUES (1, 2008, 27, 1, 1, 1, 2, ?, 110, 130)"),
+            {std::sqrt(200.0)});
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblOUTPUT_CpueSummary VALUES (1, 2008, 27, 1, 1, 1, 0, NULL, NULL, NULL)"));
+        g_oDatabase.Execute(
+            QStringLiteral("INSERT INTO tblOUTPUT_CatchTotals VALUES (1, 1, 120, 1, 35, 2, 0, ?, 110, 130)"),
+            {std::sqrt(200.0)});
 
         MessageService::queueText(out(QStringLiteral("weekly summary.xls")));
         QCOMPARE(basExporter::RunExport(QStringLiteral("Weekly summary"), 1), RunEnd::Complete);
@@ -403,14 +568,21 @@ private slots:
         QVERIFY(boxes().isEmpty());
         const auto* estimate = saved(out(QStringLiteral("catch estimate.xls")));
         QVERIFY(estimate);
-        // The catch per species from column A, per stratum from column I, the CPUE from column U.
+        // The catch per species from column A, with the strata it sums and those without an estimate;
+        // per stratum from column L, the CPUE from column X.
         QCOMPARE(cell(estimate, 2, 1, 2), v("Species"));
         QCOMPARE(cell(estimate, 2, 2, 2), v("Sockeye salmon"));
         QCOMPARE(cell(estimate, 2, 2, 3), QVariant(120.0));
         QCOMPARE(cell(estimate, 2, 2, 4).toDouble(), std::sqrt(200.0));
-        QCOMPARE(cell(estimate, 2, 1, 13), v("GearType"));
-        QCOMPARE(cell(estimate, 2, 2, 13), v("Set net"));
-        QCOMPARE(cell(estimate, 2, 1, 21), v("Estimate"));
+        QCOMPARE(cell(estimate, 2, 1, 9), v("StrataSummed"));
+        QCOMPARE(cell(estimate, 2, 2, 9), QVariant(1.0));
+        QCOMPARE(cell(estimate, 2, 1, 10), v("StrataWithoutEstimate"));
+        QCOMPARE(cell(estimate, 2, 2, 10), QVariant(35.0));
+        QCOMPARE(cell(estimate, 2, 1, 11), QVariant());
+        QCOMPARE(cell(estimate, 2, 1, 16), v("GearType"));
+        QCOMPARE(cell(estimate, 2, 2, 16), v("Set net"));
+        QCOMPARE(cell(estimate, 2, 2, 19).toDouble(), std::sqrt(200.0));
+        QCOMPARE(cell(estimate, 2, 1, 24), v("Estimate"));
     }
 
     void theSheetLimitsCountTheTargetCell_data() {
@@ -493,6 +665,11 @@ private slots:
                "are 'Notes', 'Data'.";
         QTest::newRow("no template")
             << v("")
+            << "Reason: There is no worksheet named 'Summary': the query has no template, so its "
+               "workbook is a new blank one, with the sheets 'Sheet1'.";
+        // A newly registered query's template is Null; the sheet set beside it counts all the same.
+        QTest::newRow("Null template")
+            << Null
             << "Reason: There is no worksheet named 'Summary': the query has no template, so its "
                "workbook is a new blank one, with the sheets 'Sheet1'.";
     }
@@ -624,5 +801,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExportRun)
+int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExportRun t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_export_run.moc"

@@ -395,6 +395,29 @@ private slots:
         QCOMPARE(column(2, "ExcelSheetName").toString(), QStringLiteral("Data"));
     }
 
+    void destinationSaysASheetNeedsATemplate() {
+        // qryUpTo has no template (Null): a sheet typed for it is marked, and the mark goes once a
+        // template is given.
+        ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+            showActive(f);
+            QCOMPARE(f.lblQueryID()->text(), QStringLiteral("1"));
+            focusOn(f.txtDestination(1));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Catch"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(FieldMarks::isPaintedInvalid(f.txtDestination(1)));
+            QCOMPARE(f.txtDestination(1)->toolTip(), frmQueryDestination::SheetNeedsTemplateText());
+            QCOMPARE(f.txtDestination(0)->toolTip(), frmQueryDestination::SheetNeedsTemplateText());
+            focusOn(f.txtDestination(0));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("/t/catch.xls"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!FieldMarks::isPaintedInvalid(f.txtDestination(1)));
+            QVERIFY(!FieldMarks::isPaintedInvalid(f.txtDestination(0)));
+            f.cmdCancel_Click();
+        });
+        basQueryDestination::frmQueryDestination_OnShow(1);
+        QVERIFY(boxes().isEmpty());
+    }
+
     void destinationOKByItsAccessKeyTakesTheMacroBeingTyped() {
         // A macro typed into the grid and not yet left when OK comes by its access key (the button
         // takes no focus) is written with the rest.
@@ -415,7 +438,7 @@ private slots:
         QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("A/Fit/B"));
     }
 
-    void destinationOKWritesEveryListedQuery() {
+    void destinationOKWritesTheChangedQueries() {
         ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
             f.txtDestination(0)->setText(QStringLiteral(" /t/year.xls "));
             f.txtDestination(2)->setText(QStringLiteral("3"));
@@ -431,13 +454,13 @@ private slots:
         QCOMPARE(column(10, "ExcelTargetRow").toInt(), 3);
         QCOMPARE(column(10, "ExcelTargetColumn").toInt(), 1);
         QCOMPARE(column(10, "ExcelMacros").toString(), QStringLiteral("Tidy//Sum"));
-        // Untouched queries are written too, and every one is stamped with the user.
+        QCOMPARE(column(10, "Author").toString(), me());
+        // Queries nobody changed keep what they had, their author too.
         QCOMPARE(column(2, "ExcelMacros").toString(), QStringLiteral("A//B"));
-        // A query without a template of its own keeps writing where the one before it did.
+        QCOMPARE(column(2, "Author").toString(), QStringLiteral("jdoe"));
         QVERIFY(dao::isNull(column(1, "ExcelTemplate")));
-        QCOMPARE(column(1, "ExcelTargetRow").toInt(), 1);
-        for (qint32 id : {1, 2, 3, 10, 11, 12, 2000000000})
-            QCOMPARE(column(id, "Author").toString(), me());
+        QVERIFY(dao::isNull(column(1, "ExcelTargetRow")));
+        QVERIFY(dao::isNull(column(1, "Author")));
 
         // The stored "Tidy//Sum" comes back as three rows.
         ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
@@ -634,6 +657,9 @@ private slots:
         });
         basQueryDestination::frmQueryDestination_OnShow(2);
         ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& f) {
+            f.msflxQueryParameters()->setTextMatrix(1, 1, QStringLiteral("x"));
+            f.msflxQueryParameters_Leave();
+            MessageService::queueAnswer(vb::Yes); // qryAll's other report takes it too
             f.cmdOK_Click();
             QCOMPARE(f.result(), int(QDialog::Rejected));
             QVERIFY(MessageService::lastShown().prompt.endsWith(
@@ -672,6 +698,8 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QStringList, values);
         QFETCH(QString, stored);
+        const QString storedBefore = column(queryID, "DefaultQueryParameters").toString();
+        const QString authorBefore = column(queryID, "Author").toString();
         ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& f) {
             QCOMPARE(f.lblQueryID()->text(), QString::number(queryID));
             QCOMPARE(gridColumn(*f.msflxQueryParameters(), 0), names);
@@ -683,7 +711,8 @@ private slots:
         basQueryParameters::frmQueryParameters_OnShow(queryID);
         QVERIFY(boxes().isEmpty());
         QCOMPARE(column(queryID, "DefaultQueryParameters").toString(), stored);
-        QCOMPARE(column(queryID, "Author").toString(), me());
+        // Written, and stamped with the user, only when the values changed.
+        QCOMPARE(column(queryID, "Author").toString(), stored == storedBefore ? authorBefore : me());
         QCOMPARE(column(1, "DefaultQueryParameters").toString(), QStringLiteral("5"));
     }
 
@@ -916,6 +945,59 @@ private slots:
             });
             basQueryParameters::frmQueryParameters_OnShow(queryID, reportID);
             QVERIFY(column(queryID, "DefaultQueryParameters").toString().startsWith(QStringLiteral("77")));
+        }
+    }
+
+    void okWritesOnlyTheQueriesTheUserChanged_data() {
+        QTest::addColumn<bool>("destination");
+        QTest::newRow("destination") << true;
+        QTest::newRow("parameters") << false;
+    }
+    void okWritesOnlyTheQueriesTheUserChanged() {
+        // One value typed for qryBetween, the other queries (of this report and of others) only
+        // looked at: OK writes qryBetween alone.
+        QFETCH(bool, destination);
+        QStringList before = userQueriesDump().split(QLatin1Char('\n'));
+        const auto lookAtTheOthersAndPressOK = [&](QDialog& f, QComboBox* list) {
+            for (const char* name : {"qryAll", "qryYear", "qryUpTo", "qryBetween"}) {
+                focusOn(list);
+                choose(list, QString::fromLatin1(name));
+            }
+            QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+        };
+        if (destination) {
+            ModalDriver<frmQueryDestination>::set([&](frmQueryDestination& f) {
+                showActive(f);
+                focusOn(f.txtDestination(2));
+                f.txtDestination(2)->selectAll();
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                lookAtTheOthersAndPressOK(f, f.cboQueryName());
+            });
+            basQueryDestination::frmQueryDestination_OnShow(3, 1);
+        } else {
+            ModalDriver<frmQueryParameters>::set([&](frmQueryParameters& f) {
+                showActive(f);
+                FlexGrid& grid = *f.msflxQueryParameters();
+                focusOn(&grid);
+                grid.setCurrentCell(1, 1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+                lookAtTheOthersAndPressOK(f, f.cboQueryName());
+            });
+            basQueryParameters::frmQueryParameters_OnShow(3, 1);
+        }
+        QVERIFY(boxes().isEmpty());
+        const QStringList after = userQueriesDump().split(QLatin1Char('\n'));
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i) {
+            if (after[i].startsWith(QLatin1String("3|"))) {
+                QVERIFY(after[i] != before[i]);
+                QCOMPARE(column(3, "Author").toString(), me());
+            } else {
+                QCOMPARE(after[i], before[i]);
+            }
         }
     }
 

@@ -365,6 +365,54 @@ private slots:
         CExcelExporter::setApplicationFactory([fake] { return fake; });
     }
 
+    // A long run lets the windows catch up between its steps (what was queued for them since the
+    // file prompt closed is done before the office starts writing) and says each step in the
+    // status bar.
+    void aLongRunRepaintsAndSaysEachStep() {
+        start();
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
+                                           "DefaultQueryParameters = NULL WHERE QueryID = 1"));
+        struct Watched : sheet::FakeSpreadsheetApp {
+            std::function<void()> onWrite;
+            void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
+                            const sheet::Block& block) override {
+                if (onWrite) onWrite();
+                FakeSpreadsheetApp::writeBlock(book, sheet, row, column, block);
+            }
+        };
+        auto fake = std::make_shared<Watched>();
+        bool queuedEventDone = false;
+        bool doneBeforeTheOfficeStarts = false;
+        CExcelExporter::setApplicationFactory([&] {
+            doneBeforeTheOfficeStarts = queuedEventDone;
+            return fake;
+        });
+        QStringList steps;
+        connect(window()->statusBar(), &QStatusBar::messageChanged, this, [&](const QString& text) {
+            if (!text.isEmpty()) steps << text;
+        });
+        bool doneBeforeWriting = false;
+        fake->onWrite = [&] { doneBeforeWriting = queuedEventDone; };
+
+        QListWidget* list = window()->reportList();
+        list->setCurrentRow(1);
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueText(box->path(QStringLiteral("weekly.xls")));
+        QTimer::singleShot(0, this, [&] { queuedEventDone = true; });
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(doneBeforeTheOfficeStarts);
+        QVERIFY(doneBeforeWriting);
+        const QString query = QStringLiteral("query 1 of 1 (qryTwo)");
+        QCOMPARE(steps, QStringList({"Starting LibreOffice...", basExporter::StatusReading(query),
+                                     basExporter::StatusWriting(2, query), basExporter::StatusSaving()}));
+        QCOMPARE(ExportAssistantLink::instance().statusText(),
+                 basExporter::StatusText(basExporter::RunEnd::Complete));
+        QVERIFY(window()->statusBar()->currentMessage().isEmpty());
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
+    }
+
     void theAssistantFromToolbarAndMenu() {
         start();
         // Not built in: said so, and Tabulo goes on.

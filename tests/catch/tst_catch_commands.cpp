@@ -620,7 +620,7 @@ private slots:
         const auto shown = MessageService::shown();
         const auto lockBox = std::find_if(
             shown.begin(), shown.end(), [](const MessageService::Shown& s) { return s.title == kLockTitle; });
-        QVERIFY(lockBox != shown.end());
+        QCOMPARE(lockBox, shown.begin()); // the lock box alone, no report of the failed statement first
         QVERIFY(lockBox->prompt.contains(QStringLiteral("''ADD''")));
         QCOMPARE(lockBox->style, int(vb::RetryCancel | vb::Information));
         QVERIFY(!prompts().contains(QStringLiteral("The record already exists. Would you like to edit it?")));
@@ -649,14 +649,12 @@ private slots:
         dao::Database otherDb = other.OpenDatabase(path);
         other.BeginTrans();
         otherDb.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM tblSpecies")); // holds the commit back
-        MessageService::queueAnswer(vb::OK);     // the command's report of step 4
-        MessageService::queueAnswer(vb::Cancel); // the lock box
+        MessageService::queueAnswer(vb::Cancel); // the lock box, the only box of a lock
         child<QPushButton>("cmdUpdate")->click();
         other.Rollback();
         otherDb.Close();
+        QCOMPARE(MessageService::shown().size(), 1);
         QCOMPARE(MessageService::lastShown().title, kLockTitle);
-        QVERIFY(
-            prompts().first().startsWith(QStringLiteral("frmCatchSurveys2002::cmdUpdate::Click, nStep=4")));
         QCOMPARE(countsOf(kStoredKey), QList<int>({1, 2, 1, 2}));
         QCOMPARE(countsOf(newKey), QList<int>({0, 0, 0, 0}));
         QVERIFY(form->isVisible());
@@ -668,7 +666,7 @@ private slots:
         QCOMPARE(countsOf(newKey), QList<int>({1, 2, 1, 2}));
     }
 
-    // Anything else the database refuses is reported; Add keeps what was typed, OK closes.
+    // Anything else the database refuses is reported; the window keeps what was typed.
     void unexpectedErrors_data() {
         QTest::addColumn<QString>("button");
         QTest::newRow("Add") << "cmdAdd";
@@ -691,7 +689,7 @@ private slots:
         QVERIFY(shown[1].startsWith(QStringLiteral("Unexpected error during: \r\n frmCatchSurveys2002::") +
                                     place + QStringLiteral("::Click  Please try again.")));
         QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0, 0}));
-        QCOMPARE(form->isVisible(), button == "cmdAdd");
+        QVERIFY(form->isVisible());
         QCOMPARE(child<QLineEdit>("txtPaperSheetID")->text(), QStringLiteral("CI-08-200"));
         QCOMPARE(entriesOfType(EventLog::Error).size(), 3); // the editor, the save and the command
     }

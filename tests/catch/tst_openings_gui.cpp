@@ -424,7 +424,7 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<int>("added");
         QTest::newRow("saved") << false << false << true << 1;
-        QTest::newRow("no gear type: closed, nothing saved") << true << false << true << 0;
+        QTest::newRow("no gear type: asks, stays, nothing saved") << true << false << false << 0;
         QTest::newRow("bad date: stays") << false << true << false << 0;
     }
     void okSavesAndCloses() {
@@ -439,7 +439,8 @@ private slots:
         form->cmdOK_Click();
         QCOMPARE(rows().size(), before + added);
         QCOMPARE(form->isVisible(), !closes);
-        if (noGearType) QVERIFY(MessageService::shown().isEmpty());
+        // Nothing to add, but typed dates: asked first, No the default.
+        if (noGearType) QCOMPARE(prompts(), QStringList({"Discard what you have entered on this form?"}));
         if (added)
             QCOMPARE(MessageService::lastShown().prompt, QString("Fishery regulations successfully added"));
         if (badDate) QCOMPARE(MessageService::lastShown().prompt, CError::defaultValidationText());
@@ -628,10 +629,9 @@ private slots:
 
         if (answer == vb::Cancel) {
             QCOMPARE(rows(), before);
-            QCOMPARE(form->isVisible(), command != "ok");
-            if (command != "ok")
-                QCOMPARE(startBox()->maskedText(),
-                         editing ? QString("01-07-2008   08:00") : QString("25-06-2008   08:00"));
+            QVERIFY(form->isVisible()); // OK too keeps what was typed, to be pressed again
+            QCOMPARE(startBox()->maskedText(),
+                     editing ? QString("01-07-2008   08:00") : QString("25-06-2008   08:00"));
             return;
         }
         if (command == "add") {
@@ -662,7 +662,7 @@ private slots:
     void otherDatabaseErrorsAreReported_data() {
         QTest::addColumn<bool>("ok");
         QTest::newRow("Add keeps the window") << false;
-        QTest::newRow("OK closes it") << true;
+        QTest::newRow("OK keeps it too") << true;
     }
     void otherDatabaseErrorsAreReported() {
         QFETCH(bool, ok);
@@ -682,7 +682,7 @@ private slots:
         QVERIFY(MessageService::lastShown().prompt.startsWith(place));
         QCOMPARE(MessageService::lastShown().style, int(vb::Critical));
         QVERIFY(logTexts(EventLog::Error).value(0).contains(place));
-        QCOMPARE(form->isVisible(), !ok);
+        QVERIFY(form->isVisible());
         QCOMPARE(g_oWorkspace.transactionLevel(), 0);
     }
 

@@ -257,7 +257,7 @@ private slots:
     void refusedSaves_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("message"); // "" the default text; "closes": the window closes silently
+        QTest::addColumn<QString>("message"); // "" the default text
         QTest::addColumn<QString>("red");
         QTest::newRow("no gear, Add") << "nogears;nodate"
                                       << "cmdAdd"
@@ -269,7 +269,7 @@ private slots:
                                          << "";
         QTest::newRow("no gear, OK") << "nogears"
                                      << "cmdOK"
-                                     << "closes"
+                                     << "Discard what you have entered on this form?"
                                      << "";
         QTest::newRow("no date") << "nodate"
                                  << "cmdAdd"
@@ -305,16 +305,11 @@ private slots:
             form->cmdUpdate_Click(); // its button waits for a stored survey
         else
             click(qPrintable(button));
-        if (message == "closes") {
-            QVERIFY(prompts().isEmpty());
-            QVERIFY(!form->isVisible());
-        } else {
-            const QString expected = message == "numbers" ? WholeNumber::summaryText()
-                                     : message.isEmpty()  ? CError::defaultValidationText()
-                                                          : message;
-            QCOMPARE(prompts(), QStringList({expected}));
-            QVERIFY(form->isVisible());
-        }
+        const QString expected = message == "numbers" ? WholeNumber::summaryText()
+                                 : message.isEmpty()  ? CError::defaultValidationText()
+                                                      : message;
+        QCOMPARE(prompts(), QStringList({expected}));
+        QVERIFY(form->isVisible());
         // A screen without gear columns shows no red mark, whatever else is wrong.
         QCOMPARE(FieldMarks::isPaintedInvalid(child<MaskedDateEdit>("txtSurveyStartDate")),
                  red == "txtSurveyStartDate");
@@ -461,12 +456,12 @@ private slots:
                 QCOMPARE(rowsOf("tblEffortProfiles", "ObserverGearCount", key).first(), QVariantList({42}));
         } else {
             QCOMPARE(countsOf(key), QList<int>({0, 0, 0}));
-            QCOMPARE(form->isVisible(), button != "cmdOK"); // Cancel during OK closes the window
+            QVERIFY(form->isVisible()); // OK too keeps what was typed, to be pressed again
         }
     }
 
-    // Anything else the database refuses is reported at the command's place; Add keeps what was
-    // typed, OK closes.
+    // Anything else the database refuses is reported at the command's place; the window keeps what
+    // was typed.
     void unexpectedErrors_data() {
         QTest::addColumn<QString>("button");
         QTest::newRow("Add") << "cmdAdd";
@@ -485,7 +480,7 @@ private slots:
             prompts()[0].startsWith(QStringLiteral("Unexpected error during: \r\n frmEffortProfile2002::") +
                                     button + QStringLiteral("::Click  Please try again.")));
         QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0}));
-        QCOMPARE(form->isVisible(), button == "cmdAdd");
+        QVERIFY(form->isVisible());
     }
 
     // An item chosen on the form was deleted by another user before the save: one message, the

@@ -249,14 +249,14 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message"); // "" the default text; "numbers" the summary of numbers that do
-                                              // not fit; "closes" the window closes silently
+                                              // not fit
         QTest::addColumn<QStringList>("red"); // control: tooltip
         QTest::newRow("empty grid, Add") << "nogears"
                                          << "cmdAdd"
                                          << "There are no records to add!" << QStringList();
         QTest::newRow("empty grid, OK") << "nogears"
                                         << "cmdOK"
-                                        << "closes" << QStringList();
+                                        << "Discard what you have entered on this form?" << QStringList();
         QTest::newRow("entry time no date")
             << "entered=32-13-2026   10:00"
             << "cmdAdd"
@@ -301,17 +301,13 @@ private slots:
         MessageService::clear();
 
         click(qPrintable(button));
-        if (message == "closes") {
-            QVERIFY(prompts().isEmpty());
-            QVERIFY(!form->isVisible());
-        } else {
-            const QString expected = message == "numbers" ? WholeNumber::summaryText()
-                                     : message.isEmpty()  ? CError::defaultValidationText()
-                                                          : message;
-            QCOMPARE(prompts(), QStringList({expected}));
+        const QString expected = message == "numbers" ? WholeNumber::summaryText()
+                                 : message.isEmpty()  ? CError::defaultValidationText()
+                                                      : message;
+        QCOMPARE(prompts(), QStringList({expected}));
+        if (!message.startsWith(QLatin1String("Discard")))
             QCOMPARE(MessageService::lastShown().style, int(vb::Exclamation));
-            QVERIFY(form->isVisible());
-        }
+        QVERIFY(form->isVisible()); // an OK with nothing to add asks first: its No keeps the flight
         for (const QString& item : red) {
             if (item == "vsDef") {
                 QCOMPARE(grid()->CellBackColor(2, 2), FieldMarks::invalidColor());
@@ -517,8 +513,8 @@ private slots:
         }
     }
 
-    // Anything else the database refuses is reported at the command's place; Add keeps what was
-    // typed, OK closes.
+    // Anything else the database refuses is reported at the command's place; the window keeps what
+    // was typed.
     void unexpectedErrors_data() {
         QTest::addColumn<QString>("button");
         QTest::newRow("Add") << "cmdAdd";
@@ -539,7 +535,7 @@ private slots:
         QVERIFY(shown[0].startsWith(QStringLiteral("Unexpected error during: \r\n frmGearCounts2002::") +
                                     button + QStringLiteral("::Click  Please try again.")));
         QCOMPARE(countsOf(kTypedKey), QList<int>({0, 0, 0}));
-        QCOMPARE(form->isVisible(), button == "cmdAdd");
+        QVERIFY(form->isVisible());
         QCOMPARE(entriesOfType(EventLog::Error).size(), 1);
     }
 

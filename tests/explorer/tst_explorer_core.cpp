@@ -11,9 +11,14 @@
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include <iostream>
+#include <sqlite3.h>
 
 using namespace explorer_test;
 using testsupport::errorOf;
@@ -35,6 +40,100 @@ ExplorerFilter wideOpen() {
     return f;
 }
 
+// About 50,000 rows in each topic, times scrambled against the order the rows are stored in: 25,000
+// interviews of two species rows, 2,084 survey days of 24 hours, 25,000 flights of two gear types
+// and 50,000 openings. A record in 97 has no paper sheet and one in 50 is marked.
+QString fiftyThousandRowsATopic() {
+    return QStringLiteral(R"(
+INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+  PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000),
+  t(i, d) AS (SELECT i, datetime('2001-01-01', '+' || ((i * 7919) % 25000) || ' hours') FROM n)
+  SELECT CASE i % 3 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 12 END, 3 + i % 2, d, datetime(d, '-2 hours'),
+    datetime(d, '-1 hours'), 7 + 2 * (i % 2), CASE WHEN i % 97 <> 0 THEN 'S-' || i END, i % 50 = 0 FROM t;
+INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+  PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, NumberWithClips)
+  SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, e.FishingStartTime, e.FishingEndTime,
+    e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + s.SpeciesID) % 10, 0, 1, 0
+  FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < '2008-01-01' AND s.SpeciesID IN (7, 8);
+INSERT INTO tblEffortProfiles_Day (AccessSiteID, SurveyStartDate, PrimaryObserverID, PaperSheetID,
+  MarkedForPossibleErrors)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2084)
+  SELECT 5 + i % 2, datetime('2001-01-01 06:00:00', '+' || ((i * 7919) % 2084) || ' days'), 7 + 2 * (i % 2),
+    CASE WHEN i % 97 <> 0 THEN 'D-' || i END, i % 50 = 0 FROM n;
+INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, GearTypeID, GearActivityID,
+  TimeBlockID, ObserverGearCount, Week, ObservationModeID)
+  SELECT d.AccessSiteID, d.SurveyStartDate, d.PrimaryObserverID, 3 + b.TimeBlockID % 2, 1, b.TimeBlockID,
+    (d.rowid + b.TimeBlockID) % 9, 26, 6
+  FROM tblEffortProfiles_Day d, tblTimeBlockDescriptions b WHERE d.SurveyStartDate < '2008-01-01';
+INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID, PaperSheetID,
+  MarkedForPossibleErrors)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000)
+  SELECT CASE i % 3 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 12 END,
+    datetime('2001-01-01', '+' || ((i * 7919) % 25000) || ' hours'), 7 + 2 * (i % 2),
+    CASE WHEN i % 97 <> 0 THEN 'F-' || i END, i % 50 = 0 FROM n;
+INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, GearActivityID,
+  GearCount, ObservationModeID, Week)
+  SELECT f.ManagementUnitID, f.TimeMUEntered, f.PrimaryObserverID, g.GearTypeID, 1, (f.rowid + g.GearTypeID) % 30,
+    1, 26
+  FROM tblGearCount_Flight f, tblGearTypeDescriptions g WHERE f.TimeMUEntered < '2006-01-01' AND g.GearTypeID IN (3, 4);
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, NumberDaysOpen,
+  Year, Week)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000),
+  t(i, d) AS (SELECT i, datetime('2001-01-01', '+' || ((i * 7919) % 50000) || ' hours') FROM n)
+  SELECT d, datetime(d, '+2 days'), CASE i % 3 WHEN 0 THEN 1 WHEN 1 THEN 2 ELSE 12 END, 3 + i % 2, 7 + i / 2 % 2,
+    i % 5 + 1, 2001, 26 FROM t;
+)");
+}
+
+// Another program saving into the survey file as this program's windows do: BEGIN IMMEDIATE, the
+// change, COMMIT, each waiting for the file up to the usual 2 s. It says "saved" or "failed", with
+// the milliseconds the save took. Asked to, it says "ready" before COMMIT and waits for a line.
+int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommit) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && waitBeforeCommit) {
+        std::cout << "ready" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        clock.restart();
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    std::cout << (rc == SQLITE_OK ? "saved " : "failed ") << clock.elapsed() << std::endl;
+    if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+// The steps of SQLite's virtual machine on one connection: the work its statements do, whatever the
+// machine's speed. Beyond a budget (when given), the statement running is stopped.
+class StepCount {
+public:
+    StepCount(sqlite3* db, qint64 budget) : m_db(db), m_budget(budget) {
+        sqlite3_progress_handler(m_db, kEvery, &StepCount::onSteps, this);
+    }
+    ~StepCount() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    StepCount(const StepCount&) = delete;
+    StepCount& operator=(const StepCount&) = delete;
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int onSteps(void* self) {
+        auto* c = static_cast<StepCount*>(self);
+        c->m_steps += kEvery;
+        return c->m_budget > 0 && c->m_steps > c->m_budget;
+    }
+    static constexpr int kEvery = 100;
+    sqlite3* m_db;
+    qint64 m_budget;
+    qint64 m_steps = 0;
+};
+
 } // namespace
 
 class TestExplorerCore : public QObject {
@@ -55,13 +154,14 @@ class TestExplorerCore : public QObject {
 
     // The rows of a topic as the explorer lists them.
     void listTopic(long topic, const ExplorerFilter* filter = nullptr) {
-        const ListingQuery q = filter ? TopicQueries::listing(topic, *filter) : TopicQueries::listing(topic);
+        const ListingQuery q =
+            filter ? TopicQueries::listing(topic, *filter, g_oDatabase) : TopicQueries::listing(topic);
         model->setListing(
             g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon(),
             [topic](const QVector<QVariant>& v) { return TopicQueries::recordKey(topic, v, true); });
     }
     long rowsWith(long topic, const ExplorerFilter& f) {
-        return ExplorerListModel::countRows(g_oDatabase, TopicQueries::listing(topic, f));
+        return ExplorerListModel::countRows(g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase));
     }
     // A topic node under a survey node, as the window's tree holds them.
     QTreeWidgetItem* topicNode(long topic) {
@@ -79,6 +179,36 @@ class TestExplorerCore : public QObject {
         auto* node = new QTreeWidgetItem(db, {table});
         node->setData(0, CExplorer::NodeKeyRole, table);
         return node;
+    }
+
+    // The steps of a topic's listing, from the click to a sort, with the filter given or without.
+    qint64 lifeSteps(sqlite3* db, long topic, const ExplorerFilter* filter, qint64 budget) {
+        if (filter) {
+            explorer->setFilter_PaperSheetID(filter->PaperSheetID);
+            explorer->setFilter_MarkedPossibleErrors(filter->MarkedPossibleErrors);
+            explorer->setFilter_DateStart(filter->DateStart);
+            explorer->setFilter_DateEnd(filter->DateEnd);
+            explorer->setFilter_MinCatch(filter->MinCatch);
+            explorer->setFilter_MinGearCount(filter->MinGearCount);
+            explorer->setFilter_MinDaysOpen(filter->MinDaysOpen);
+            explorer->setFilter_ManagementUnitIDsInClause(filter->ManagementUnitIDsInClause);
+            explorer->setFilter_AccessSiteIDsInClause(filter->AccessSiteIDsInClause);
+            explorer->setFilter_GearTypesIDInClause(filter->GearTypesIDInClause);
+            explorer->setFilter_PrimaryObserversInClause(filter->PrimaryObserversInClause);
+        }
+        MessageService::clear();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
+        StepCount count(db, budget);
+        try {
+            explorer->ListProperties(topicNode(topic), filter != nullptr);
+            model->exposeAll();
+            model->totalRows();
+            model->sortByColumn(1, SortKind::Text, false);
+        } catch (const AppError&) {
+            // Stopped beyond the budget: the steps counted tell.
+        }
+        MessageService::clear();
+        return count.steps();
     }
 
 private slots:
@@ -162,6 +292,54 @@ private slots:
         QCOMPARE(f->data(0, CExplorer::NodeTagRole).toString(), QStringLiteral("Field"));
         QCOMPARE(f->parent()->childCount(), 3);
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
+    }
+
+    // Every table the tree shows lists every row with its cells when clicked: also a table made
+    // WITHOUT ROWID (listed in the order of its primary key), a table whose column is named rowid,
+    // and the tables a full-text index keeps for itself.
+    void everyTableTheTreeShowsListsItsRows() {
+        open(QStringLiteral(
+            "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+            "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+            "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
+            "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
+            "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
+            "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
+            "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');"));
+        const QStringList shown = TableListings::explorerTables(g_oDatabase);
+        for (const char* table : {"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"})
+            QVERIFY2(shown.contains(table), qPrintable(table));
+        for (const QString& table : shown) {
+            QStringList stored;
+            g_oDatabase.ForEachRow("SELECT * FROM " + TableListings::quoted(table), {},
+                                   [&stored](const dao::RowReader& r) {
+                                       QStringList cells;
+                                       for (int c = 0; c < r.columnCount(); ++c)
+                                           cells << r.value(c).toString();
+                                       stored << cells.join('|');
+                                       return true;
+                                   });
+            MessageService::queueAnswer(vb::OK);
+            try {
+                explorer->ListProperties(tableNode(table), false);
+            } catch (const AppError& e) {
+                QFAIL(qPrintable(table + ": " + e.description()));
+            }
+            MessageService::clear();
+            if (stored.isEmpty()) continue; // an empty output table: "The selected table contains no data"
+            QStringList listed;
+            for (long p = 0; p < model->totalRows(); ++p) {
+                QStringList cells;
+                for (const QVariant& v : model->values(p))
+                    cells << v.toString();
+                listed << cells.join('|');
+            }
+            if (table == "tblCodes")
+                QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
+            stored.sort();
+            listed.sort();
+            QVERIFY2(listed == stored, qPrintable(table));
+        }
     }
 
     void topicListingsHaveTheirColumnsJoinsAndOrder_data() {
@@ -593,7 +771,7 @@ private slots:
         QFETCH(QString, then);
         open(rows);
         const ListingQuery q =
-            filtered ? TopicQueries::listing(topic, wideOpen()) : TopicQueries::listing(topic);
+            filtered ? TopicQueries::listing(topic, wideOpen(), g_oDatabase) : TopicQueries::listing(topic);
         const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
         const long n = long(inOneGo.size());
         QVERIFY(n > 60000);
@@ -804,6 +982,130 @@ private slots:
         QCOMPARE(seen, texts);
     }
 
+    // A filtered topic costs what the topic unfiltered costs: the steps SQLite takes for a listing's
+    // whole life (its first screen, its end, every key, a sort) with each condition of the filter
+    // dialog alone and all together, against those of the unfiltered listing. Also once SQLite
+    // has the statistics ANALYZE gathers, with which it may choose other searches. And however the
+    // records' conditions are judged (naming the rows kept, the rows left out, or the conditions
+    // read with every row), the same rows are listed.
+    void aFilteredTopicCostsWhatItsListingCosts() {
+        open(fiftyThousandRowsATopic());
+        const QList<QPair<QString, std::function<void(ExplorerFilter&)>>> cases = {
+            {"every list on All", [](ExplorerFilter&) {}},
+            {"a paper sheet", [](ExplorerFilter& f) { f.PaperSheetID = "*-12*"; }},
+            {"marked only", [](ExplorerFilter& f) { f.MarkedPossibleErrors = "True"; }},
+            {"a date range",
+             [](ExplorerFilter& f) {
+                 f.DateStart = ExplorerFilter::dateText("01-01-2002");
+                 f.DateEnd = ExplorerFilter::dateText("01-03-2002");
+             }},
+            {"a quantity", [](ExplorerFilter& f) { f.MinCatch = f.MinGearCount = f.MinDaysOpen = "5"; }},
+            {"a location",
+             [](ExplorerFilter& f) {
+                 f.ManagementUnitIDsInClause = "In(2)";
+                 f.AccessSiteIDsInClause = "In(6)";
+             }},
+            {"a gear type", [](ExplorerFilter& f) { f.GearTypesIDInClause = "In(4)"; }},
+            {"an observer", [](ExplorerFilter& f) { f.PrimaryObserversInClause = "In(9)"; }},
+            {"all together",
+             [](ExplorerFilter& f) {
+                 f.PaperSheetID = "*1*";
+                 f.DateStart = ExplorerFilter::dateText("01-01-2002");
+                 f.DateEnd = ExplorerFilter::dateText("01-07-2002");
+                 f.MinCatch = f.MinGearCount = f.MinDaysOpen = "3";
+                 f.ManagementUnitIDsInClause = "In(2)";
+                 f.AccessSiteIDsInClause = "In(6)";
+                 f.GearTypesIDInClause = "In(4)";
+                 f.PrimaryObserversInClause = "In(9)";
+             }},
+        };
+        sqlite3* db = g_oDatabase.connection()->handle();
+        for (const bool analyzed : {false, true}) {
+            if (analyzed) g_oDatabase.Execute(QStringLiteral("ANALYZE"));
+            for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
+                const qint64 unfiltered = lifeSteps(db, topic, nullptr, 0);
+                QVERIFY(model->totalRows() > 40000);
+                for (const auto& [name, change] : cases) {
+                    ExplorerFilter f = wideOpen();
+                    change(f);
+                    const qint64 filtered = lifeSteps(db, topic, &f, 4 * unfiltered);
+                    QVERIFY2(filtered <= 3 * unfiltered,
+                             qPrintable(QStringLiteral("topic %1, %2%3: %4 steps filtered, %5 unfiltered")
+                                            .arg(topic)
+                                            .arg(name, analyzed ? " (analyzed)" : "")
+                                            .arg(filtered)
+                                            .arg(unfiltered)));
+                    const std::vector<qint64> listed = ExplorerListModel::readRowKeys(
+                        g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase));
+                    QVERIFY2(!listed.empty(), qPrintable(name));
+                    QVERIFY(listed == ExplorerListModel::readRowKeys(
+                                          g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase, 0)));
+                }
+            }
+        }
+    }
+
+    // While a long topic's keys are read in idle time, another program's save gets in within its
+    // usual wait: between two pieces of the reading the explorer holds no lock on the file, and a
+    // save that waits for the file is let in while the pieces go on. The listing then holds every
+    // row as the file has them.
+    void anotherProgramSavesWhileALongTopicIsRead() {
+        open(QStringLiteral(
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, g.GearTypeID, 1, f.rowid % 7, 1 FROM tblGearCount_Flight f, "
+            "(SELECT GearTypeID FROM tblGearTypeDescriptions WHERE GearTypeID IN (3, 4)) g "
+            "WHERE ManagementUnitID = 1;"));
+        // The check of the opened file has read it through (once, outside SQLite) before the
+        // listing takes the file's locks.
+        g_oDatabase.connection()->awaitCheck(QStringLiteral("test"));
+        const ListingQuery q = TopicQueries::listing(etGearCounts);
+        const std::vector<qint64> before = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(before.size() > 120000);
+        auto save = [](QProcess& other, const QString& sql, bool wait = false) {
+            QStringList arguments = {QStringLiteral("--save"), g_oFile.CurrentFile(), sql};
+            if (wait) arguments << QStringLiteral("--wait");
+            other.start(QCoreApplication::applicationFilePath(), arguments);
+            QVERIFY(other.waitForStarted(10000));
+        };
+        auto said = [](QProcess& other) { return QString::fromLatin1(other.readAll().trimmed()); };
+
+        model->beginListing(g_oDatabase, q, QIcon());
+        QCoreApplication::processEvents(); // a piece read in idle time
+        QVERIFY(!model->isComplete());
+        // Between two pieces: the other program saves while this one does nothing.
+        QProcess first;
+        save(first, QStringLiteral("UPDATE tblGearCount_Flight SET Notes = 'seen' WHERE rowid = 1"));
+        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(!model->isComplete());
+        const QString firstSaid = said(first);
+        QVERIFY2(firstSaid.startsWith("saved"), qPrintable(firstSaid));
+
+        // While the pieces go on: the save waits for the file and gets in. It deletes the last row
+        // of the listing, which the reading has not come to: the change is made before the
+        // pieces go on, and committed while they do.
+        QProcess second;
+        save(second, QStringLiteral("DELETE FROM tblGearCount WHERE rowid = %1").arg(before.back()), true);
+        QVERIFY(second.waitForReadyRead(10000));
+        QCOMPARE(second.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(!model->isComplete());
+        second.write("commit\n");
+        while (second.state() != QProcess::NotRunning)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QString secondSaid = said(second);
+        QVERIFY2(secondSaid.startsWith("saved"), qPrintable(secondSaid));
+
+        QTRY_VERIFY(model->isComplete());
+        const std::vector<qint64> after = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QCOMPARE(after.size(), before.size() - 1);
+        QCOMPARE(model->totalRows(), long(after.size()));
+        for (long p = 0; p < long(after.size()); ++p)
+            if (model->rowKeyAt(p) != after[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+    }
+
     void emptyListingsLeaveTheListAlone() {
         open(QStringLiteral("DELETE FROM tblAreaOpenings;"));
         listTopic(etGearCounts);
@@ -836,5 +1138,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExplorerCore)
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--save")
+        return saveAsAnotherProgram(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--wait");
+    QApplication app(argc, argv);
+    TestExplorerCore t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_explorer_core.moc"

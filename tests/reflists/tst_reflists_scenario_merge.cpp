@@ -1,19 +1,24 @@
-// Replace of an item that estimation scenarios name, worked through the shown list editor with real
-// keys and clicks on the demo database: the scenarios follow the item (the twin rule where a scenario
-// already names the new one), the question and the audit entry name them, an estimate still runs to
-// its end afterwards, and a scenario of an estimate that has output refuses the merge.
+// Replace of an item that estimation scenarios or estimate definitions name, worked through the shown
+// list editor with real keys and clicks on the demo database: the scenarios follow the item (the twin
+// rule where a scenario already names the new one), the question and the audit entry name them, an
+// estimate still runs to its end afterwards; and a scenario or a scope row (unit, species, gear type) of
+// an estimate that has output refuses the merge, before the question and again inside the write.
 
 #include "AppGlobals.h"
 #include "EditModeFlags.h"
+#include "ListItemMerger.h"
 #include "MAINCODE.h"
 #include "ModalDriver.h"
+#include "ReferenceListCatalogue.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "basEditItem.h"
+#include "basEditManagementUnit.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "frmEditItem.h"
+#include "frmEditManagementUnit.h"
 #include "system/EventLog.h"
 
 #include <QApplication>
@@ -55,10 +60,10 @@ void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
-// Opens the observation-mode editor on "Aerial count" and replaces it with "Boat count" as a user
-// does: the Replace tab, the new item chosen in its list with the arrow keys, the Replace button.
-void replaceAerialWithBoat() {
-    ModalDriver<frmEditItem>::set([](frmEditItem& f) {
+// Opens the editor of a list on an item and replaces it with another as a user does: the Replace tab,
+// the new item chosen in its list with the arrow keys, the Replace button.
+template <class Form> void replaceIn(const QString& newName, const std::function<void()>& open) {
+    ModalDriver<Form>::set([newName](Form& f) {
         f.show();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -68,15 +73,31 @@ void replaceAerialWithBoat() {
         QCOMPARE(tabs->currentIndex(), int(tabReplaceRecord));
         auto* with = child<QComboBox>(&f, "cboReplaceWith");
         with->setFocus(Qt::TabFocusReason);
-        for (int i = 0; i < 6 && with->currentText() != QLatin1String("Boat count"); ++i)
+        for (int i = 0; i < 6 && with->currentText() != newName; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QCOMPARE(with->currentText(), QStringLiteral("Boat count"));
+        QCOMPARE(with->currentText(), newName);
         click(child<QPushButton>(&f, "cmdReplace"));
     });
-    basEditItem::frmEditItem_Setup(ListKind::ObservationModes, emAll, QStringLiteral("Aerial count"), 3,
-                                   true);
-    basEditItem::frmEditItem_Show();
-    ModalDriver<frmEditItem>::reset();
+    open();
+    ModalDriver<Form>::reset();
+}
+
+void replaceItem(int kind, const QString& oldName, qint32 oldId, const QString& newName) {
+    if (kind == ListKind::ManagementUnits) {
+        replaceIn<frmEditManagementUnit>(newName, [&] {
+            basEditManagementUnit::frmEditManagementUnit_Setup(emAll, oldId, true);
+            basEditManagementUnit::frmEditManagementUnit_Show();
+        });
+        return;
+    }
+    replaceIn<frmEditItem>(newName, [&] {
+        basEditItem::frmEditItem_Setup(kind, emAll, oldName, oldId, true);
+        basEditItem::frmEditItem_Show();
+    });
+}
+
+void replaceAerialWithBoat() {
+    replaceItem(ListKind::ObservationModes, QStringLiteral("Aerial count"), 3, QStringLiteral("Boat count"));
 }
 
 } // namespace
@@ -142,7 +163,7 @@ private slots:
         // end.
         MessageService::clear();
         QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Completed);
-        QCOMPARE(MessageService::shown().value(0).prompt, QStringLiteral("Estimates complete!"));
+        QVERIFY(MessageService::shown().value(0).prompt.startsWith(QStringLiteral("Estimates complete!")));
         QVERIFY(scalar("SELECT COUNT(*) FROM tblOUTPUT_Ibar WHERE EstimateID = 1").toInt() > 0);
     }
 
@@ -156,14 +177,14 @@ private slots:
         replaceAerialWithBoat();
         const MessageService::Shown refusal = MessageService::lastShown();
         QCOMPARE(refusal.title, QStringLiteral("Integrity Violation"));
-        QCOMPARE(refusal.prompt,
-                 QStringLiteral(
-                     "The Observation Mode 'Aerial count' cannot be replaced: estimation scenarios that "
-                     "use it would change, and estimates with output in the database name them:\r\n"
-                     "\tIbar scenario 'Aerial counts', named by estimate 'Weeks 27-29 of 2008, "
-                     "weighted weekly'\r\n\r\n"
-                     "This output must be deleted (if appropriate) before these scenarios can be "
-                     "updated."));
+        QCOMPARE(
+            refusal.prompt,
+            QStringLiteral("The Observation Mode 'Aerial count' cannot be replaced: estimates with output in "
+                           "the database use it, and their results would no longer match what they name:\r\n"
+                           "\tIbar scenario 'Aerial counts', named by estimate 'Weeks 27-29 of 2008, "
+                           "weighted weekly'\r\n\r\n"
+                           "This output must be deleted (if appropriate) before the Observation Mode can be "
+                           "replaced."));
         for (const auto& s : MessageService::shown())
             QVERIFY(s.title != QLatin1String("Confirm Record Replacement")); // refused before asking
         QCOMPARE(rows("SELECT ObservationModeScenarioID, ObservationModeID FROM tblIbarScenarioDefinitions "
@@ -172,6 +193,103 @@ private slots:
         QCOMPARE(
             scalar("SELECT COUNT(*) FROM tblObservationModeDescriptions WHERE ObservationModeID = 3").toInt(),
             1);
+    }
+
+    // The demo's first estimate, run for real, covers units 1 to 3, species 1 and 2 and gear types 1 and 2.
+    // A species, unit or gear type of its scope cannot be merged into another: its results name them.
+    // Nothing changes, and the question is never asked.
+    void aScopeRowOfAnEstimateWithOutputRefusesTheMerge_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<int>("oldId");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("use");
+        // Scenario rows that also name the item, taken away after the run so that only the scope is left.
+        QTest::addColumn<QString>("unlinked");
+        const QString estimate = QStringLiteral("estimate 'Weeks 27-29 of 2008, weekly', among its ");
+        QTest::newRow("species") << int(ListKind::Species) << "Chinook salmon" << 2 << "Sockeye salmon"
+                                 << estimate + "species" << QString();
+        QTest::newRow("unit")
+            << int(ListKind::ManagementUnits) << "B1c:   Falls Canyon to Upper Forks" << 3
+            << "Upriver test reach" << estimate + "management units"
+            << "DELETE FROM tblPbarScenarioDefinitions WHERE ManagementUnitID = 3; DELETE FROM "
+               "tblCpueAggregationScenarioDefinitions WHERE ManagementUnitID = 3 OR "
+               "UseInterviewsFromMU = 3";
+        QTest::newRow("gear type") << int(ListKind::GearTypes) << "Drift net" << 2 << "Set net"
+                                   << estimate + "gear types" << QString();
+    }
+    void aScopeRowOfAnEstimateWithOutputRefusesTheMerge() {
+        QFETCH(int, kind);
+        QFETCH(QString, oldName);
+        QFETCH(int, oldId);
+        QFETCH(QString, newName);
+        QFETCH(QString, use);
+        QFETCH(QString, unlinked);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO tblManagementUnitDescriptions (ManagementUnitID, "
+                                           "Name) VALUES (4, 'Upriver test reach')"));
+        QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Completed);
+        MessageService::clear();
+        for (const QString& statement : unlinked.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            g_oDatabase.Execute(statement);
+        const auto scope = [] {
+            return rows(
+                "SELECT 'A', ManagementUnitID FROM tblAreasInterestDefinitions WHERE EstimateID = 1 UNION "
+                "ALL SELECT 'S', SpeciesID FROM tblSpeciesInterestDefinitions WHERE EstimateID = 1 UNION "
+                "ALL SELECT 'G', GearTypeID FROM tblGearInterestDefinitions WHERE EstimateID = 1");
+        };
+        const QStringList before = scope();
+        const int namedCatch =
+            scalar("SELECT count(*) FROM tblOUTPUT_CATCH AS C INNER JOIN tblSpecies AS S ON "
+                   "S.SpeciesID = C.SpeciesID WHERE C.EstimateID = 1")
+                .toInt();
+        MessageService::queueForm({kPassword});
+        replaceItem(kind, oldName, oldId, newName);
+        const MessageService::Shown refusal = MessageService::lastShown();
+        QCOMPARE(refusal.title, QStringLiteral("Integrity Violation"));
+        QVERIFY2(refusal.prompt.contains(QLatin1Char('\t') + use + QStringLiteral("\r\n")),
+                 qPrintable(refusal.prompt));
+        QVERIFY2(refusal.prompt.startsWith(QStringLiteral("The ")), qPrintable(refusal.prompt));
+        for (const auto& s : MessageService::shown())
+            QVERIFY(s.title != QLatin1String("Confirm Record Replacement"));
+        QCOMPARE(scope(), before);
+        const ReferenceListDef& list = ReferenceListCatalogue::of(ListKind::Kind(kind));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3")
+                            .arg(list.table, list.idColumn)
+                            .arg(oldId))
+                     .toInt(),
+                 1);
+        QCOMPARE(
+            scalar("SELECT count(*) FROM tblOUTPUT_CATCH AS C INNER JOIN tblSpecies AS S ON S.SpeciesID = "
+                   "C.SpeciesID WHERE C.EstimateID = 1")
+                .toInt(),
+            namedCatch);
+
+        // An estimate that gains output after the question was answered: the write refuses again.
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 1"));
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, "
+                                           "ManagementUnitID, GearTypeID, SpeciesID, "
+                                           "Cpue) VALUES (2, 0, 2008, 28, 1, 1, 1, 0.5)"));
+        g_oWorkspace.BeginTrans();
+        const long refused = testsupport::errorOf([&] {
+            ListItemMerger::merge(g_oDatabase, list, oldId, kind == int(ListKind::ManagementUnits) ? 4 : 1);
+        });
+        g_oWorkspace.Rollback();
+        QCOMPARE(refused, ListItemMerger::kScenarioOfPerformedEstimate);
+    }
+
+    // Without output the scope rows follow the merged item, and the question says so among the rows it
+    // changes (here the twin: the estimates that already name the new species keep one row of it).
+    void theScopeOfAnEstimateWithoutOutputFollowsTheMerge() {
+        MessageService::queueForm({kPassword});
+        MessageService::queueAnswer(vb::Yes);
+        replaceItem(ListKind::Species, QStringLiteral("Chinook salmon"), 2, QStringLiteral("Sockeye salmon"));
+        QCOMPARE(rows("SELECT EstimateID, SpeciesID FROM tblSpeciesInterestDefinitions ORDER BY 1, 2"),
+                 (QStringList{"1|1", "2|1"}));
+        QCOMPARE(scalar("SELECT count(*) FROM tblSpecies WHERE SpeciesID = 2").toInt(), 0);
+        QString question;
+        for (const auto& s : MessageService::shown())
+            if (s.title == QLatin1String("Confirm Record Replacement")) question = s.prompt;
+        QVERIFY2(question.contains("\t2 species of estimate definitions\r\n"), qPrintable(question));
     }
 };
 

@@ -159,6 +159,7 @@ private slots:
             // estimation output
             "tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
             "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
+            "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals",
             // explorer, reports, saved queries
             "tblExplorerContent", "tblExportableResults", "tblUserQueries",
             "tblExportableResults_UserQueries", "MSysQueries", "MSysQueryParameters"};

@@ -2,13 +2,16 @@
 // back as a date (so that it reaches a workbook as a date cell), and the estimate summaries among
 // the saved queries (per stratum for catch and CPUE, and the estimate's catch per species, each with
 // the point estimate, the bootstrap standard error and the 2.5 and 97.5 percentiles) give the
-// figures of a small estimate worked out by hand.
+// figures of a small estimate worked out by hand, for output that an earlier version of the program
+// stored and the upgrade summed up.
 
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -17,6 +20,7 @@ namespace {
 //   week 27, A1a, Set net, Sockeye:   replicate 0 catch 120, replicate r catch 100 + r, CPUE 0.5 + r/100
 //   week 28, A1a, Set net, Sockeye:   replicate 0 catch 5,   replicate r catch 2 r,     CPUE 0.02 r
 //   week 27, A2b, Drift net, Chinook: replicate 0 only (catch 7, CPUE 0.25)
+//   week 29, A1a, Set net, Sockeye:   no point estimate (sent to review), replicate r catch 1000
 // and estimate 2 with rows of its own that must not count.
 // By hand (r = 1..41 has mean 21 and sample standard deviation sqrt(41 * 42 / 12) = sqrt(143.5)):
 //   nearest-rank percentiles of 41 values: 2.5 % is the ceil(1.025) = 2nd smallest, 97.5 % the
@@ -27,7 +31,10 @@ shuffled(k) AS (SELECT (17 * n) % 41 + 1 FROM r)
 INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch)
   SELECT 1, k, 2008, 27, 1, 1, 1, 100 + k FROM shuffled
   UNION ALL SELECT 1, k, 2008, 28, 1, 1, 1, 2 * k FROM shuffled
+  UNION ALL SELECT 1, k, 2008, 29, 1, 1, 1, 1000 FROM shuffled
   UNION ALL SELECT 2, k, 2008, 27, 1, 1, 1, 1000 * k FROM shuffled;
+INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
+  VALUES (1, 2008, 29, 1, 1, 1);
 INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch) VALUES
   (1, 0, 2008, 27, 1, 1, 1, 120), (1, 0, 2008, 28, 1, 1, 1, 5), (1, 0, 2008, 27, 2, 2, 2, 7),
   (2, 0, 2008, 27, 1, 1, 1, 999);
@@ -57,15 +64,7 @@ class TestSchemaReads : public QObject {
         dao::QueryDef saved = db.QueryDefs(query);
         if (saved.parameterCount() != 1 || saved.Parameters(0).name != QLatin1String("EstimateID"))
             qFatal("%s: unexpected parameters", qPrintable(query));
-        saved.setParameter(0, estimateID);
-        QList<Row> rows;
-        for (dao::Recordset rs = saved.OpenRecordset(); !rs.isEOF(); rs.MoveNext()) {
-            Row row;
-            for (int i = 0; i < rs.fieldCount(); ++i)
-                row << rs.Fields(i);
-            rows << row;
-        }
-        return rows;
+        return testsupport::savedQueryRows(db, query, {estimateID});
     }
 
     static void compareRow(const Row& got, const Row& expected) {
@@ -90,11 +89,12 @@ class TestSchemaReads : public QObject {
 private slots:
     void init() {
         box = std::make_unique<testsupport::Sandbox>();
+        // The output as the version-2 program stored it: replicates only, no summaries; the first
+        // read-write open works them out.
         const QString path = box->path(QStringLiteral("survey.db3"));
-        SurveySchema::createDemoDatabase(path);
+        testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +
+                                           QString::fromLatin1(kRun) + QStringLiteral("COMMIT;"));
         db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
-        for (const QString& statement : QString::fromLatin1(kRun).split(QStringLiteral(";\n")))
-            if (!statement.trimmed().isEmpty()) db.Execute(statement);
     }
     void cleanup() {
         db.Close();
@@ -138,6 +138,42 @@ private slots:
         QCOMPARE(rs.Fields(QStringLiteral("TimeMUEntered")).typeId(), QMetaType::QDateTime);
     }
 
+    // The summaries find their rows by key, whatever the number of replicates: the point estimates
+    // (replicate 0) and the stored summaries of one estimate, never a pass over an output table.
+    void summariesFindTheirRowsByKey() {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(box->path(QStringLiteral("survey.db3")).toUtf8().constData(), &raw,
+                                 SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const auto plan = [&](const QString& sql) {
+            QStringList lines;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(raw, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &st,
+                                   nullptr) != SQLITE_OK)
+                return QStringList{QString::fromUtf8(sqlite3_errmsg(raw))};
+            while (sqlite3_step(st) == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+            return lines;
+        };
+        for (const char* query :
+             {"sqryEstimateCatchTotals", "sqryEstimateCatchByStratum", "sqryEstimateCpueByStratum"}) {
+            const QString sql = db.QueryDefs(QLatin1String(query)).SQL();
+            const QStringList lines = plan(sql);
+            int output = 0;
+            for (const QString& line : lines) {
+                if (!line.contains(QLatin1String("tblOUTPUT_"))) continue;
+                ++output;
+                QVERIFY2(line.startsWith(QLatin1String("SEARCH")) &&
+                             line.contains(QLatin1String("EstimateID=?")),
+                         qPrintable(QLatin1String(query) + QStringLiteral(": ") +
+                                    lines.join(QStringLiteral("; "))));
+            }
+            QVERIFY2(output > 0, qPrintable(lines.join(QStringLiteral("; "))));
+        }
+        sqlite3_close(raw);
+    }
+
     void summaries_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QList<Row>>("expected");
@@ -150,18 +186,22 @@ private slots:
         QTest::newRow("catch by stratum")
             << QStringLiteral("sqryEstimateCatchByStratum")
             << QList<Row>{{estimate, 2008, 27, a1a, "Set net", "Sockeye salmon", 120, kSd, 102, 140, 41},
-                          {estimate, 2008, 27, a2b, "Drift net", "Chinook salmon", 7, none, none, none, none},
+                          {estimate, 2008, 27, a2b, "Drift net", "Chinook salmon", 7, none, none, none, 0},
                           {estimate, 2008, 28, a1a, "Set net", "Sockeye salmon", 5, 2 * kSd, 4, 80, 41}};
         QTest::newRow("CPUE by stratum")
             << QStringLiteral("sqryEstimateCpueByStratum")
             << QList<Row>{
                    {estimate, 2008, 27, a1a, "Set net", "Sockeye salmon", 0.6, kSd / 100, 0.52, 0.9, 41},
-                   {estimate, 2008, 27, a2b, "Drift net", "Chinook salmon", 0.25, none, none, none, none},
+                   {estimate, 2008, 27, a2b, "Drift net", "Chinook salmon", 0.25, none, none, none, 0},
                    {estimate, 2008, 28, a1a, "Set net", "Sockeye salmon", 0.04, 0.02 * kSd, 0.04, 0.8, 41}};
-        // Per species over all strata: replicate r of Sockeye is (100 + r) + 2 r = 100 + 3 r.
-        QTest::newRow("catch totals") << QStringLiteral("sqryEstimateCatchTotals")
-                                      << QList<Row>{{estimate, "Chinook salmon", 7, none, none, none, none},
-                                                    {estimate, "Sockeye salmon", 125, 3 * kSd, 106, 220, 41}};
+        // Per species over the strata with a point estimate: replicate r of Sockeye is (100 + r) + 2 r =
+        // 100 + 3 r (week 29 has no point estimate: it is not summed in any replicate, and counted as a
+        // stratum without an estimate). Chinook's one stratum has no bootstrap replicate: all 41 are
+        // left out. Then: replicates, left out, strata summed, strata without an estimate.
+        QTest::newRow("catch totals")
+            << QStringLiteral("sqryEstimateCatchTotals")
+            << QList<Row>{{estimate, "Chinook salmon", 7, none, none, none, 0, 41, 1, 0},
+                          {estimate, "Sockeye salmon", 125, 3 * kSd, 106, 220, 41, 0, 2, 1}};
     }
     void summaries() {
         QFETCH(QString, query);

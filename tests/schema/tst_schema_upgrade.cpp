@@ -1,4 +1,4 @@
-// A survey file made by the previous version of the program (schema version 1, with the demo data of
+// A survey file made by an earlier version of the program (schema version 1 or 2, with the demo data of
 // that version) is brought up to date at its first read-write open: afterwards its layout equals a
 // new file's, table for table, and every row it held is still there.
 #include "AppError.h"
@@ -147,16 +147,34 @@ class tst_schema_upgrade : public QObject {
     QTemporaryDir m_dir;
     int m_files = 0;
 
-    // A file as the previous version of the program made it, with that version's demo data (and
+    // A file as an earlier version of the program made it, with that version's demo data (and
     // `extraSql`, run with foreign keys off).
-    QString previousVersionFile(const QString& extraSql = QString()) {
-        const QString path = m_dir.filePath(QStringLiteral("v1-%1.db3").arg(++m_files));
+    QString previousVersionFile(const QString& extraSql = QString(), int version = 1) {
+        const QString path = m_dir.filePath(QStringLiteral("v%1-%2.db3").arg(version).arg(++m_files));
         Raw db(path, true);
         db.exec(QStringLiteral("PRAGMA foreign_keys = ON; BEGIN;") +
-                fixture(QStringLiteral("schema-v1.sql")) + fixture(QStringLiteral("demo-v1.sql")) +
-                QStringLiteral("COMMIT;"));
+                fixture(QStringLiteral("schema-v%1.sql").arg(version)) +
+                fixture(QStringLiteral("demo-v%1.sql").arg(version)) + QStringLiteral("COMMIT;"));
         if (!extraSql.isEmpty()) db.exec(QStringLiteral("PRAGMA foreign_keys = OFF;") + extraSql);
         return path;
+    }
+
+    // The rows of the demo's reports (over the columns of an old file) as a new demo file of that
+    // version holds them.
+    QMap<QString, QStringList> demoReportRows(int version, const QMap<QString, QStringList>& columnsOf) {
+        const QString path = m_dir.filePath(QStringLiteral("demo-v%1-%2.db3").arg(version).arg(++m_files));
+        if (version == SurveySchema::schemaVersion()) {
+            SurveySchema::createDemoDatabase(path);
+        } else {
+            Raw db(path, true);
+            db.exec(QStringLiteral("BEGIN;") + fixture(QStringLiteral("schema-v%1.sql").arg(version)) +
+                    fixture(QStringLiteral("demo-v%1.sql").arg(version)) + QStringLiteral("COMMIT;"));
+        }
+        Raw db(path);
+        QMap<QString, QStringList> reports;
+        for (const char* table : {"tblUserQueries", "tblExportableResults"})
+            reports.insert(QLatin1String(table), columnsOf.value(QLatin1String(table)));
+        return contents(db, reports);
     }
 
 private slots:
@@ -165,14 +183,20 @@ private slots:
         QVERIFY(SurveySchema::schemaVersion() > 1);
     }
 
+    void firstReadWriteOpenBringsAPreviousVersionFileUpToDate_data() {
+        QTest::addColumn<int>("version");
+        for (int version = 1; version < SurveySchema::schemaVersion(); ++version)
+            QTest::addRow("version %d", version) << version;
+    }
     void firstReadWriteOpenBringsAPreviousVersionFileUpToDate() {
-        const QString path = previousVersionFile();
+        QFETCH(int, version);
+        const QString path = previousVersionFile(QString(), version);
         QMap<QString, QStringList> before;
         QMap<QString, QStringList> columns;
         QStringList usersQueries;
         {
             Raw old(path);
-            QCOMPARE(old.value(QStringLiteral("PRAGMA user_version")), QStringLiteral("1"));
+            QCOMPARE(old.value(QStringLiteral("PRAGMA user_version")), QString::number(version));
             columns = columnsOfEveryTable(old);
             before = contents(old, columns);
             // The saved queries users registered are their data, not part of the layout.
@@ -192,7 +216,7 @@ private slots:
         QCOMPARE(opened.OpenRecordset(QStringLiteral("PRAGMA foreign_keys")).Fields(0).toInt(), 1);
         opened.Close();
 
-        const QString fresh = m_dir.filePath(QStringLiteral("new.db3"));
+        const QString fresh = m_dir.filePath(QStringLiteral("new-%1.db3").arg(++m_files));
         SurveySchema::createSurveyDatabase(fresh);
         Raw upgraded(path);
         Raw made(fresh);
@@ -206,16 +230,34 @@ private slots:
 
         // Every row the file held is still there, with the values it had.
         const QMap<QString, QStringList> after = contents(upgraded, columns);
+        // The demo's own report rows, where the file still holds them as that version's demo made
+        // them, are brought up to today's demo.
+        const QMap<QString, QStringList> demoThen = demoReportRows(version, columns);
+        const QMap<QString, QStringList> demoNow = demoReportRows(SurveySchema::schemaVersion(), columns);
         // The saved-query catalogue gains the program's new queries (compared with a new file's
         // above); every other table holds exactly what it held.
         const QStringList catalogue{QStringLiteral("MSysQueries"), QStringLiteral("MSysQueryParameters")};
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (!catalogue.contains(it.key())) {
-                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+                QStringList expected = it.value();
+                const QStringList then = demoThen.value(it.key());
+                const QStringList now = demoNow.value(it.key());
+                for (QString& row : expected) {
+                    const qsizetype at = then.indexOf(row);
+                    if (at < 0) continue;
+                    const QString id = row.section(QLatin1Char('|'), 0, 0);
+                    for (const QString& changed : now)
+                        if (changed.section(QLatin1Char('|'), 0, 0) == id) row = changed;
+                }
+                expected.sort();
+                QVERIFY2(after.value(it.key()) == expected, qPrintable(it.key()));
                 continue;
             }
+            // The program's own queries may be rewritten (their new text is compared above).
+            const QStringList programs = made.rows(QStringLiteral("SELECT Name FROM MSysQueries"));
             for (const QString& row : it.value())
-                QVERIFY2(after.value(it.key()).contains(row),
+                QVERIFY2(after.value(it.key()).contains(row) ||
+                             programs.contains(row.section(QLatin1Char('|'), 0, 0)),
                          qPrintable(it.key() + QStringLiteral(": ") + row));
         }
         QVERIFY(before.value(QStringLiteral("tblCatchSurveys_Episode")).size() > 0);

@@ -38,6 +38,35 @@ void createBareDatabase(const QString& path, const QString& sqlScript) {
     if (rc != SQLITE_OK) throw std::runtime_error("test db script failed: " + text);
 }
 
+void runScriptOn(const QString& path, const QString& sqlScript) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path.toStdString());
+    }
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db, sqlScript.toUtf8().constData(), nullptr, nullptr, &msg);
+    const std::string text = msg ? msg : "";
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("script failed: " + text);
+}
+
+QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
+                                   const QVariantList& parameters) {
+    dao::QueryDef saved = db.QueryDefs(name);
+    for (int i = 0; i < parameters.size(); ++i)
+        saved.setParameter(i, parameters[i]);
+    QList<QVariantList> rows;
+    for (dao::Recordset rs = saved.OpenRecordset(); !rs.isEOF(); rs.MoveNext()) {
+        QVariantList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.Fields(i);
+        rows << row;
+    }
+    return rows;
+}
+
 QString makeUnopenableFile(const QString& path, const QString& kind) {
     QFile::remove(path);
     if (kind == QLatin1String("missing")) return path;

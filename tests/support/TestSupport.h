@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dao/Database.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,6 +19,28 @@ void createBareDatabase(const QString& path, const QString& sqlScript);
 // half of a survey database), "damaged" (a page of one overwritten), "newer" (made by a newer
 // version of the program) or "missing" (no file at all). Answers the path.
 QString makeUnopenableFile(const QString& path, const QString& kind);
+
+// Runs a script on a file through a connection of its own, outside the database layer (creating the
+// file when there is none); throws std::runtime_error when it fails.
+void runScriptOn(const QString& path, const QString& sqlScript);
+
+#ifdef VOSTRA_TEST_FIXTURES
+// A script of tests/fixtures: the frozen copies of an earlier version's schema and demo scripts.
+inline QString fixtureScript(const QString& name) {
+    QFile file(QStringLiteral(VOSTRA_TEST_FIXTURES "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+// What makes a demo survey file as the program of an earlier schema version made it.
+inline QString earlierDemoScript(int version) {
+    return fixtureScript(QStringLiteral("schema-v%1.sql").arg(version)) +
+           fixtureScript(QStringLiteral("demo-v%1.sql").arg(version));
+}
+#endif
+
+// Every row of a saved query of the database, its parameters set in order, each row's fields in order.
+QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
+                                   const QVariantList& parameters);
 
 // The number of the AppError that f raises, or 0 when it raises none.
 long errorOf(const std::function<void()>& f);

@@ -205,7 +205,8 @@ void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mar
     dao::Database d = db;
     for (const char* table :
          {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus"})
+          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblOUTPUT_CatchSummary",
+          "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals", "tblEstimateRunStatus"})
         d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
                   {estimateId});
 }

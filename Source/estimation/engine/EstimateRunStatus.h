@@ -69,9 +69,9 @@ QString runningElsewhereText();
 
 class RunMark;
 
-// Removes the estimate's output rows of all eight output tables and its status row; nothing else.
-// The caller holds the estimate's mark (so that no run can start meanwhile) and runs it in one
-// transaction (the write runner). Refused (error 30000) without the mark, and when the last run is no
+// Removes the estimate's output rows of every output table (the summaries too) and its status row;
+// nothing else. The caller holds the estimate's mark (so that no run can start meanwhile) and runs it in
+// one transaction (the write runner). Refused (error 30000) without the mark, and when the last run is no
 // longer an unfinished one (another user has cleared or run it meanwhile); database errors are raised.
 void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark);
 

@@ -12,6 +12,7 @@
 #include "MInterface.h"
 #include "OutputQueue.h"
 #include "PbarCalc.h"
+#include "RunSummaries.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
 #include "dao/DaoErrors.h"
@@ -62,6 +63,11 @@ constexpr StepErrorTexts kGetWeeklyPbarTexts{
 constexpr StepErrorTexts kGetAggregatePbarTexts{
     "subGetAggregatePbarData",
     "An error occurred in the Pbar procedure: 'subGetAggregatePbarData'. Error number = ",
+    kCheckScenarioClosing};
+
+constexpr StepErrorTexts kOutputSummaryTexts{
+    "subOUTPUTSummaries",
+    "An error occurred in the summary output procedure: 'subOUTPUTSummaries'. Error number = ",
     kCheckScenarioClosing};
 
 constexpr int kPlainBox = 0;          // OK, no icon
@@ -198,6 +204,8 @@ struct EstimationRun::Impl {
     std::vector<char> ibarKept, pbarKept, reviewKept;
     // The days open of each stratum, once looked up.
     std::vector<std::optional<TaggedValue>> daysOpen;
+    // What the catch and CPUE rows add up to, stored with the run's last commit.
+    RunSummaries summaries;
     // The mark of the run in progress (while ESTIMATE runs).
     const EstimateRunStatus::RunMark* runMark = nullptr;
 
@@ -688,6 +696,10 @@ struct EstimationRun::Impl {
         kept[key] = 1;
     }
 
+    static RunSummaries::Stratum summaryKey(const PassRecord& rec, const WeekYear& wy, std::int32_t week) {
+        return {wy.Year, week, rec.unit, rec.gear, rec.species};
+    }
+
     EstimateResult resolveCpue(PassRecord& rec) {
         if (!rec.drawn.needsFit()) return CpueFinish(rec.drawn, streams);
         if (rec.fit) {
@@ -733,10 +745,12 @@ struct EstimationRun::Impl {
                                                 rec.species, r.first),
                                 OutputRow::cpueSE(estimateId, wy.Year, week, rec.unit, rec.gear, rec.species,
                                                   r.second, r.third)});
+                    summaries.cpueValue(rec.rep, stratumKey(rec), summaryKey(rec, wy, week), r.first);
                 } else if (!r.first.isNull()) {
                     writerCall(kOutputCpueTexts, false,
                                {OutputRow::cpue(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
                                                 rec.species, r.first)});
+                    summaries.cpueValue(rec.rep, stratumKey(rec), summaryKey(rec, wy, week), r.first);
                 }
             }
         }
@@ -801,6 +815,8 @@ struct EstimationRun::Impl {
                 writerCall(kSubOutputCatchTexts, true,
                            {OutputRow::catchRow(estimateId, rec.rep, wy.Year, week, rec.unit, rec.gear,
                                                 rec.species, *value)});
+                summaries.catchValue(rec.rep, stratumKey(rec), std::size_t(rec.s), summaryKey(rec, wy, week),
+                                     *value);
             } else {
                 const CatchReviewValues v = catchReviewValues(days, st.kept);
                 keptRowCall(reviewKept, stratumKey(rec), kSubOutputCatchTexts,
@@ -1071,6 +1087,7 @@ struct EstimationRun::Impl {
         pbarKept.assign(cells, 0);
         reviewKept.assign(std::size_t(st.m_lNumEstimates), 0);
         daysOpen.assign(std::size_t(st.m_lNumEstimates), std::nullopt);
+        summaries = RunSummaries(estimateId, std::size_t(st.m_lNumEstimates), st.species, reps);
 
         bool halted = false;
         for (;;) {
@@ -1092,6 +1109,7 @@ struct EstimationRun::Impl {
             if (rec.rep != lastCommittedRep) {
                 // The replicates before this one are written whole: the next commit stores them.
                 if (lastCommittedRep >= 0) {
+                    summaries.replicateDone(lastCommittedRep);
                     call.kind = OutputCall::Kind::Status;
                     call.estimateId = estimateId;
                     call.planned = reps;
@@ -1123,6 +1141,15 @@ struct EstimationRun::Impl {
         queue.clear();
         pool.reset();
         settleOutput();
+        if (!halted && st.m_bContinue) {
+            // The summaries go in with the run's last rows, before the run is marked finished.
+            if (lastCommittedRep >= 0) summaries.replicateDone(lastCommittedRep);
+            issuing = totalPasses;
+            for (const OutputRow& row : summaries.rows())
+                writerCall(kOutputSummaryTexts, false, {row});
+            issuing = kNoPass;
+            settleOutput();
+        }
         if (halted || !st.m_bContinue) {
             // Everything written before the halt stays.
             commitOutput();
@@ -1148,8 +1175,8 @@ struct EstimationRun::Impl {
         writers.reset();
 
         host.setStatusText(QStringLiteral("Catch statistics successfully generated!"));
-        host.showMessage(QString::fromLatin1(texts::kEstimatesComplete), QStringLiteral("Vostra"), 0,
-                         kInformationBox);
+        host.showMessage(texts::completionText(summaries.strataWithoutEstimate()), QStringLiteral("Vostra"),
+                         0, kInformationBox);
         host.hideProgress();
         if (host.showMessage(QString::fromLatin1(texts::kCompactQuestion), host.programTitle(), 4,
                              kYesNoQuestionNo) == kAnswerYes) {
@@ -1188,6 +1215,18 @@ EngineState& EstimationRun::state() {
 
 std::int64_t EstimationRun::passesDone() const {
     return d->done;
+}
+
+QString texts::completionText(std::int64_t strataWithoutEstimate) {
+    const QString complete = QString::fromLatin1(kEstimatesComplete);
+    if (strataWithoutEstimate <= 0) return complete;
+    const bool one = strataWithoutEstimate == 1;
+    return complete + QStringLiteral("  ") + QString::number(strataWithoutEstimate) +
+           (one ? QStringLiteral(" stratum has") : QStringLiteral(" strata have")) +
+           QStringLiteral(" no estimate: see the table tblOUTPUT_SpecialCasesToReview for what ") +
+           (one ? QStringLiteral("it") : QStringLiteral("they")) +
+           QStringLiteral(" lacked. The catch totals of the species leave ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" out.");
 }
 
 } // namespace vostra::engine

@@ -7,6 +7,8 @@
 #include "dao/Database.h"
 #include "dao/Workspace.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 
@@ -73,6 +75,9 @@ private:
 // The texts of the steps' error reports.
 namespace texts {
 inline constexpr const char* kEstimatesComplete = "Estimates complete!";
+// "Estimates complete!", and when strata went to review in replicate 0 how many have no estimate and
+// where to look.
+QString completionText(std::int64_t strataWithoutEstimate);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";

@@ -24,7 +24,14 @@ OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, C
                              {m_db, insertInto("tblOUTPUT_Pbar", 8)},
                              {m_db, insertInto("tblOUTPUTPbarSE", 6)},
                              {m_db, insertInto("tblOUTPUT_CATCH", 8)},
-                             {m_db, insertInto("tblOUTPUT_SpecialCasesToReview", 11)}},
+                             {m_db, insertInto("tblOUTPUT_SpecialCasesToReview", 11)},
+                             {m_db, insertInto("tblOUTPUT_CatchSummary", 10)},
+                             {m_db, insertInto("tblOUTPUT_CpueSummary", 10)},
+                             {m_db,
+                              QStringLiteral("INSERT INTO tblOUTPUT_CatchTotals (EstimateID, SpeciesID, "
+                                             "StrataSummed, StrataWithoutEstimate, Replicates, "
+                                             "ReplicatesLeftOut, Catch, StandardError, Percentile2_5, "
+                                             "Percentile97_5) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")}},
       m_status(m_db, QStringLiteral(
                          "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                          "ReplicatesStored, RunFinished) VALUES (?, ?, ?, ?) ON CONFLICT (EstimateID) "
@@ -193,6 +200,24 @@ OutputRow OutputRow::review(std::int32_t estimateId, std::int32_t year, std::int
                             const TaggedValue& pbar2Value, const TaggedValue& cpueValue) {
     return make(Table::Review, {estimateId, year, week, unit, gear, species},
                 {&daysOpen, &ibarValue, &pbarValue, &pbar2Value, &cpueValue});
+}
+
+OutputRow OutputRow::summary(Table table, std::int32_t estimateId, std::int32_t year, std::int32_t week,
+                             std::int32_t unit, std::int32_t gear, std::int32_t species,
+                             std::int32_t replicates, const TaggedValue& standardError,
+                             const TaggedValue& low, const TaggedValue& high) {
+    return make(table, {estimateId, year, week, unit, gear, species, replicates},
+                {&standardError, &low, &high});
+}
+
+OutputRow OutputRow::catchTotals(std::int32_t estimateId, std::int32_t species, std::int32_t strataSummed,
+                                 std::int32_t strataWithoutEstimate, std::int32_t replicates,
+                                 std::int32_t replicatesLeftOut, const TaggedValue& catchValue,
+                                 const TaggedValue& standardError, const TaggedValue& low,
+                                 const TaggedValue& high) {
+    return make(Table::CatchTotals,
+                {estimateId, species, strataSummed, strataWithoutEstimate, replicates, replicatesLeftOut},
+                {&catchValue, &standardError, &low, &high});
 }
 
 void OutputWriters::runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored,

@@ -13,12 +13,25 @@
 
 namespace vostra::engine {
 
-inline constexpr int kOutputTables = 8;
+// The eight output tables of the replicates, and the three summaries a finished run stores.
+inline constexpr int kOutputTables = 11;
 
 // One row of an output table, as the run's steps hand it over: the leading whole-number columns, then
 // the value columns. Plain data, so that a row can wait in a queue without holding anything of the run.
 struct OutputRow {
-    enum class Table : std::uint8_t { Cpue, CpueSE, Ibar, IbarSE, Pbar, PbarSE, Catch, Review };
+    enum class Table : std::uint8_t {
+        Cpue,
+        CpueSE,
+        Ibar,
+        IbarSE,
+        Pbar,
+        PbarSE,
+        Catch,
+        Review,
+        CatchSummary,
+        CpueSummary,
+        CatchTotals
+    };
     Table table = Table::Cpue;
     std::uint8_t keyCount = 0;
     std::uint8_t valueCount = 0;
@@ -57,6 +70,20 @@ struct OutputRow {
                             const TaggedValue& ibarValue, const TaggedValue& pbarValue,
                             const TaggedValue& pbar2Value, const TaggedValue& cpueValue);
 
+    // tblOUTPUT_CatchSummary or tblOUTPUT_CpueSummary: EstimateID, Year, Week, ManagementUnitID,
+    // GearTypeID, SpeciesID, Replicates, StandardError, Percentile2_5, Percentile97_5
+    static OutputRow summary(Table table, std::int32_t estimateId, std::int32_t year, std::int32_t week,
+                             std::int32_t unit, std::int32_t gear, std::int32_t species,
+                             std::int32_t replicates, const TaggedValue& standardError,
+                             const TaggedValue& low, const TaggedValue& high);
+    // tblOUTPUT_CatchTotals: EstimateID, SpeciesID, StrataSummed, StrataWithoutEstimate, Replicates,
+    // ReplicatesLeftOut, then Catch, StandardError, Percentile2_5, Percentile97_5
+    static OutputRow catchTotals(std::int32_t estimateId, std::int32_t species, std::int32_t strataSummed,
+                                 std::int32_t strataWithoutEstimate, std::int32_t replicates,
+                                 std::int32_t replicatesLeftOut, const TaggedValue& catchValue,
+                                 const TaggedValue& standardError, const TaggedValue& low,
+                                 const TaggedValue& high);
+
 private:
     static OutputRow make(Table table, std::initializer_list<std::int32_t> keys,
                           std::initializer_list<const TaggedValue*> values);
@@ -73,9 +100,9 @@ enum class CommitMode {
     PerCall,
 };
 
-// The eight output tables of an estimation run, appended by column position with statements prepared
-// once. Every writer call goes through call(): the rows it adds are kept or discarded together.
-// Errors are the database layer's AppErrors.
+// The output tables of an estimation run, appended by column position with statements prepared once. Every
+// writer call goes through call(): the rows it adds are kept or discarded together. Errors are the database
+// layer's AppErrors.
 class OutputWriters {
 public:
     OutputWriters(dao::Workspace workspace, dao::Database database, CommitMode mode);

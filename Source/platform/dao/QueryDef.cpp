@@ -163,10 +163,12 @@ void QueryDef::bindAll(sqlite3_stmt* st) const {
 }
 
 bool QueryDef::readsOnly() const {
-    auto st = detail::prepare(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly"));
-    // BEGIN, COMMIT, ATTACH and setting pragmas count as read-only for SQLite, since they do
-    // not write the file themselves; none of them returns columns.
-    return sqlite3_stmt_readonly(st.get()) != 0 && sqlite3_column_count(st.get()) > 0;
+    // Judged as it is prepared: a pragma in it would otherwise change the connection even though
+    // the query is refused. BEGIN, ATTACH and setting pragmas count as read-only for SQLite,
+    // since they do not write the file themselves; none of them gets past the judge.
+    auto st = detail::prepareReading(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly"));
+    return st && sqlite3_stmt_isexplain(st.get()) == 0 && sqlite3_stmt_readonly(st.get()) != 0 &&
+           sqlite3_column_count(st.get()) > 0;
 }
 
 Recordset QueryDef::OpenRecordset() const {

@@ -45,9 +45,10 @@ public:
     void setParameter(int index, const QVariant& value);
     void setParameter(const QString& name, const QVariant& value);
 
-    // True when the query only reads: one statement that changes nothing in the database or the
-    // connection (no write, no transaction, attach or setting) and returns rows. A query that
-    // does not compile raises its error.
+    // True when the query only reads: one SELECT (WITH ... SELECT, VALUES) statement, which
+    // changes nothing in the database or the connection and returns rows. It is judged without
+    // anything of it reaching the connection (no pragma is applied). A query that does not
+    // compile raises its error.
     bool readsOnly() const;
 
     Recordset OpenRecordset() const;

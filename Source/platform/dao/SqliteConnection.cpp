@@ -245,6 +245,22 @@ void SqliteConnection::awaitCheck(const QString& source) const {
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
+    if (conn->m_readingOnly) {
+        // A pragma takes effect as it is prepared; the others are refused here for clarity (they
+        // act only when run, and a statement that would write is refused by its caller). Other
+        // actions stay allowed: a query of an eponymous table (json_each, pragma_table_info)
+        // prepares updates of the schema table that are never run.
+        switch (action) {
+        case SQLITE_PRAGMA:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return SQLITE_DENY;
+        default:
+            return SQLITE_OK;
+        }
+    }
     if (conn->m_checkPassed.load(std::memory_order_acquire)) return SQLITE_OK;
     if (const auto check = conn->currentCheck(); !check || check->passed()) {
         conn->m_checkPassed.store(true, std::memory_order_release);
@@ -317,6 +333,22 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
             throw AppError(err::SqlError, source,
                            QStringLiteral("Characters found after the end of the SQL statement."));
     }
+    return st;
+}
+
+Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    conn.refuseAllButReading(true);
+    const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    conn.refuseAllButReading(false);
+    Statement st(raw);
+    if ((rc & 0xff) == SQLITE_AUTH) return {};
+    if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
+    if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return {};
     return st;
 }
 

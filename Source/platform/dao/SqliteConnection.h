@@ -45,6 +45,10 @@ public:
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
 
+    // While on, SQLite refuses pragmas, transactions and attachments as a statement is prepared
+    // (prepareReading below).
+    void refuseAllButReading(bool on) const { m_readingOnly = on; }
+
 private:
     static QString openSource();
     // Closes the handle and throws: the constructor's way out.
@@ -69,6 +73,7 @@ private:
     mutable std::mutex m_checkMutex; // the connection serves more than one thread
     mutable std::shared_ptr<FileCheck> m_check;
     mutable std::atomic<bool> m_checkPassed{false};
+    mutable bool m_readingOnly = false;
 };
 
 struct StatementDeleter {
@@ -79,6 +84,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 // Prepares exactly one statement; trailing text other than blanks and one ';' is refused, so
 // a value that slipped into SQL text can never smuggle in a second statement.
 Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source);
+
+// Prepares SQL from outside the program that may only read: one SELECT (WITH ... SELECT, VALUES)
+// statement. SQLite applies many pragmas while it prepares them, so pragmas (with transactions
+// and attachments) are refused as the statement is prepared, and nothing of a refused statement
+// reaches the connection. Returns no statement when it was refused (also for a second statement
+// after the first); a statement that does not compile raises its error. Whether the statement
+// writes is for the caller to judge (sqlite3_stmt_readonly).
+Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source);
 
 // Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value);

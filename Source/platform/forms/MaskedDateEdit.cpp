@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 
 MaskedDateEdit::MaskedDateEdit(QWidget* parent) : QLineEdit(parent) {
     // Each place of the pattern keeps its width, so the placeholders read as separate places.
@@ -132,6 +133,13 @@ void MaskedDateEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     emit LostFocus();
     refreshDisplay();
+}
+
+void MaskedDateEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    // A date is typed from its day on: digits typed after a click into the middle of an empty box
+    // would fill the time first and fall off its end.
+    if (event->button() == Qt::LeftButton && isEmpty()) home(false);
 }
 
 void MaskedDateEdit::keyPressEvent(QKeyEvent* event) {

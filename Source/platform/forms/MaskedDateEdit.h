@@ -7,7 +7,7 @@
 // The masked date box of the data-entry windows. While it is edited it shows its input pattern,
 // "__-__-____   __:__" when empty, and takes digits only; when it is not being edited and holds a
 // valid date it shows that date in its display form ("25-Jun-2008   14:30", English month names
-// whatever the desktop's language).
+// whatever the desktop's language). A click into an empty box starts it at its first place.
 //
 // What the program reads and compares is maskedText(): the text as typed, separators and
 // placeholders included, whatever is on show. Dates are read from it by the program's date format.
@@ -48,6 +48,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void showDisplayForm();

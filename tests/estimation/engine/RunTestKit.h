@@ -193,10 +193,12 @@ inline QStringList tableRows(const QString& path, const QString& table) {
 
 inline const QStringList& outputTables() {
     static const QStringList tables{
-        QStringLiteral("tblOUTPUT_Cpue"),  QStringLiteral("tblOUTPUTCpueSE"),
-        QStringLiteral("tblOUTPUT_Ibar"),  QStringLiteral("tblOUTPUTIbarSE"),
-        QStringLiteral("tblOUTPUT_Pbar"),  QStringLiteral("tblOUTPUTPbarSE"),
-        QStringLiteral("tblOUTPUT_CATCH"), QStringLiteral("tblOUTPUT_SpecialCasesToReview")};
+        QStringLiteral("tblOUTPUT_Cpue"),         QStringLiteral("tblOUTPUTCpueSE"),
+        QStringLiteral("tblOUTPUT_Ibar"),         QStringLiteral("tblOUTPUTIbarSE"),
+        QStringLiteral("tblOUTPUT_Pbar"),         QStringLiteral("tblOUTPUTPbarSE"),
+        QStringLiteral("tblOUTPUT_CATCH"),        QStringLiteral("tblOUTPUT_SpecialCasesToReview"),
+        QStringLiteral("tblOUTPUT_CatchSummary"), QStringLiteral("tblOUTPUT_CpueSummary"),
+        QStringLiteral("tblOUTPUT_CatchTotals")};
     return tables;
 }
 

@@ -30,6 +30,18 @@ class TestEstimateProgram : public QObject {
         return rs.Fields(0).toLongLong();
     }
 
+    // The completion message of a run of estimate `id`: as many strata without an estimate as its
+    // review table holds strata without a point estimate.
+    static QString completion(int id) {
+        return vostra::engine::texts::completionText(count(
+            QStringLiteral("SELECT count(*) FROM tblOUTPUT_SpecialCasesToReview AS V WHERE V.EstimateID = "
+                           "%1 AND NOT EXISTS (SELECT 1 FROM tblOUTPUT_CATCH AS C WHERE C.EstimateID = "
+                           "V.EstimateID AND C.Replicate = 0 AND C.Year = V.Year AND C.Week = V.Week AND "
+                           "C.ManagementUnitID = V.ManagementUnitID AND C.GearTypeID = V.GearTypeID AND "
+                           "C.SpeciesID = V.SpeciesID)")
+                .arg(id)));
+    }
+
 private slots:
     void demoEstimatesFromTheWindow() {
         testsupport::Sandbox box;
@@ -107,7 +119,7 @@ private slots:
         // back, no progress bar, the normal pointer.
         const QList<MessageService::Shown> boxes = MessageService::shown();
         QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0].prompt, QStringLiteral("Estimates complete!"));
+        QCOMPARE(boxes[0].prompt, completion(2));
         QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
         QCOMPARE(boxes[1].answer, int(vb::No));
         // The run command's own last word.
@@ -139,7 +151,8 @@ private slots:
         QVERIFY(hierarchical.isUnloaded());
         const QList<MessageService::Shown> second = MessageService::shown();
         QCOMPARE(second.size(), 2);
-        QCOMPARE(second[0].prompt, QStringLiteral("Estimates complete!"));
+        QCOMPARE(second[0].prompt, completion(1));
+        QVERIFY2(second[0].prompt.contains(" strata have no estimate"), qPrintable(second[0].prompt));
         QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
         QVERIFY(!w.areCommandsBlocked());
         QCOMPARE(count("SELECT count(*) FROM tblOUTPUTCpueSE WHERE EstimateID = 1"), 36);

@@ -212,6 +212,13 @@ private slots:
         // Species 2 is reviewed in both replicates; the table keeps the first.
         QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview"),
                  QStringList{"1|2008|28|1|1|2|NULL|6|" + num(pbar0) + "|20|0.25"});
+        // The summaries of the one bootstrap replicate: no standard error of a single value, which is
+        // both percentiles. Species 2 has no stratum with an estimate, so no catch.
+        QCOMPARE(tableRows(path, "tblOUTPUT_CatchSummary"), QStringList{"1|2008|28|1|1|1|1|NULL|80|80"});
+        QCOMPARE(tableRows(path, "tblOUTPUT_CpueSummary"),
+                 (QStringList{"1|2008|28|1|1|1|1|NULL|1.25|1.25", "1|2008|28|1|1|2|1|NULL|0.25|0.25"}));
+        QCOMPARE(tableRows(path, "tblOUTPUT_CatchTotals"),
+                 (QStringList{"1|1|106|1|0|1|0|NULL|80|80", "1|2|NULL|0|1|0|0|NULL|NULL|NULL"}));
 
         // Texts and progress: two strata and two replicates make 4 estimates.
         QCOMPARE(host.progressMaximum, 4);
@@ -222,8 +229,10 @@ private slots:
                                                 "Bootstrapping: 1 bootstrap computations remaining...",
                                                 "Bootstrapping: 0 bootstrap computations remaining...",
                                                 "Catch statistics successfully generated!"}));
-        QCOMPARE(host.prompts(),
-                 (QStringList{"Estimates complete!", "Would you like Vostra to compact the database?"}));
+        QCOMPARE(host.prompts(), (QStringList{"Estimates complete!  1 stratum has no estimate: see the table "
+                                              "tblOUTPUT_SpecialCasesToReview for what it lacked. The catch "
+                                              "totals of the species leave it out.",
+                                              "Would you like Vostra to compact the database?"}));
         QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
         QCOMPARE(host.boxes[0].style, 64);
         QCOMPARE(host.boxes[1].style, 292);
@@ -407,7 +416,10 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
         QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
         QCOMPARE(host.progressMaximum, 2);
         QCOMPARE(tableRows(path, "tblOUTPUT_Cpue").size(), 2);
-        QCOMPARE(host.prompts().first(), QStringLiteral("Estimates complete!"));
+        QCOMPARE(host.prompts().first(), texts::completionText(1));
+        // A point estimate has no bootstrap replicates to spread over, nor any to leave out.
+        QCOMPARE(tableRows(path, "tblOUTPUT_CatchTotals"),
+                 (QStringList{"1|1|106|1|0|0|0|NULL|NULL|NULL", "1|2|NULL|0|1|0|0|NULL|NULL|NULL"}));
     }
 
     // Every row of the dispatch table runs to the end with its own gathering. Unit 1 pools units 1
@@ -541,7 +553,7 @@ INSERT INTO tblPbarScenarioDefinitions VALUES (1, 3, 1);
             QStringLiteral("There are no management units selected under the current scenario for management "
                            "unit 3.  Modify scenario accordingly if you desire estimates for this Management "
                            "unit.");
-        QCOMPARE(host.prompts(), (QStringList{message, message, message, message, "Estimates complete!",
+        QCOMPARE(host.prompts(), (QStringList{message, message, message, message, texts::completionText(4),
                                               "Would you like Vostra to compact the database?"}));
         QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
         QCOMPARE(host.boxes[0].style, 0);
@@ -628,7 +640,8 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
             QCOMPARE(runtest::runEstimate(paths.last(), 1, host), RunOutcome::Completed);
         }
         for (const QString& table : runtest::outputTables())
-            if (numBoot < 0 || (table != "tblOUTPUT_Ibar" && table != "tblOUTPUT_CATCH"))
+            if (numBoot < 0 || (table != "tblOUTPUT_Ibar" && table != "tblOUTPUT_CATCH" &&
+                                table != "tblOUTPUT_CatchSummary" && table != "tblOUTPUT_CatchTotals"))
                 QCOMPARE(tableRows(paths[1], table), tableRows(paths[0], table));
         QVERIFY(!tableRows(paths[0], "tblOUTPUT_CATCH").isEmpty());
     }
@@ -835,7 +848,7 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
         QVERIFY(host.logs.isEmpty());
         QCOMPARE(host.prompts(),
-                 (QStringList{"Estimates complete!", "Would you like Vostra to compact the database?"}));
+                 (QStringList{texts::completionText(1), "Would you like Vostra to compact the database?"}));
         const QStringList review = tableRows(path, "tblOUTPUT_SpecialCasesToReview");
         QCOMPARE(review.size(), 1);
         QVERIFY(review[0].startsWith("1|2008|28|1|1|1|3|6|"));
@@ -847,6 +860,12 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
             (row.section('|', 6, 6) == "2" ? species2 : species1) << row.section('|', 1, 1);
         QCOMPARE(species2, (QStringList{"0", "1", "2"}));
         QVERIFY(!species1.contains("0") && species1.size() < 3);
+        // Species 1's stratum has no point estimate: no total sums it, in any replicate.
+        const QStringList totals = tableRows(path, "tblOUTPUT_CatchTotals");
+        QCOMPARE(totals.size(), 2);
+        QCOMPARE(totals[0], QStringLiteral("1|1|NULL|0|1|0|0|NULL|NULL|NULL"));
+        QVERIFY2(totals[1].startsWith("1|2|") && totals[1].section('|', 3, 6) == "1|0|2|0",
+                 qPrintable(totals[1]));
     }
 
     // Two runs of the same data write the same rows; so does a run whose curve fits all stay on its own

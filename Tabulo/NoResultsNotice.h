@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dao/Database.h"
+#include "dao/QueryDef.h"
+
+#include <QString>
+
+// What a report says when its first query gives no rows. The estimate summaries list nothing for an
+// estimate whose last run did not finish, or that was never run: the parameters are right, the
+// estimate has to be run in Vostra, and the report says so. Any other empty result is put down to the
+// parameter values, as it always was.
+namespace NoResultsNotice {
+
+// The text for the query as it was run (its parameter values set): for a query with an EstimateID
+// parameter that names an estimate of the file without a finished run, which of the two it is;
+// otherwise basExporter's NoResultsText(). Database errors are raised.
+QString textFor(const dao::Database& db, const dao::QueryDef& query);
+
+QString unfinishedText(const QString& estimateName, qint32 stored, qint32 planned);
+QString neverRunText(const QString& estimateName);
+
+} // namespace NoResultsNotice
