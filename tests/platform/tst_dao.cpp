@@ -304,10 +304,14 @@ private slots:
     void aCheckOfAFileThatKeepsChangingIsNoVerdict() {
         const QString path = box.path(QStringLiteral("changing.db3"));
         QFile::remove(path);
+        // Only the last record's index entry disagrees with its table once the index is relabelled
+        // below, so every check reads the whole file before it finds the damage.
         testsupport::createBareDatabase(
             path, "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT "
                   "NULL); CREATE UNIQUE INDEX idxPermitName ON tblPermit (Code); INSERT INTO tblPermit "
-                  "VALUES (1, 'A1', 'X1'), (2, 'A2', 'X2');");
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                  "SELECT i, printf('X%06d', i), printf('X%06d', i) FROM n; UPDATE tblPermit SET Name = 'Y' "
+                  "WHERE PermitID = 100000;");
         sqlite3* raw = nullptr;
         sqlite3_open(path.toUtf8().constData(), &raw);
         QCOMPARE(sqlite3_exec(raw,
@@ -337,7 +341,7 @@ private slots:
         Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
         AppError failure;
         try {
-            opened.Execute("INSERT INTO tblPermit VALUES (3, 'A3', 'X3')");
+            opened.Execute("INSERT INTO tblPermit VALUES (100001, 'A3', 'X3')");
         } catch (const AppError& e) {
             failure = e;
         }
