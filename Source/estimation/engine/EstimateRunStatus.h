@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // Whether the last run of an estimate finished. The run keeps one row per estimate in
@@ -33,11 +34,19 @@ std::optional<Status> abandonedRun(const dao::Database& db, qint32 estimateId);
 // "The last run of this estimate did not finish: N of M replicates were stored."
 QString unfinishedText(const Status& status);
 
+// Deletes the estimate's rows of every output table (the summaries too), not its status row, some
+// 20,000 rows at a time: a big estimate's results take seconds to go, and `step` (when given) is
+// called between the parts with the share done so far, in percent, so that the caller can keep its
+// windows painting. The caller runs it in one transaction. Database errors are raised.
+void deleteOutputRows(const dao::Database& db, qint32 estimateId,
+                      const std::function<void(int percent)>& step = {});
+
 // Removes the estimate's output rows of every output table (the summaries too) and its status row;
-// nothing else.
+// nothing else; `step` as for deleteOutputRows.
 // The caller runs it in one transaction (the write runner). Refused (error 30000) when a run of the
 // estimate is in progress meanwhile; database errors are raised.
-void removeOutput(const dao::Database& db, qint32 estimateId);
+void removeOutput(const dao::Database& db, qint32 estimateId,
+                  const std::function<void(int percent)>& step = {});
 
 // Whether a process (this one through another mark, or another) holds the run mark of the estimate.
 bool runInProgress(const QString& databasePath, qint32 estimateId);
