@@ -497,17 +497,7 @@ private slots:
     // Cancel at the lock question of a "..." editor that cannot read its lists: the editor never opens
     // and says why, and the estimate window's own list is not read again (which would ask a second
     // time): it shows what it showed.
-    void anEditorThatNeverOpenedLeavesTheListAlone_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("list");
-        QTest::addColumn<int>("tab"); // of the survey components
-        QTest::newRow("scenarios") << "cmdView24hrAggregationScenarios"
-                                   << "cbo24hr_AggregationScenarioID" << 0;
-        QTest::newRow("Ibar") << "cmdViewInstObsModes"
-                              << "cboInstEff_ObservationModeScenID" << 0;
-        QTest::newRow("users") << "cmdViewUserIDs"
-                               << "cboUserID" << 0;
-    }
+    void anEditorThatNeverOpenedLeavesTheListAlone_data() { theItemAnEditorAddedIsSelected_data(); }
     void anEditorThatNeverOpenedLeavesTheListAlone() {
         QFETCH(QString, button);
         QFETCH(QString, list);
