@@ -20,6 +20,7 @@
 #include "forms/FieldMarks.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
+#include "forms/WindowTeardown.h"
 #include "frmCalendar2002.h"
 #include "system/EventLog.h"
 
@@ -69,7 +70,9 @@ frmFisheryOpenings2002::frmFisheryOpenings2002(QWidget* parent)
     m_formGuard = new EntryFormGuard(this, {}, {});
 }
 
-frmFisheryOpenings2002::~frmFisheryOpenings2002() = default;
+frmFisheryOpenings2002::~frmFisheryOpenings2002() {
+    WindowTeardown::detachControls(this);
+}
 
 void frmFisheryOpenings2002::buildMenu() {
     m_menuBar = new QMenuBar(this);

@@ -18,6 +18,7 @@ public:
 
     // Status bar panels by key ("Status", "User").
     virtual void setPanelText(const QString& key, const QString& text) = 0;
+    virtual QString panelText(const QString& /*key*/) const { return QString(); }
 
     // The progress bar prgProgress.
     virtual void setProgressVisible(bool visible) = 0;

@@ -6,11 +6,17 @@
 #include "EntryFormGuard.h"
 #include "MInterface.h"
 #include "forms/MessageService.h"
+#include "forms/WindowTeardown.h"
 #include "system/EventLog.h"
 
 using End = DataEntrySave::End;
 
 DataEntryDialog::DataEntryDialog(QWidget* parent, Texts texts) : QDialog(parent), m_texts(std::move(texts)) {}
+
+// The window's own part is gone by now; its controls are still there until QDialog's destructor.
+DataEntryDialog::~DataEntryDialog() {
+    WindowTeardown::detachControls(this);
+}
 
 QString DataEntryDialog::placeOf(Command command) const {
     const char* const names[] = {"cmdAdd", "cmdOK", "cmdUpdate", "cmdDelete"};

@@ -61,6 +61,7 @@ protected:
         QString duplicateQuestion;          // the offer to edit the stored record of the key typed
     };
     DataEntryDialog(QWidget* parent, Texts texts);
+    ~DataEntryDialog() override;
 
     // Why the screen is not saved; the check has painted what is wrong.
     struct Refusal {

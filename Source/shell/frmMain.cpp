@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "AppGlobals.h"
+#include "DropUserInput.h"
 #include "MInterface.h"
 #include "MInterfaceSystem.h"
 #include "MMain.h"
@@ -43,47 +44,6 @@ QString status() {
 QString user() {
     return QStringLiteral("User");
 }
-
-// While the companion runs, the program goes on painting but takes no input: whatever the user
-// clicks or types meanwhile is dropped here, as it arrives, instead of being kept by the window
-// system and carried out once the companion has ended.
-class DropUserInput : public QObject {
-public:
-    DropUserInput() { qApp->installEventFilter(this); }
-    ~DropUserInput() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::InputMethod:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-            return true;
-        case QEvent::Close:
-            // A window's close box; the program closing a window itself goes on.
-            return event->spontaneous();
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
 
 } // namespace
 

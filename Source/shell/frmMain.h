@@ -49,7 +49,7 @@ public:
     bool areCommandsBlocked() const { return m_commandsBlocked; }
 
     // --- what other windows and tests read ---
-    QString panelText(const QString& key) const;
+    QString panelText(const QString& key) const override;
     QAction* mnuFileMRU(int index) const;
     QAction* toolbarButton(const QString& key) const;
     QProgressBar* prgProgress() const { return m_progress; }

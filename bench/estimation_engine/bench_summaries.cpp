@@ -5,8 +5,10 @@
 //       Makes the demo survey database, gives its first estimate REPLICATES bootstrap replications
 //       (100,000 by default: 36 strata, some 2 M catch rows), runs it as the program does, then runs
 //       each summary three times as the report does (every row read) and prints the times, their
-//       sum against the target (3 s together) and the run's own time and output rows.
+//       sum against the target (3 s together) and the run's own time and output rows; last, the time
+//       the estimate window's delete of the estimate and its results takes.
 
+#include "EstimateRunStatus.h"
 #include "EstimationRun.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
@@ -105,6 +107,18 @@ int main(int argc, char** argv) {
     out << QStringLiteral("Three summaries together: %1 s (target <= 3 s): %2")
                .arg(together, 0, 'f', 4)
                .arg(together <= 3.0 ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+        << Qt::endl;
+
+    // Deleting the estimate with its results, as the estimate window does: a part at a time.
+    int parts = 0;
+    clock.restart();
+    ws.BeginTrans();
+    EstimateRunStatus::deleteOutputRows(db, 1, [&](int) { ++parts; });
+    db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 1"));
+    ws.CommitTrans();
+    out << QStringLiteral("Delete of the estimate and its results: %1 s in %2 parts")
+               .arg(double(clock.elapsed()) / 1000.0, 0, 'f', 2)
+               .arg(parts)
         << Qt::endl;
     db.Close();
     return 0;

@@ -462,6 +462,34 @@ private slots:
         QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(middle.x() + 20, middle.y()));
         QVERIFY(date->cursorPosition() > clicked);
     }
+
+    // A window destroyed while shown, its focus in a date box just typed into (the program ending
+    // with the window open): the box loses its focus as the window goes, and the window must not
+    // act on that any more (its controls are half gone). The effort window would tell about a
+    // Sunday afternoon start then.
+    void aWindowDestroyedWhileShownGoesQuietly_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("gear counts") << QString::fromLatin1(kGearCounts.window) << "txtInterviewDate"
+                                     << "090720081400";
+        QTest::newRow("effort") << QString::fromLatin1(kEfforts.window) << "txtSurveyStartDate"
+                                << "200720081400";
+        QTest::newRow("catch") << QString::fromLatin1(kCatch.window) << "txtEpisodeEndDate"
+                               << "050820081330";
+        QTest::newRow("openings") << QString::fromLatin1(kOpenings.window) << "txtOpeningEndDate"
+                                  << "270620082000";
+    }
+    void aWindowDestroyedWhileShownGoesQuietly() {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        QFETCH(QString, date);
+        openWindow(window);
+        type(qPrintable(box), date);
+        QVERIFY(form->isActiveWindow());
+        form.reset();
+        QCOMPARE(prompts(), QStringList());
+    }
 };
 
 int main(int argc, char** argv) {

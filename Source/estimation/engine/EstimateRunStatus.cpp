@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace EstimateRunStatus {
 
@@ -190,7 +192,47 @@ QString runningElsewhereText() {
                           "finished.");
 }
 
-void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark) {
+void deleteOutputRows(const dao::Database& db, qint32 estimateId,
+                      const std::function<void(int percent)>& step) {
+    dao::Database d = db;
+    // The tables of the replicates go a range of replicates at a time (their key begins with the
+    // estimate and the replicate); the others hold a row per stratum or cell at most.
+    struct Part {
+        const char* table;
+        qint64 from, to;
+    };
+    std::vector<Part> parts;
+    for (const char* table : {"tblOUTPUT_Cpue", "tblOUTPUT_Ibar", "tblOUTPUT_Pbar", "tblOUTPUT_CATCH"}) {
+        const dao::Recordset rs = d.OpenRecordset(
+            QStringLiteral(
+                "SELECT min(Replicate), max(Replicate), (SELECT count(*) FROM %1 WHERE EstimateID = ? "
+                "AND Replicate = 0) FROM %1 WHERE EstimateID = ?")
+                .arg(QLatin1String(table)),
+            {estimateId, estimateId});
+        if (!rs.Fields(0).isValid()) continue;
+        const qint64 first = rs.Fields(0).toLongLong();
+        const qint64 last = rs.Fields(1).toLongLong();
+        const qint64 perReplicate = std::max<qint64>(1, rs.Fields(2).toLongLong());
+        const qint64 replicates = std::max<qint64>(1, 20000 / perReplicate);
+        for (qint64 from = first; from <= last; from += replicates)
+            parts.push_back({table, from, from + replicates});
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
+                      .arg(QLatin1String(parts[i].table)),
+                  {estimateId, parts[i].from, parts[i].to});
+        if (step) step(int(100 * qint64(i + 1) / qint64(parts.size() + 1)));
+    }
+    for (const char* table :
+         {"tblOUTPUTCpueSE", "tblOUTPUTIbarSE", "tblOUTPUTPbarSE", "tblOUTPUT_SpecialCasesToReview",
+          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"})
+        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
+                  {estimateId});
+    if (step) step(100);
+}
+
+void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark,
+                  const std::function<void(int percent)>& step) {
     const QString source = QStringLiteral("EstimateRunStatus.removeOutput");
     if (!mark.held() || !mark.kept() || mark.estimateId() != estimateId)
         throw AppError(
@@ -202,13 +244,9 @@ void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mar
             30000, source,
             QStringLiteral("The last run of the estimate has been cleared or finished by another user "
                            "meanwhile."));
+    deleteOutputRows(db, estimateId, step);
     dao::Database d = db;
-    for (const char* table :
-         {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblOUTPUT_CatchSummary",
-          "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals", "tblEstimateRunStatus"})
-        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
-                  {estimateId});
+    d.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {estimateId});
 }
 
 RunMark::RunMark(const QString& databasePath, qint32 estimateId)

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -69,11 +70,20 @@ QString runningElsewhereText();
 
 class RunMark;
 
+// Deletes the estimate's rows of every output table (the summaries too), not its status row, some
+// 20,000 rows at a time: a big estimate's results take seconds to go, and `step` (when given) is
+// called between the parts with the share done so far, in percent, so that the caller can keep its
+// windows painting. The caller runs it in one transaction. Database errors are raised.
+void deleteOutputRows(const dao::Database& db, qint32 estimateId,
+                      const std::function<void(int percent)>& step = {});
+
 // Removes the estimate's output rows of every output table (the summaries too) and its status row;
-// nothing else. The caller holds the estimate's mark (so that no run can start meanwhile) and runs it in
-// one transaction (the write runner). Refused (error 30000) without the mark, and when the last run is no
-// longer an unfinished one (another user has cleared or run it meanwhile); database errors are raised.
-void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark);
+// nothing else; `step` as for deleteOutputRows. The caller holds the estimate's mark (so that no run
+// can start meanwhile) and runs it in one transaction (the write runner). Refused (error 30000) without
+// the mark, and when the last run is no longer an unfinished one (another user has cleared or run it
+// meanwhile); database errors are raised.
+void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark,
+                  const std::function<void(int percent)>& step = {});
 
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life.
 // The lock file is made when missing, with the survey file's group and permissions, so that every user

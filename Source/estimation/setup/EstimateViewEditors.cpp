@@ -20,11 +20,14 @@ struct ListSource {
     QString idColumn;
 };
 
-void refill(QComboBox* combo, const ListSource& source, std::optional<qint32> item) {
+void refill(QComboBox* combo, const ListSource& source, const SetupEditorSupport::EditorAnswer& answer) {
+    // An editor that never opened changed nothing: the list stays as it is, and is not read again
+    // (another user who kept the editor from reading its lists would keep this read from it too).
+    if (!answer.opened) return;
     SetupEditorSupport::refillNames(combo, source.table, source.idColumn);
     // By identity: the editor may have added items before it in name order. An item no longer there
     // selects nothing.
-    SetupEditorSupport::selectItem(combo, item);
+    SetupEditorSupport::selectItem(combo, answer.item);
 }
 
 ListSource scenarioSource(int kind) {
@@ -48,7 +51,7 @@ void open(EstimateViewButton button, QComboBox* combo) {
         kind = ScenarioKind::ContactMethodEstimators;
         break;
     case EstimateViewButton::IbarScenarios: {
-        const std::optional<qint32> chosen = basIbarScenarios::frmIbarScenarios_ShowItem(shown);
+        const SetupEditorSupport::EditorAnswer chosen = basIbarScenarios::frmIbarScenarios_ShowItem(shown);
         refill(combo,
                {QStringLiteral("tblIbarScenarios"), QStringLiteral("InstEff_ObservationModeScenarioID")},
                chosen);
@@ -59,13 +62,13 @@ void open(EstimateViewButton button, QComboBox* combo) {
         if (askPassword && !basEditPassword::frmEditPassword_Show(
                                QStringLiteral("A password is required to view or edit user information.")))
             return;
-        const std::optional<qint32> chosen = basUserID::frmUserID_ShowItem(shown);
+        const SetupEditorSupport::EditorAnswer chosen = basUserID::frmUserID_ShowItem(shown);
         refill(combo, {QStringLiteral("tblUserIDs"), QStringLiteral("UserID")}, chosen);
         if (askPassword) g_bSystemPasswordGiven = true;
         return;
     }
     }
-    const std::optional<qint32> chosen = basEditScenarios::frmEditScenarios_ShowItem(kind, shown);
+    const SetupEditorSupport::EditorAnswer chosen = basEditScenarios::frmEditScenarios_ShowItem(kind, shown);
     refill(combo, scenarioSource(kind), chosen);
 }
 

@@ -129,10 +129,10 @@ int editorPosition(const EditorClosing& closing, int passed) {
     return closing.ok ? closing.position : passed;
 }
 
-std::optional<qint32> editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore) {
-    if (closing.stored) return closing.stored;
-    if (closing.ok && closing.chosen) return closing.chosen;
-    return shownBefore;
+EditorAnswer editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore) {
+    if (closing.stored) return {closing.shown, closing.stored};
+    if (closing.ok && closing.chosen) return {closing.shown, closing.chosen};
+    return {closing.shown, shownBefore};
 }
 
 void coverList(QComboBox* list, QLineEdit* nameBox) {

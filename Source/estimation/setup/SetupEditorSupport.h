@@ -71,11 +71,17 @@ struct EditorClosing {
 // one passed; when the window never opened, 0 if the opening said so, else the one passed.
 int editorPosition(const EditorClosing& closing, int passed);
 
-// The item an editor opened for another window's list ends on: the one it last stored (added or
-// changed) during the opening; else, when it closed with OK, the one chosen in its list; else the
-// one the caller showed before. Positions would not do: the caller's list is read again after the
-// editor closed, and an added item moves every name after it.
-std::optional<qint32> editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore);
+// What an editor opened for another window's list answers. `opened` is false when the editor never
+// opened (its lists could not be read): it changed nothing, so the caller's list is not read again.
+// `item` is the one the list ends on: the one the editor last stored (added or changed) during the
+// opening; else, when it closed with OK, the one chosen in its list; else the one the caller showed
+// before. Positions would not do: the caller's list is read again after the editor closed, and an
+// added item moves every name after it.
+struct EditorAnswer {
+    bool opened = false;
+    std::optional<qint32> item;
+};
+EditorAnswer editorChoice(const EditorClosing& closing, std::optional<qint32> shownBefore);
 
 // New and Edit: the name box takes the place of the list it lies over. The covered list goes out of
 // reach of keyboard and mouse, so no key or click can load another item under the entry.

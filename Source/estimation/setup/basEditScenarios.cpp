@@ -184,7 +184,7 @@ int frmEditScenarios_Show(int& iKind, int& iListIndex) {
     return editorPosition(c, passed);
 }
 
-std::optional<qint32> frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId) {
+SetupEditorSupport::EditorAnswer frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId) {
     const EditorClosing c = open(iKind, [shownId](QComboBox* list) {
         return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1;
     });

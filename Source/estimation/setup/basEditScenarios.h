@@ -2,6 +2,8 @@
 
 #include "ScenarioSelectionMemory.h"
 
+#include "SetupEditorSupport.h"
+
 #include <optional>
 
 class frmEditScenarios;
@@ -16,8 +18,8 @@ namespace basEditScenarios {
 int frmEditScenarios_Show(int& iKind, int& iListIndex);
 // The same for another window's list of that kind, by identity: opens on the scenario shownId
 // (none: nothing selected) and answers the scenario that list is to show afterwards
-// (SetupEditorSupport::editorChoice).
-std::optional<qint32> frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId);
+// (SetupEditorSupport::editorChoice), or that it never opened.
+SetupEditorSupport::EditorAnswer frmEditScenarios_ShowItem(int iKind, std::optional<qint32> shownId);
 
 // Browse mode: the stored selection of the selected scenario and chooser entry, and the
 // scenario's description.

@@ -12,6 +12,7 @@
 #include "ReferenceListCatalogue.h"
 #include "ScreenPointer.h"
 #include "SetupEditorSupport.h"
+#include "WorkInProgress.h"
 #include "WriteRunner.h"
 #include "basBootOptions.h"
 #include "forms/MessageService.h"
@@ -74,6 +75,22 @@ QString createdText(const QDateTime& created) {
     return text;
 }
 
+// Empties what belongs to one definition only: its description, creation date, weeks and scope.
+void clearDefinitionFields(Ui::frmEstimateID& ui) {
+    ui.txtEstimateDefinitionDescription->clear();
+    ui.lblCreatedDate->clear();
+    MInterface::ClearListSelection(ui.lstAreasInterest);
+    MInterface::ClearListSelection(ui.lstGearInterest);
+    MInterface::ClearListSelection(ui.lstSpeciesInterest);
+    ui.lblWeekStart->clear();
+    ui.lblWeekEnd->clear();
+    ui.lblYear->clear();
+}
+
+QString deletingText(int percent) {
+    return QStringLiteral("Deleting the estimate configuration and its results: %1 %...").arg(percent);
+}
+
 void reportApplyFailure(const AppError& e) {
     logError(QStringLiteral("_OnApply"), e);
     showMessage(QStringLiteral("A database error occurred writing to the table 'tblESTIMATE_DEFINITION'. ") +
@@ -130,14 +147,7 @@ void frmEstimateID_Show(frmEstimateID& f) {
 void frmEstimateID_OnNew(frmEstimateID& f) {
     Ui::frmEstimateID& ui = f.controls();
     ui.txtNewEstimateDefinitionName->clear();
-    ui.txtEstimateDefinitionDescription->clear();
-    ui.lblCreatedDate->clear();
-    MInterface::ClearListSelection(ui.lstAreasInterest);
-    MInterface::ClearListSelection(ui.lstGearInterest);
-    MInterface::ClearListSelection(ui.lstSpeciesInterest);
-    ui.lblWeekStart->clear();
-    ui.lblWeekEnd->clear();
-    ui.lblYear->clear();
+    clearDefinitionFields(ui);
     f.setState(frmEstimateID::State::NewEntry);
 }
 
@@ -164,7 +174,14 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
         return false;
     }
     WriteRequest request;
-    request.write = [id] { EstimateDefinitionStore(g_oDatabase).remove(id); };
+    request.write = [id] {
+        // A big estimate's results take a while to go: the windows paint and say so meanwhile (until
+        // the write ends, so that any box afterwards takes input again).
+        WorkInProgress work(deletingText(0));
+        EstimateRunStatus::deleteOutputRows(g_oDatabase, id,
+                                            [&](int percent) { work.step(deletingText(percent)); });
+        EstimateDefinitionStore(g_oDatabase).remove(id);
+    };
     request.source = QStringLiteral("basEstimateID::frmEstimateID_OnDelete");
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
     if (!result.committed()) {
@@ -176,9 +193,16 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
             vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
         return false;
     }
-    f.controls().txtNewEstimateDefinitionName->clear();
+    Ui::frmEstimateID& ui = f.controls();
+    ui.txtNewEstimateDefinitionName->clear();
     f.setState(frmEstimateID::State::Browse);
     f.refillDefinitionsFromTable();
+    // Nothing is selected now, so nothing of the definition that is gone stays shown.
+    clearDefinitionFields(ui);
+    for (QComboBox* cbo : {ui.cboUserID, ui.cboEstimateTypeID, ui.cboInstEff_ObservationModeScenID,
+                           ui.cbo24hr_AggregationScenarioID, ui.cboMultiCpueEstimatorApproachID,
+                           ui.cboCpue_AggregationScenarioID, ui.cboCpueContactMethodEstimatorScenID})
+        cbo->setCurrentIndex(-1);
     return true;
 }
 

@@ -119,7 +119,7 @@ int frmIbarScenarios_Show(int& iListIndex) {
     return editorPosition(c, passed);
 }
 
-std::optional<qint32> frmIbarScenarios_ShowItem(std::optional<qint32> shownId) {
+SetupEditorSupport::EditorAnswer frmIbarScenarios_ShowItem(std::optional<qint32> shownId) {
     const EditorClosing c = open(
         [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
     return editorChoice(c, shownId);

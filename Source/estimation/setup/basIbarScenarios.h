@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SetupEditorSupport.h"
+
 #include <optional>
 
 #include <QtGlobal>
@@ -15,8 +17,8 @@ namespace basIbarScenarios {
 
 int frmIbarScenarios_Show(int& iListIndex);
 // The same for another window's list, by identity: opens on shownId and answers the scenario that
-// list is to show afterwards (SetupEditorSupport::editorChoice).
-std::optional<qint32> frmIbarScenarios_ShowItem(std::optional<qint32> shownId);
+// list is to show afterwards (SetupEditorSupport::editorChoice), or that it never opened.
+SetupEditorSupport::EditorAnswer frmIbarScenarios_ShowItem(std::optional<qint32> shownId);
 
 // Browse mode: shows the modes of the selected scenario.
 void frmIbarScenarios_ObservationModeScenID_OnMove();

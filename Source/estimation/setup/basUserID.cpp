@@ -167,7 +167,7 @@ int frmUserID_Show(int& iListIndex) {
     return editorPosition(c, passed);
 }
 
-std::optional<qint32> frmUserID_ShowItem(std::optional<qint32> shownId) {
+SetupEditorSupport::EditorAnswer frmUserID_ShowItem(std::optional<qint32> shownId) {
     const EditorClosing c = open(
         [shownId](QComboBox* list) { return shownId ? MInterface::FindItemDataIndex(*shownId, list) : -1; });
     return editorChoice(c, shownId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SetupEditorSupport.h"
+
 #include <optional>
 
 #include <QString>
@@ -17,8 +19,8 @@ namespace basUserID {
 
 int frmUserID_Show(int& iListIndex);
 // The same for another window's list, by identity: opens on shownId and answers the user that
-// list is to show afterwards (SetupEditorSupport::editorChoice).
-std::optional<qint32> frmUserID_ShowItem(std::optional<qint32> shownId);
+// list is to show afterwards (SetupEditorSupport::editorChoice), or that it never opened.
+SetupEditorSupport::EditorAnswer frmUserID_ShowItem(std::optional<qint32> shownId);
 
 // Shows the selected user's e-mail address and numbers. A box whose stored value it cannot show is
 // emptied; a Null address or an unreadable primary number is reported.

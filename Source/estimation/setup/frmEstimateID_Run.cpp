@@ -9,6 +9,7 @@
 #include "EstimationRunLink.h"
 #include "MInterface.h"
 #include "ScreenPointer.h"
+#include "WorkInProgress.h"
 #include "WriteRunner.h"
 #include "basEstimateID.h"
 #include "dao/DaoErrors.h"
@@ -38,7 +39,15 @@ bool clearUnfinishedRun(qint32 id, const EstimateRunStatus::Status& run) {
         return false;
     }
     WriteRequest request;
-    request.write = [id, &mark] { EstimateRunStatus::removeOutput(g_oDatabase, id, mark); };
+    request.write = [id, &mark] {
+        // The windows paint and say what goes on until the write ends.
+        const auto text = [](int percent) {
+            return QStringLiteral("Removing the output of the unfinished run: %1 %...").arg(percent);
+        };
+        WorkInProgress work(text(0));
+        EstimateRunStatus::removeOutput(g_oDatabase, id, mark,
+                                        [&](int percent) { work.step(text(percent)); });
+    };
     request.source = QStringLiteral("frmEstimateID::cmdRun");
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
     if (result.committed()) return true;

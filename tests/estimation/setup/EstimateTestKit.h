@@ -91,13 +91,17 @@ inline QStringList column(const QString& sql, const QVariantList& params = {}) {
     return out;
 }
 
-// The tables that hold a definition's rows, its own five and the engine's eight.
+// The tables that hold a definition's rows, its own five and the engine's eight with its three
+// summaries.
 inline const QStringList kDefinitionTables = {"tblESTIMATE_DEFINITION", "tblAreasInterestDefinitions",
                                               "tblSpeciesInterestDefinitions", "tblGearInterestDefinitions",
                                               "tblConfidenceIntervalOptions"};
-inline const QStringList kOutputTables = {
-    "tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar",  "tblOUTPUTIbarSE",
-    "tblOUTPUT_Pbar", "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview"};
+inline const QStringList kOutputTables = {"tblOUTPUT_Cpue",         "tblOUTPUTCpueSE",
+                                          "tblOUTPUT_Ibar",         "tblOUTPUTIbarSE",
+                                          "tblOUTPUT_Pbar",         "tblOUTPUTPbarSE",
+                                          "tblOUTPUT_CATCH",        "tblOUTPUT_SpecialCasesToReview",
+                                          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary",
+                                          "tblOUTPUT_CatchTotals"};
 
 // Rows that carry an estimate identifier, in every one of those tables.
 inline qlonglong rowsOf(qint32 estimateId) {
@@ -107,7 +111,7 @@ inline qlonglong rowsOf(qint32 estimateId) {
     return n;
 }
 
-// One output row in each of the engine's eight tables for a definition.
+// One output row in each of the engine's output tables for a definition.
 inline void writeOutput(qint32 id) {
     const QVariantList p = {id};
     const QStringList sql = {
@@ -118,7 +122,10 @@ inline void writeOutput(qint32 id) {
         "INSERT INTO tblOUTPUT_Pbar VALUES (?, 0, 2008, 28, 1, 1, 0.3, 0.4)",
         "INSERT INTO tblOUTPUTPbarSE VALUES (?, 2008, 28, 1, 1, 5)",
         "INSERT INTO tblOUTPUT_CATCH VALUES (?, 0, 2008, 28, 1, 1, 1, 120)",
-        "INSERT INTO tblOUTPUT_SpecialCasesToReview VALUES (?, 2008, 28, 1, 1, 1, 2, 3.5, 0.3, 0.4, 0.4)"};
+        "INSERT INTO tblOUTPUT_SpecialCasesToReview VALUES (?, 2008, 28, 1, 1, 1, 2, 3.5, 0.3, 0.4, 0.4)",
+        "INSERT INTO tblOUTPUT_CatchSummary VALUES (?, 2008, 28, 1, 1, 1, 0, NULL, NULL, NULL)",
+        "INSERT INTO tblOUTPUT_CpueSummary VALUES (?, 2008, 28, 1, 1, 1, 1, NULL, 0.4, 0.4)",
+        "INSERT INTO tblOUTPUT_CatchTotals VALUES (?, 1, 120, 1, 0, 0, 0, NULL, NULL, NULL)"};
     for (const QString& s : sql)
         g_oDatabase.Execute(s, p);
 }

@@ -150,7 +150,7 @@ private slots:
 
     void removeTakesScopeBootstrapAndOutputAlong() {
         writeOutput(1);
-        QCOMPARE(rowsOf(1), 15LL); // master, 2 units, 1 species, 2 gears, bootstrap, 8 output rows
+        QCOMPARE(rowsOf(1), 18LL); // master, 2 units, 1 species, 2 gears, bootstrap, 11 output rows
         const EstimateDefinitionStore store(g_oDatabase);
         QVERIFY(store.hasOutput(1));
         TransactionScope t(g_oWorkspace);

@@ -8,6 +8,7 @@
 #include "EstimationRunLink.h"
 #include "MainFormSurface.h"
 #include "ModalDriver.h"
+#include "ScreenPointer.h"
 #include "WindowHooks.h"
 #include "basBootOptions.h"
 #include "basEstimateID.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 #include <iostream>
 #include <string>
@@ -38,6 +40,7 @@ constexpr const char* kHoldMarkArgument = "--hold-run-mark";
 
 struct FakeMainForm : MainFormSurface {
     QMap<QString, QString> panels;
+    QString panelText(const QString& key) const override { return panels.value(key); }
     void setCaption(const QString&) override {}
     void setDatabaseMenusEnabled(bool) override {}
     void setMRUItem(int, const QString&, bool) override {}
@@ -515,6 +518,111 @@ private slots:
         click("cmdDelete");
         QVERIFY(MessageService::lastShown().prompt.endsWith("before attempting to delete."));
         QCOMPARE(form->state(), frmEstimateID::State::Browse);
+    }
+
+    // After a delete nothing is selected, and nothing of the definition that is gone stays shown; Run
+    // then starts nothing.
+    void aDeletedDefinitionIsNoLongerShown() {
+        writeOutput(2);
+        QList<qint32> runs;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        QCOMPARE(child<QPlainTextEdit>("txtEstimateDefinitionDescription")->toPlainText(), QString("Second"));
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueAnswer(vb::Yes);
+        click("cmdDelete");
+        QCOMPARE(rowsOf(2), 0LL);
+        QCOMPARE(definitions()->currentIndex(), -1);
+        QCOMPARE(child<QPlainTextEdit>("txtEstimateDefinitionDescription")->toPlainText(), QString());
+        for (const char* name : {"lblCreatedDate", "lblWeekStart", "lblWeekEnd", "lblYear"})
+            QVERIFY2(label(name).isEmpty(), name);
+        for (const char* name : {"lstAreasInterest", "lstSpeciesInterest", "lstGearInterest"})
+            QVERIFY2(selected(name).isEmpty(), name);
+        for (const char* name : {"cboUserID", "cboEstimateTypeID", "cboInstEff_ObservationModeScenID",
+                                 "cbo24hr_AggregationScenarioID", "cboMultiCpueEstimatorApproachID",
+                                 "cboCpue_AggregationScenarioID", "cboCpueContactMethodEstimatorScenID"})
+            QVERIFY2(combo(name)->currentIndex() == -1, name);
+        MessageService::clear();
+        QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        QVERIFY(runs.isEmpty());
+        QVERIFY(form->isVisible());
+        QVERIFY(MessageService::lastShown().prompt.startsWith(
+            "An error occurred trying to execute the catch estimation algorithm. Error number = 381"));
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION"), 2LL);
+    }
+
+    // Deleting a big estimate, or clearing the output of its unfinished run, takes a while: meanwhile
+    // the pointer is busy, the status panel says what goes on and how far, the windows paint, and a
+    // click is dropped rather than carried out afterwards.
+    void aLongDeleteKeepsTheWindowsPaintingAndSaysSo_data() {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("delete") << false;
+        QTest::newRow("clear of an unfinished run") << true;
+    }
+    void aLongDeleteKeepsTheWindowsPaintingAndSaysSo() {
+        QFETCH(bool, clear);
+        g_oDatabase.Execute(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r "
+                                           "WHERE n < 14999), s(k) AS (SELECT 1 "
+                                           "UNION ALL SELECT k + 1 FROM s WHERE k < 20) INSERT INTO "
+                                           "tblOUTPUT_CATCH SELECT 2, n, 2008, 30 + k, 3, "
+                                           "1, 1, n FROM r, s"));
+        g_oDatabase.Execute(
+            QStringLiteral("INSERT INTO tblOUTPUT_Cpue SELECT EstimateID, Replicate, Year, Week, "
+                           "ManagementUnitID, GearTypeID, SpeciesID, 0.5 FROM tblOUTPUT_CATCH "
+                           "WHERE EstimateID = 2 AND Replicate > 0"));
+        if (clear) g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 20000, 15000, 0)");
+        EstimationRunLink::setRunner([](qint32, const std::function<void()>&) {});
+        mainForm.panels["Status"] = QStringLiteral("Ready");
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        MessageService::clear();
+
+        const QString working = clear ? QStringLiteral("Removing the output") : QStringLiteral("Deleting");
+        int ticks = 0, paints = 0;
+        bool busy = true;
+        QStringList said;
+        struct PaintCount : QObject {
+            int* paints;
+            explicit PaintCount(int* p) : paints(p) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++*paints;
+                return false;
+            }
+        } counter(&paints);
+        QTimer probe;
+        probe.setInterval(1);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QString status = mainForm.panels.value("Status");
+            if (!status.startsWith(working)) return;
+            ++ticks;
+            said << status;
+            busy = busy && ScreenPointer::isHourglass();
+            form->update();
+            // A click meanwhile (here on Cancel) is dropped: the window stays.
+            QTest::mouseClick(child<QPushButton>("cmdCancel"), Qt::LeftButton);
+        });
+        form->installEventFilter(&counter);
+        probe.start();
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueAnswer(vb::Yes);
+        if (clear)
+            QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        else
+            click("cmdDelete");
+        probe.stop();
+        form->removeEventFilter(&counter);
+        const int paintsDuring = paints;
+
+        QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2"), 0LL);
+        QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QVERIFY(busy);
+        QVERIFY(paintsDuring > 0);
+        QVERIFY2(said.last().endsWith(QLatin1String("%...")), qPrintable(said.join(" / ")));
+        QVERIFY(said.first() != said.last()); // it says how far it is
+        QCOMPARE(mainForm.panels.value("Status"), clear ? QString("Available") : QString("Ready"));
+        if (!clear) QVERIFY(form->isVisible());
+        QVERIFY(!ScreenPointer::isHourglass());
     }
 
     void weekEntryThroughTheCalendar() {

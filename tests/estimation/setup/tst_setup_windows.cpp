@@ -494,6 +494,43 @@ private slots:
         }
     }
 
+    // Cancel at the lock question of a "..." editor that cannot read its lists: the editor never opens
+    // and says why, and the estimate window's own list is not read again (which would ask a second
+    // time): it shows what it showed.
+    void anEditorThatNeverOpenedLeavesTheListAlone_data() { theItemAnEditorAddedIsSelected_data(); }
+    void anEditorThatNeverOpenedLeavesTheListAlone() {
+        QFETCH(QString, button);
+        QFETCH(QString, list);
+        QFETCH(int, tab);
+        openWindow();
+        click(child<QPushButton>("cmdEdit"));
+        clickTab(child<QTabWidget>("sstSurveyComponents"), tab);
+        QComboBox* combo = child<QComboBox>(qPrintable(list));
+        const QString shown = combo->currentText();
+        const int entries = combo->count();
+        QVERIFY(!shown.isEmpty());
+        bool opened = false;
+        ModalDriver<frmEditScenarios>::set([&](frmEditScenarios&) { opened = true; });
+        ModalDriver<frmIbarScenarios>::set([&](frmIbarScenarios&) { opened = true; });
+        ModalDriver<frmUserID>::set([&](frmUserID&) { opened = true; });
+        testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
+        LockPresenter presenter;
+        presenter.answer = vb::Cancel;
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        pressButton(child<QPushButton>(qPrintable(button)));
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QVERIFY(!opened);
+        QCOMPARE(presenter.lockBoxes, 1);
+        QCOMPARE(presenter.prompts.size(), 2);
+        QCOMPARE(presenter.prompts.last(), ListLoader::abandonText());
+        QCOMPARE(combo->count(), entries);
+        QCOMPARE(combo->currentText(), shown);
+        QCOMPARE(form->state(), frmEstimateID::State::Change);
+    }
+
     // Apply of a change to a definition another user deleted meanwhile does not bring it back.
     void aChangeToADefinitionDeletedMeanwhileIsRefused() {
         openWindow();
