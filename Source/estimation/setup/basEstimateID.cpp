@@ -173,6 +173,15 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
             vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
         return false;
     }
+    // Held until the deletion is committed: a run of the estimate going on elsewhere keeps its output
+    // (the question was asked before), and no run starts meanwhile. A mark that cannot be taken for
+    // another reason refuses nothing here: a run that then finds its output gone stops and says so.
+    const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
+    if (mark.heldElsewhere()) {
+        showMessage(EstimateRunStatus::runningElsewhereText() + QStringLiteral("  Delete cancelled."),
+                    vb::OKOnly + vb::Exclamation, g_oApp.Title());
+        return false;
+    }
     WriteRequest request;
     request.write = [id] {
         // A big estimate's results take a while to go: the windows paint and say so meanwhile (until

@@ -874,6 +874,40 @@ private slots:
         }
     }
 
+    // Another user's run of the chosen estimate goes on (a second process holds its mark): Delete,
+    // though confirmed, removes nothing of it and says why.
+    void aDefinitionBeingRunElsewhereIsNotDeleted() {
+        writeOutput(2);
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0)");
+        const qlonglong before = rowsOf(2);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
+        QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        MessageService::clear();
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueAnswer(vb::Yes);
+        QTest::mouseClick(child<QPushButton>("cmdDelete"), Qt::LeftButton);
+        QCOMPARE(MessageService::lastShown().prompt,
+                 EstimateRunStatus::runningElsewhereText() + QStringLiteral("  Delete cancelled."));
+        QCOMPARE(rowsOf(2), before);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
+        QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
+        holder.write("done\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+
+        // Once that run has ended, the same Delete goes through.
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueAnswer(vb::Yes);
+        QTest::mouseClick(child<QPushButton>("cmdDelete"), Qt::LeftButton);
+        QCOMPARE(rowsOf(2), 0LL);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 0LL);
+    }
+
     void runHandsTheSelectedIdentifierToTheEngineAndCloses() {
         QList<qint32> runs;
         bool hiddenDuringRun = false;
