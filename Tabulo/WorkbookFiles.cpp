@@ -42,6 +42,14 @@ bool running(qint64 pid) {
 
 } // namespace
 
+bool sameFile(const QString& a, const QString& b) {
+    struct stat one {};
+    struct stat other {};
+    return ::stat(QFile::encodeName(a).constData(), &one) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 QString resolveLinks(const QString& path) {
     const QString start = QFileInfo(path).absoluteFilePath();
     QString current = start;

@@ -13,6 +13,8 @@ namespace WorkbookFiles {
 // file that does not exist yet), so that the link itself stays as it is. A name that is not a
 // link, or links that go round in a circle, stand for themselves.
 QString resolveLinks(const QString& path);
+// Whether two names stand for one existing file (links followed): the same device and inode.
+bool sameFile(const QString& a, const QString& b);
 
 // A working name beside `target` that no file has yet: short, whatever the length of the
 // target's name (a name the system accepts must be writable), hidden, with the target's

@@ -5,8 +5,10 @@
 #include "ExportAssistantLink.h"
 #include "MMain.h"
 #include "NoResultsNotice.h"
+#include "OutputFormat.h"
 #include "ReportStore.h"
 #include "TabuloGlobals.h"
+#include "WorkbookFiles.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
@@ -161,6 +163,17 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
                 GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
             catchUp(); // the prompt has closed
+            // A name the file prompt gives back keeps any extension it has, so it may be the survey
+            // database itself (or a link to it): replaced by a workbook, the survey data would be gone.
+            if (WorkbookFiles::sameFile(sheet::OutputFormat::normalisedPath(file), g_oDatabase.Name())) {
+                ScreenPointer::normal();
+                MessageService::MsgBox(QStringLiteral("'") + file +
+                                           QStringLiteral("' is the survey database that the report reads: a "
+                                                          "workbook cannot take its place.  Output request "
+                                                          "cancelled.  Try again using a different name."),
+                                       vb::Exclamation, MessageTitle());
+                return RunEnd::Cancelled;
+            }
             if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
                 // Either the user kept the existing file, or the office could not make the workbook.
                 if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;

@@ -708,6 +708,34 @@ private slots:
         QCOMPARE(existing.readAll(), QByteArray("kept"));
     }
 
+    // The file prompt gives back the survey database itself, or a workbook name that is a link to
+    // it: the run refuses before anything is asked or started, and the survey file stays whole.
+    void theSurveyDatabaseIsNeverReplaced_data() {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("the survey file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+    void theSurveyDatabaseIsNeverReplaced() {
+        QFETCH(bool, throughALink);
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
+        const QString survey = g_oDatabase.Name();
+        QString chosen = survey;
+        if (throughALink) {
+            chosen = out(QStringLiteral("linked.xls"));
+            QVERIFY(QFile::link(survey, chosen));
+        }
+        const qint64 size = QFileInfo(survey).size();
+        QCOMPARE(run(chosen), RunEnd::Cancelled);
+        checkEnded(RunEnd::Cancelled);
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY(
+            boxes().last().prompt.contains(QStringLiteral("is the survey database that the report reads")));
+        QCOMPARE(fake->startCount(), 0);
+        QCOMPARE(QFileInfo(survey).size(), size);
+        QCOMPARE(g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA quick_check")).Fields(0).toString(),
+                 QStringLiteral("ok"));
+    }
+
     void anOfficeThatCannotStartIsReported() {
         exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
         // While the office starts, the user sees why Tabulo waits.
