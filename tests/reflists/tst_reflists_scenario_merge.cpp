@@ -65,17 +65,23 @@ void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
+// Shows a list editor, active, and clicks the tab of an action.
+void showOnTab(QWidget* f, int tab) {
+    f->show();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    auto* tabs = child<QTabWidget>(f, "tabDBAction");
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    QCOMPARE(tabs->currentIndex(), tab);
+}
+
 // Opens the editor of a list on an item and replaces it with another as a user does: the Replace tab,
 // the new item chosen in its list with the arrow keys, the Replace button.
 template <class Form> void replaceIn(const QString& newName, const std::function<void()>& open) {
     ModalDriver<Form>::set([newName](Form& f) {
-        f.show();
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto* tabs = child<QTabWidget>(&f, "tabDBAction");
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabReplaceRecord).center());
-        QCOMPARE(tabs->currentIndex(), int(tabReplaceRecord));
+        showOnTab(&f, tabReplaceRecord);
+        if (QTest::currentTestFailed()) return;
         auto* with = child<QComboBox>(&f, "cboReplaceWith");
         with->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < 6 && with->currentText() != newName; ++i)
@@ -105,13 +111,8 @@ void replaceItem(int kind, const QString& oldName, qint32 oldId, const QString& 
 // button pressed with the space bar.
 template <class Form> void deleteIn(const std::function<void()>& open) {
     ModalDriver<Form>::set([](Form& f) {
-        f.show();
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto* tabs = child<QTabWidget>(&f, "tabDBAction");
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabDeleteRecord).center());
-        QCOMPARE(tabs->currentIndex(), int(tabDeleteRecord));
+        showOnTab(&f, tabDeleteRecord);
+        if (QTest::currentTestFailed()) return;
         auto* button = child<QPushButton>(&f, "cmdDelete");
         button->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), button);
