@@ -157,6 +157,10 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
                 saved.setParameter(k, pieces[k]);
         }
 
+        // An estimate run by an earlier version of the program has its summaries worked out first.
+        if (const QString missing = NoResultsNotice::missingSummaries(g_oDatabase, saved); !missing.isEmpty())
+            return endAtOnce(missing, vb::Information);
+
         if (i == 1) {
             ScreenPointer::hourglass();
             const QString file =

@@ -5,6 +5,7 @@
 #include "CExcelExporter.h"
 #include "ExportRunFixture.h"
 #include "FlexGrid.h"
+#include "NoResultsNotice.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cmath>
 
 using basExporter::RunEnd;
 using exportfixture::Query;
@@ -440,7 +443,86 @@ private slots:
         QCOMPARE(QDir(path(QStringLiteral("replace"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"report.xls"}));
     }
+
+    // A finished estimate whose run stored no summaries (one of an earlier version of the program,
+    // finished while Tabulo had the file open): the report has them worked out before it reads them.
+    // When another program keeps the file from it meanwhile, the report says that they are missing,
+    // why, and how to get them, and makes no workbook; once the file is free the report goes through.
+    void anEstimateRunByAnEarlierVersionGetsItsSummaries_data() {
+        QTest::addColumn<bool>("fileHeld");
+        QTest::newRow("worked out for the report") << false;
+        QTest::newRow("another program is saving") << true;
+    }
+    void anEstimateRunByAnEarlierVersionGetsItsSummaries() {
+        QFETCH(bool, fileHeld);
+        openDatabase(QStringLiteral("earlier run %1.db3").arg(int(fileHeld)), true);
+        const QString file = g_oDatabase.Name();
+        testsupport::runScriptOn(
+            file,
+            QStringLiteral(
+                "INSERT INTO tblOUTPUT_CATCH VALUES (1, 0, 2008, 27, 1, 1, 1, 120), (1, 1, 2008, 27, 1, 1, "
+                "1, "
+                "110), (1, 2, 2008, 27, 1, 1, 1, 130), (1, 3, 2008, 27, 1, 1, 1, 125), (1, 4, 2008, 27, 1, "
+                "1, "
+                "1, 115);"
+                "INSERT INTO tblOUTPUT_Cpue VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5), (1, 1, 2008, 27, 1, 1, 1, "
+                "0.25), (1, 2, 2008, 27, 1, 1, 1, 0.75);"
+                "INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, "
+                "GearTypeID, SpeciesID) VALUES (1, 2008, 28, 1, 1, 1), (1, 2008, 27, 1, 1, 2);"
+                "INSERT INTO tblEstimateRunStatus VALUES (1, 5, 5, 1);"));
+        const QString output = path(QStringLiteral("catch estimate %1.xls").arg(int(fileHeld)));
+        if (fileHeld) {
+            testsupport::OtherProcessLock saving(file, testsupport::OtherProcessLock::Kind::Write,
+                                                 QStringLiteral("UPDATE tblSpecies SET Name = Name"));
+            MessageService::clear();
+            MessageService::queueText(output);
+            QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+            QCOMPARE(MessageService::shown().size(), 1);
+            QCOMPARE(MessageService::shown().first().prompt,
+                     NoResultsNotice::missingSummariesText(
+                         QStringLiteral("Weeks 27-29 of 2008, weekly"),
+                         QStringLiteral("The survey database is locked by another user or program.")));
+            QVERIFY(!QFile::exists(output));
+            QVERIFY(g_oDatabase.EstimatesWithoutSummaries().contains(1));
+        }
+        MessageService::clear();
+        MessageService::queueText(output);
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Complete);
+
+        // Species by name: Chinook (every stratum sent to review), then Sockeye.
+        const WorkbookId back = readBack(output);
+        QCOMPARE(office->cellValue(back, 2, 2, 2), v("Chinook salmon"));
+        QCOMPARE(office->cellValue(back, 2, 2, 3), QVariant());
+        QCOMPARE(office->cellValue(back, 2, 2, 10), QVariant(1.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 2), v("Sockeye salmon"));
+        // Catch 120 over 110, 130, 125, 115: standard error sqrt(250 / 3), 110 and 130, 4 replicates,
+        // 1 stratum summed and 1 without an estimate.
+        QCOMPARE(office->cellValue(back, 2, 3, 3), QVariant(120.0));
+        QVERIFY(std::abs(office->cellValue(back, 2, 3, 4).toDouble() - std::sqrt(250.0 / 3.0)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 3, 5), QVariant(110.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 6), QVariant(130.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 7), QVariant(4.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 9), QVariant(1.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 10), QVariant(1.0));
+        // The stratum's catch (from L) and CPUE (from X), each with its spread.
+        QCOMPARE(office->cellValue(back, 2, 2, 18), QVariant(120.0));
+        QVERIFY(std::abs(office->cellValue(back, 2, 2, 19).toDouble() - std::sqrt(250.0 / 3.0)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 2, 22), QVariant(4.0));
+        QCOMPARE(office->cellValue(back, 2, 2, 30), QVariant(0.5));
+        QVERIFY(std::abs(office->cellValue(back, 2, 2, 31).toDouble() - std::sqrt(0.125)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 2, 32), QVariant(0.25));
+        QCOMPARE(office->cellValue(back, 2, 2, 33), QVariant(0.75));
+        QCOMPARE(office->cellValue(back, 2, 2, 34), QVariant(2.0));
+        office->close(back);
+        QVERIFY(g_oDatabase.EstimatesWithoutSummaries().isEmpty());
+    }
 };
 
-QTEST_MAIN(TestExportRunOffice)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExportRunOffice t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_export_run_office.moc"

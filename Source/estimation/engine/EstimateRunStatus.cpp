@@ -146,6 +146,16 @@ MarkTest testMark(const QString& databasePath, qint32 estimateId) {
     return test;
 }
 
+bool anyRunInProgress(const QString& databasePath) {
+    const LockFile f = openLockFile(lockFilePath(databasePath), O_RDONLY);
+    if (f.fd < 0) return false;
+    struct flock fl = byteOf(0, F_WRLCK);
+    fl.l_len = 0; // every byte, to the end and beyond
+    const bool held = ::fcntl(f.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(f.fd);
+    return held;
+}
+
 LastRun lastRun(const dao::Database& db, qint32 estimateId) {
     LastRun run;
     const std::optional<Status> s = read(db, estimateId);

@@ -46,6 +46,11 @@ struct MarkTest {
 };
 MarkTest testMark(const QString& databasePath, qint32 estimateId);
 
+// Whether any run (or removal of output) of any estimate of the survey file holds its mark now, by
+// this version of the program or an earlier one. False when there is no lock file, or it cannot be
+// opened for reading.
+bool anyRunInProgress(const QString& databasePath);
+
 // The estimate's last run, as the estimate window must treat it.
 struct LastRun {
     enum class Kind {

@@ -2,6 +2,7 @@
 
 #include "DBEngine.h"
 #include "DaoErrors.h"
+#include "StoredSummaries.h"
 #include "SurveySchema.h"
 #include "system/WallClock.h"
 
@@ -21,6 +22,34 @@ QString sqliteMessage(sqlite3* db, int rc) {
 }
 
 } // namespace
+
+// Tells the program that the file is being brought up to date, and how far it has got; once anything
+// has been told, the end is told when the object goes, whichever way the work ends.
+class UpdateNotice {
+public:
+    explicit UpdateNotice(const QString& path) : m_path(path) {}
+    ~UpdateNotice() {
+        if (!m_told) return;
+        try {
+            DBEngine::tellUpdate({m_path, 100, true});
+        } catch (...) {
+        }
+    }
+    UpdateNotice(const UpdateNotice&) = delete;
+    UpdateNotice& operator=(const UpdateNotice&) = delete;
+
+    void at(int percent) {
+        m_told = true;
+        m_percent = percent;
+        DBEngine::tellUpdate({m_path, percent, false});
+    }
+    int percent() const { return m_percent; }
+
+private:
+    QString m_path;
+    bool m_told = false;
+    int m_percent = 0;
+};
 
 AppError SqliteConnection::error(int rc, Activity activity, const QString& source) const {
     const int ext = m_db ? sqlite3_extended_errcode(m_db) : rc;
@@ -150,9 +179,10 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // survey file carries version 1 or later; a file with our mark and version 0 has no survey
     // layout to bring up to date (the bare files of the database layer's own tests).
     // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
+    UpdateNotice notice(path);
     if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
         if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
-        upgrade(int(version));
+        upgrade(int(version), notice);
     }
 
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
@@ -163,13 +193,32 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
         const int prc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
         if (prc != SQLITE_OK && !readOnly) refuse(error(prc, Activity::Open, openSource()));
     }
+
+    // Finished estimates without summaries: their run was one of an earlier version of the program,
+    // or an upgrade was cut short before it had stored them all. When they cannot be worked out now
+    // (another user holds the file) they are left for the next open, or the report that asks for them.
+    if (!readOnly && version >= 1) {
+        try {
+            storeMissingSummaries(notice);
+        } catch (const SurveySchema::UpgradeError&) {
+        }
+    }
 }
 
 QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
 }
 
-void SqliteConnection::upgrade(int fromVersion) {
+void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
+    // A run of an earlier version would finish into the new layout without the summaries it keeps.
+    if (DBEngine::runMarkHeld(m_path))
+        refuse(
+            AppError(err::RunInProgress, openSource(),
+                     QStringLiteral("The survey database '%1' must be brought up to date for this version of "
+                                    "the program, but an estimate is being run on it by another user or "
+                                    "program; it was left as it was.")
+                         .arg(m_path)));
+    notice.at(0);
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
     } catch (const SurveySchema::UpgradeError& e) {
@@ -189,6 +238,55 @@ void SqliteConnection::upgrade(int fromVersion) {
         if (primary == SQLITE_READONLY) refuse(AppError(err::ReadOnly, openSource(), text));
         refuse(AppError(err::Engine, openSource(), text));
     }
+}
+
+void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
+    const std::vector<std::int32_t> estimates = StoredSummaries::missing(m_db);
+    if (estimates.empty()) return;
+    const int from = notice.percent();
+    const double each = double(100 - from) / double(estimates.size());
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        notice.at(from + int(each * double(i)));
+        StoredSummaries::store(m_db, estimates[i],
+                               [&](double share) { notice.at(from + int(each * (double(i) + share))); });
+    }
+}
+
+void SqliteConnection::completeSummaries(const QString& source) {
+    if (inTransaction())
+        throw AppError(err::Engine, source,
+                       QStringLiteral("The summaries of finished estimates cannot be worked out inside a "
+                                      "transaction."));
+    UpdateNotice notice(m_path);
+    try {
+        storeMissingSummaries(notice);
+    } catch (const SurveySchema::UpgradeError& e) {
+        throw summariesError(e.sqliteCode(), QString::fromUtf8(e.what()), source);
+    }
+}
+
+std::vector<qint32> SqliteConnection::estimatesWithoutSummaries(const QString& source) const {
+    try {
+        return StoredSummaries::missing(m_db);
+    } catch (const SurveySchema::UpgradeError& e) {
+        throw summariesError(e.sqliteCode(), QString::fromUtf8(e.what()), source);
+    }
+}
+
+AppError SqliteConnection::summariesError(int sqliteCode, const QString& reason,
+                                          const QString& source) const {
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return AppError(err::ReadLock, source,
+                        QStringLiteral("The survey database is locked by another user or program."));
+    if (primary == SQLITE_AUTH)
+        if (const auto check = currentCheck(); check && check->state() == FileCheck::State::Failed)
+            return check->failure(source);
+    const long number = primary == SQLITE_FULL       ? err::DiskFull
+                        : primary == SQLITE_READONLY ? err::ReadOnly
+                        : primary == SQLITE_CORRUPT  ? err::Corrupt
+                                                     : err::Engine;
+    return AppError(number, source, QStringLiteral("Database engine error (%1).").arg(reason));
 }
 
 void SqliteConnection::refuse(const AppError& e) {

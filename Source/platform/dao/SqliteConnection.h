@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "FileCheck.h"
 
@@ -18,6 +19,8 @@ namespace dao::detail {
 // What the caller was doing when SQLite answered busy; the lock numbers differ by it.
 enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 
+class UpdateNotice;
+
 // One SQLite handle on one survey file. A workspace shares one per file among the Database
 // objects opened through it, so that a transaction begun on the workspace covers them all.
 // Opening refuses, before anything is written, a file that is not a survey database, one made
@@ -25,7 +28,9 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 // cannot be written. A read-write open of a file of an older layout upgrades it first. A big
 // file is checked for damage in the background (FileCheck): the open returns at once, and every
 // statement that would write (the upgrade too) waits until the check has passed, or is refused
-// with the damage the check found.
+// with the damage the check found. A read-write open also works out the summaries of finished
+// estimates whose run stored none (StoredSummaries), a part at a time; the program is told how far
+// both have got (DBEngine::setUpdateNotice).
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -45,6 +50,13 @@ public:
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
 
+    // Works out and stores the summaries of the finished estimates of the file that have none, telling
+    // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
+    // estimates done before one fails keep their summaries. Not inside a transaction.
+    void completeSummaries(const QString& source);
+    // The finished estimates of the file that have no stored summaries.
+    std::vector<qint32> estimatesWithoutSummaries(const QString& source) const;
+
     // While on, SQLite refuses pragmas, transactions and attachments as a statement is prepared
     // (prepareReading below).
     void refuseAllButReading(bool on) const { m_readingOnly = on; }
@@ -60,7 +72,12 @@ private:
     static int writeGate(void* self, int action, const char* arg1, const char* arg2, const char* dbName,
                          const char* trigger);
     // Brings a file of an older layout up to date, or refuses it unchanged.
-    void upgrade(int fromVersion);
+    void upgrade(int fromVersion, UpdateNotice& notice);
+    // The summaries of finished estimates without any, an estimate at a time; raises
+    // SurveySchema::UpgradeError.
+    void storeMissingSummaries(UpdateNotice& notice);
+    // The error to raise for a failure of the summaries' work.
+    AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;
     // The file's check, waited for. One that failed for another reason than damage (the file could
     // not be read, or kept changing under it) is made again: it is no verdict on the file, and must
