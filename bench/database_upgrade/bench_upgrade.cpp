@@ -1,21 +1,23 @@
-// What the first read-write open of a survey file of the previous version (2) costs, now that it
-// brings the file up to date: the layout in one short transaction, then the summaries of the finished
-// estimates worked out from their replicates a part at a time. Measured against a plain read of every
-// column of the same output rows, in the same run, beside another program that saves every 200 ms with
-// a 2 s lock wait.
+// What bringing a survey file of the previous version (2) up to date costs, now that the first
+// read-write open does it in two steps: the layout in one short transaction, then the summaries of the
+// finished estimates worked out from their replicates a part at a time. Measured against a plain read
+// of every column of the same output rows, in the same run, beside another program that saves every
+// 200 ms with a 2 s lock wait.
 //
 //   bench_upgrade [ROUNDS [REPLICATES]]
 //       The season (SeasonBuilder's shape, its 200-replicate weekly estimate run as the program runs
 //       it) and the demo's first estimate with REPLICATES bootstrap replicates (100,000 by default; 0
 //       leaves it out). Each run's output is put in a file of the previous version, as that version
-//       left it; each round opens a fresh copy. Prints, per case: the rows, the plain read, the open
-//       (upgrade inside) and the open of the same file once up to date, the upgrade's share (their
-//       difference) as a ratio to the read (target: at most 10), the other program's saves and its
-//       longest wait, and whether the summaries worked out equal those the run stored.
+//       left it; each round works on a fresh copy. Prints, per case: the rows, the plain read, the
+//       upgrade's two steps on a connection set up as the program's, their sum as a ratio to the read
+//       (target: at most 10), the other program's saves and its longest wait meanwhile, whether the
+//       summaries worked out equal those the run stored, and the whole first open as the program makes
+//       it (the file's damage check included).
 
 #include "EstimationRun.h"
 #include "LockProbe.h"
 #include "SeasonBuilder.h"
+#include "StoredSummaries.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
 
@@ -69,6 +71,7 @@ public:
     ~Raw() { sqlite3_close(m_db); }
     Raw(const Raw&) = delete;
     Raw& operator=(const Raw&) = delete;
+    sqlite3* handle() const { return m_db; }
     bool exec(const QString& sql) {
         char* error = nullptr;
         const bool ok = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK;
@@ -127,16 +130,9 @@ void asPreviousVersion(const QString& path) {
                            "tblOUTPUT_CatchTotals; PRAGMA user_version = 2; VACUUM;"));
 }
 
-qint64 timedOpenMs(const QString& path) {
-    QElapsedTimer clock;
-    clock.start();
-    dao::DBEngine::CreateWorkspace().OpenDatabase(path).Close();
-    return clock.elapsed();
-}
-
 void measure(const QString& name, const QString& v2, int estimateId, const QStringList& stored, int rounds,
              QTemporaryDir& dir) {
-    std::vector<double> reads, opens, upToDate;
+    std::vector<double> reads, layouts, works, opens;
     lockprobe::Figures saves;
     double longestWait = 0;
     bool same = true;
@@ -158,34 +154,53 @@ void measure(const QString& name, const QString& v2, int estimateId, const QStri
             reads.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         {
+            // The upgrade's own work on a connection set up as the program's, beside the other program.
+            Raw db(copy);
+            db.exec(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA temp_store = MEMORY;"));
+            sqlite3_busy_timeout(db.handle(), dao::DBEngine::defaultLockTimeout());
             lockprobe::Prober prober(copy, kSave);
-            opens.push_back(double(timedOpenMs(copy)));
+            QElapsedTimer clock;
+            clock.start();
+            SurveySchema::upgradeDatabase(db.handle(), 2);
+            layouts.push_back(double(clock.nsecsElapsed()) / 1e6);
+            db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            clock.restart();
+            for (const std::int32_t id : StoredSummaries::missing(db.handle()))
+                StoredSummaries::store(db.handle(), id);
+            works.push_back(double(clock.nsecsElapsed()) / 1e6);
             const lockprobe::Figures f = prober.stop();
             saves.attempts += f.attempts;
             saves.succeeded += f.succeeded;
             longestWait = std::max(longestWait, f.longestWaitMs);
         }
-        upToDate.push_back(double(timedOpenMs(copy)));
+        same = same && summaries(copy) == stored;
+        // The whole first open as the program makes it, the damage check of the file included.
+        QFile::remove(copy);
+        QFile::copy(v2, copy);
+        QElapsedTimer clock;
+        clock.start();
+        dao::DBEngine::CreateWorkspace().OpenDatabase(copy).Close();
+        opens.push_back(double(clock.nsecsElapsed()) / 1e6);
         same = same && summaries(copy) == stored;
         QFile::remove(copy);
     }
-    const double read = median(reads), open = median(opens), again = median(upToDate);
-    const double ratio = (open - again) / std::max(read, 0.001);
+    const double read = median(reads), layout = median(layouts), work = median(works);
+    const double ratio = (layout + work) / std::max(read, 0.001);
     out << QStringLiteral(
-               "%1: %2 output rows; plain read %3 ms; open with the upgrade %4 ms, open once up to date "
-               "%5 ms: upgrade %6 ms = %7 x the read (target <= 10): %8")
+               "%1: %2 output rows; plain read %3 ms; upgrade: layout %4 ms + summaries %5 ms = %6 x "
+               "the read (target <= 10): %7; whole first open %8 ms")
                .arg(name)
                .arg(rows)
                .arg(read, 0, 'f', 1)
-               .arg(open, 0, 'f', 0)
-               .arg(again, 0, 'f', 0)
-               .arg(open - again, 0, 'f', 0)
+               .arg(layout, 0, 'f', 1)
+               .arg(work, 0, 'f', 0)
                .arg(ratio, 0, 'f', 1)
                .arg(ratio <= 10 ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+               .arg(median(opens), 0, 'f', 0)
         << Qt::endl;
     out << QStringLiteral(
-               "  another program saving every 200 ms meanwhile: %1 of %2 saves in, longest wait %3 s; "
-               "summaries equal the run's: %4 (medians of %5 rounds)")
+               "  another program saving every 200 ms during the upgrade: %1 of %2 saves in, longest "
+               "wait %3 s; summaries equal the run's: %4 (medians of %5 rounds)")
                .arg(saves.succeeded)
                .arg(saves.attempts)
                .arg(longestWait / 1000.0, 0, 'f', 2)
