@@ -166,38 +166,25 @@ bool store(sqlite3* db, std::int32_t estimateId, const std::function<void(double
         bool review = false;
     };
     std::map<Key, Point> points;
-    {
-        Query q(
-            db,
-            "SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch FROM tblOUTPUT_CATCH WHERE "
+    const auto eachRow = [&](const char* sql, const std::function<void(const Query&)>& row) {
+        Query q(db, sql, what);
+        q.bind(1, estimateId);
+        while (q.next())
+            row(q);
+    };
+    eachRow("SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch FROM tblOUTPUT_CATCH WHERE "
             "EstimateID = ?1 AND Replicate = 0 AND Catch IS NOT NULL",
-            what);
-        q.bind(1, estimateId);
-        while (q.next())
-            points[q.key(0)].catchValue = q.integer(5);
-    }
-    {
-        Query q(db,
-                "SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue FROM tblOUTPUT_Cpue WHERE "
-                "EstimateID = ?1 AND Replicate = 0",
-                what);
-        q.bind(1, estimateId);
-        while (q.next()) {
-            Point& p = points[q.key(0)];
-            p.cpue = true;
-            if (!q.isNull(5)) p.cpueValue = q.real(5);
-        }
-    }
-    {
-        Query q(
-            db,
-            "SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID FROM tblOUTPUT_SpecialCasesToReview "
+            [&](const Query& q) { points[q.key(0)].catchValue = q.integer(5); });
+    eachRow("SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue FROM tblOUTPUT_Cpue WHERE "
+            "EstimateID = ?1 AND Replicate = 0",
+            [&](const Query& q) {
+                Point& p = points[q.key(0)];
+                p.cpue = true;
+                if (!q.isNull(5)) p.cpueValue = q.real(5);
+            });
+    eachRow("SELECT Year, Week, ManagementUnitID, GearTypeID, SpeciesID FROM tblOUTPUT_SpecialCasesToReview "
             "WHERE EstimateID = ?1",
-            what);
-        q.bind(1, estimateId);
-        while (q.next())
-            points[q.key(0)].review = true;
-    }
+            [&](const Query& q) { points[q.key(0)].review = true; });
 
     // The estimate's strata of a species: those summed (a point estimate) and those without one.
     std::map<std::int32_t, std::int64_t> strataOfSpecies;

@@ -2,6 +2,7 @@
 // that version) is brought up to date at its first read-write open: afterwards its layout equals a
 // new file's, table for table, and every row it held is still there.
 #include "AppError.h"
+#include "DatabaseOpenFailure.h"
 #include "EstimateRunStatus.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -373,18 +374,24 @@ private slots:
         {
             Child run({QString::fromLatin1(kHoldMarkArgument), path, QStringLiteral("7")});
             QCOMPARE(run.line(), QStringLiteral("held"));
-            QString description;
-            long number = 0;
+            AppError refusal;
             try {
                 DBEngine::CreateWorkspace().OpenDatabase(path);
             } catch (const AppError& e) {
-                number = e.number();
-                description = e.description();
+                refusal = e;
             }
-            QCOMPARE(number, err::RunInProgress);
-            QVERIFY2(description.contains(
+            QCOMPARE(refusal.number(), err::RunInProgress);
+            QVERIFY2(refusal.description().contains(
                          QLatin1String("an estimate is being run on it by another user or program")),
-                     qPrintable(description));
+                     qPrintable(refusal.description()));
+            // What the program tells its user.
+            const QString said = DatabaseOpenFailure::text(path, refusal, QStringLiteral("Vostra"));
+            QVERIFY2(
+                said.contains(QLatin1String(
+                    "The database must be brought up to date for this version of Vostra, but an estimate "
+                    "is being run on it by another user or program.  Please wait until that run has "
+                    "finished, then open the database again.  It was left as it was.")),
+                qPrintable(said));
             QCOMPARE(bytesOf(path), before);
             // A read-only open reads it as it is.
             QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path, false, true).Close(); }),
