@@ -178,7 +178,10 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
         ScreenPointer::hourglass();
         showStep(StatusReading(ofQuery(i, n, saved.Name())));
-        dao::Recordset rows = saved.OpenRecordset();
+        // Read as it was judged: what a query does only when it is read is judged then too.
+        std::optional<dao::Recordset> read = saved.OpenReadingRecordset();
+        if (!read) return endAtOnce(ChangesDataText(saved.Name()), vb::Critical);
+        dao::Recordset rows = std::move(*read);
         if (i == 1 && rows.RecordCount() == 0)
             return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
         const QString problem = CExcelExporter::DestinationProblem(
