@@ -394,25 +394,14 @@ private slots:
 
         const QString output = path(QStringLiteral("judged.xls"));
         QFile::remove(output);
-        if (rows < 0) {
-            QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Failed);
-            QCOMPARE(MessageService::lastShown().prompt,
-                     basExporter::ChangesDataText(QStringLiteral("qryJudged")));
-            QVERIFY(!QFile::exists(output));
-        } else {
-            QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Complete);
-            QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
-            const WorkbookId back = readBack(output);
-            QVERIFY(office->cellValue(back, 3, rows + 1, 1).isValid());
-            QVERIFY(!office->cellValue(back, 3, rows + 2, 1).isValid());
-            office->close(back);
-        }
+        const RunEnd end = run(QStringLiteral("Weekly"), output);
+        // The file first: whatever the run said, nothing of it may have changed.
         QCOMPARE(g_oDatabase
-                     .OpenRecordset(
-                         QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"))
+                     .OpenRecordset(QStringLiteral(
+                         "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"))
                      .Fields(0)
-                     .toInt(),
-                 0);
+                     .toString(),
+                 QString());
         bool registered = true;
         try {
             g_oDatabase.OpenRecordset(QStringLiteral("SELECT fts3_tokenizer('mine')"));
@@ -421,6 +410,19 @@ private slots:
         }
         QVERIFY(!registered);
         QVERIFY(bytes() == before);
+        if (rows < 0) {
+            QCOMPARE(end, RunEnd::Failed);
+            QCOMPARE(MessageService::lastShown().prompt,
+                     basExporter::ChangesDataText(QStringLiteral("qryJudged")));
+            QVERIFY(!QFile::exists(output));
+            return;
+        }
+        QCOMPARE(end, RunEnd::Complete);
+        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+        const WorkbookId back = readBack(output);
+        QVERIFY(office->cellValue(back, 3, rows + 1, 1).isValid());
+        QVERIFY(!office->cellValue(back, 3, rows + 2, 1).isValid());
+        office->close(back);
     }
 
     void runsThatEndEarly_data() {
