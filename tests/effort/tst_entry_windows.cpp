@@ -1,8 +1,8 @@
 // What the data-entry windows (catch interviews, gear counts, effort surveys, fishery openings) do
 // alike, each tried through the shown window with keys and clicks: OK never throws away a typed
 // record (a lock held by another program, a write the database refuses, a form with nothing to
-// add), only what the user typed counts as unsaved, and a click into an empty date box starts the
-// date at its first place.
+// add), only what the user typed counts as unsaved (not a tab page looked at), and a click into an
+// empty date box starts the date at its first place.
 
 #include "AppGlobals.h"
 #include "EffortTestKit.h"
@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <QtTest>
@@ -137,6 +138,11 @@ class TestEntryWindows : public QObject {
         QVERIFY(grid->isEditing());
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focused(), count);
+    }
+    void clickTab(int index) {
+        QTabBar* tabs = child<QTabWidget>("sstTab")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(child<QTabWidget>("sstTab")->currentIndex(), index);
     }
     void press(const char* button) {
         auto* b = child<QPushButton>(button);
@@ -430,6 +436,48 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Escape);
         QVERIFY(!prompts().contains(kDiscard));
         QVERIFY(!form->isVisible());
+    }
+
+    // The "Secondary (Optional)" page looked at, on a new form and on a stored record opened as the
+    // explorer opens it: Escape closes without asking. Typing on that page still asks.
+    void lookingAtTheSecondPageIsNoTyping_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("recordKey");
+        QTest::addColumn<QString>("notes"); // typed into the page's notes ("": nothing typed)
+        const QList<std::pair<const char*, QString>> windows = {{kGearCounts.window, kStoredFlight},
+                                                                {kEfforts.window, kStoredSurvey},
+                                                                {kCatch.window, kStoredInterview}};
+        for (const auto& [window, key] : windows) {
+            QTest::addRow("%s, new", window) << QString::fromLatin1(window) << QString() << QString();
+            QTest::addRow("%s, stored", window) << QString::fromLatin1(window) << key << QString();
+            QTest::addRow("%s, new, notes typed", window) << QString::fromLatin1(window) << QString() << "x";
+            QTest::addRow("%s, stored, notes typed", window) << QString::fromLatin1(window) << key << "x";
+        }
+    }
+    void lookingAtTheSecondPageIsNoTyping() {
+        QFETCH(QString, window);
+        QFETCH(QString, recordKey);
+        QFETCH(QString, notes);
+        openWindow(window, recordKey);
+        clickTab(1);
+        if (!notes.isEmpty()) {
+            const char* name = window == QLatin1String(kGearCounts.window) ? "rchGearNotes"
+                               : window == QLatin1String(kEfforts.window)  ? "rchEffortNotes"
+                                                                           : "rchCatchNotes";
+            auto* box = child<QPlainTextEdit>(name);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(focused(), box);
+            QTest::keyClicks(focused(), notes);
+        }
+        MessageService::clear();
+        QTest::keyClick(focused(), Qt::Key_Escape); // No, the default, when asked
+        if (notes.isEmpty()) {
+            QCOMPARE(prompts(), QStringList());
+            QVERIFY(!form->isVisible());
+        } else {
+            QCOMPARE(prompts(), QStringList({kDiscard}));
+            QVERIFY(form->isVisible());
+        }
     }
 
     // A click anywhere into an empty date box starts the date at its first place; a click into a
