@@ -221,8 +221,14 @@ void letGo(int fd, const QString& lockFile, bool shared, qint32 estimateId) {
     if (shared) {
         struct flock fl = byteOf(estimateId, F_UNLCK);
         ::fcntl(fd, F_OFD_SETLK, &fl);
-        if (lockByte(fd, kGuardByte, F_WRLCK) && sameFile(fd, lockFile))
-            ::unlink(QFile::encodeName(lockFile).constData());
+        // A test holds the guard for a moment; a run of another estimate for as long as it runs.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (lockByte(fd, kGuardByte, F_WRLCK)) {
+                if (sameFile(fd, lockFile)) ::unlink(QFile::encodeName(lockFile).constData());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ::close(fd);
 }

@@ -7,6 +7,7 @@
 #include "EstimationRun.h"
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
+#include "dao/DaoErrors.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -535,17 +536,27 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         const int id = seasonbuild::kEstimateId;
         OtherRun other(path, id);
         QVERIFY(other.waitForStored(2));
-        {
+        // Writing first, so that the delete never holds a read the run's commit must wait for; and
+        // again, as a user would answer Retry, should the two meet all the same.
+        bool removed = false;
+        for (int attempt = 0; !removed && attempt < 20; ++attempt) {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
             ws.BeginTrans();
-            EstimateRunStatus::deleteOutputRows(db, id);
-            db.Execute(definitionToo
-                           ? QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?")
-                           : QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"),
-                       {id});
-            ws.CommitTrans();
+            try {
+                db.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {id});
+                EstimateRunStatus::deleteOutputRows(db, id);
+                if (definitionToo)
+                    db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                               {id});
+                ws.CommitTrans();
+                removed = true;
+            } catch (const AppError& e) {
+                ws.Rollback();
+                if (!dao::err::isLock(e.number())) throw;
+            }
         }
+        QVERIFY(removed);
         QCOMPARE(other.boxes(), QStringList{said});
         QVERIFY(!statusOf(path, id));
         for (const QString& table : runtest::outputTables())
