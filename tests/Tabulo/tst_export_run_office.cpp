@@ -326,6 +326,108 @@ private slots:
         office->close(back);
     }
 
+    // A report query does only what the judge allows, also while it is read: a pragma function that
+    // does more than report (pragma_optimize runs ANALYZE, which writes statistics into the file),
+    // in whatever place of the query, and a function that changes the connection are refused and
+    // change nothing; what only reads makes its workbook, also with a comment after its last ";".
+    // The survey file keeps its bytes either way.
+    void aReportQueryNeverChangesTheSurveyFile_data() {
+        QTest::addColumn<QStringList>("setup"); // statements run on the file before the report
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows"); // -1: refused
+        const QStringList none;
+        QTest::newRow("pragma_optimize") << none << "SELECT * FROM pragma_optimize" << -1;
+        QTest::newRow("pragma_optimize with a mask")
+            << none << "SELECT count(*) FROM pragma_optimize(0x10002)" << -1;
+        QTest::newRow("pragma_optimize in a union")
+            << none << "SELECT N FROM tblNumbers UNION ALL SELECT * FROM pragma_optimize" << -1;
+        QTest::newRow("pragma_optimize in a subquery")
+            << none << "SELECT N, (SELECT count(*) FROM main.PRAGMA_OPTIMIZE) FROM tblNumbers" << -1;
+        QTest::newRow("pragma_optimize in a view")
+            << QStringList{"CREATE VIEW vOptimize AS SELECT * FROM pragma_optimize"}
+            << "SELECT * FROM vOptimize" << -1;
+        QTest::newRow("a setting through a pragma function")
+            << none << "SELECT * FROM pragma_foreign_keys" << -1;
+        QTest::newRow("a tokenizer registered")
+            << none << "SELECT fts3_tokenizer('mine', fts3_tokenizer('simple'))" << -1;
+        QTest::newRow("an extension loaded") << none << "SELECT load_extension('libnothing')" << -1;
+        QTest::newRow("ANALYZE after a query") << none << "SELECT N FROM tblNumbers; ANALYZE" << -1;
+        QTest::newRow("a table's columns") << none << "SELECT name FROM pragma_table_info('tblNumbers')" << 3;
+        QTest::newRow("json") << none << "SELECT value FROM json_each('[1, 2]')" << 2;
+        QTest::newRow("a comment after the last ;")
+            << none << "SELECT N FROM tblNumbers WHERE N < 5; -- all rows" << 4;
+        QTest::newRow("comments after it")
+            << none << "SELECT N FROM tblNumbers WHERE N < 5; /* c */ ; -- end" << 4;
+        QTest::newRow("a table named like a pragma function")
+            << QStringList{"CREATE TABLE pragma_optimize (N INTEGER PRIMARY KEY)",
+                           "INSERT INTO pragma_optimize VALUES (1), (2)"}
+            << "SELECT * FROM pragma_optimize" << 2;
+        QTest::newRow("a full-text search")
+            << QStringList{"CREATE VIRTUAL TABLE tblNotes USING fts5(Body)",
+                           "INSERT INTO tblNotes VALUES ('net checked twice'), ('high water')"}
+            << "SELECT Body FROM tblNotes WHERE tblNotes MATCH 'net'" << 1;
+    }
+    void aReportQueryNeverChangesTheSurveyFile() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        const QString name = QStringLiteral("judged-%1.db3").arg(QTest::currentDataTag()).replace(' ', '-');
+        openDatabase(name, false);
+        // An index the report's connection has used: PRAGMA optimize analyses such tables.
+        setup << QStringLiteral("CREATE INDEX ixNumbersLabel ON tblNumbers (Label)");
+        for (const QString& statement : setup)
+            g_oDatabase.Execute(statement);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryJudged', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qryJudged", QVariant(templatePath), v("Data"), 1, 1, Null, Null});
+        // The file is read with no connection open, so that no lock of the program is dropped.
+        const auto bytes = [this, &name] {
+            g_oDatabase.Close();
+            QFile file(path(name));
+            const QByteArray all = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.close();
+            exportfixture::openAsTabulo(path(name));
+            return all;
+        };
+        const QByteArray before = bytes();
+        QCOMPARE(g_oDatabase.OpenRecordset(QStringLiteral("SELECT N FROM tblNumbers WHERE Label = 'row 3'"))
+                     .Fields(0)
+                     .toInt(),
+                 3);
+
+        const QString output = path(QStringLiteral("judged.xls"));
+        QFile::remove(output);
+        const RunEnd end = run(QStringLiteral("Weekly"), output);
+        // The file first: whatever the run said, nothing of it may have changed.
+        QCOMPARE(g_oDatabase
+                     .OpenRecordset(QStringLiteral(
+                         "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"))
+                     .Fields(0)
+                     .toString(),
+                 QString());
+        bool registered = true;
+        try {
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT fts3_tokenizer('mine')"));
+        } catch (const AppError&) {
+            registered = false;
+        }
+        QVERIFY(!registered);
+        QVERIFY(bytes() == before);
+        if (rows < 0) {
+            QCOMPARE(end, RunEnd::Failed);
+            QCOMPARE(MessageService::lastShown().prompt,
+                     basExporter::ChangesDataText(QStringLiteral("qryJudged")));
+            QVERIFY(!QFile::exists(output));
+            return;
+        }
+        QCOMPARE(end, RunEnd::Complete);
+        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+        const WorkbookId back = readBack(output);
+        QVERIFY(office->cellValue(back, 3, rows + 1, 1).isValid());
+        QVERIFY(!office->cellValue(back, 3, rows + 2, 1).isValid());
+        office->close(back);
+    }
+
     void runsThatEndEarly_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QVariant>("parameters");

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
+#include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -343,22 +345,7 @@ void SqliteConnection::awaitCheck(const QString& source) const {
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
-    if (conn->m_readingOnly) {
-        // A pragma takes effect as it is prepared; the others are refused here for clarity (they
-        // act only when run, and a statement that would write is refused by its caller). Other
-        // actions stay allowed: a query of an eponymous table (json_each, pragma_table_info)
-        // prepares updates of the schema table that are never run.
-        switch (action) {
-        case SQLITE_PRAGMA:
-        case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-        case SQLITE_ATTACH:
-        case SQLITE_DETACH:
-            return SQLITE_DENY;
-        default:
-            return SQLITE_OK;
-        }
-    }
+    if (conn->m_judge.phase != Judging::Off) return conn->judged(action, arg1, arg2);
     if (conn->m_checkPassed.load(std::memory_order_acquire)) return SQLITE_OK;
     if (const auto check = conn->currentCheck(); !check || check->passed()) {
         conn->m_checkPassed.store(true, std::memory_order_release);
@@ -400,6 +387,77 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
     return conn->finishedCheck()->passed() ? SQLITE_OK : SQLITE_DENY;
 }
 
+namespace {
+
+// The pragmas that only report on the file (their value, when they take one, is a name), and the
+// value-less ones that SQLite's own full-text modules ask while they read.
+bool pragmaOnlyReports(const char* name, const char* value) {
+    static const char* const reporting[] = {
+        "collation_list",  "compile_options", "database_list", "foreign_key_check", "foreign_key_list",
+        "freelist_count",  "function_list",   "index_info",    "index_list",        "index_xinfo",
+        "integrity_check", "module_list",     "page_count",    "pragma_list",       "quick_check",
+        "table_info",      "table_list",      "table_xinfo"};
+    if (!name) return false;
+    for (const char* r : reporting)
+        if (qstricmp(name, r) == 0) return true;
+    return !value && (qstricmp(name, "data_version") == 0 || qstricmp(name, "page_size") == 0);
+}
+
+} // namespace
+
+void SqliteConnection::judge(Judging phase) const {
+    if (phase != Judging::Off && m_judge.phase == Judging::Off) m_judge.refused = false;
+    if (phase == Judging::Preparing) {
+        m_judge.sawQuery = false;
+        m_judge.pragmaFunctions.clear();
+    }
+    m_judge.phase = phase;
+}
+
+int SqliteConnection::judged(int action, const char* arg1, const char* arg2) const {
+    // What SQLite's own modules do for a query (a full-text index asking its pragma, an eponymous
+    // table such as json_each preparing updates of the schema table that are never run) comes
+    // after the query's first SELECT, or while the query is read.
+    const bool withinQuery = m_judge.phase == Judging::Reading || m_judge.sawQuery;
+    bool allowed = false;
+    switch (action) {
+    case SQLITE_SELECT:
+        m_judge.sawQuery = true;
+        allowed = true;
+        break;
+    case SQLITE_RECURSIVE:
+        allowed = true;
+        break;
+    case SQLITE_READ:
+        // A pragma function runs its pragma only when the query is read; it is noted now, so that
+        // one that does more than report is refused before anything runs (unless a table of that
+        // name takes its place: prepareReading looks).
+        if (m_judge.phase == Judging::Preparing && arg1 && qstrnicmp(arg1, "pragma_", 7) == 0 &&
+            !pragmaOnlyReports(arg1 + 7, nullptr) &&
+            !m_judge.pragmaFunctions.contains(QString::fromUtf8(arg1)))
+            m_judge.pragmaFunctions << QString::fromUtf8(arg1);
+        allowed = true;
+        break;
+    case SQLITE_UPDATE:
+        allowed = withinQuery && arg1 && qstricmp(arg1, "sqlite_master") == 0;
+        break;
+    case SQLITE_FUNCTION:
+        // Functions that change the connection itself.
+        allowed = arg2 && qstricmp(arg2, "fts3_tokenizer") != 0 && qstricmp(arg2, "load_extension") != 0;
+        break;
+    case SQLITE_PRAGMA:
+        // A pragma statement takes effect as it is prepared, and none is a query; a pragma
+        // function or a module may ask only a pragma that reports.
+        allowed = withinQuery && pragmaOnlyReports(arg1, arg2);
+        break;
+    default:
+        // Writes, schema changes, ANALYZE, transactions, attachments.
+        break;
+    }
+    if (!allowed) m_judge.refused = true;
+    return allowed ? SQLITE_OK : SQLITE_DENY;
+}
+
 SqliteConnection::~SqliteConnection() {
     // A pending transaction is rolled back by SQLite when the handle closes.
     if (m_db) sqlite3_close_v2(m_db);
@@ -434,19 +492,59 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
     return st;
 }
 
+namespace {
+
+// Whether only blanks, semicolons and comments follow: no statement, as SQLite reads SQL.
+bool nothingButComments(const char* p) {
+    while (p && *p) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end) return true; // a comment left open runs to the end
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the file has a table or view of this name, which then takes the place of the function
+// SQLite would otherwise give by that name.
+bool isTableOfTheFile(const SqliteConnection& conn, const QString& name, const QString& source) {
+    const auto st =
+        prepare(conn,
+                QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type IN ('table', 'view') AND "
+                               "name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM sqlite_temp_schema "
+                               "WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE"),
+                source);
+    bindValue(st.get(), 1, name);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw conn.error(rc, Activity::Read, source);
+    return rc == SQLITE_ROW;
+}
+
+} // namespace
+
 Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    conn.refuseAllButReading(true);
+    conn.judge(SqliteConnection::Judging::Preparing);
     const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
-    conn.refuseAllButReading(false);
+    conn.judge(SqliteConnection::Judging::Off);
     Statement st(raw);
-    if ((rc & 0xff) == SQLITE_AUTH) return {};
+    // A refused function fails the prepare as an error of the statement.
+    if ((rc & 0xff) == SQLITE_AUTH || (rc != SQLITE_OK && conn.judgeRefused())) return {};
     if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
     if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
-    for (const char* p = tail; p && *p; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return {};
+    if (!nothingButComments(tail)) return {};
+    for (const QString& name : conn.pragmaFunctionsNamed())
+        if (!isTableOfTheFile(conn, name, source)) return {};
     return st;
 }
 
