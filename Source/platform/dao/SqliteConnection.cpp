@@ -202,7 +202,8 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     if (!readOnly && version >= 1) {
         try {
             storeMissingSummaries(notice);
-        } catch (const SurveySchema::UpgradeError&) {
+        } catch (const std::exception&) {
+            // The file is whole either way: what was not stored is missing as it was.
         }
     }
 }
