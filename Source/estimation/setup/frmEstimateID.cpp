@@ -114,10 +114,7 @@ frmEstimateID::frmEstimateID(QWidget* parent) : QDialog(parent), ui(std::make_un
     ui->lblWeekEnding->setBuddy(ui->cmdCalendarWeekStart);
     ui->lblCalendarYear->setBuddy(ui->cmdCalendarWeekEnd);
     ui->txtNewEstimateDefinitionName->hide();
-    // Shown only while the window's long work goes on; its place stays, so that nothing moves.
-    QSizePolicy keepPlace = ui->prgProgress->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    ui->prgProgress->setSizePolicy(keepPlace);
+    // Shown only while the window's long work goes on, across the window's foot.
     ui->prgProgress->setRange(0, 100);
     ui->prgProgress->hide();
     const QIcon next = style()->standardIcon(QStyle::SP_ArrowRight);
