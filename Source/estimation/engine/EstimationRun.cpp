@@ -958,6 +958,16 @@ struct EstimationRun::Impl {
         if (e.number() == EstimateRunStatus::kOutputRemovedError)
             return stopSaying(e, started, QString::fromLatin1(texts::kOutputRemovedPrompt),
                               texts::kRunStoppedTitle);
+        if (e.number() == EstimateRunStatus::kDefinitionRemovedError)
+            return stopSaying(e, started, QString::fromLatin1(texts::kDefinitionRemovedPrompt),
+                              texts::kRunStoppedTitle);
+        if (e.number() == EstimateRunStatus::kRunElsewhereError)
+            // Said as when the mark shows the other run at the start; what this run has pending goes,
+            // the other run's rows stay.
+            return stop(started, RunOutcome::Halted, logTextOf(e), [&] {
+                host.showMessage(QString::fromLatin1(texts::kRunElsewherePrompt), host.programTitle(), 0,
+                                 kExclamationBox);
+            });
         if (e.number() == EstimateRunStatus::kMarkLostError)
             return stopSaying(e, started, QString::fromLatin1(texts::kMarkLostPrompt).arg(e.description()),
                               texts::kRunStoppedTitle);
@@ -967,11 +977,13 @@ struct EstimationRun::Impl {
     // The survey file let the run go no further, through no fault of its scenario: what was committed
     // stays (whole replicates, an unfinished run), the rest is rolled back.
     RunOutcome stopSaying(const AppError& e, bool started, const QString& prompt, const char* title) {
-        return stop(
-            started, RunOutcome::Halted,
-            QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
-                .arg(e.description(), e.source()),
-            [&] { host.showMessage(prompt, QString::fromLatin1(title), 0, kMessageStyleCritical); });
+        return stop(started, RunOutcome::Halted, logTextOf(e),
+                    [&] { host.showMessage(prompt, QString::fromLatin1(title), 0, kMessageStyleCritical); });
+    }
+
+    static QString logTextOf(const AppError& e) {
+        return QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
+            .arg(e.description(), e.source());
     }
 
     // Raised when the run's mark was lost while it ran.

@@ -114,6 +114,9 @@ inline constexpr const char* kDiskFullStopTitle = "Disk Full";
 inline constexpr const char* kOutputRemovedPrompt =
     "Estimation halted.  The output of this run was removed from the survey file by another user or program "
     "while the run went on, so the run cannot finish.  Run the estimate again.";
+inline constexpr const char* kDefinitionRemovedPrompt =
+    "Estimation halted.  The definition of this estimate was removed from the survey file by another user or "
+    "program while the run went on, so the run cannot finish.";
 // %1: how the mark was lost (naming the lock file).
 inline constexpr const char* kMarkLostPrompt =
     "Estimation halted.  The run could no longer mark itself as in progress (%1), so other users could take "

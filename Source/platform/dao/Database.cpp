@@ -194,6 +194,19 @@ TableDef Database::TableDefs(const QString& name) const {
     return def;
 }
 
+void Database::CompleteEstimateSummaries() {
+    const QString source = QStringLiteral("Database.CompleteEstimateSummaries");
+    if (!m_conn) conn("CompleteEstimateSummaries");
+    m_conn->completeSummaries(source);
+}
+
+QList<qint32> Database::EstimatesWithoutSummaries() const {
+    const std::vector<qint32> ids =
+        conn("EstimatesWithoutSummaries")
+            .estimatesWithoutSummaries(QStringLiteral("Database.EstimatesWithoutSummaries"));
+    return QList<qint32>(ids.begin(), ids.end());
+}
+
 void Database::Close() {
     m_conn.reset();
 }

@@ -70,6 +70,13 @@ public:
     QStringList TableDefNames() const;
     TableDef TableDefs(const QString& name) const;
 
+    // Works out and stores the summaries of the finished estimates of the file whose run stored none
+    // (a run of an earlier version of the program), as a read-write open does; for a report that asks
+    // for them on a file that was open before such a run finished. Errors are raised.
+    void CompleteEstimateSummaries();
+    // The finished estimates of the file whose summaries are not stored.
+    QList<qint32> EstimatesWithoutSummaries() const;
+
     void Close();
 
     // The connection, for statements prepared once and run many times (PreparedStatement.h).
