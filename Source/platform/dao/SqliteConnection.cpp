@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dao::detail {
@@ -180,12 +182,8 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // reads or writes the tables the upgrade changes. A read-only open leaves it as it is. Every
     // survey file carries version 1 or later; a file with our mark and version 0 has no survey
     // layout to bring up to date (the bare files of the database layer's own tests).
-    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
     UpdateNotice notice(path);
-    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
-        if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
-        upgrade(int(version), notice);
-    }
+    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) upgrade(int(version), notice);
 
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction. Sorts of a whole
@@ -222,6 +220,14 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
                                     "program; it was left as it was.")
                          .arg(m_path)));
     notice.at(0);
+    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded. The
+    // check of a big file runs in the background meanwhile; the program goes on saying what it waits for.
+    for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
+         check = currentCheck()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        notice.at(0);
+    }
+    if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
     } catch (const SurveySchema::UpgradeError& e) {
