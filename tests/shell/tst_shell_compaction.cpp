@@ -96,19 +96,30 @@ private slots:
         MessageService::clear();
         QString opened;
         int managementUnits = -1;
+        // Escape closes the window untouched; it goes to the window's own focus, which a dialog opened
+        // from a key handler here gets only once it is shown.
+        bool forced = false;
+        int ticks = 0;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             QWidget* window = QApplication::activeModalWidget();
             if (!window || !window->isVisible()) return;
-            watch.stop();
-            opened = QString::fromLatin1(window->metaObject()->className());
-            if (auto* units = window->findChild<QComboBox*>(QStringLiteral("cboManagementLocation")))
-                managementUnits = units->count();
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
-                            Qt::Key_Escape);
+            if (opened.isEmpty()) {
+                opened = QString::fromLatin1(window->metaObject()->className());
+                if (auto* units = window->findChild<QComboBox*>(QStringLiteral("cboManagementLocation")))
+                    managementUnits = units->count();
+            }
+            if (++ticks > 500) {
+                forced = true;
+                window->close();
+                return;
+            }
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
         });
         watch.start(20);
         QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
+        watch.stop();
+        QVERIFY(!forced);
         QCOMPARE(opened, QStringLiteral("frmGearCounts2002"));
         QVERIFY(managementUnits > 0);
         QVERIFY2(prompts().isEmpty(), qPrintable(prompts().join(" | ")));
