@@ -357,40 +357,85 @@ QString runningElsewhereText() {
 
 void deleteOutputRows(const dao::Database& db, qint32 estimateId,
                       const std::function<void(int percent)>& step) {
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    // A part takes about this long, whatever a row costs here (tables differ, and so does one table as
+    // the cache fills and spills), so that the caller's windows paint several times a second.
+    constexpr double kPartMs = 50;
+    // What SQLite has written to the file before the commit is made durable every so often, so that
+    // the commit does not have it all to wait for.
+    constexpr double kSyncEveryMs = 400;
+
     dao::Database d = db;
     // The tables of the replicates go a range of replicates at a time (their key begins with the
-    // estimate and the replicate); the others hold a row per stratum or cell at most.
-    struct Part {
+    // estimate and the replicate); the others hold a row per stratum or cell at most. The first and
+    // last replicate come from the key's ends, and a table's rows are reckoned from one bootstrap
+    // replicate (replicate 0 may hold more or fewer): nothing here reads a table through.
+    struct Span {
         const char* table;
-        qint64 from, to;
+        qint64 first, last, rowsPerReplicate;
     };
-    std::vector<Part> parts;
+    std::vector<Span> spans;
+    double rowsToGo = 0;
     for (const char* table : {"tblOUTPUT_Cpue", "tblOUTPUT_Ibar", "tblOUTPUT_Pbar", "tblOUTPUT_CATCH"}) {
-        const dao::Recordset rs = d.OpenRecordset(
+        const QString t = QLatin1String(table);
+        const dao::Recordset ends = d.OpenRecordset(
             QStringLiteral(
-                "SELECT min(Replicate), max(Replicate), (SELECT count(*) FROM %1 WHERE EstimateID = ? "
-                "AND Replicate = 0) FROM %1 WHERE EstimateID = ?")
-                .arg(QLatin1String(table)),
+                "SELECT (SELECT min(Replicate) FROM %1 WHERE EstimateID = ?), (SELECT max(Replicate) "
+                "FROM %1 WHERE EstimateID = ?)")
+                .arg(t),
             {estimateId, estimateId});
-        if (!rs.Fields(0).isValid()) continue;
-        const qint64 first = rs.Fields(0).toLongLong();
-        const qint64 last = rs.Fields(1).toLongLong();
-        const qint64 perReplicate = std::max<qint64>(1, rs.Fields(2).toLongLong());
-        const qint64 replicates = std::max<qint64>(1, 20000 / perReplicate);
-        for (qint64 from = first; from <= last; from += replicates)
-            parts.push_back({table, from, from + replicates});
+        if (!ends.Fields(0).isValid()) continue;
+        Span span{table, ends.Fields(0).toLongLong(), ends.Fields(1).toLongLong(), 1};
+        const dao::Recordset one = d.OpenRecordset(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE EstimateID = ? AND Replicate = ?").arg(t),
+            {estimateId, std::min(span.first + 1, span.last)});
+        span.rowsPerReplicate = std::max<qint64>(1, one.Fields(0).toLongLong());
+        rowsToGo += double(span.rowsPerReplicate) * double(span.last - span.first + 1);
+        spans.push_back(span);
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
-                      .arg(QLatin1String(parts[i].table)),
-                  {estimateId, parts[i].from, parts[i].to});
-        if (step) step(int(100 * qint64(i + 1) / qint64(parts.size() + 1)));
+    double rowsGone = 0;
+    double rowsPerMs = 0; // measured on the parts so far
+    int shown = 0;
+    Clock::time_point synced = Clock::now();
+    for (Span& span : spans) {
+        for (qint64 from = span.first; from <= span.last;) {
+            const double rows = rowsPerMs > 0 ? rowsPerMs * kPartMs : 5000.0;
+            const qint64 replicates =
+                std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1, span.last - from + 1);
+            const Clock::time_point start = Clock::now();
+            d.Execute(
+                QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
+                    .arg(QLatin1String(span.table)),
+                {estimateId, from, from + replicates});
+            const double ms = std::max(msSince(start), 0.1);
+            const double gone = double(d.RecordsAffected());
+            from += replicates;
+            if (gone > 0) {
+                span.rowsPerReplicate = std::max<qint64>(1, qint64(gone / double(replicates) + 0.5));
+                // A part that took long (a cache spill, a busy disk) makes the next ones smaller at once;
+                // a quick one lets them grow by half at most.
+                const double rate = gone / ms;
+                rowsPerMs = rowsPerMs > 0 ? std::min(rate, rowsPerMs * 1.5) : rate;
+            }
+            rowsGone += gone;
+            if (msSince(synced) >= kSyncEveryMs) {
+                d.syncWrittenPages();
+                synced = Clock::now();
+            }
+            const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * rowsGone / rowsToGo)) : 99;
+            shown = std::max(shown, percent);
+            if (step) step(shown);
+        }
     }
     for (const char* table :
          {"tblOUTPUTCpueSE", "tblOUTPUTIbarSE", "tblOUTPUTPbarSE", "tblOUTPUT_SpecialCasesToReview",
           "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"})
         d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
                   {estimateId});
+    d.syncWrittenPages();
     if (step) step(100);
 }
 

@@ -80,10 +80,10 @@ QString runningElsewhereText();
 
 class RunMark;
 
-// Deletes the estimate's rows of every output table (the summaries too), not its status row, some
-// 20,000 rows at a time: a big estimate's results take seconds to go, and `step` (when given) is
-// called between the parts with the share done so far, in percent, so that the caller can keep its
-// windows painting. The caller runs it in one transaction. Database errors are raised.
+// Deletes the estimate's rows of every output table (the summaries too), not its status row, in parts
+// of about a tenth of a second each: a big estimate's results take seconds to go, and `step` (when
+// given) is called between the parts with the share done so far, in percent, so that the caller can
+// keep its windows painting. The caller runs it in one transaction. Database errors are raised.
 void deleteOutputRows(const dao::Database& db, qint32 estimateId,
                       const std::function<void(int percent)>& step = {});
 

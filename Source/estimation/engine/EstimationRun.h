@@ -75,9 +75,17 @@ private:
 // The texts of the steps' error reports.
 namespace texts {
 inline constexpr const char* kEstimatesComplete = "Estimates complete!";
-// "Estimates complete!", and when strata went to review in replicate 0 how many have no estimate and
-// where to look.
-QString completionText(std::int64_t strataWithoutEstimate);
+// What a finished run sent to review and left out of its catch totals.
+struct RunReview {
+    std::int64_t strataWithoutEstimate = 0; // no point estimate: sent to review in replicate 0
+    std::int64_t strataReviewed = 0;        // every stratum of the review table, those above included
+    std::int64_t speciesLeavingOut = 0;     // species whose catch total leaves out bootstrap replicates
+    std::int64_t replicatesLeftOut = 0;     // the most that one such total leaves out
+    std::int64_t replicates = 0;            // the bootstrap replicates of the run
+};
+// "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
+// total, how many and where to look.
+QString completionText(const RunReview& review);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";

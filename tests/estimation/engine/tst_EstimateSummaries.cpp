@@ -160,8 +160,8 @@ private slots:
     // stratum has no point estimate (the expansion overflows) but has a catch in the bootstrap
     // replicates that leave that interview out; other strata go to review for want of data. What the
     // saved summaries give equals a calculation of their own from the replicates; the completion
-    // message counts the strata without an estimate; and an earlier version's file with the same
-    // output is given the same summaries when it is brought up to date.
+    // message counts the strata sent to review and the replicates left out; and an earlier version's file
+    // with the same output is given the same summaries when it is brought up to date.
     void demoRunEqualsAnIndependentCalculation() {
         testsupport::Sandbox box;
         const QString path = box.path(QStringLiteral("demo.db3"));
@@ -205,12 +205,14 @@ private slots:
                 bootCpue[key].push_back(rs.Fields(2).toDouble());
         }
         int reviewWithReplicates = 0;
+        texts::RunReview review;
         QHash<qint32, int> withoutEstimate;
         for (dao::Recordset rs = db.OpenRecordset(QStringLiteral(
                  "SELECT Year || '|' || Week || '|' || ManagementUnitID || '|' || GearTypeID || "
                  "'|' || SpeciesID, SpeciesID FROM tblOUTPUT_SpecialCasesToReview WHERE "
                  "EstimateID = 1"));
              !rs.isEOF(); rs.MoveNext()) {
+            ++review.strataReviewed;
             const Key key = rs.Fields(0).toString();
             if (pointCatch.count(key)) continue;
             ++withoutEstimate[rs.Fields(1).toInt()];
@@ -221,7 +223,7 @@ private slots:
         int missing = 0;
         for (int n : withoutEstimate)
             missing += n;
-        QCOMPARE(host.prompts().value(0), texts::completionText(missing));
+        review.strataWithoutEstimate = missing;
         QCOMPARE(pointCatch.size() + std::size_t(missing), std::size_t(36));
 
         // Per stratum: point estimate, spread over the replicates that have a value.
@@ -300,10 +302,14 @@ private slots:
             QVERIFY(near(row[5], s.high));
             QCOMPARE(row[6].toLongLong(), s.n);
             QCOMPARE(row[7].toLongLong(), leftOut);
+            if (leftOut > 0) ++review.speciesLeavingOut;
+            review.replicatesLeftOut = std::max<std::int64_t>(review.replicatesLeftOut, leftOut);
             QCOMPARE(row[8].toLongLong(), qint64(summed.size()));
             QCOMPARE(row[9].toInt(), withoutEstimate.value(species));
             QCOMPARE(row[8].toInt() + row[9].toInt(), 18);
         }
+        review.replicates = replicates - 1;
+        QCOMPARE(host.prompts().value(0), texts::completionText(review));
 
         // The same output in a file of the previous version: its upgrade works out the same summaries.
         sameSummariesOnceUpgraded(box, path);
