@@ -365,6 +365,15 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
     case SQLITE_DELETE:
         // Temporary tables live outside the file.
         writes = !dbName || qstrcmp(dbName, "temp") != 0;
+        // SQLite lets nothing write the schema table unless writable_schema is on; what it
+        // prepares of that table itself for a query of an eponymous table (json_each, the pragma
+        // functions) is never run, and such a read must not wait for the check.
+        if (writes && arg1 &&
+            (qstricmp(arg1, "sqlite_master") == 0 || qstricmp(arg1, "sqlite_schema") == 0)) {
+            int writableSchema = 1;
+            sqlite3_db_config(conn->m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, -1, &writableSchema);
+            writes = writableSchema != 0;
+        }
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
