@@ -7,9 +7,10 @@
 //       each summary three times as the report does (every row read) and prints the times, their
 //       sum against the target (3 s together) and the run's own time and output rows; last, the
 //       estimate window's delete of the estimate and its results, three times on copies of the file
-//       and once more while another program saves every 200 ms (LockProbe.h): the time it takes, its
-//       parts, and the longest stretch between the ends of two parts (the commit included), during
-//       which the window cannot paint (target: at most 0.5 s).
+//       and once more while another program saves every 200 ms with a 2 s wait for locks
+//       (LockProbe.h): the time it takes, the longest stretch between two of its steps, during which
+//       the window cannot paint (target: at most 0.5 s), and beside the other program, how many of its
+//       saves got in, how many were refused and its longest wait (target: every save in).
 
 #include "AppError.h"
 #include "EstimateRunStatus.h"
@@ -63,27 +64,44 @@ double median(std::vector<double> values) {
 struct DeleteFigures {
     double seconds = 0;
     int parts = 0;
-    double longest = 0; // the longest stretch between the ends of two parts, the commit included
+    double longest = 0; // the longest stretch between two steps, in which the window cannot paint
     double median = 0;
+    std::optional<lockprobe::Figures> other; // the saves of the other program, when one saved meanwhile
+    QString failure;
 };
 
+// What the other program saves, every 200 ms: a row of a table of its own, so that each save writes
+// the file and waits for every lock of the delete, as a user's save does.
+const QString kOtherSave = QStringLiteral("INSERT INTO benchOtherSaves DEFAULT VALUES");
+
 // The estimate window's delete of estimate 1 and its results on the file at `path`, as the window
-// writes it: the results a part at a time, then the definition, all in one transaction. The file's
-// damage check is waited for first: it is no part of the delete.
-DeleteFigures timeDelete(const QString& path) {
+// does it, and, when `beside`, while another program saves every 200 ms (from the delete's start to
+// its end). The file's damage check is waited for first: it is no part of the delete.
+DeleteFigures timeDelete(const QString& path, bool beside) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
     db.connection()->awaitCheck(QStringLiteral("bench_summaries"));
+    std::optional<lockprobe::Prober> prober;
+    if (beside) prober.emplace(path, kOtherSave);
+    DeleteFigures f;
     std::vector<double> ends;
     QElapsedTimer clock;
     clock.start();
     const auto now = [&] { return double(clock.nsecsElapsed()) / 1e9; };
-    ws.BeginTrans();
-    EstimateRunStatus::deleteOutputRows(db, 1, [&](int) { ends.push_back(now()); });
-    db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 1"));
-    ws.CommitTrans();
-    DeleteFigures f;
+    {
+        const EstimateRunStatus::RunMark mark(path, 1);
+        EstimateRunStatus::OutputRemoval removal(ws, db, 1);
+        removal.setStep([&](int) { ends.push_back(now()); });
+        try {
+            removal.removeWithEstimate(&mark, [&] {
+                db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 1"));
+            });
+        } catch (const AppError& e) {
+            f.failure = e.description();
+        }
+    }
     f.seconds = now();
+    if (prober) f.other = prober->stop();
     f.parts = int(ends.size());
     ends.push_back(f.seconds);
     std::vector<double> stretches;
@@ -99,11 +117,20 @@ DeleteFigures timeDelete(const QString& path) {
 }
 
 QString deleteLine(const DeleteFigures& f) {
-    return QStringLiteral("%1 s in %2 parts, longest stretch without painting %3 s (median %4 s)")
-        .arg(f.seconds, 0, 'f', 2)
-        .arg(f.parts)
-        .arg(f.longest, 0, 'f', 3)
-        .arg(f.median, 0, 'f', 3);
+    QString line = f.failure.isEmpty() ? QStringLiteral("%1 s").arg(f.seconds, 0, 'f', 2)
+                                       : QStringLiteral("FAILED after %1 s (%2)")
+                                             .arg(f.seconds, 0, 'f', 2)
+                                             .arg(f.failure);
+    line += QStringLiteral(", %1 steps, longest stretch without painting %2 s (median %3 s)")
+                .arg(f.parts)
+                .arg(f.longest, 0, 'f', 3)
+                .arg(f.median, 0, 'f', 3);
+    if (f.other)
+        line += QStringLiteral("; the other program: %1 saves in, %2 refused, longest wait %3 s")
+                    .arg(f.other->succeeded)
+                    .arg(f.other->attempts - f.other->succeeded)
+                    .arg(f.other->longestWaitMs / 1000.0, 0, 'f', 2);
+    return line;
 }
 
 } // namespace
@@ -111,8 +138,8 @@ QString deleteLine(const DeleteFigures& f) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String(lockprobe::kArgument))
-        return lockprobe::runChild(args[2]);
+    if (args.size() >= 3 && args[1] == QLatin1String(lockprobe::kArgument))
+        return lockprobe::runChild(args[2], args.value(3));
     const int replicates = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     if (replicates < 1) {
         out << "usage: bench_summaries [REPLICATES]" << Qt::endl;
@@ -175,6 +202,12 @@ int main(int argc, char** argv) {
 
     // Deleting the estimate with its results, as the estimate window does, each time on a copy of the
     // file as the run left it (copied while no connection is open).
+    {
+        dao::Workspace setup = dao::DBEngine::CreateWorkspace();
+        dao::Database file = setup.OpenDatabase(path);
+        file.Execute(QStringLiteral("CREATE TABLE benchOtherSaves (SavedAt TEXT DEFAULT CURRENT_TIMESTAMP)"));
+        file.Close();
+    }
     constexpr int kRounds = 3;
     std::vector<DeleteFigures> rounds;
     for (int i = 0; i <= kRounds; ++i) {
@@ -183,31 +216,12 @@ int main(int argc, char** argv) {
             out << "cannot copy the survey file" << Qt::endl;
             return 1;
         }
-        if (i < kRounds) {
-            rounds.push_back(timeDelete(copy));
-            out << QStringLiteral("Delete of the estimate and its results, round %1: ").arg(i + 1)
-                << deleteLine(rounds.back()) << Qt::endl;
-        } else {
-            lockprobe::Prober prober(copy);
-            QElapsedTimer tried;
-            tried.start();
-            QString line;
-            try {
-                line = deleteLine(timeDelete(copy));
-            } catch (const AppError& e) {
-                // The delete holds the file from its first part to its commit.
-                line = QStringLiteral("failed after %1 s: %2")
-                           .arg(double(tried.elapsed()) / 1000.0, 0, 'f', 2)
-                           .arg(e.description());
-            }
-            const lockprobe::Figures p = prober.stop();
-            out << QStringLiteral("Delete while another program saves every 200 ms: ") << line
-                << QStringLiteral("; %1 of %2 saves got in, longest wait %3 s")
-                       .arg(p.succeeded)
-                       .arg(p.attempts)
-                       .arg(p.longestWaitMs / 1000.0, 0, 'f', 2)
-                << Qt::endl;
-        }
+        const bool beside = i == kRounds;
+        const DeleteFigures f = timeDelete(copy, beside);
+        if (!beside) rounds.push_back(f);
+        out << (beside ? QStringLiteral("Delete while another program saves every 200 ms (2 s wait): ")
+                       : QStringLiteral("Delete of the estimate and its results, round %1: ").arg(i + 1))
+            << deleteLine(f) << Qt::endl;
         QFile::remove(copy);
     }
     std::vector<double> seconds, longest;
@@ -216,7 +230,7 @@ int main(int argc, char** argv) {
         longest.push_back(f.longest);
     }
     const double longestMedian = median(longest);
-    out << QStringLiteral("Delete of the estimate and its results: median %1 s, %2 parts, longest stretch "
+    out << QStringLiteral("Delete of the estimate and its results: median %1 s, %2 steps, longest stretch "
                           "without painting (median of the rounds) %3 s (target <= 0.5 s): %4")
                .arg(median(seconds), 0, 'f', 2)
                .arg(rounds.front().parts)

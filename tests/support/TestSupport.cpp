@@ -12,6 +12,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -149,6 +150,7 @@ Sandbox::~Sandbox() {
 namespace {
 
 const char* kHoldLockArgument = "--hold-lock-for-test";
+const char* kSaveLoopArgument = "--save-loop-for-test";
 
 // The child side of OtherProcessLock: plain SQLite, as any other program would hold the file.
 int holdLock(const char* kind, const char* path, const char* sql) {
@@ -211,6 +213,60 @@ bool OtherProcessLock::commit() {
 }
 
 namespace {
+// The child side of OtherProcessSaver: plain SQLite with a busy timeout, as a window saves.
+int saveLoop(const char* path, const char* sql, int everyMs, int waitMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, waitMs);
+    const std::string save = std::string("BEGIN; ") + sql + "; COMMIT;";
+    std::cout << "saving" << std::endl;
+    int saved = 0, refused = 0;
+    pollfd input{0, POLLIN, 0};
+    while (::poll(&input, 1, everyMs) == 0) {
+        if (sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            ++saved;
+        } else {
+            ++refused;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    std::cout << saved << ' ' << refused << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+} // namespace
+
+OtherProcessSaver::OtherProcessSaver(const QString& path, const QString& sql, int everyMs, int waitMs) {
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kSaveLoopArgument), path, sql, QString::number(everyMs),
+                     QString::number(waitMs)});
+    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the saving process did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(10000)) throw std::runtime_error("the saving process did not answer");
+    if (m_process.readLine().trimmed() != "saving")
+        throw std::runtime_error("the saving process could not open");
+}
+
+OtherProcessSaver::~OtherProcessSaver() {
+    if (!m_done) stop();
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+}
+
+OtherProcessSaver::Saves OtherProcessSaver::stop() {
+    m_done = true;
+    m_process.write("stop\n");
+    m_process.closeWriteChannel();
+    Saves saves;
+    if (!m_process.waitForFinished(10000)) return saves;
+    const QList<QByteArray> counts = m_process.readAll().trimmed().split(' ');
+    if (counts.size() == 2) saves = {counts[0].toInt(), counts[1].toInt()};
+    return saves;
+}
+
+namespace {
 bool setImmutable(const QString& path, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0) return false;
@@ -244,6 +300,8 @@ ReadOnlyFile::~ReadOnlyFile() {
 int runChildMode(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], kHoldLockArgument) == 0)
         return holdLock(argv[2], argv[3], argc >= 5 ? argv[4] : "");
+    if (argc == 6 && std::strcmp(argv[1], kSaveLoopArgument) == 0)
+        return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     return -1;
 }
 

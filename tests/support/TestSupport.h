@@ -85,6 +85,28 @@ private:
     bool m_done = false;
 };
 
+// Another user's program that saves every `everyMs` into a survey file, each save a transaction of its
+// own that waits for locks as a window does (`waitMs`), in a second process, until stop().
+//   `sql`: the save, a write (its table must exist).
+class OtherProcessSaver {
+public:
+    OtherProcessSaver(const QString& path, const QString& sql, int everyMs = 200, int waitMs = 2000);
+    ~OtherProcessSaver();
+    OtherProcessSaver(const OtherProcessSaver&) = delete;
+    OtherProcessSaver& operator=(const OtherProcessSaver&) = delete;
+
+    struct Saves {
+        int saved = -1; // -1: no answer
+        int refused = -1;
+    };
+    // Ends the saving; answers how many saves went in and how many were refused.
+    Saves stop();
+
+private:
+    QProcess m_process;
+    bool m_done = false;
+};
+
 // Makes a file read-only for the life of the object, also for a test run as root (where the
 // file is then marked immutable). ok() is false when this file system cannot do that.
 class ReadOnlyFile {

@@ -1,6 +1,10 @@
 #include "EstimateRunStatus.h"
 
 #include "AppError.h"
+#include "RunLockWait.h"
+#include "WriteRunner.h"
+#include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -355,106 +360,269 @@ QString runningElsewhereText() {
                           "finished.");
 }
 
-void deleteOutputRows(const dao::Database& db, qint32 estimateId,
-                      const std::function<void(int percent)>& step) {
-    using Clock = std::chrono::steady_clock;
-    const auto msSince = [](Clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-    };
-    // A part takes about this long, whatever a row costs here (tables differ, and so does one table as
-    // the cache fills and spills), so that the caller's windows paint several times a second.
-    constexpr double kPartMs = 50;
-    // What SQLite has written to the file before the commit is made durable every so often, so that
-    // the commit does not have it all to wait for.
-    constexpr double kSyncEveryMs = 400;
+namespace {
 
-    dao::Database d = db;
-    // The tables of the replicates go a range of replicates at a time (their key begins with the
-    // estimate and the replicate); the others hold a row per stratum or cell at most. The first and
-    // last replicate come from the key's ends, and a table's rows are reckoned from one bootstrap
-    // replicate (replicate 0 may hold more or fewer): nothing here reads a table through.
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// A statement of the removal takes about this long, whatever a row costs here (tables differ, and so
+// does one table as the cache fills), so that the caller's windows paint several times a second.
+constexpr double kPartMs = 50;
+// A transaction of the removal is committed once it has held the file this long, as a run's is, and
+// the file is then left free for kGiveWay: long enough for another user's save that waits in SQLite's
+// own busy wait (sleeps of up to 100 ms) to wake inside the gap.
+constexpr auto kHoldAtMost = std::chrono::milliseconds(250);
+// A wait for another user's lock is cut into slices of this length, between which the windows paint.
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+
+const QString kSource = QStringLiteral("EstimateRunStatus.OutputRemoval");
+
+// The tables of the replicates: their key begins with the estimate and the replicate. tblOUTPUT_Cpue
+// comes last: its rows are what makes an estimate "performed" (no change of its definition, its scope
+// or its scenarios), so its first replicate goes only with the last transaction.
+constexpr const char* kReplicateTables[] = {"tblOUTPUT_CATCH", "tblOUTPUT_Pbar", "tblOUTPUT_Ibar",
+                                            "tblOUTPUT_Cpue"};
+// The others hold a row per stratum or cell at most.
+constexpr const char* kStratumTables[] = {"tblOUTPUTCpueSE",        "tblOUTPUTIbarSE",
+                                          "tblOUTPUTPbarSE",        "tblOUTPUT_SpecialCasesToReview",
+                                          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary",
+                                          "tblOUTPUT_CatchTotals"};
+
+void deleteAllOf(dao::Database& db, const char* table, qint32 estimateId) {
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)), {estimateId});
+}
+
+// The removal's connection while the removal runs, as it was afterwards:
+// - its busy handler takes short steps (another program that saves in a loop leaves only short gaps),
+//   and refuses after kWaitSlice, so that the windows paint before the transaction is tried again;
+// - freed pages are not overwritten with zeros (this SQLite does so by default): that writes and journals
+//   the removed results once more, and the removal's writes take half as long again.
+class RemovalConnection {
+public:
+    RemovalConnection(const dao::Workspace& workspace, const dao::Database& db)
+        : m_conn(db.connection()), m_restoreMs(workspace.lockTimeout()) {
+        if (!m_conn) return;
+        sqlite3* handle = m_conn->handle();
+        sqlite3_busy_handler(handle, &RemovalConnection::onBusy, this);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "PRAGMA secure_delete", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            m_secureDelete = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        if (m_secureDelete > 0) sqlite3_exec(handle, "PRAGMA secure_delete = 0", nullptr, nullptr, nullptr);
+    }
+    ~RemovalConnection() {
+        if (!m_conn) return;
+        sqlite3* handle = m_conn->handle();
+        sqlite3_busy_timeout(handle, m_restoreMs);
+        if (m_secureDelete > 0)
+            sqlite3_exec(handle,
+                         m_secureDelete == 1 ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = FAST",
+                         nullptr, nullptr, nullptr);
+    }
+    RemovalConnection(const RemovalConnection&) = delete;
+    RemovalConnection& operator=(const RemovalConnection&) = delete;
+
+private:
+    static int onBusy(void* self, int attempt) {
+        auto* connection = static_cast<RemovalConnection*>(self);
+        const Clock::time_point now = Clock::now();
+        if (attempt == 0) connection->m_since = now;
+        if (now - connection->m_since >= kWaitSlice) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+
+    std::shared_ptr<dao::detail::SqliteConnection> m_conn;
+    int m_restoreMs;
+    int m_secureDelete = 0;
+    Clock::time_point m_since;
+};
+
+} // namespace
+
+OutputRemoval::OutputRemoval(dao::Workspace workspace, dao::Database database, qint32 estimateId)
+    : m_workspace(std::move(workspace)), m_db(std::move(database)), m_estimateId(estimateId),
+      m_lockWait(vostra::engine::kRunLockWait) {}
+
+void OutputRemoval::clearUnfinishedRun(const RunMark& mark) {
+    if (!mark.held() || !mark.kept() || mark.estimateId() != m_estimateId)
+        throw AppError(
+            30000, kSource,
+            QStringLiteral("The estimate's output can only be removed while no run of it can start."));
+    run(&mark, true, {});
+}
+
+void OutputRemoval::removeWithEstimate(const RunMark* mark, const std::function<void()>& removeDefinition) {
+    run(mark, false, removeDefinition);
+}
+
+void OutputRemoval::step() {
+    if (m_step) m_step(m_shown);
+}
+
+void OutputRemoval::giveWay() {
+    const Clock::time_point until = Clock::now() + vostra::engine::kGiveWay;
+    for (Clock::time_point now = Clock::now(); now < until; now = Clock::now()) {
+        step();
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
+    }
+}
+
+void OutputRemoval::write(const RunMark* mark, const std::function<void()>& statements) {
+    std::optional<Clock::time_point> refusedSince;
+    WriteRequest request;
+    request.source = kSource;
+    request.write = [&] {
+        if (mark && !mark->kept())
+            throw AppError(kMarkLostError, kSource,
+                           QStringLiteral("The removal could no longer mark the estimate as in progress (%1)")
+                               .arg(mark->why()));
+        statements();
+    };
+    // Rolled back already: another user's lock is waited for, painting, as long as a run would wait.
+    request.retryOnLock = [&](const AppError&) {
+        if (!refusedSince) refusedSince = Clock::now();
+        if (Clock::now() - *refusedSince >= m_lockWait) return false;
+        step();
+        return true;
+    };
+    const WriteResult result = WriteRunner(m_workspace).run(request);
+    if (!result.committed()) throw result.error;
+}
+
+void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::function<void()>& lastWrite) {
+    const RemovalConnection connection(m_workspace, m_db);
+    m_begun = false;
+    m_shown = 0;
+    dao::Database& db = m_db;
+    const qint32 id = m_estimateId;
+
+    // The replicates of one table that are left to remove, and what a replicate holds there (reckoned
+    // from one bootstrap replicate: replicate 0 may hold more or fewer). Nothing here reads a table
+    // through.
     struct Span {
         const char* table;
         qint64 first, last, rowsPerReplicate;
     };
     std::vector<Span> spans;
-    double rowsToGo = 0;
-    for (const char* table : {"tblOUTPUT_Cpue", "tblOUTPUT_Ibar", "tblOUTPUT_Pbar", "tblOUTPUT_CATCH"}) {
-        const QString t = QLatin1String(table);
-        const dao::Recordset ends = d.OpenRecordset(
-            QStringLiteral(
-                "SELECT (SELECT min(Replicate) FROM %1 WHERE EstimateID = ?), (SELECT max(Replicate) "
-                "FROM %1 WHERE EstimateID = ?)")
-                .arg(t),
-            {estimateId, estimateId});
-        if (!ends.Fields(0).isValid()) continue;
-        Span span{table, ends.Fields(0).toLongLong(), ends.Fields(1).toLongLong(), 1};
-        const dao::Recordset one = d.OpenRecordset(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE EstimateID = ? AND Replicate = ?").arg(t),
-            {estimateId, std::min(span.first + 1, span.last)});
-        span.rowsPerReplicate = std::max<qint64>(1, one.Fields(0).toLongLong());
-        rowsToGo += double(span.rowsPerReplicate) * double(span.last - span.first + 1);
-        spans.push_back(span);
-    }
-    double rowsGone = 0;
-    double rowsPerMs = 0; // measured on the parts so far
-    int shown = 0;
-    Clock::time_point synced = Clock::now();
-    for (Span& span : spans) {
-        for (qint64 from = span.first; from <= span.last;) {
-            const double rows = rowsPerMs > 0 ? rowsPerMs * kPartMs : 5000.0;
-            const qint64 replicates =
-                std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1, span.last - from + 1);
-            const Clock::time_point start = Clock::now();
-            d.Execute(
-                QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
-                    .arg(QLatin1String(span.table)),
-                {estimateId, from, from + replicates});
-            const double ms = std::max(msSince(start), 0.1);
-            const double gone = double(d.RecordsAffected());
-            from += replicates;
-            if (gone > 0) {
-                span.rowsPerReplicate = std::max<qint64>(1, qint64(gone / double(replicates) + 0.5));
-                // A part that took long (a cache spill, a busy disk) makes the next ones smaller at once;
-                // a quick one lets them grow by half at most.
-                const double rate = gone / ms;
-                rowsPerMs = rowsPerMs > 0 ? std::min(rate, rowsPerMs * 1.5) : rate;
-            }
-            rowsGone += gone;
-            if (msSince(synced) >= kSyncEveryMs) {
-                d.syncWrittenPages();
-                synced = Clock::now();
-            }
-            const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * rowsGone / rowsToGo)) : 99;
-            shown = std::max(shown, percent);
-            if (step) step(shown);
-        }
-    }
-    for (const char* table :
-         {"tblOUTPUTCpueSE", "tblOUTPUTIbarSE", "tblOUTPUTPbarSE", "tblOUTPUT_SpecialCasesToReview",
-          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"})
-        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
-                  {estimateId});
-    d.syncWrittenPages();
-    if (step) step(100);
-}
+    bool anything = false;
 
-void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark,
-                  const std::function<void(int percent)>& step) {
-    const QString source = QStringLiteral("EstimateRunStatus.removeOutput");
-    if (!mark.held() || !mark.kept() || mark.estimateId() != estimateId)
-        throw AppError(
-            30000, source,
-            QStringLiteral("The estimate's output can only be removed while no run of it can start."));
-    const std::optional<Status> s = read(db, estimateId);
-    if (!s || s->finished)
-        throw AppError(
-            30000, source,
-            QStringLiteral("The last run of the estimate has been cleared or finished by another user "
-                           "meanwhile."));
-    deleteOutputRows(db, estimateId, step);
-    dao::Database d = db;
-    d.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {estimateId});
+    // First, in a transaction of its own: from here on nobody takes the output for a finished estimate's.
+    write(mark, [&] {
+        spans.clear();
+        const std::optional<Status> s = read(db, id);
+        if (unfinishedRunOnly && (!s || s->finished))
+            throw AppError(
+                30000, kSource,
+                QStringLiteral("The last run of the estimate has been cleared or finished by another "
+                               "user meanwhile."));
+        for (const char* table : kReplicateTables) {
+            const QString t = QLatin1String(table);
+            const dao::Recordset ends = db.OpenRecordset(
+                QStringLiteral("SELECT (SELECT min(Replicate) FROM %1 WHERE EstimateID = ?), (SELECT "
+                               "max(Replicate) FROM %1 WHERE EstimateID = ?)")
+                    .arg(t),
+                {id, id});
+            if (!ends.Fields(0).isValid()) continue;
+            Span span{table, ends.Fields(0).toLongLong(), ends.Fields(1).toLongLong(), 1};
+            const dao::Recordset one = db.OpenRecordset(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE EstimateID = ? AND Replicate = ?").arg(t),
+                {id, std::min(span.first + 1, span.last)});
+            span.rowsPerReplicate = std::max<qint64>(1, one.Fields(0).toLongLong());
+            spans.push_back(span);
+        }
+        if (s) {
+            db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = 0, RunFinished = 0 "
+                                      "WHERE EstimateID = ?"),
+                       {id});
+        } else if (!spans.empty()) {
+            // Output without a status row (as no version of the program leaves it) is an unfinished run's.
+            qint64 last = 0;
+            for (const Span& span : spans)
+                last = std::max(last, span.last);
+            db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                      "ReplicatesStored, RunFinished) VALUES (?, ?, 0, 0)"),
+                       {id, last + 1});
+        }
+        for (const char* table : kStratumTables)
+            deleteAllOf(db, table, id);
+        anything = s || !spans.empty();
+    });
+    m_begun = anything;
+    step();
+
+    // The estimate's first CPUE replicate stays until the last transaction.
+    double rowsToGo = 0;
+    for (Span& span : spans) {
+        if (std::strcmp(span.table, "tblOUTPUT_Cpue") == 0) ++span.first;
+        rowsToGo += double(span.rowsPerReplicate) * double(std::max<qint64>(0, span.last - span.first + 1));
+    }
+    // Where the removal stands: the span and its first replicate left. A transaction that is rolled back
+    // and tried again starts from what was committed.
+    struct Place {
+        std::size_t span = 0;
+        qint64 from = 0;
+        double rowsGone = 0;
+    };
+    const auto settle = [&](Place& p) {
+        while (p.span < spans.size() && p.from > spans[p.span].last)
+            if (++p.span < spans.size()) p.from = spans[p.span].first;
+    };
+    Place done;
+    if (!spans.empty()) done.from = spans.front().first;
+    settle(done);
+    double rowsPerMs = 0; // measured on the statements so far
+    while (done.span < spans.size()) {
+        Place at;
+        write(mark, [&] {
+            at = done;
+            const Clock::time_point began = Clock::now();
+            do {
+                Span& span = spans[at.span];
+                const double rows = rowsPerMs > 0 ? rowsPerMs * kPartMs : 5000.0;
+                const qint64 replicates = std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1,
+                                                             span.last - at.from + 1);
+                const Clock::time_point start = Clock::now();
+                db.Execute(
+                    QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
+                        .arg(QLatin1String(span.table)),
+                    {id, at.from, at.from + replicates});
+                const double gone = double(db.RecordsAffected());
+                const double ms = std::max(msSince(start), 0.1);
+                at.from += replicates;
+                at.rowsGone += double(span.rowsPerReplicate) * double(replicates);
+                settle(at);
+                if (gone > 0) {
+                    // A statement that took long (a busy disk, a cache spill) makes the next ones smaller at
+                    // once; a quick one lets them grow by half at most.
+                    const double rate = gone / ms;
+                    rowsPerMs = rowsPerMs > 0 ? std::min(rate, rowsPerMs * 1.5) : rate;
+                }
+                const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * at.rowsGone / rowsToGo)) : 99;
+                m_shown = std::max(m_shown, percent);
+                step();
+            } while (at.span < spans.size() && Clock::now() - began < kHoldAtMost);
+        });
+        done = at;
+        giveWay();
+    }
+
+    // Last: what is left of the output, the status row, and (for a delete) the definition, together.
+    write(mark, [&] {
+        for (const char* table : kReplicateTables)
+            deleteAllOf(db, table, id);
+        for (const char* table : kStratumTables)
+            deleteAllOf(db, table, id);
+        db.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {id});
+        if (lastWrite) lastWrite();
+    });
+    m_begun = false;
+    m_shown = 100;
+    step();
 }
 
 RunMark::RunMark(const QString& databasePath, qint32 estimateId)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dao/Database.h"
+#include "dao/Workspace.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -80,20 +82,57 @@ QString runningElsewhereText();
 
 class RunMark;
 
-// Deletes the estimate's rows of every output table (the summaries too), not its status row, in parts
-// of about a tenth of a second each: a big estimate's results take seconds to go, and `step` (when
-// given) is called between the parts with the share done so far, in percent, so that the caller can
-// keep its windows painting. The caller runs it in one transaction. Database errors are raised.
-void deleteOutputRows(const dao::Database& db, qint32 estimateId,
-                      const std::function<void(int percent)>& step = {});
+// Removes an estimate's output (the rows of every output table, the summaries too) and its status row:
+// the clear of an unfinished run, or the delete of the estimate with its definition. A big estimate's
+// results take seconds to go, so they go in transactions of a quarter of a second, each through the
+// write runner, with the file left free between them as a run leaves it, so that another user's save
+// that waits for the file gets in: nobody waits for the removal longer than for a run.
+//
+// Nothing takes what is left part-way for a finished estimate: the first transaction makes the status
+// row say that the run did not finish and stored nothing, and the last one (in which the estimate stops
+// having output) removes the status row, with the definition for a delete. A removal stopped part-way
+// (a failure, the program killed) leaves the estimate as an unfinished run with part of its output,
+// which the estimate window offers to remove or delete again. The caller holds the estimate's mark for
+// the whole removal, so that other users see the estimate as in progress and neither run nor remove it
+// meanwhile.
+class OutputRemoval {
+public:
+    OutputRemoval(dao::Workspace workspace, dao::Database database, qint32 estimateId);
 
-// Removes the estimate's output rows of every output table (the summaries too) and its status row;
-// nothing else; `step` as for deleteOutputRows. The caller holds the estimate's mark (so that no run
-// can start meanwhile) and runs it in one transaction (the write runner). Refused (error 30000) without
-// the mark, and when the last run is no longer an unfinished one (another user has cleared or run it
-// meanwhile); database errors are raised.
-void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mark,
-                  const std::function<void(int percent)>& step = {});
+    // Called between the statements and while the removal waits (for another user's lock, or to let one
+    // in), with the share done so far in percent, so that the caller's windows paint meanwhile.
+    void setStep(std::function<void(int percent)> step) { m_step = std::move(step); }
+    // How long a transaction is tried again while other users hold the file before the removal fails;
+    // as long as a run waits, by default: longer than a window does.
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
+    // The clear of an unfinished run. Refused (error 30000) without the mark held and kept, and when the
+    // last run is no longer an unfinished one (another user cleared or ran it meanwhile); database errors
+    // are raised.
+    void clearUnfinishedRun(const RunMark& mark);
+    // The delete of the estimate: its output and status row, and `removeDefinition` in the last
+    // transaction. `mark`, when the caller could take it, must be kept to the end. Database errors are
+    // raised.
+    void removeWithEstimate(const RunMark* mark, const std::function<void()>& removeDefinition);
+
+    // After a failure: whether the removal had begun, so that part of the estimate's output may be gone
+    // and its status row says that its run did not finish.
+    bool begun() const { return m_begun; }
+
+private:
+    void run(const RunMark* mark, bool unfinishedRunOnly, const std::function<void()>& lastWrite);
+    void write(const RunMark* mark, const std::function<void()>& statements);
+    void giveWay();
+    void step();
+
+    dao::Workspace m_workspace;
+    dao::Database m_db;
+    qint32 m_estimateId;
+    std::function<void(int)> m_step;
+    std::chrono::milliseconds m_lockWait;
+    bool m_begun = false;
+    int m_shown = 0;
+};
 
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life:
 // the estimate's lock in both lock files. A lock file is made when missing, with the survey file's group

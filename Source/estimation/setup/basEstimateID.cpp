@@ -86,6 +86,15 @@ void clearDefinitionFields(Ui::frmEstimateID& ui) {
     ui.lblYear->clear();
 }
 
+// A delete that stopped part-way has removed some of the results: the rest are those of an unfinished
+// run now, which the window offers to remove.
+QString partlyDeletedText() {
+    return QStringLiteral(
+        "The delete stopped before it was done: part of the estimate's results has been "
+        "removed, the rest is still in the database, and the estimate now counts as one whose "
+        "last run did not finish.  Delete the estimate configuration again to remove the rest.");
+}
+
 QString deletingText(int percent) {
     return QStringLiteral("Deleting the estimate configuration and its results: %1 %...").arg(percent);
 }
@@ -172,31 +181,33 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
             vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
         return false;
     }
-    // Held until the deletion is committed: a run of the estimate going on elsewhere keeps its output
-    // (the question was asked before), and no run starts meanwhile. A mark that cannot be taken for
-    // another reason refuses nothing here: a run that then finds its output gone stops and says so.
+    // Held until the removal has ended: a run of the estimate going on elsewhere keeps its output (the
+    // question was asked before), and no run starts meanwhile, nor a removal by another user. A mark that
+    // cannot be taken for another reason refuses nothing here: a run that then finds its output gone stops
+    // and says so.
     const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
     if (mark.heldElsewhere()) {
         showMessage(EstimateRunStatus::runningElsewhereText() + QStringLiteral("  Delete cancelled."),
                     vb::OKOnly + vb::Exclamation, g_oApp.Title());
         return false;
     }
-    WriteRequest request;
-    request.write = [id, &f] {
-        // A big estimate's results take a while to go: the windows paint and the window says so
-        // meanwhile (until the write ends, so that any box afterwards takes input again).
+    // A big estimate's results take a while to go: the windows paint and the window says so meanwhile
+    // (until the removal ends, so that any box afterwards takes input again). They go in parts that
+    // leave the file to other users in between; the definition goes with the last.
+    EstimateRunStatus::OutputRemoval removal(g_oWorkspace, g_oDatabase, id);
+    try {
         frmEstimateID::Work work(f, deletingText);
-        EstimateRunStatus::deleteOutputRows(g_oDatabase, id, [&](int percent) { work.step(percent); });
-        EstimateDefinitionStore(g_oDatabase).remove(id);
-    };
-    request.source = QStringLiteral("basEstimateID::frmEstimateID_OnDelete");
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    if (!result.committed()) {
-        logError(QStringLiteral("_OnDelete"), result.error);
+        removal.setStep([&](int percent) { work.step(percent); });
+        removal.removeWithEstimate(mark.held() ? &mark : nullptr,
+                                   [id] { EstimateDefinitionStore(g_oDatabase).remove(id); });
+    } catch (const AppError& e) {
+        logError(QStringLiteral("_OnDelete"), e);
         showMessage(
             QStringLiteral(
                 "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(result.error) + QStringLiteral("  Delete cancelled."),
+                numberAndDescription(e) +
+                (removal.begun() ? QStringLiteral("  ") + partlyDeletedText()
+                                 : QStringLiteral("  Delete cancelled.")),
             vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
         return false;
     }

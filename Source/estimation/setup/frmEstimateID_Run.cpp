@@ -9,7 +9,6 @@
 #include "EstimationRunLink.h"
 #include "MInterface.h"
 #include "ScreenPointer.h"
-#include "WriteRunner.h"
 #include "basEstimateID.h"
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
@@ -25,8 +24,8 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
     if (MessageService::MsgBox(prompt, vb::YesNo + vb::Question + vb::DefaultButton2, g_oApp.Title()) !=
         vb::Yes)
         return false;
-    // Held until the removal is committed: no run of the estimate starts meanwhile, and one that
-    // started since the question was asked keeps its output.
+    // Held until the removal has ended: no run of the estimate starts meanwhile, and one that started
+    // since the question was asked keeps its output.
     const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
     if (!mark.held()) {
         MessageService::MsgBox(
@@ -37,25 +36,33 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
             vb::OKOnly + vb::Exclamation, g_oApp.Title());
         return false;
     }
-    WriteRequest request;
-    request.write = [id, &mark, &window] {
-        // The windows paint and the window says what goes on until the write ends.
+    // The windows paint and the window says what goes on until the removal ends; the file is left to
+    // other users between its parts.
+    EstimateRunStatus::OutputRemoval removal(g_oWorkspace, g_oDatabase, id);
+    try {
         frmEstimateID::Work work(window, [](int percent) {
             return QStringLiteral("Removing the output of the unfinished run: %1 %...").arg(percent);
         });
-        EstimateRunStatus::removeOutput(g_oDatabase, id, mark, [&](int percent) { work.step(percent); });
-    };
-    request.source = QStringLiteral("frmEstimateID::cmdRun");
-    const WriteResult result = WriteRunner(g_oWorkspace).run(request);
-    if (result.committed()) return true;
-    g_oError.ErrorLog(QStringLiteral("Unexpected error during: \r\n frmEstimateID::cmdRun::Click"),
-                      EventLog::Error, QString(), result.error);
-    MessageService::MsgBox(
-        QStringLiteral("The output of the unfinished run could not be removed. Error number = ") +
-            QString::number(result.error.number()) + QStringLiteral(", Error Description: ") +
-            result.error.description() + QStringLiteral("  Nothing was removed."),
-        vb::OKOnly + vb::Critical, g_oApp.Title());
-    return false;
+        removal.setStep([&](int percent) { work.step(percent); });
+        removal.clearUnfinishedRun(mark);
+        return true;
+    } catch (const AppError& e) {
+        g_oError.ErrorLog(QStringLiteral("Unexpected error during: \r\n frmEstimateID::cmdRun::Click"),
+                          EventLog::Error, QString(), e);
+        const QString what = QStringLiteral(" Error number = ") + QString::number(e.number()) +
+                             QStringLiteral(", Error Description: ") + e.description();
+        MessageService::MsgBox(
+            removal.begun()
+                ? QStringLiteral("The output of the unfinished run was only partly removed.") + what +
+                      QStringLiteral(
+                          "  The rest is still in the database, and the estimate still counts as one "
+                          "whose last run did not finish.  Click Run again to remove the rest, or "
+                          "delete the estimate configuration.")
+                : QStringLiteral("The output of the unfinished run could not be removed.") + what +
+                      QStringLiteral("  Nothing was removed."),
+            vb::OKOnly + vb::Critical, g_oApp.Title());
+        return false;
+    }
 }
 
 } // namespace

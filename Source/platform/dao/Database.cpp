@@ -76,17 +76,6 @@ void Database::Execute(const QString& sql, const QVariantList& params) {
     *m_affected = sqlite3_changes(c.handle());
 }
 
-void Database::syncWrittenPages() {
-    const auto& c = conn("syncWrittenPages");
-    // Through SQLite's own handle of the file: no other descriptor of it is opened or closed.
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return;
-    const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
-    if (rc != SQLITE_OK) throw c.error(rc, Activity::Write, QStringLiteral("Database.syncWrittenPages"));
-}
-
 qint64 Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(conn("lastInsertId").handle());
 }

@@ -52,11 +52,6 @@ public:
     long RecordsAffected() const { return m_affected ? *m_affected : 0; }
     qint64 lastInsertId() const;
 
-    // Makes durable what SQLite has already written to the file within the pending transaction (one
-    // that outgrows the page cache writes pages before its commit), so that a long write's commit does
-    // not have all of it to wait for. The journal keeps what a rollback needs: nothing else changes.
-    void syncWrittenPages();
-
     Recordset OpenRecordset(const QString& sql, const QVariantList& params = {}) const;
 
     // Reads the rows of a query one at a time without keeping them, for results too long to hold

@@ -8,6 +8,7 @@
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr const char* kRunArgument = "--run-estimate";
 constexpr const char* kMarkArgument = "--mark-as";
+constexpr const char* kDeleteArgument = "--delete-estimate";
 
 // The child: runs the estimate of the file to its end (unless it is killed first); prints what its
 // boxes said, a line each.
@@ -41,6 +43,27 @@ int runChild(const QString& path, int estimateId) {
     for (const QString& prompt : host.prompts())
         std::cout << "box: " << prompt.toStdString() << std::endl;
     return outcome == RunOutcome::Completed ? 0 : 1;
+}
+
+// The delete of an estimate with its results, as the estimate window makes it: with the estimate's
+// mark, the definition last. The file's damage check, which a first open starts, is no part of it.
+void deleteEstimate(dao::Workspace& ws, dao::Database& db, int estimateId,
+                    const std::function<void(int)>& step = {}) {
+    db.connection()->awaitCheck(QStringLiteral("deleteEstimate"));
+    const EstimateRunStatus::RunMark mark(db.Name(), estimateId);
+    EstimateRunStatus::OutputRemoval removal(ws, db, estimateId);
+    removal.setStep(step);
+    removal.removeWithEstimate(mark.held() ? &mark : nullptr, [&] {
+        db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"), {estimateId});
+    });
+}
+
+// The child: deletes the estimate (unless it is killed first), printing how far it is at each step.
+int deleteChild(const QString& path, int estimateId) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    deleteEstimate(ws, db, estimateId, [](int percent) { std::cout << percent << std::endl; });
+    return 0;
 }
 
 // The child as another user account (uid, and gid as its only group): takes the estimate's mark and
@@ -75,6 +98,15 @@ QString integrityOf(const QString& path) {
     return db.OpenRecordset(QStringLiteral("PRAGMA integrity_check")).Fields(0).toString();
 }
 
+// How many rows each output table holds for the estimate.
+QHash<QString, int> outputCounts(const QString& path, int estimateId) {
+    QHash<QString, int> counts;
+    for (const QString& table : runtest::outputTables())
+        counts[table] = scalar(
+            path, QStringLiteral("SELECT count(*) FROM %1 WHERE EstimateID = %2").arg(table).arg(estimateId));
+    return counts;
+}
+
 // A season whose estimate runs long enough to be caught part-way.
 QString longSeason(const testsupport::Sandbox& box, const QString& name) {
     seasonbuild::SeasonShape shape;
@@ -86,6 +118,49 @@ QString longSeason(const testsupport::Sandbox& box, const QString& name) {
     shape.replicates = 20000;
     const QString path = box.path(name);
     seasonbuild::buildSeason(path, shape);
+    return path;
+}
+
+// A season whose estimate (estimate 1) has run, with another estimate's output beside it, both
+// finished; estimate 1's output then grown to about a million rows in each of its two biggest
+// tables, so that deleting it takes seconds.
+QString bigFinishedSeason(const testsupport::Sandbox& box, const QString& name) {
+    seasonbuild::SeasonShape shape;
+    shape.units = 2;
+    shape.species = 2;
+    shape.gears = 1;
+    shape.weeks = 3;
+    shape.interviews = 12;
+    shape.replicates = 3;
+    const QString path = box.path(name);
+    seasonbuild::buildSeason(path, shape);
+    for (const int id : {seasonbuild::kEstimateId, seasonbuild::kWholePeriodRatioOfMeansId}) {
+        RecordingHost host;
+        if (runtest::runEstimate(path, id, host) != RunOutcome::Completed) qFatal("the estimate did not run");
+    }
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    const int perReplicate =
+        db.OpenRecordset(
+              QStringLiteral("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = ? AND Replicate = 1"),
+              {seasonbuild::kEstimateId})
+            .Fields(0)
+            .toInt();
+    const int replicates = 1000000 / std::max(1, perReplicate);
+    ws.BeginTrans();
+    for (const char* table : {"tblOUTPUT_CATCH", "tblOUTPUT_Cpue"})
+        db.Execute(
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM r WHERE n < ?) "
+                           "INSERT INTO %1 SELECT O.EstimateID, r.n, O.Year, O.Week, O.ManagementUnitID, "
+                           "O.GearTypeID, O.SpeciesID, 1 FROM r, %1 AS O WHERE O.EstimateID = ? AND "
+                           "O.Replicate = 1")
+                .arg(QLatin1String(table)),
+            {replicates - 1, seasonbuild::kEstimateId});
+    db.Execute(
+        QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesPlanned = ?, ReplicatesStored = ? WHERE "
+                       "EstimateID = ?"),
+        {replicates, replicates, seasonbuild::kEstimateId});
+    ws.CommitTrans();
     return path;
 }
 
@@ -175,7 +250,7 @@ private slots:
 
     // A run in a second process: while it works, its unfinished status is never taken for an abandoned
     // run's; killed (kill -9) part-way, it leaves whole replicates and says how many; its output, and
-    // nothing else, can then be removed in one transaction and the estimate run again.
+    // nothing else, can then be removed and the estimate run again.
     void killedRunIsRecognisedAndCleared() {
         testsupport::Sandbox box;
         const QString path = longSeason(box, QStringLiteral("killed.db3"));
@@ -227,9 +302,7 @@ private slots:
         {
             const EstimateRunStatus::RunMark mark(path, id);
             QVERIFY(mark.held());
-            ws.BeginTrans();
-            EstimateRunStatus::removeOutput(db, id, mark);
-            ws.CommitTrans();
+            EstimateRunStatus::OutputRemoval(ws, db, id).clearUnfinishedRun(mark);
         }
         QVERIFY(!EstimateRunStatus::read(db, id));
         for (const QString& table : runtest::outputTables()) {
@@ -545,7 +618,8 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             ws.BeginTrans();
             try {
                 db.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {id});
-                EstimateRunStatus::deleteOutputRows(db, id);
+                for (const QString& table : runtest::outputTables())
+                    db.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(table), {id});
                 if (definitionToo)
                     db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
                                {id});
@@ -566,6 +640,88 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
                 path,
                 QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id)),
             definitionToo ? 0 : 1);
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // Another user saves every 200 ms, waiting 2 s for locks as a window does, while a big estimate is
+    // deleted: every save gets in, and the delete is whole.
+    void aBigDeleteLetsAnotherUsersSavesIn() {
+        testsupport::Sandbox box;
+        const QString path = bigFinishedSeason(box, QStringLiteral("shared.db3"));
+        const int id = seasonbuild::kEstimateId;
+        const QHash<QString, int> otherOutput = outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId);
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("CREATE TABLE tblSaves (n INTEGER PRIMARY KEY)"));
+        db.connection()->awaitCheck(QStringLiteral("aBigDeleteLetsAnotherUsersSavesIn"));
+        testsupport::OtherProcessSaver other(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
+        deleteEstimate(ws, db, id);
+        const testsupport::OtherProcessSaver::Saves saves = other.stop();
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 3, qPrintable(QString::number(saves.saved)));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM tblSaves")), saves.saved);
+        QVERIFY(!statusOf(path, id));
+        for (const int rows : outputCounts(path, id))
+            QCOMPARE(rows, 0);
+        QCOMPARE(
+            scalar(
+                path,
+                QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id)),
+            0);
+        QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
+    }
+
+    // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
+    // definition, and unfinished (never taken for a finished one with part of its output); deleting it
+    // again removes the rest, and nothing of the other estimate.
+    void aDeleteKilledPartWayLeavesAnUnfinishedEstimate() {
+        testsupport::Sandbox box;
+        const QString path = bigFinishedSeason(box, QStringLiteral("killed.db3"));
+        const int id = seasonbuild::kEstimateId;
+        const QHash<QString, int> otherOutput = outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId);
+        const auto definitionRows = [&] {
+            return scalar(
+                path,
+                QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id));
+        };
+        const int cpueRows =
+            scalar(path, QStringLiteral("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = %1").arg(id));
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kDeleteArgument), path, QString::number(id)});
+        QVERIFY(child.waitForStarted(10000));
+        // Killed once it says it is a tenth of the way.
+        int percent = 0;
+        while (percent < 10 && child.state() == QProcess::Running)
+            if (child.canReadLine() || child.waitForReadyRead(60000))
+                percent = child.readLine().trimmed().toInt();
+        QVERIFY2(percent >= 10 && percent < 100, qPrintable(QString::number(percent)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+        QCOMPARE(definitionRows(), 1);
+        {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
+        }
+        const int cpueLeft =
+            scalar(path, QStringLiteral("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = %1").arg(id));
+        QVERIFY2(cpueLeft > 0 && cpueLeft <= cpueRows, qPrintable(QString::number(cpueLeft)));
+
+        {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            deleteEstimate(ws, db, id);
+        }
+        QCOMPARE(definitionRows(), 0);
+        QVERIFY(!statusOf(path, id));
+        for (const int rows : outputCounts(path, id))
+            QCOMPARE(rows, 0);
+        QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
@@ -695,6 +851,10 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
+    if (argc == 4 && std::string(argv[1]) == kDeleteArgument) {
+        QCoreApplication app(argc, argv);
+        return deleteChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    }
     if (const int code = testsupport::runChildMode(argc, argv); code >= 0) return code;
     QTEST_QAPP_SETUP(QCoreApplication)
     TestEstimateRunStatus t;
