@@ -117,10 +117,9 @@ DeleteFigures timeDelete(const QString& path, bool beside) {
 }
 
 QString deleteLine(const DeleteFigures& f) {
-    QString line = f.failure.isEmpty() ? QStringLiteral("%1 s").arg(f.seconds, 0, 'f', 2)
-                                       : QStringLiteral("FAILED after %1 s (%2)")
-                                             .arg(f.seconds, 0, 'f', 2)
-                                             .arg(f.failure);
+    QString line = f.failure.isEmpty()
+                       ? QStringLiteral("%1 s").arg(f.seconds, 0, 'f', 2)
+                       : QStringLiteral("FAILED after %1 s (%2)").arg(f.seconds, 0, 'f', 2).arg(f.failure);
     line += QStringLiteral(", %1 steps, longest stretch without painting %2 s (median %3 s)")
                 .arg(f.parts)
                 .arg(f.longest, 0, 'f', 3)
