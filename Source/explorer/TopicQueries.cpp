@@ -5,8 +5,14 @@
 #include "MInterface.h"
 #include "system/WallClock.h"
 
+#include "dao/RowSet.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <functional>
+#include <limits>
+#include <memory>
 
 namespace TopicQueries {
 
@@ -262,51 +268,107 @@ QString jsonList(const std::vector<qint64>& ids) {
     return s + QLatin1Char(']');
 }
 
-// Adds to `terms` what the filter asks of the rows' records (see listing()).
-void judgeRecords(const Topic& t, const ExplorerFilter::Terms& record, const dao::Database& db, long atMost,
-                  ExplorerFilter::Terms& terms) {
-    const QString passes =
-        QStringLiteral("ifnull(") + record.sql.join(QStringLiteral(" AND ")) + QStringLiteral(", 0)");
-    // The records of one side, read straight through their table as long as they are few.
-    auto records = [&](bool passing) {
-        std::vector<qint64> ids;
-        QVariantList params = record.params;
-        params << qlonglong(atMost + 1);
-        db.ForEachRow(QStringLiteral("SELECT rowid FROM ") + t.record + QStringLiteral(" WHERE ") +
-                          (passing ? passes : QStringLiteral("NOT ") + passes) + QStringLiteral(" LIMIT ?"),
-                      params, [&ids](const dao::RowReader& r) {
-                          ids.push_back(r.integer(0));
-                          return true;
+// The rowids of a table's rows that meet a condition, read straight through the table in the
+// order of its rowids, a span of rowids at a time: each span's statement ends within a small part
+// of another user's wait for the file, however few of its rows meet the condition. No more than
+// `atMost` are read (answers false when there were more).
+bool rowidsWhere(const dao::Database& db, const QString& table, const QString& condition,
+                 const QVariantList& params, long atMost, std::vector<qint64>& rowids) {
+    constexpr qint64 kPieceMs = 30;
+    qint64 lowest = 0, highest = -1;
+    db.ForEachRow(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table, {},
+                  [&](const dao::RowReader& r) {
+                      lowest = r.integer(0);
+                      highest = r.isNull(1) ? lowest - 1 : r.integer(1);
+                      return false;
+                  });
+    const QString sql = QStringLiteral("SELECT rowid FROM ") + table +
+                        QStringLiteral(" WHERE rowid BETWEEN ? AND ? AND (") + condition +
+                        QStringLiteral(")");
+    qint64 span = 16384;
+    for (qint64 from = lowest; from <= highest;) {
+        const qint64 to = from + std::min(span, highest - from + 1) - 1;
+        QVariantList bound = {from, to};
+        bound << params;
+        bool tooMany = false;
+        QElapsedTimer clock;
+        clock.start();
+        db.ForEachRow(sql, bound, [&](const dao::RowReader& r) {
+            if (long(rowids.size()) >= atMost) {
+                tooMany = true;
+                return false;
+            }
+            rowids.push_back(r.integer(0));
+            return true;
+        });
+        if (tooMany) return false;
+        // The next span as long as this one's time allows.
+        const qint64 took = clock.elapsed();
+        if (took < kPieceMs / 3 && span < (qint64(1) << 24)) span *= 2;
+        if (took > kPieceMs && span > 1024) span /= 2;
+        from = to + 1;
+    }
+    return true;
+}
+
+// Adds to the listing what the filter asks of the rows' records (see listing()).
+void judgeRecords(const Topic& t, const ListingQuery::Term& record, const dao::Database& db, long atMost,
+                  ListingQuery& q) {
+    const QString rows = t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.')));
+    const QString passes = QStringLiteral("ifnull(") + record.sql + QStringLiteral(", 0)");
+    // The records left out first: with the dialog's own choices few or none are.
+    std::vector<qint64> failing, passing;
+    const bool fewFail =
+        rowidsWhere(db, t.record, QStringLiteral("NOT ") + passes, record.params, atMost, failing);
+    if (fewFail && failing.empty()) return; // every record passes
+    bool fewPass = false;
+    if (fewFail) {
+        long records = 0;
+        db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + t.record, {},
+                      [&records](const dao::RowReader& r) {
+                          records = long(r.integer(0));
+                          return false;
                       });
-        return ids;
-    };
-    // Mostly few fail (the filter dialog asks by default for any paper sheet); a search for
-    // a paper sheet or for the marked records lets few pass.
-    std::vector<qint64> named = records(false);
-    if (named.empty()) return;
-    const bool keep = long(named.size()) > atMost;
-    if (keep) named = records(true);
-    if (long(named.size()) <= atMost) {
-        std::vector<qint64> rows;
+        if (records - long(failing.size()) <= atMost)
+            fewPass = rowidsWhere(db, t.record, passes, record.params, atMost, passing);
+    } else {
+        fewPass =
+            rowidsWhere(db, t.record, passes, record.params, std::numeric_limits<long>::max(), passing) &&
+            long(passing.size()) <= atMost;
+    }
+    if (fewPass && passing.empty()) {
+        // None passes: nothing is listed, and the database need not look.
+        q.terms.push_back({QStringLiteral("0"), {}, true});
+        return;
+    }
+    if (fewPass) {
+        // The rows of the few records kept, found by their records' keys: few, they lead the search.
+        std::vector<qint64> keys;
         db.ForEachRow(QStringLiteral("SELECT ") + t.rowKey + QStringLiteral(" FROM ") + t.record +
-                          QStringLiteral(" CROSS JOIN ") + t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) +
-                          QStringLiteral(" ON ") + t.recordJoin + QStringLiteral(" WHERE ") + t.record +
+                          QStringLiteral(" CROSS JOIN ") + rows + QStringLiteral(" ON ") + t.recordJoin +
+                          QStringLiteral(" WHERE ") + t.record +
                           QStringLiteral(".rowid IN (SELECT value FROM json_each(?))"),
-                      {jsonList(named)}, [&rows, atMost](const dao::RowReader& r) {
-                          rows.push_back(r.integer(0));
-                          return long(rows.size()) <= atMost;
+                      {jsonList(passing)}, [&keys, atMost](const dao::RowReader& r) {
+                          keys.push_back(r.integer(0));
+                          return long(keys.size()) <= atMost;
                       });
-        if (long(rows.size()) <= atMost) {
-            // The rows kept may lead the search (they are few); those left out may not.
-            terms.sql << (keep ? t.rowKey + QStringLiteral(" IN")
-                               : QLatin1Char('+') + t.rowKey + QStringLiteral(" NOT IN")) +
-                             QStringLiteral(" (SELECT value FROM json_each(?))");
-            terms.params << jsonList(rows);
+        if (long(keys.size()) <= atMost) {
+            q.terms.push_back(
+                {t.rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(keys)}, true});
+            q.namedRows = long(keys.size());
             return;
         }
     }
-    terms.sql << record.sql;
-    terms.params << record.params;
+    // Many rows: each row's record, which the listing finds by its key anyway, is looked up in a set
+    // of the records judged: those left out when they are few, else those kept.
+    auto set = std::make_shared<dao::RowSet>();
+    for (qint64 id : fewFail ? failing : passing)
+        set->insert(id);
+    dao::RowSet::enableOn(db);
+    q.rowSet = set;
+    q.terms.push_back({(fewFail ? QStringLiteral("NOT ") : QString()) + QStringLiteral("in_row_set(?, ") +
+                           t.record + QStringLiteral(".rowid)"),
+                       {set->handle()}});
 }
 
 } // namespace
@@ -316,11 +378,9 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     ListingQuery q = listing(number);
     const Topic* t = topic(number);
     if (!t) return q;
-    ExplorerFilter::Terms terms = filter.rowTerms(number);
-    const ExplorerFilter::Terms record = filter.recordTerms(number);
-    if (!record.sql.isEmpty()) judgeRecords(*t, record, db, namedRowsAtMost, terms);
-    q.where = QStringLiteral("WHERE ") + terms.sql.join(QStringLiteral(" AND "));
-    q.params = terms.params;
+    q.terms = filter.rowTerms(number, &q.startTerm, &db);
+    const ListingQuery::Term record = filter.recordTerm(number);
+    if (!record.sql.isEmpty()) judgeRecords(*t, record, db, namedRowsAtMost, q);
     return q;
 }
 
