@@ -56,6 +56,33 @@ const char* const kLocationLookup[ExplorerTopics::kCount] = {
 const char* const kGearTypeLookup = "tblGearTypeDescriptions.GearTypeID";
 const char* const kObserverLookup = "tblObserverNames.ObserverID";
 
+// Whether an index of the listed rows' table begins with the column of the location's list and of
+// the gear type's: whether the rows having one of a list's entries are found at once.
+const bool kLocationIndexed[ExplorerTopics::kCount] = {true, true, true, true};
+const bool kGearTypeIndexed[ExplorerTopics::kCount] = {false, true, true, true};
+
+// True when some row of the column's table holds one of the ids (asked only of a column an index
+// begins with: its entries answer at once).
+bool someRowHolds(const dao::Database& db, const char* column, const QVector<qint64>& ids) {
+    const QString c = QString::fromLatin1(column);
+    QStringList marks;
+    QVariantList params;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    if (ids.isEmpty()) return false;
+    bool some = true;
+    db.ForEachRow(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + c.left(c.indexOf(QLatin1Char('.'))) +
+                      QStringLiteral(" WHERE ") + c + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) +
+                      QStringLiteral("))"),
+                  params, [&some](const dao::RowReader& r) {
+                      some = r.integer(0) != 0;
+                      return false;
+                  });
+    return some;
+}
+
 // True when a list names every entry of the table its column is joined on: the listing holds no
 // row it would leave out.
 bool namesEveryEntry(const dao::Database& db, const char* lookup, const QVector<qint64>& ids) {
@@ -206,9 +233,14 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
     if (startTerm) *startTerm = -1;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
-    auto in = [&](const char* column, const char* lookup, const QString& list) {
+    auto in = [&](const char* column, const char* lookup, bool indexed, const QString& list) {
         const QVector<qint64> ids = idList(list).value_or(QVector<qint64>());
         if (db && namesEveryEntry(*db, lookup, ids)) return;
+        if (db && indexed && !someRowHolds(*db, column, ids)) {
+            // No row has any entry of the list: nothing is listed, and the database need not look.
+            t.push_back({QStringLiteral("0"), {}, true});
+            return;
+        }
         t.push_back(
             {notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(ids)}});
     };
@@ -230,10 +262,15 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
         t.push_back({notLeading(c.dateEnd) + QStringLiteral(" <= ?"), {end}});
     }
     t.push_back({notLeading(c.quantity) + QStringLiteral(" >= ?"), {quantity(minimum).value_or(0.0)}});
-    in(c.location, kLocationLookup[topic], location);
-    in(c.gearType, kGearTypeLookup, GearTypesIDInClause);
-    if (c.observer) in(c.observer, kObserverLookup, PrimaryObserversInClause);
+    in(c.location, kLocationLookup[topic], kLocationIndexed[topic], location);
+    in(c.gearType, kGearTypeLookup, kGearTypeIndexed[topic], GearTypesIDInClause);
+    if (c.observer) in(c.observer, kObserverLookup, false, PrimaryObserversInClause);
     return t;
+}
+
+bool ExplorerFilter::looksForRecords() const {
+    return likePattern(PaperSheetID) != QLatin1String("%%") ||
+           MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {

@@ -268,107 +268,136 @@ QString jsonList(const std::vector<qint64>& ids) {
     return s + QLatin1Char(']');
 }
 
-// The rowids of a table's rows that meet a condition, read straight through the table in the
-// order of its rowids, a span of rowids at a time: each span's statement ends within a small part
-// of another user's wait for the file, however few of its rows meet the condition. No more than
-// `atMost` are read (answers false when there were more).
-bool rowidsWhere(const dao::Database& db, const QString& table, const QString& condition,
-                 const QVariantList& params, long atMost, std::vector<qint64>& rowids) {
+// The records that meet a condition, read straight through their table in the order of their
+// rowids, a span of rowids at a time: each span's statement ends within a small part of another
+// user's wait for the file, however few of its records meet the condition. No more than
+// `recordsAtMost` are read (`complete` is false when there were more). While they have no more
+// than `keysAtMost` rows (nor seem to be on their way to twice as many), the keys of those are read
+// too, by the records' keys (`rowKeys` then holds all of them: `allKeys`).
+struct Records {
+    std::vector<qint64> ids;
+    std::vector<qint64> rowKeys;
+    bool complete = true;
+    bool allKeys = false;
+};
+Records recordsWhere(const dao::Database& db, const Topic& t, const QString& condition,
+                     const QVariantList& params, long recordsAtMost, long keysAtMost) {
     constexpr qint64 kPieceMs = 30;
+    Records found;
+    found.allKeys = keysAtMost >= 0;
     qint64 lowest = 0, highest = -1;
-    db.ForEachRow(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table, {},
+    db.ForEachRow(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + t.record, {},
                   [&](const dao::RowReader& r) {
                       lowest = r.integer(0);
                       highest = r.isNull(1) ? lowest - 1 : r.integer(1);
                       return false;
                   });
-    const QString sql = QStringLiteral("SELECT rowid FROM ") + table +
-                        QStringLiteral(" WHERE rowid BETWEEN ? AND ? AND (") + condition +
-                        QStringLiteral(")");
+    const QString where = QStringLiteral(" WHERE ") + t.record +
+                          QStringLiteral(".rowid BETWEEN ? AND ? AND (") + condition + QStringLiteral(")");
+    const QString records = QStringLiteral("SELECT rowid, NULL FROM ") + t.record + where;
+    const QString withRows = QStringLiteral("SELECT ") + t.record + QStringLiteral(".rowid, ") + t.rowKey +
+                             QStringLiteral(" FROM ") + t.record + QStringLiteral(" CROSS JOIN ") +
+                             t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) + QStringLiteral(" ON ") +
+                             t.recordJoin + where;
     qint64 span = 16384;
     for (qint64 from = lowest; from <= highest;) {
         const qint64 to = from + std::min(span, highest - from + 1) - 1;
         QVariantList bound = {from, to};
         bound << params;
-        bool tooMany = false;
         QElapsedTimer clock;
         clock.start();
-        db.ForEachRow(sql, bound, [&](const dao::RowReader& r) {
-            if (long(rowids.size()) >= atMost) {
-                tooMany = true;
-                return false;
+        db.ForEachRow(found.allKeys ? withRows : records, bound, [&](const dao::RowReader& r) {
+            const qint64 id = r.integer(0);
+            if (found.ids.empty() || found.ids.back() != id) {
+                if (long(found.ids.size()) >= recordsAtMost) {
+                    found.complete = false;
+                    return false;
+                }
+                found.ids.push_back(id);
             }
-            rowids.push_back(r.integer(0));
+            if (found.allKeys) {
+                found.rowKeys.push_back(r.integer(1));
+                if (long(found.rowKeys.size()) > keysAtMost) {
+                    // Too many to name: the rest is read without them.
+                    found.allKeys = false;
+                    std::vector<qint64>().swap(found.rowKeys);
+                }
+            }
             return true;
         });
-        if (tooMany) return false;
+        if (!found.complete) return found;
+        // When so many are met that far more rows would come than may be named, the rest is read
+        // without the rows (as many again are taken for the ones to come).
+        if (found.allKeys &&
+            double(found.rowKeys.size()) * double(highest - lowest + 1) / double(to - lowest + 1) >
+                2.0 * double(keysAtMost)) {
+            found.allKeys = false;
+            std::vector<qint64>().swap(found.rowKeys);
+        }
         // The next span as long as this one's time allows.
         const qint64 took = clock.elapsed();
         if (took < kPieceMs / 3 && span < (qint64(1) << 24)) span *= 2;
         if (took > kPieceMs && span > 1024) span /= 2;
         from = to + 1;
     }
-    return true;
+    return found;
 }
 
-// Adds to the listing what the filter asks of the rows' records (see listing()).
-void judgeRecords(const Topic& t, const ListingQuery::Term& record, const dao::Database& db, long atMost,
-                  ListingQuery& q) {
-    const QString rows = t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.')));
+// Adds to the listing what the filter asks of the rows' records (see listing()): `few` when it
+// looks for particular records (a paper sheet's text, the mark), else it leaves out the few
+// records without a paper sheet.
+void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, const dao::Database& db,
+                  long atMost, ListingQuery& q) {
     const QString passes = QStringLiteral("ifnull(") + record.sql + QStringLiteral(", 0)");
-    // The records left out first: with the dialog's own choices few or none are.
-    std::vector<qint64> failing, passing;
-    const bool fewFail =
-        rowidsWhere(db, t.record, QStringLiteral("NOT ") + passes, record.params, atMost, failing);
-    if (fewFail && failing.empty()) return; // every record passes
-    bool fewPass = false;
-    if (fewFail) {
-        long records = 0;
-        db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + t.record, {},
-                      [&records](const dao::RowReader& r) {
-                          records = long(r.integer(0));
-                          return false;
-                      });
-        if (records - long(failing.size()) <= atMost)
-            fewPass = rowidsWhere(db, t.record, passes, record.params, atMost, passing);
-    } else {
-        fewPass =
-            rowidsWhere(db, t.record, passes, record.params, std::numeric_limits<long>::max(), passing) &&
-            long(passing.size()) <= atMost;
+    constexpr long kEvery = std::numeric_limits<long>::max();
+    Records kept;
+    if (!few) {
+        const Records left = recordsWhere(db, t, QStringLiteral("NOT ") + passes, record.params, atMost, -1);
+        if (left.complete) {
+            if (left.ids.empty()) return; // every record passes
+            long all = 0;
+            db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + t.record, {},
+                          [&all](const dao::RowReader& r) {
+                              all = long(r.integer(0));
+                              return false;
+                          });
+            if (all - long(left.ids.size()) > atMost) {
+                // Many rows: each row's record, which the listing finds by its key anyway, is looked
+                // up among the few left out.
+                auto set = std::make_shared<dao::RowSet>();
+                for (qint64 id : left.ids)
+                    set->insert(id);
+                dao::RowSet::enableOn(db);
+                q.rowSet = set;
+                q.terms.push_back(
+                    {QStringLiteral("NOT in_row_set(?, ") + t.record + QStringLiteral(".rowid)"),
+                     {set->handle()}});
+                return;
+            }
+        }
     }
-    if (fewPass && passing.empty()) {
+    kept = recordsWhere(db, t, passes, record.params, kEvery, atMost);
+    if (kept.ids.empty()) {
         // None passes: nothing is listed, and the database need not look.
         q.terms.push_back({QStringLiteral("0"), {}, true});
         return;
     }
-    if (fewPass) {
-        // The rows of the few records kept, found by their records' keys: few, they lead the search.
-        std::vector<qint64> keys;
-        db.ForEachRow(QStringLiteral("SELECT ") + t.rowKey + QStringLiteral(" FROM ") + t.record +
-                          QStringLiteral(" CROSS JOIN ") + rows + QStringLiteral(" ON ") + t.recordJoin +
-                          QStringLiteral(" WHERE ") + t.record +
-                          QStringLiteral(".rowid IN (SELECT value FROM json_each(?))"),
-                      {jsonList(passing)}, [&keys, atMost](const dao::RowReader& r) {
-                          keys.push_back(r.integer(0));
-                          return long(keys.size()) <= atMost;
-                      });
-        if (long(keys.size()) <= atMost) {
-            q.terms.push_back(
-                {t.rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(keys)}, true});
-            q.namedRows = long(keys.size());
-            return;
-        }
+    if (kept.allKeys) {
+        // The rows of the few records kept: few, they lead the search.
+        q.terms.push_back({t.rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
+                           {jsonList(kept.rowKeys)},
+                           true});
+        q.namedRows = long(kept.rowKeys.size());
+        return;
     }
-    // Many rows: each row's record, which the listing finds by its key anyway, is looked up in a set
-    // of the records judged: those left out when they are few, else those kept.
+    // Many rows: each row's record is looked up among those kept.
     auto set = std::make_shared<dao::RowSet>();
-    for (qint64 id : fewFail ? failing : passing)
+    for (qint64 id : kept.ids)
         set->insert(id);
     dao::RowSet::enableOn(db);
     q.rowSet = set;
-    q.terms.push_back({(fewFail ? QStringLiteral("NOT ") : QString()) + QStringLiteral("in_row_set(?, ") +
-                           t.record + QStringLiteral(".rowid)"),
-                       {set->handle()}});
+    q.terms.push_back(
+        {QStringLiteral("in_row_set(?, ") + t.record + QStringLiteral(".rowid)"), {set->handle()}});
 }
 
 } // namespace
@@ -380,7 +409,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     if (!t) return q;
     q.terms = filter.rowTerms(number, &q.startTerm, &db);
     const ListingQuery::Term record = filter.recordTerm(number);
-    if (!record.sql.isEmpty()) judgeRecords(*t, record, db, namedRowsAtMost, q);
+    if (!record.sql.isEmpty()) judgeRecords(*t, record, filter.looksForRecords(), db, namedRowsAtMost, q);
     return q;
 }
 

@@ -114,8 +114,12 @@ qint64 RowSet::handle() const {
     m_bits->seal();
     std::lock_guard lock(g_mutex);
     if (m_bits->handle == 0) {
+        auto& sets = registry();
+        // Sets no longer held leave the registry as new ones come.
+        for (auto it = sets.begin(); it != sets.end();)
+            it = it->second.expired() ? sets.erase(it) : std::next(it);
         m_bits->handle = ++g_lastHandle;
-        registry()[m_bits->handle] = m_bits;
+        sets[m_bits->handle] = m_bits;
     }
     return m_bits->handle;
 }
