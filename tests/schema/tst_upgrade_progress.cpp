@@ -1,14 +1,18 @@
-// While a survey file is brought up to date as the program opens it, the program says so in a window
-// of its own, with how far it has got and the busy pointer; its windows go on painting, and what the
-// user clicks meanwhile is dropped, not done once the work is over.
+// While a survey file is brought up to date as the program opens it, or a first save waits for the
+// check of a big file for damage that runs after its open, the program says so in a window of its own,
+// with how far it has got and the busy pointer; its windows go on painting, and what the user clicks
+// meanwhile is dropped, not done once the work is over.
 
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "WriteRunner.h"
 #include "dao/DBEngine.h"
+#include "dao/FileCheck.h"
 #include "forms/ScreenPointer.h"
 #include "forms/UpdateProgressWindow.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -102,6 +106,58 @@ private slots:
             0);
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSave);
         QCOMPARE(clicks, 1);
+    }
+
+    // A save made soon after a big file was opened waits for the file's check for damage, which runs in
+    // the background: the program says so, with the check's progress, and paints meanwhile, and the
+    // save then goes in.
+    void aFirstSaveThatWaitsForTheCheckSaysSo() {
+        const QString path = m_dir.filePath(QStringLiteral("checked.db3"));
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
+                           "Code TEXT NOT NULL); CREATE UNIQUE INDEX idxPermitCode ON tblPermit (Code); "
+                           "INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                           "1 FROM n WHERE i < 300000) SELECT i, printf('Permit holder %06d', i), "
+                           "printf('X%06d', i) FROM n;"));
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(0);
+
+        QStringList texts;
+        QList<int> percents;
+        bool busyPointer = true;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            UpdateProgressWindow* window = UpdateProgressWindow::shown();
+            if (!window) return;
+            texts << window->text();
+            percents << window->percent();
+            busyPointer = busyPointer && ScreenPointer::isHourglass();
+        });
+        dao::Workspace ws = DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        watch.start();
+        WriteRequest request;
+        request.write = [&] { db.Execute(QStringLiteral("INSERT INTO tblPermit VALUES (0, 'New', 'X0')")); };
+        const WriteResult result = WriteRunner(ws).run(request);
+        watch.stop();
+
+        QVERIFY(result.committed());
+        QVERIFY2(!texts.isEmpty(), "the save waited for the check without a word");
+        QVERIFY2(texts.first().startsWith(QLatin1String(
+                     "Checking the survey database for damage before its first save.  Please wait...")),
+                 qPrintable(texts.first()));
+        QVERIFY(texts.first().endsWith(path));
+        QVERIFY(busyPointer);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QVERIFY(!UpdateProgressWindow::shown());
+        QVERIFY(!ScreenPointer::isHourglass());
+        QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblPermit")).Fields(0).toInt(),
+                 300001);
+        db.Close();
     }
 };
 

@@ -50,6 +50,10 @@ public:
 
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
+    // Waits for a check of the file still running in the background, telling the program how far it
+    // has got, so that a save that must wait for it can say so; what the check found is for the save
+    // to meet.
+    void awaitCheckTold() const;
 
     // Works out and stores the summaries of the finished estimates of the file that have none, telling
     // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
@@ -85,6 +89,9 @@ private:
     // The summaries of finished estimates without any, an estimate at a time; raises
     // SurveySchema::UpgradeError.
     void storeMissingSummaries(UpdateNotice& notice);
+    // Waits while the file's check runs, telling `notice` on every look: the check's own progress, or
+    // (showProgress false) the notice's as it stands.
+    void waitForCheck(UpdateNotice& notice, bool showProgress) const;
     // The error to raise for a failure of the summaries' work.
     AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;
