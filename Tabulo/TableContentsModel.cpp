@@ -7,16 +7,6 @@
 #include <QMetaObject>
 #include <algorithm>
 
-namespace {
-
-QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-} // namespace
-
 TableContentsModel::TableContentsModel(QObject* parent)
     : QAbstractTableModel(parent), m_pages([this](const AppError& e) {
           QMetaObject::invokeMethod(
@@ -24,17 +14,17 @@ TableContentsModel::TableContentsModel(QObject* parent)
       }) {}
 
 QString TableContentsModel::quotedTable() const {
-    return quoted(m_table);
+    return dao::quotedIdentifier(m_table);
 }
 
 QString TableContentsModel::quotedField(int column) const {
-    return quotedTable() + QLatin1Char('.') + quoted(m_fields.at(column));
+    return quotedTable() + QLatin1Char('.') + dao::quotedIdentifier(m_fields.at(column));
 }
 
 std::vector<qint64> TableContentsModel::readKeys(const QString& orderBy) const {
     std::vector<qint64> keys;
-    m_db.ForEachRow(QStringLiteral("SELECT rowid FROM ") + quotedTable() + QStringLiteral(" ORDER BY ") +
-                        orderBy,
+    m_db.ForEachRow(QStringLiteral("SELECT ") + m_rows.key + QStringLiteral(" FROM ") + m_rows.from +
+                        QStringLiteral(" ORDER BY ") + orderBy,
                     {}, [&keys](const dao::RowReader& r) {
                         keys.push_back(r.integer(0));
                         return true;
@@ -52,27 +42,31 @@ void TableContentsModel::resetTo(std::vector<qint64> keys) {
 
 void TableContentsModel::setTable(const dao::Database& db, const QString& table) {
     clear();
+    const dao::TableDef def = db.TableDefs(table);
     QStringList fields;
-    for (const dao::FieldDef& f : db.TableDefs(table).fields)
+    for (const dao::FieldDef& f : def.fields)
         fields << f.name;
     m_db = db;
     m_table = table;
     std::vector<qint64> keys;
     try {
-        keys = readKeys(QStringLiteral("rowid"));
+        m_rows = dao::tableRowKey(db, def);
+        keys = readKeys(m_rows.key);
     } catch (...) {
         m_db = dao::Database();
         m_table.clear();
+        m_rows = {};
         throw;
     }
     beginResetModel();
     m_fields = fields;
     endResetModel();
-    QStringList exprs = {QStringLiteral("rowid")};
+    QStringList exprs = {m_rows.key};
     for (int c = 0; c < m_fields.size(); ++c)
         exprs << quotedField(c);
     const QString select = QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) +
-                           QStringLiteral(" FROM ") + quotedTable() + QStringLiteral(" WHERE rowid IN (");
+                           QStringLiteral(" FROM ") + m_rows.from + QStringLiteral(" WHERE ") + m_rows.key +
+                           QStringLiteral(" IN (");
     m_pages.setSource(
         m_db,
         [select](int keyCount) {
@@ -87,6 +81,7 @@ void TableContentsModel::clear() {
     beginResetModel();
     m_db = dao::Database();
     m_table.clear();
+    m_rows = {};
     m_fields.clear();
     m_keys.clear();
     m_exposed = 0;
@@ -112,7 +107,7 @@ void TableContentsModel::sortBy(int column, SortKind kind, bool descending) {
         order = QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(field) + direction;
         break;
     }
-    resetTo(readKeys(order + QStringLiteral(", rowid")));
+    resetTo(readKeys(order + QStringLiteral(", ") + m_rows.key));
 }
 
 QVariant TableContentsModel::value(long position, int column) const {

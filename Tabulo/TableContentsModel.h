@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "dao/Database.h"
 #include "dao/RowPages.h"
+#include "dao/TableRowKey.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -10,7 +11,8 @@
 
 // The Export Assistant's table contents: every row of one table of the survey database, read
 // only, one column per field, listed without being copied into the view. Listing a table reads
-// the key (rowid) of each of its rows in order, so the length and the order are known at once;
+// the key of each of its rows in order (its rowid, or for a table without rowids its place in
+// the order of its primary key), so the length and the order are known at once;
 // a row's cells are read, a page at a time, only when the view shows that row, and only a few
 // pages are kept. The view learns of the rows in growing blocks (canFetchMore/fetchMore).
 // Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so the
@@ -67,6 +69,7 @@ private:
 
     dao::Database m_db;
     QString m_table;
+    dao::TableRowKey m_rows; // how the table's rows are named
     QStringList m_fields;
     std::vector<qint64> m_keys;
     long m_exposed = 0;

@@ -50,6 +50,16 @@ bool sameFile(const QString& a, const QString& b) {
            one.st_ino == other.st_ino;
 }
 
+QString companionEnding(const QString& name, const QString& file) {
+    static const char* const endings[] = {"-journal", "-wal", "-shm", "-runlock"};
+    for (const QString& candidate : {QFileInfo(name).absoluteFilePath(), resolveLinks(name)})
+        for (const char* ending : endings)
+            if (candidate.endsWith(QLatin1String(ending)) &&
+                sameFile(candidate.chopped(int(qstrlen(ending))), file))
+                return QString::fromLatin1(ending);
+    return QString();
+}
+
 QString resolveLinks(const QString& path) {
     const QString start = QFileInfo(path).absoluteFilePath();
     QString current = start;

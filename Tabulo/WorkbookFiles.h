@@ -15,6 +15,10 @@ namespace WorkbookFiles {
 QString resolveLinks(const QString& path);
 // Whether two names stand for one existing file (links followed): the same device and inode.
 bool sameFile(const QString& a, const QString& b);
+// The ending ("-journal", "-wal", "-shm", "-runlock") when a name is one of the files that SQLite
+// and the estimate runs keep beside `file` under its name, or "": the name (or the file its links
+// stand for) is that of `file`, known by its device and inode, with one of those endings.
+QString companionEnding(const QString& name, const QString& file);
 
 // A working name beside `target` that no file has yet: short, whatever the length of the
 // target's name (a name the system accepts must be writable), hidden, with the target's

@@ -15,6 +15,7 @@
 #include "frmTabulo.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStatusBar>
 #include <QWidget>
@@ -157,21 +158,19 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
                 saved.setParameter(k, pieces[k]);
         }
 
+        // An estimate run by an earlier version of the program has its summaries worked out first.
+        if (const QString missing = NoResultsNotice::missingSummaries(g_oDatabase, saved); !missing.isEmpty())
+            return endAtOnce(missing, vb::Information);
+
         if (i == 1) {
             ScreenPointer::hourglass();
             const QString file =
                 GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
             catchUp(); // the prompt has closed
-            // A name the file prompt gives back keeps any extension it has, so it may be the survey
-            // database itself (or a link to it): replaced by a workbook, the survey data would be gone.
-            if (WorkbookFiles::sameFile(sheet::OutputFormat::normalisedPath(file), g_oDatabase.Name())) {
+            if (const QString problem = UnusableNameText(file, g_oDatabase.Name()); !problem.isEmpty()) {
                 ScreenPointer::normal();
-                MessageService::MsgBox(QStringLiteral("'") + file +
-                                           QStringLiteral("' is the survey database that the report reads: a "
-                                                          "workbook cannot take its place.  Output request "
-                                                          "cancelled.  Try again using a different name."),
-                                       vb::Exclamation, MessageTitle());
+                MessageService::MsgBox(problem, vb::Exclamation, MessageTitle());
                 return RunEnd::Cancelled;
             }
             if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
@@ -183,7 +182,10 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
         ScreenPointer::hourglass();
         showStep(StatusReading(ofQuery(i, n, saved.Name())));
-        dao::Recordset rows = saved.OpenRecordset();
+        // Read as it was judged: what a query does only when it is read is judged then too.
+        std::optional<dao::Recordset> read = saved.OpenReadingRecordset();
+        if (!read) return endAtOnce(ChangesDataText(saved.Name()), vb::Critical);
+        dao::Recordset rows = std::move(*read);
         if (i == 1 && rows.RecordCount() == 0)
             return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
         const QString problem = CExcelExporter::DestinationProblem(
@@ -351,6 +353,36 @@ QString ChangesDataText(const QString& queryName) {
     return QStringLiteral("The query '") + queryName +
            QStringLiteral("' changes data, and a report may only read it.  Operation cancelled.  "
                           "Nothing was changed.");
+}
+
+QString UnusableNameText(const QString& chosen, const QString& surveyFile) {
+    const QString refused = QStringLiteral("  Output request cancelled.  Try again using a different name.");
+    // The name the workbook would really get: a name the file prompt gives back keeps any
+    // extension it has.
+    const QString target = sheet::OutputFormat::normalisedPath(chosen);
+    if (chosen.endsWith(QLatin1Char('/')) || QFileInfo(target).isDir())
+        return QStringLiteral("'") + chosen +
+               QStringLiteral("' names a folder, not a file: a workbook needs a file name of its own.") +
+               refused;
+    // Replaced by a workbook, the survey data would be gone.
+    if (WorkbookFiles::sameFile(target, surveyFile))
+        return QStringLiteral("'") + chosen +
+               QStringLiteral("' is the survey database that the report reads: a workbook cannot take its "
+                              "place.") +
+               refused;
+    // The files kept beside it under its name are never a workbook's either: SQLite takes a file
+    // named like its journal for one that a failed save left, and deletes it at the next open; an
+    // estimate run locks its own file.
+    const QString ending = WorkbookFiles::companionEnding(target, surveyFile);
+    if (ending.isEmpty()) return QString();
+    const QString what = ending == QLatin1String("-journal") ? QStringLiteral("the rollback journal")
+                         : ending == QLatin1String("-wal")   ? QStringLiteral("the write-ahead log")
+                         : ending == QLatin1String("-shm")   ? QStringLiteral("the shared-memory index")
+                                                             : QStringLiteral("the estimate runs' lock file");
+    return QStringLiteral("'") + chosen + QStringLiteral("' is the name of ") + what +
+           QStringLiteral(
+               " of the survey database that the report reads: a workbook cannot take its place.") +
+           refused;
 }
 
 QString NoResultsText() {

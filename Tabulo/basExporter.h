@@ -56,6 +56,10 @@ QString StatusSaving();
 QString MissingParametersText(const QString& queryName);
 QString WrongParameterCountText(const QString& queryName);
 QString ChangesDataText(const QString& queryName);
+// Why a chosen output file name cannot be used for a report of the survey file `surveyFile`, or ""
+// when it can: a folder; the survey file itself, or a file kept beside it under its name (its
+// journal, the estimate runs' lock file). Links are followed.
+QString UnusableNameText(const QString& chosen, const QString& surveyFile);
 QString NoResultsText();
 // The message the run shows for an error that reached it, and its icon.
 struct ErrorMessage {

@@ -1,7 +1,11 @@
 // Tabulo: Vostra's companion that keeps user reports of saved queries and exports them into
 // workbooks. Start-up itself is MMain::Main.
 
+#include "EstimateRunStatus.h"
 #include "MMain.h"
+#include "TabuloGlobals.h"
+#include "dao/DBEngine.h"
+#include "forms/UpdateProgressWindow.h"
 #include "forms/WidgetMessagePresenter.h"
 #include "frmExportAssistant.h"
 
@@ -10,6 +14,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     WidgetMessagePresenter::install();
+    // A file is brought up to date as it opens; the program says so, and waits for estimate runs.
+    UpdateProgressWindow::install(Tabulo::Title());
+    dao::DBEngine::setRunMarkTest(&EstimateRunStatus::anyRunInProgress);
     frmExportAssistant::registerWithTabulo();
     if (MMain::Main() != MMain::Outcome::Running) return MMain::exitCode();
     return QApplication::exec();

@@ -1,7 +1,10 @@
 // Vostra: the survey data and catch estimation program. Start-up itself is MMain::Main.
 
+#include "EstimateRunStatus.h"
 #include "MMain.h"
 #include "RegisterWindows.h"
+#include "dao/DBEngine.h"
+#include "forms/UpdateProgressWindow.h"
 #include "forms/WidgetMessagePresenter.h"
 
 #include <QApplication>
@@ -9,6 +12,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     WidgetMessagePresenter::install();
+    // A file is brought up to date as it opens; the program says so, and waits for estimate runs.
+    UpdateProgressWindow::install(QStringLiteral("Vostra"));
+    dao::DBEngine::setRunMarkTest(&EstimateRunStatus::anyRunInProgress);
     registerWindows();
     if (MMain::Main() != MMain::Outcome::Running) return MMain::exitCode();
     return QApplication::exec();

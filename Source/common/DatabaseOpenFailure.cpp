@@ -31,6 +31,13 @@ QString text(const QString& path, const AppError& error, const QString& program)
             QStringLiteral("The file is locked by another user or program.  Please re-try after other users "
                            "have completed their operations.");
         break;
+    case dao::err::RunInProgress:
+        reason = QStringLiteral(
+                     "The database must be brought up to date for this version of %1, but an estimate is "
+                     "being run on it by another user or program.  Please wait until that run has "
+                     "finished, then open the database again.  It was left as it was.")
+                     .arg(program);
+        break;
     case dao::err::ReadOnly:
         reason =
             QStringLiteral("The file is read-only, and %1 saves into the database it works in.  Please ask "

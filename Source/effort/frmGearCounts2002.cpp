@@ -15,6 +15,7 @@
 #include "basEditManagementUnit.h"
 #include "forms/DataGrid.h"
 #include "forms/FieldMarks.h"
+#include "forms/FocusWatch.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 
@@ -120,6 +121,9 @@ void frmGearCounts2002::connectControls() {
     }
     connect(ui->txtInterviewDate, &MaskedDateEdit::LostFocus, this,
             &frmGearCounts2002::txtInterviewDate_LostFocus);
+    // Leaving the list for its own popup, or for a box, is not leaving it.
+    connect(new FocusWatch(ui->cboManagementLocation), &FocusWatch::left, this,
+            &frmGearCounts2002::cboManagementLocation_LostFocus);
 
     DataGrid* grid = ui->vsDef;
     connect(grid, &DataGrid::Click, this, &frmGearCounts2002::vsDef_Click);
@@ -637,12 +641,6 @@ void frmGearCounts2002::vsDef_KeyPressEdit(int row, int col, int* keyAscii) {
 bool frmGearCounts2002::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (auto* list = qobject_cast<QComboBox*>(watched)) FieldMarks::paintNormal(list);
-        return false;
-    }
-    if (event->type() == QEvent::FocusOut && watched == ui->cboManagementLocation) {
-        // Leaving for a list's own popup is not leaving the list.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            cboManagementLocation_LostFocus();
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

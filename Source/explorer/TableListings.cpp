@@ -1,11 +1,11 @@
 #include "TableListings.h"
 
+#include "dao/TableRowKey.h"
+
 namespace TableListings {
 
 QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    return dao::quotedIdentifier(identifier);
 }
 
 QStringList explorerTables(const dao::Database& db) {
@@ -42,32 +42,6 @@ QStringList fieldNames(const dao::Database& db, const QString& table) {
     return names;
 }
 
-namespace {
-
-// Whether the table keeps rowids (a table made WITHOUT ROWID does not).
-bool hasRowids(const dao::Database& db, const QString& table) {
-    bool withoutRowid = false;
-    db.ForEachRow(QStringLiteral("SELECT wr FROM pragma_table_list(?)"), {table},
-                  [&withoutRowid](const dao::RowReader& r) {
-                      withoutRowid = r.integer(0) != 0;
-                      return false;
-                  });
-    return !withoutRowid;
-}
-
-// The first of the names that no column of the table takes for itself, or "".
-QString freeName(const dao::TableDef& def, const QStringList& names) {
-    for (const QString& name : names) {
-        bool taken = false;
-        for (const dao::FieldDef& f : def.fields)
-            if (f.name.compare(name, Qt::CaseInsensitive) == 0) taken = true;
-        if (!taken) return name;
-    }
-    return QString();
-}
-
-} // namespace
-
 ListingQuery listing(const dao::Database& db, const QString& table) {
     ListingQuery q;
     const QString t = quoted(table);
@@ -78,28 +52,9 @@ ListingQuery listing(const dao::Database& db, const QString& table) {
         q.columns << ListingColumn{f.name, t + QLatin1Char('.') + quoted(f.name),
                                    date ? ColumnKind::Date : ColumnKind::Text, QString()};
     }
-    // SQLite's names for a row's id, unless a column takes them for itself.
-    const QString rowName =
-        freeName(def, {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")});
-    if (hasRowids(db, table) && !rowName.isEmpty()) {
-        q.rowKey = t + QLatin1Char('.') + rowName;
-        q.from = QStringLiteral("FROM ") + t;
-        return q;
-    }
-    // A table without rowids (or whose columns take every name of its rowid) is listed in the
-    // order of its primary key, each row named by its place in that order.
-    QStringList key;
-    for (const QString& k : def.primaryKey)
-        key << quoted(k);
-    QString place = rowName;
-    for (int i = 1; place.isEmpty(); ++i)
-        place = freeName(def, {QStringLiteral("row%1").arg(i)});
-    place = quoted(place);
-    q.rowKey = t + QLatin1Char('.') + place;
-    q.from =
-        QStringLiteral("FROM (SELECT row_number() OVER (%1) AS %2, * FROM %3) AS %3")
-            .arg(key.isEmpty() ? QString() : QStringLiteral("ORDER BY ") + key.join(QStringLiteral(", ")),
-                 place, t);
+    const dao::TableRowKey rows = dao::tableRowKey(db, def);
+    q.rowKey = rows.key;
+    q.from = QStringLiteral("FROM ") + rows.from;
     return q;
 }
 

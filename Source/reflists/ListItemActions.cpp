@@ -72,11 +72,25 @@ void ListItemActions::remove() {
         return;
     }
     if (!passwordGiven(m_view.passwordRequired(), m_texts.deletePrompt)) return;
-    if (!confirm(deleteConfirmation(m_texts.itemKind, m_texts.deleteRelated),
-                 QStringLiteral("Confirm Multiple Record Deletion")))
-        return;
     const QString& place = m_texts.deletePlace;
     try {
+        // The scope rows and scenario rows that the delete takes with it are part of estimate
+        // definitions; those of estimates that have results must not change under them.
+        QStringList performed;
+        {
+            WaitCursor hourglass;
+            performed = ListItemMerger::usesByPerformedEstimatesOfDelete(m_db, m_list, current);
+        }
+        if (!performed.isEmpty()) {
+            MInterface::ShowMessage(ListItemMerger::performedRefusalText(m_texts.itemKind,
+                                                                         m_view.currentItemName(), performed,
+                                                                         QStringLiteral("deleted")),
+                                    vb::Critical, vb::OKOnly, QStringLiteral("Integrity Violation"));
+            return;
+        }
+        if (!confirm(deleteConfirmation(m_texts.itemKind, m_texts.deleteRelated),
+                     QStringLiteral("Confirm Multiple Record Deletion")))
+            return;
         WaitCursor hourglass;
         const LookupTable table(m_db, m_list);
         runWrite(m_ws, place, [&] { table.remove(current); });

@@ -177,17 +177,52 @@ QStringList ListItemMerger::usesByPerformedEstimates(dao::Database& db,
     return found;
 }
 
+QStringList ListItemMerger::usesByPerformedEstimatesOfDelete(dao::Database& db, const ReferenceListDef& list,
+                                                             qint32 id) {
+    QStringList found = usesByPerformedEstimates(db, list.dependents, id);
+    // A dependent table that is itself a list loses the items that lie in this one, and with them
+    // whatever names those.
+    for (const DependentTable& d : list.dependents) {
+        for (const ReferenceListDef& inner : ReferenceListCatalogue::all()) {
+            if (inner.table.compare(d.table, Qt::CaseInsensitive) != 0 ||
+                inner.table.compare(list.table, Qt::CaseInsensitive) == 0)
+                continue;
+            const dao::Recordset items = db.OpenRecordset(
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %2, %1")
+                    .arg(LookupTable::quoted(inner.idColumn), LookupTable::quoted(inner.nameColumn),
+                         LookupTable::quoted(inner.table), LookupTable::quoted(d.column)),
+                {id});
+            for (const auto& item : items.rows()) {
+                const QString through = QStringLiteral(" (through its ") + inner.itemName +
+                                        QStringLiteral(" '") + item.at(1).toString().trimmed() +
+                                        QStringLiteral("')");
+                for (const QString& use : usesByPerformedEstimatesOfDelete(db, inner, item.at(0).toInt()))
+                    if (!found.contains(use) && !found.contains(use + through)) found << use + through;
+            }
+        }
+    }
+    return found;
+}
+
 QString ListItemMerger::performedRefusalText(const QString& itemKind, const QString& oldName,
-                                             const QStringList& uses) {
+                                             const QStringList& uses, const QString& done) {
     const QString crLf = QStringLiteral("\r\n");
     QString text = QStringLiteral("The ") + itemKind + QStringLiteral(" '") + oldName +
-                   QStringLiteral("' cannot be replaced: estimates with output in the database use it, and "
+                   QStringLiteral("' cannot be ") + done +
+                   QStringLiteral(": estimates with output in the database use it, and "
                                   "their results would no longer match what they name:") +
                    crLf;
     for (const QString& s : uses)
         text += QLatin1Char('\t') + s + crLf;
     return text + crLf + QStringLiteral("This output must be deleted (if appropriate) before the ") +
-           itemKind + QStringLiteral(" can be replaced.");
+           itemKind + QStringLiteral(" can be ") + done + QLatin1Char('.');
+}
+
+void ListItemMerger::refusePerformedUses(const QStringList& uses, const QString& change) {
+    if (uses.isEmpty()) return;
+    throw AppError(kScenarioOfPerformedEstimate, kSource,
+                   QStringLiteral("Estimates with output in the database use what ") + change +
+                       QStringLiteral(" would change: ") + uses.join(QStringLiteral("; ")));
 }
 
 ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QString& table,
@@ -196,11 +231,7 @@ ListItemMerger::TwinCounts ListItemMerger::merge(dao::Database& db, const QStrin
                                                  qint32 newId, const TwinCounts* confirmed) {
     refuseSelfMerge(oldId, newId);
     // Asked again inside the write: an estimate may have been run since the user was asked.
-    if (const QStringList performed = usesByPerformedEstimates(db, dependents, oldId); !performed.isEmpty())
-        throw AppError(kScenarioOfPerformedEstimate, kSource,
-                       QStringLiteral("Estimates with output in the database use what this replacement would "
-                                      "change: ") +
-                           performed.join(QStringLiteral("; ")));
+    refusePerformedUses(usesByPerformedEstimates(db, dependents, oldId), QStringLiteral("this replacement"));
     TwinCounts deleted;
     for (const DependentTable& d : dependents) {
         const QStringList keys = keyFields(db, d);

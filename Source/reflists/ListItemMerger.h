@@ -75,10 +75,20 @@ public:
     // exists.
     static QStringList usesByPerformedEstimates(dao::Database& db, const QList<DependentTable>& dependents,
                                                 qint32 oldId);
-    // The refusal of merge() when there are such uses (checked again inside the write).
+    // The same for a delete of the item, whose rows go by the schema's cascades: the uses of its own
+    // rows, and of the items of other lists that go with it (the access sites of a management unit),
+    // each of those told by the item it comes through.
+    static QStringList usesByPerformedEstimatesOfDelete(dao::Database& db, const ReferenceListDef& list,
+                                                        qint32 id);
+    // The refusal of merge() and of a delete when there are such uses (checked again inside the write).
     static constexpr long kScenarioOfPerformedEstimate = 30002;
+    // `done`: what the item cannot be, "replaced" or "deleted".
     static QString performedRefusalText(const QString& itemKind, const QString& oldName,
-                                        const QStringList& uses);
+                                        const QStringList& uses,
+                                        const QString& done = QStringLiteral("replaced"));
+    // Raises that refusal inside a write when `uses` is not empty; `change` names the write ("this
+    // replacement").
+    static void refusePerformedUses(const QStringList& uses, const QString& change);
 
     // The fields of the table's primary index other than the dependent column, in index order.
     static QStringList keyFields(dao::Database& db, const DependentTable& dependent);

@@ -1,13 +1,14 @@
 #include "LookupTable.h"
 
 #include "AppError.h"
+#include "ListItemMerger.h"
 #include "dao/DaoErrors.h"
 
 #include <QStringList>
 
 LookupTable::LookupTable(dao::Database database, const ReferenceListDef& list)
-    : m_db(std::move(database)), m_table(list.table), m_id(list.idColumn), m_name(list.nameColumn),
-      m_descr(list.descrColumn) {}
+    : m_db(std::move(database)), m_list(list), m_table(list.table), m_id(list.idColumn),
+      m_name(list.nameColumn), m_descr(list.descrColumn) {}
 
 QString LookupTable::quoted(const QString& identifier) {
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
@@ -78,6 +79,9 @@ void LookupTable::update(qint32 id, const QString& name, const QString& descript
 }
 
 void LookupTable::remove(qint32 id) const {
+    // Asked again inside the write: an estimate may have been run since the user was asked.
+    ListItemMerger::refusePerformedUses(ListItemMerger::usesByPerformedEstimatesOfDelete(m_db, m_list, id),
+                                        QStringLiteral("this delete"));
     // Only the item's own row: the rows that refer to it go by the schema's cascading deletes.
     m_db.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(m_table), quoted(m_id)), {id});
 }

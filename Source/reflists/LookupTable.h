@@ -30,6 +30,8 @@ public:
     qint32 insert(const QString& name, const QString& description, const Columns& more = {}) const;
     // Rewrites name and description (an empty description stores Null) and the further columns.
     void update(qint32 id, const QString& name, const QString& description, const Columns& more = {}) const;
+    // Deletes the item's row; the rows that refer to it go by the schema's cascading deletes. Refused
+    // (ListItemMerger::kScenarioOfPerformedEstimate) when that would change an estimate with output.
     void remove(qint32 id) const;
 
     // An empty text is stored as Null.
@@ -39,5 +41,6 @@ public:
 
 private:
     mutable dao::Database m_db;
+    const ReferenceListDef& m_list;
     QString m_table, m_id, m_name, m_descr;
 };

@@ -242,11 +242,16 @@ void upgradeDatabase(sqlite3* db, int fromVersion) {
             QStringLiteral("its layout (version %1) is older than any this program can bring up "
                            "to date")
                 .arg(fromVersion));
-    // Table rebuilds drop and re-create tables that others refer to; with foreign keys on that
-    // would cascade. The pragma is ignored inside a transaction, so it comes first.
+    // Table rebuilds (only the upgrade to version 2 makes them) drop and re-create tables that others
+    // refer to; with foreign keys on that would cascade, so they run with foreign keys off and every
+    // reference is checked before the commit. That check reads every row of the file, far too long to
+    // keep others from saving on a big file, so the later upgrades, which rebuild nothing, keep foreign
+    // keys on instead. The pragma is ignored inside a transaction, so it comes first.
+    const bool rebuildsTables = fromVersion < 2;
     try {
         runStatements(db, QStringLiteral("Preparing the upgrade"),
-                      QStringLiteral("PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE;"));
+                      rebuildsTables ? QStringLiteral("PRAGMA foreign_keys = OFF; BEGIN IMMEDIATE;")
+                                     : QStringLiteral("PRAGMA foreign_keys = ON; BEGIN IMMEDIATE;"));
     } catch (const ScriptFailure& failure) {
         throw UpgradeError(failure.code, failure.text);
     }
@@ -260,7 +265,7 @@ void upgradeDatabase(sqlite3* db, int fromVersion) {
         sqlite3_finalize(statement);
         for (int version = current + 1; version <= kSchemaVersion; ++version)
             runStatements(db, QStringLiteral("The upgrade to version %1").arg(version), upgradeSql(version));
-        if (current < kSchemaVersion) {
+        if (current < kSchemaVersion && rebuildsTables) {
             statement = nullptr;
             if (sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &statement, nullptr) != SQLITE_OK)
                 throw ScriptFailure{sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db))};
@@ -272,9 +277,10 @@ void upgradeDatabase(sqlite3* db, int fromVersion) {
             if (orphan)
                 throw ScriptFailure{SQLITE_CONSTRAINT_FOREIGNKEY,
                                     QStringLiteral("a row of %1 refers to a missing row").arg(table)};
+        }
+        if (current < kSchemaVersion)
             runStatements(db, QStringLiteral("The upgrade"),
                           QStringLiteral("PRAGMA user_version = %1;").arg(kSchemaVersion));
-        }
         runStatements(db, QStringLiteral("The upgrade's commit"), QStringLiteral("COMMIT;"));
     } catch (const ScriptFailure& failure) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -57,12 +57,15 @@ private:
 // The script that turns a file of version `toVersion - 1` into version `toVersion`.
 QString upgradeSql(int toVersion);
 
-// Brings the open survey database `db` (PRAGMA user_version `fromVersion`, older than
+// Brings the layout of the open survey database `db` (PRAGMA user_version `fromVersion`, older than
 // schemaVersion()) up to schemaVersion(): every upgrade script in turn, in one transaction taken
-// with BEGIN IMMEDIATE, foreign keys off while the scripts rebuild tables and checked with
-// foreign_key_check before the commit. Nothing is changed when it fails (UpgradeError); another
-// connection that upgraded the file first is no failure. Foreign keys are left off: the caller
-// switches them on as it does for every connection. Must not be called inside a transaction.
+// with BEGIN IMMEDIATE. From version 1, foreign keys are off while the scripts rebuild tables and
+// checked with foreign_key_check before the commit; from version 2 on, they are on. Nothing is
+// changed when it fails (UpgradeError); another connection that upgraded the file first is no
+// failure. Foreign keys may be left off: the caller switches them on as it does for every
+// connection. Must not be called inside a transaction. The summaries of estimates that finished
+// before version 3 are not part of it: the caller works them out afterwards (StoredSummaries), a
+// part at a time.
 void upgradeDatabase(sqlite3* db, int fromVersion);
 
 } // namespace SurveySchema

@@ -1,6 +1,7 @@
 -- Turns a survey database of version 2 into version 3. Runs once, at the first read-write open of a
 -- version-2 file (after upgrade-2.sql for a version-1 file), in one transaction with foreign keys off
--- (checked with foreign_key_check before the commit); the program then writes user_version 3. Every
+-- (checked with foreign_key_check before the commit); the program then writes user_version 3. It only
+-- changes the layout, so that the transaction is short whatever the size of the file. Every
 -- change here is made in schema.sql (or demo.sql) as well, so that an upgraded file and a new one are
 -- alike (the schema tests compare them).
 --
@@ -55,105 +56,11 @@ CREATE TABLE tblOUTPUT_CatchTotals (
   PRIMARY KEY (EstimateID, SpeciesID)
 );
 
--- The same summaries of the runs that finished before the run stored them, worked out from their
--- replicates: a row for every stratum with a replicate-0 row; the spread over the bootstrap replicates
--- that have a value (sample standard deviation, n - 1; nearest-rank percentiles, the k-th smallest
--- with k = ceiling(p * n / 100), written (p * 10 * n + 999) / 1000 in whole numbers).
-
-CREATE TEMP TABLE upgrade3_finished AS
-  SELECT EstimateID, ReplicatesStored FROM tblEstimateRunStatus
-  WHERE RunFinished = 1 AND EstimateID IN (SELECT EstimateID FROM tblESTIMATE_DEFINITION);
-
-INSERT INTO tblOUTPUT_CatchSummary (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID,
-    Replicates, StandardError, Percentile2_5, Percentile97_5)
-  WITH boot AS (
-    SELECT EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch AS v,
-           AVG(Catch) OVER s AS m, COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Catch) AS r
-    FROM tblOUTPUT_CATCH
-    WHERE Replicate > 0 AND Catch IS NOT NULL AND EstimateID IN (SELECT EstimateID FROM upgrade3_finished)
-    WINDOW s AS (PARTITION BY EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),
-  spread AS (
-    SELECT EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,
-           CASE WHEN MAX(n) > 1 THEN sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) END AS se,
-           MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,
-           MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi
-    FROM boot GROUP BY EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
-  SELECT P.EstimateID, P.Year, P.Week, P.ManagementUnitID, P.GearTypeID, P.SpeciesID, COALESCE(B.n, 0),
-         B.se, B.lo, B.hi
-  FROM tblOUTPUT_CATCH AS P
-  LEFT JOIN spread AS B ON B.EstimateID = P.EstimateID AND B.Year = P.Year AND B.Week = P.Week
-    AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID
-  WHERE P.Replicate = 0 AND P.EstimateID IN (SELECT EstimateID FROM upgrade3_finished);
-
-INSERT INTO tblOUTPUT_CpueSummary (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID,
-    Replicates, StandardError, Percentile2_5, Percentile97_5)
-  WITH boot AS (
-    SELECT EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Cpue AS v,
-           AVG(Cpue) OVER s AS m, COUNT(*) OVER s AS n, ROW_NUMBER() OVER (s ORDER BY Cpue) AS r
-    FROM tblOUTPUT_Cpue
-    WHERE Replicate > 0 AND Cpue IS NOT NULL AND EstimateID IN (SELECT EstimateID FROM upgrade3_finished)
-    WINDOW s AS (PARTITION BY EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)),
-  spread AS (
-    SELECT EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, MAX(n) AS n,
-           CASE WHEN MAX(n) > 1 THEN sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) END AS se,
-           MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,
-           MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi
-    FROM boot GROUP BY EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
-  SELECT P.EstimateID, P.Year, P.Week, P.ManagementUnitID, P.GearTypeID, P.SpeciesID, COALESCE(B.n, 0),
-         B.se, B.lo, B.hi
-  FROM tblOUTPUT_Cpue AS P
-  LEFT JOIN spread AS B ON B.EstimateID = P.EstimateID AND B.Year = P.Year AND B.Week = P.Week
-    AND B.ManagementUnitID = P.ManagementUnitID AND B.GearTypeID = P.GearTypeID AND B.SpeciesID = P.SpeciesID
-  WHERE P.Replicate = 0 AND P.EstimateID IN (SELECT EstimateID FROM upgrade3_finished);
-
--- A species total sums the strata with a point estimate in every replicate; a bootstrap replicate
--- without all of them is left out. A stratum of the estimate without a point estimate went to review.
-INSERT INTO tblOUTPUT_CatchTotals (EstimateID, SpeciesID, Catch, StrataSummed, StrataWithoutEstimate,
-    Replicates, ReplicatesLeftOut, StandardError, Percentile2_5, Percentile97_5)
-  WITH point AS (
-    SELECT EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, Catch FROM tblOUTPUT_CATCH
-    WHERE Replicate = 0 AND Catch IS NOT NULL AND EstimateID IN (SELECT EstimateID FROM upgrade3_finished)),
-  pointTotal AS (
-    SELECT EstimateID, SpeciesID, SUM(Catch) AS v, COUNT(*) AS k FROM point GROUP BY EstimateID, SpeciesID),
-  replicateTotal AS (
-    SELECT C.EstimateID, C.Replicate, C.SpeciesID, SUM(C.Catch) AS v, COUNT(*) AS k
-    FROM tblOUTPUT_CATCH AS C
-    INNER JOIN point AS P ON P.EstimateID = C.EstimateID AND P.Year = C.Year AND P.Week = C.Week
-      AND P.ManagementUnitID = C.ManagementUnitID AND P.GearTypeID = C.GearTypeID AND P.SpeciesID = C.SpeciesID
-    WHERE C.Replicate > 0 AND C.Catch IS NOT NULL
-    GROUP BY C.EstimateID, C.Replicate, C.SpeciesID),
-  whole AS (
-    SELECT R.EstimateID, R.SpeciesID, R.v FROM replicateTotal AS R
-    INNER JOIN pointTotal AS T ON T.EstimateID = R.EstimateID AND T.SpeciesID = R.SpeciesID AND R.k = T.k),
-  boot AS (
-    SELECT EstimateID, SpeciesID, v, AVG(v) OVER s AS m, COUNT(*) OVER s AS n,
-           ROW_NUMBER() OVER (s ORDER BY v) AS r
-    FROM whole WINDOW s AS (PARTITION BY EstimateID, SpeciesID)),
-  spread AS (
-    SELECT EstimateID, SpeciesID, MAX(n) AS n,
-           CASE WHEN MAX(n) > 1 THEN sqrt(SUM((v - m) * (v - m)) / (MAX(n) - 1)) END AS se,
-           MAX(CASE WHEN r = (25 * n + 999) / 1000 THEN v END) AS lo,
-           MAX(CASE WHEN r = (975 * n + 999) / 1000 THEN v END) AS hi
-    FROM boot GROUP BY EstimateID, SpeciesID),
-  review AS (
-    SELECT V.EstimateID, V.SpeciesID, COUNT(*) AS k FROM tblOUTPUT_SpecialCasesToReview AS V
-    WHERE V.EstimateID IN (SELECT EstimateID FROM upgrade3_finished)
-      AND NOT EXISTS (SELECT 1 FROM point AS P WHERE P.EstimateID = V.EstimateID AND P.Year = V.Year
-        AND P.Week = V.Week AND P.ManagementUnitID = V.ManagementUnitID AND P.GearTypeID = V.GearTypeID
-        AND P.SpeciesID = V.SpeciesID)
-    GROUP BY V.EstimateID, V.SpeciesID),
-  species AS (
-    SELECT EstimateID, SpeciesID FROM pointTotal UNION SELECT EstimateID, SpeciesID FROM review)
-  SELECT X.EstimateID, X.SpeciesID, T.v, COALESCE(T.k, 0), COALESCE(V.k, 0), COALESCE(B.n, 0),
-         CASE WHEN T.k IS NULL OR F.ReplicatesStored < 2 THEN 0 ELSE F.ReplicatesStored - 1 - COALESCE(B.n, 0) END,
-         B.se, B.lo, B.hi
-  FROM species AS X
-  INNER JOIN upgrade3_finished AS F ON F.EstimateID = X.EstimateID
-  LEFT JOIN pointTotal AS T ON T.EstimateID = X.EstimateID AND T.SpeciesID = X.SpeciesID
-  LEFT JOIN spread AS B ON B.EstimateID = X.EstimateID AND B.SpeciesID = X.SpeciesID
-  LEFT JOIN review AS V ON V.EstimateID = X.EstimateID AND V.SpeciesID = X.SpeciesID;
-
-DROP TABLE upgrade3_finished;
+-- The same summaries of the runs that finished before are not worked out here: that reads every
+-- replicate of every finished estimate, far too long to keep the file from its other users. Once this
+-- script is committed the program works them out from the replicates, an estimate at a time, reading
+-- a few replicates at a time (StoredSummaries), as it does at every read-write open for a finished run
+-- that stored none.
 
 -- The estimate summary queries read those summaries (as in schema.sql).
 

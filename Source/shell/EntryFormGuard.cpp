@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace {
 
 QString gridState(const DataGrid* grid) {
@@ -50,6 +52,38 @@ QString choiceOf(const QComboBox* list) {
     return entryOf(list->itemData(list->currentIndex(), MInterface::ItemDataRole), list->currentText());
 }
 
+// A box inside another control (a list's own line edit, a spin box's, a grid's cell editor) is
+// read through that control.
+bool partOfAnother(const QWidget* w, const QWidget* window) {
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p))
+            return true;
+    return false;
+}
+
+// What the user can type into or choose in a control; nothing for what the program writes.
+std::optional<QString> valueOf(QWidget* w) {
+    if (auto* grid = qobject_cast<DataGrid*>(w)) return gridState(grid);
+    if (auto* list = qobject_cast<QListWidget*>(w)) return listState(list);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return choiceOf(combo);
+    if (auto* date = qobject_cast<MaskedDateEdit*>(w)) {
+        if (!date->isReadOnly()) return date->maskedText();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        if (!edit->isReadOnly()) return edit->text();
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        if (!spin->isReadOnly()) return spin->text();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        // A read-only box (the gear-count reminders) shows what the program writes.
+        if (!plain->isReadOnly()) return plain->toPlainText();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        if (!rich->isReadOnly()) return rich->toPlainText();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
+        return QString::number(button->isChecked());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 EntryFormGuard::EntryFormGuard(QDialog* window, QList<QWidget*> shownLists, QList<QWidget*> ignored)
@@ -61,38 +95,15 @@ QString EntryFormGuard::discardQuestion() {
     return QStringLiteral("Discard what you have entered on this form?");
 }
 
-QStringList EntryFormGuard::formState() const {
-    QStringList state;
+EntryFormGuard::FormState EntryFormGuard::formState() const {
+    FormState state;
     for (QWidget* w : m_window->findChildren<QWidget*>()) {
-        // Popups of the lists are windows of their own; cell editors are read through their grid.
-        if (w->window() != m_window || m_ignored.contains(w)) continue;
-        QWidget* parent = w->parentWidget();
-        const bool partOfAnother =
-            parent && (qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent) ||
-                       qobject_cast<QAbstractItemView*>(parent->parentWidget()));
-        if (auto* grid = qobject_cast<DataGrid*>(w)) {
-            state << gridState(grid);
-        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
-            state << listState(list);
-        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-            state << choiceOf(combo);
-        } else if (auto* date = qobject_cast<MaskedDateEdit*>(w)) {
-            if (!date->isReadOnly()) state << date->maskedText();
-        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            if (!partOfAnother && !edit->isReadOnly()) state << edit->text();
-        } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
-            if (!spin->isReadOnly()) state << spin->text();
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
-            // A read-only box (the gear-count reminders) shows what the program writes.
-            if (!plain->isReadOnly()) state << plain->toPlainText();
-        } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
-            if (!rich->isReadOnly()) state << rich->toPlainText();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable()) {
-            state << QString::number(button->isChecked());
-        }
+        // Popups of the lists are windows of their own.
+        if (w->window() != m_window || m_ignored.contains(w) || partOfAnother(w, m_window)) continue;
+        if (const std::optional<QString> value = valueOf(w)) state.insert(w, *value);
     }
     for (QWidget* w : m_shownLists)
-        if (auto* label = qobject_cast<QLabel*>(w)) state << label->text();
+        if (auto* label = qobject_cast<QLabel*>(w)) state.insert(w, label->text());
     return state;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QStringList>
+#include <QString>
 
 class QDialog;
 class QWidget;
@@ -20,6 +21,10 @@ class QWidget;
 // refills (an entry added or renamed by its editor) changes nothing chosen. The window tells when
 // the form matches what is stored or what a new form starts with (markStored after a reset, after
 // showing a stored record, after a save); until it first does, nothing is asked.
+//
+// Each control's value is kept under the control itself: what the program does to the screen
+// without changing a value (a tab page shown, which raises it among its siblings, the focus moving,
+// a list refilled) changes nothing that is compared.
 class EntryFormGuard : public QObject {
     Q_OBJECT
 public:
@@ -38,11 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QStringList formState() const;
+    using FormState = QHash<const QWidget*, QString>;
+    FormState formState() const;
 
     QDialog* m_window;
     QList<QWidget*> m_shownLists;
     QList<QWidget*> m_ignored;
-    QStringList m_stored;
+    FormState m_stored;
     bool m_marked = false;
 };

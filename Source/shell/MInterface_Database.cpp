@@ -117,10 +117,13 @@ void OpenMRUDatabase(int Index) {
 void subCompactDatabase(bool bShowMessage) {
     const QString current = g_oFile.CurrentFile();
     try {
-        g_oDatabase.Close();
         // In place, holding the file to itself from the first page read to the last page
         // written: no other user's save can fall between the two, an interrupted compaction
-        // leaves the file as it was, and no copy is ever left beside the file.
+        // leaves the file as it was, and no copy is ever left beside the file. The program's own
+        // connection stays open meanwhile: idle, it holds no lock, and its next read sees the
+        // compacted file. Closed, it could not be opened again while the other program that kept
+        // the compaction from being made still holds the file, and every window would then find
+        // no database.
         dao::DBEngine::CompactDatabase(current);
         if (bShowMessage)
             MessageService::MsgBox(QStringLiteral("Database compact completed successfully."),
@@ -144,7 +147,7 @@ void subCompactDatabase(bool bShowMessage) {
         shown += QStringLiteral("\r\n\r\nThe database %1 was left as it was.").arg(current);
         MessageService::MsgBox(shown, vb::Information, QStringLiteral("MS Access - Compact Database"));
     }
-    g_oDatabase = g_oWorkspace.OpenDatabase(current);
+    if (!g_oDatabase.isOpen() && !current.isEmpty()) g_oDatabase = g_oWorkspace.OpenDatabase(current);
 }
 
 } // namespace MInterface

@@ -2,10 +2,11 @@
 //
 // Builds a survey database of about the given size (400 MB unless told; made anew unless the
 // file exists already) out of catch interviews, then prints what opening it costs: SQLite's checks
-// (the full one runs once per contents of the file, in the background for a big file), the open
-// of the database layer with and without the file in the system's cache, the first write after an
-// open (which waits for the check), and an in-place compaction. Figures are medians, in seconds of
-// elapsed and of processor time.
+// (our own runs once per contents of the file, in the background for a big file), the open of the
+// database layer with and without the file in the system's cache, the first write after an open
+// (which waits for the check), the same beside a colleague's program that saves every 200 ms (how
+// many of its saves got in, and how long our first save took), and an in-place compaction. Figures
+// are medians, in seconds of elapsed and of processor time.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -18,7 +19,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QProcess>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,7 +30,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -81,9 +87,54 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
+// The colleague: another program on the same file that saves a catch interview every 200 ms,
+// waiting for locks 2 s as the program does, until a line comes on its input; then prints how many
+// saves went in, how many were refused and the longest one.
+int colleague(const char* path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    std::cout << "saving" << std::endl;
+    int saved = 0, refused = 0;
+    double longest = 0;
+    const long long base = (long long)(std::time(nullptr) % 1000000) * 1000;
+    pollfd input{0, POLLIN, 0};
+    for (long long n = base; ::poll(&input, 1, 200) == 0; ++n) {
+        const QByteArray at = QByteArray::number(n);
+        const QByteArray sql =
+            "BEGIN; INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, "
+            "FishingStartTime, FishingEndTime, PrimaryObserverID, PaperSheetID, CompletedEpisode, "
+            "ObservationMethodID, PrimaryHarvesterID, PermitID, BandID, MarkedForPossibleErrors, Notes) "
+            "SELECT 1, 1, d, d, d, 3, 'CO-" +
+            at + "', 1, 1, 1, 1, 1, 0, '' FROM (SELECT datetime('2031-01-01', '+" + at +
+            " minutes') AS d); INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
+            "FishingStartTime, FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, "
+            "FishReleased, UnitsOfGear, NumberWithClips) SELECT 1, 1, d, d, d, 3, SpeciesID, 27, 1, 5, 0, 1, "
+            "0 "
+            "FROM (SELECT datetime('2031-01-01', '+" +
+            at +
+            " minutes') AS d), (SELECT SpeciesID FROM tblSpecies WHERE SpeciesID > 0 ORDER BY SpeciesID "
+            "LIMIT "
+            "3); COMMIT;";
+        QElapsedTimer timer;
+        timer.start();
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            ++saved;
+        } else {
+            ++refused;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        longest = std::max(longest, double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::cout << saved << ' ' << refused << ' ' << longest << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--colleague") return colleague(argv[2]);
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
@@ -158,6 +209,47 @@ int main(int argc, char** argv) {
                     firstWrite);
         std::printf("  target: open <= 1 s on a 400 MB file: %.3f s, %.2f of the target\n", cachedOpen.wall,
                     cachedOpen.wall / 1.0);
+        // Beside a colleague who saves every 200 ms: opens of a file checked anew, each with its first
+        // save, which waits for the check and then for the colleague's lock like any save.
+        {
+            QProcess other;
+            other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--colleague"), path});
+            if (!other.waitForReadyRead(10000)) throw std::runtime_error("the colleague did not start");
+            other.readLine();
+            std::vector<double> saves;
+            int refused = 0;
+            for (int round = 0; round < 10; ++round) {
+                touch();
+                QElapsedTimer timer;
+                timer.start();
+                dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+                dao::Database db = ws.OpenDatabase(path);
+                try {
+                    ws.BeginTrans();
+                    db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = ?"),
+                               {qlonglong(1 + round % 3)});
+                    ws.CommitTrans();
+                    saves.push_back(double(timer.nsecsElapsed()) / 1e9);
+                } catch (const AppError&) {
+                    ws.Rollback();
+                    ++refused;
+                }
+                db.Close();
+            }
+            other.write("stop\n");
+            other.waitForFinished(-1);
+            const QList<QByteArray> counts = other.readAll().trimmed().split(' ');
+            const int saved = counts.value(0).toInt(), theirsRefused = counts.value(1).toInt();
+            std::sort(saves.begin(), saves.end());
+            std::printf("  beside a colleague saving every 200 ms (2 s wait), 10 opens and first saves:\n");
+            std::printf("    the colleague's saves that got in: %d of %d (%.1f %%; target >= 95 %%), longest "
+                        "%.3f s\n",
+                        saved, saved + theirsRefused, 100.0 * saved / std::max(1, saved + theirsRefused),
+                        counts.value(2).toDouble());
+            if (!saves.empty())
+                std::printf("    our first save after the open: median %.3f s (%.3f-%.3f s), %d refused\n",
+                            saves[saves.size() / 2], saves.front(), saves.back(), refused);
+        }
         print("compaction in place (VACUUM), file cached",
               measure(1, nullptr, [&] { dao::DBEngine::CompactDatabase(path); }));
     } catch (const AppError& e) {

@@ -16,8 +16,10 @@ constexpr auto kEvery = std::chrono::milliseconds(200);
 constexpr int kLockWaitMs = 2000;
 } // namespace
 
-Prober::Prober(const QString& path) {
-    m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kArgument), path});
+Prober::Prober(const QString& path, const QString& saveSql) {
+    QStringList arguments{QString::fromLatin1(kArgument), path};
+    if (!saveSql.isEmpty()) arguments << saveSql;
+    m_process.start(QCoreApplication::applicationFilePath(), arguments);
     if (!m_process.waitForStarted(10000)) throw std::runtime_error("the probing process did not start");
     while (!m_process.canReadLine())
         if (!m_process.waitForReadyRead(10000))
@@ -48,7 +50,8 @@ Figures Prober::stop() {
     return f;
 }
 
-int runChild(const QString& path) {
+int runChild(const QString& path, const QString& saveSql) {
+    const QByteArray save = saveSql.toUtf8();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::printf("cannot open\n");
@@ -67,6 +70,11 @@ int runChild(const QString& path) {
         next += kEvery;
         const auto start = Clock::now();
         bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok && !save.isEmpty() &&
+            sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            ok = false;
+        }
         if (ok) {
             ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
             if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

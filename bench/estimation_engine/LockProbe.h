@@ -17,10 +17,11 @@ struct Figures {
     double share() const { return attempts > 0 ? 100.0 * succeeded / attempts : 0.0; }
 };
 
-// The second process: this program started again with kArgument and the file.
+// The second process: this program started again with kArgument and the file (and the statement).
 class Prober {
 public:
-    explicit Prober(const QString& path);
+    // `saveSql`, when given, is run in each try's transaction, so that its commit writes the file.
+    explicit Prober(const QString& path, const QString& saveSql = QString());
     ~Prober();
     // Ends the tries and answers their figures.
     Figures stop();
@@ -30,6 +31,6 @@ private:
 };
 
 // The child mode: tries until a line arrives on standard input, then prints its figures.
-int runChild(const QString& path);
+int runChild(const QString& path, const QString& saveSql = QString());
 
 } // namespace lockprobe

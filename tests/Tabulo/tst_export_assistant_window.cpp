@@ -488,6 +488,72 @@ private slots:
         });
     }
 
+    // Every table the tables tree lists shows its rows with their cells when clicked: also a table
+    // made WITHOUT ROWID (in the order of its primary key), one whose column is named rowid, and the
+    // tables a full-text index keeps for itself (two of them are WITHOUT ROWID).
+    void everyListedTableShowsItsRows() {
+        for (const char* sql :
+             {"CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+              "PRIMARY KEY (Code, Year)) WITHOUT ROWID",
+              "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first')",
+              "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT)",
+              "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two')",
+              "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body)",
+              "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water')"})
+            g_oDatabase.Execute(QString::fromLatin1(sql));
+        withAssistant([&](frmExportAssistant& w) {
+            QTreeWidget* tree = w.tvTopLevelTables();
+            QTreeWidgetItem* tables = findNode(tree, QStringLiteral("Top Level Tables"));
+            click(tree, tables);
+            QTest::keyClick(tree, Qt::Key_Right); // opens the node
+            QVERIFY(tables->isExpanded());
+            QStringList shown;
+            for (int i = 0; i < tables->childCount(); ++i)
+                shown << tables->child(i)->text(0);
+            for (const char* table :
+                 {"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"})
+                QVERIFY2(shown.contains(QLatin1String(table)), qPrintable(table));
+            TableContentsModel* contents = w.tableContents();
+            for (const QString& table : shown) {
+                QStringList stored;
+                g_oDatabase.ForEachRow(QStringLiteral("SELECT * FROM \"%1\"").arg(table), {},
+                                       [&stored](const dao::RowReader& r) {
+                                           QStringList cells;
+                                           for (int c = 0; c < r.columnCount(); ++c)
+                                               cells << TableContentsModel::displayText(r.value(c));
+                                           stored << cells.join(QLatin1Char('|'));
+                                           return true;
+                                       });
+                click(tree, findNode(tree, table));
+                QVERIFY2(boxes().isEmpty(), qPrintable(table + QStringLiteral(": ") + boxes().value(0)));
+                QCOMPARE(contents->table(), table);
+                QStringList listed;
+                for (long row = 0; row < contents->totalRows(); ++row) {
+                    QStringList cells;
+                    for (int c = 0; c < contents->columnCount(); ++c)
+                        cells << contents->text(row, c);
+                    listed << cells.join(QLatin1Char('|'));
+                }
+                if (table == QLatin1String("tblCodes"))
+                    QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
+                stored.sort();
+                listed.sort();
+                QCOMPARE(listed, stored);
+            }
+            // Sorted by a column, a table without rowids keeps its rows whole.
+            click(tree, findNode(tree, QStringLiteral("tblCodes")));
+            QHeaderView* header = w.lvTopLevelTables()->header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+            QStringList sorted;
+            for (long row = 0; row < contents->totalRows(); ++row)
+                sorted << contents->text(row, 0) + QLatin1Char('|') + contents->text(row, 1) +
+                              QLatin1Char('|') + contents->text(row, 2);
+            QCOMPARE(sorted, QStringList({"a|2009|", "a|2007|first", "b|2008|second"}));
+            QVERIFY(boxes().isEmpty());
+        });
+    }
+
     void optionsAndHelp() {
         withAssistant([&](frmExportAssistant& w) {
             QAction* autoFit = w.menuItem(QStringLiteral("mnuOptionsAutoFitExcelColumns"));

@@ -710,27 +710,64 @@ private slots:
 
     // The file prompt gives back the survey database itself, or a workbook name that is a link to
     // it: the run refuses before anything is asked or started, and the survey file stays whole.
-    void theSurveyDatabaseIsNeverReplaced_data() {
-        QTest::addColumn<bool>("throughALink");
-        QTest::newRow("the survey file") << false;
-        QTest::newRow("a link to it") << true;
+    // A name the file prompt gives back may stand for the survey file, or for a file SQLite or an
+    // estimate run keeps beside it under its name (SQLite takes a file named like its journal for
+    // one a failed save left, and deletes it at the next open), or for no file at all: each is
+    // refused before anything is asked or started, saying what is wrong with it.
+    void namesThatCannotBeAWorkbookAreRefused_data() {
+        QTest::addColumn<QString>("chosen"); // "<survey>" stands for the survey file's path
+        QTest::addColumn<QString>("says");   // "" when the name is fine
+        const QString journal = QStringLiteral("is the name of the rollback journal of the survey database");
+        QTest::newRow("the survey file") << "<survey>"
+                                         << "is the survey database that the report reads";
+        QTest::newRow("a link to it") << "linked.xls"
+                                      << "is the survey database that the report reads";
+        QTest::newRow("its journal") << "<survey>-journal" << journal;
+        QTest::newRow("its write-ahead log") << "<survey>-wal"
+                                             << "is the name of the write-ahead log";
+        QTest::newRow("its shared-memory index") << "<survey>-shm"
+                                                 << "is the name of the shared-memory index";
+        QTest::newRow("the runs' lock file") << "<survey>-runlock"
+                                             << "is the name of the estimate runs' lock file";
+        QTest::newRow("the journal beside a link to it") << "linked.xls-journal" << journal;
+        QTest::newRow("the journal through a linked folder") << "folder link/survey.db3-journal" << journal;
+        QTest::newRow("a link to the journal") << "to the journal.xls" << journal;
+        QTest::newRow("a name ending in a slash") << "weekly.xls/"
+                                                  << "names a folder, not a file";
+        QTest::newRow("a folder") << "reports.d"
+                                  << "names a folder, not a file";
+        QTest::newRow("only like the journal") << "<survey>-journal.xls"
+                                               << "";
     }
-    void theSurveyDatabaseIsNeverReplaced() {
-        QFETCH(bool, throughALink);
+    void namesThatCannotBeAWorkbookAreRefused() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, says);
         exportfixture::addQuery({1, "qryAll", kTemplate, v("Data"), 1, 1, Null, Null});
         const QString survey = g_oDatabase.Name();
-        QString chosen = survey;
-        if (throughALink) {
-            chosen = out(QStringLiteral("linked.xls"));
-            QVERIFY(QFile::link(survey, chosen));
-        }
+        QVERIFY(QFile::link(survey, out(QStringLiteral("linked.xls"))));
+        QVERIFY(QFile::link(box->path(QString()), out(QStringLiteral("folder link"))));
+        QVERIFY(QFile::link(survey + QStringLiteral("-journal"), out(QStringLiteral("to the journal.xls"))));
+        QVERIFY(QDir().mkpath(out(QStringLiteral("reports.d"))));
+        const QString name = chosen.startsWith(QLatin1String("<survey>"))
+                                 ? survey + chosen.mid(int(qstrlen("<survey>")))
+                                 : out(chosen);
         const qint64 size = QFileInfo(survey).size();
-        QCOMPARE(run(chosen), RunEnd::Cancelled);
+        if (says.isEmpty()) {
+            QCOMPARE(run(name), RunEnd::Complete);
+            QVERIFY(boxes().isEmpty());
+            QVERIFY(saved(name));
+            return;
+        }
+        QCOMPARE(run(name), RunEnd::Cancelled);
         checkEnded(RunEnd::Cancelled);
         QCOMPARE(boxes().size(), 1);
-        QVERIFY(
-            boxes().last().prompt.contains(QStringLiteral("is the survey database that the report reads")));
+        QVERIFY2(boxes().last().prompt.startsWith(QLatin1Char('\'') + name + QStringLiteral("' ") + says),
+                 qPrintable(boxes().last().prompt));
+        QVERIFY(boxes().last().prompt.endsWith(
+            QStringLiteral("Output request cancelled.  Try again using a different name.")));
         QCOMPARE(fake->startCount(), 0);
+        for (const char* companion : {"-journal", "-wal", "-shm", "-runlock"})
+            QVERIFY(!QFileInfo::exists(survey + QLatin1String(companion)));
         QCOMPARE(QFileInfo(survey).size(), size);
         QCOMPARE(g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA quick_check")).Fields(0).toString(),
                  QStringLiteral("ok"));

@@ -5,6 +5,7 @@
 #include "CExcelExporter.h"
 #include "ExportRunFixture.h"
 #include "FlexGrid.h"
+#include "NoResultsNotice.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
@@ -28,6 +29,8 @@
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cmath>
 
 using basExporter::RunEnd;
 using exportfixture::Query;
@@ -323,6 +326,108 @@ private slots:
         office->close(back);
     }
 
+    // A report query does only what the judge allows, also while it is read: a pragma function that
+    // does more than report (pragma_optimize runs ANALYZE, which writes statistics into the file),
+    // in whatever place of the query, and a function that changes the connection are refused and
+    // change nothing; what only reads makes its workbook, also with a comment after its last ";".
+    // The survey file keeps its bytes either way.
+    void aReportQueryNeverChangesTheSurveyFile_data() {
+        QTest::addColumn<QStringList>("setup"); // statements run on the file before the report
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows"); // -1: refused
+        const QStringList none;
+        QTest::newRow("pragma_optimize") << none << "SELECT * FROM pragma_optimize" << -1;
+        QTest::newRow("pragma_optimize with a mask")
+            << none << "SELECT count(*) FROM pragma_optimize(0x10002)" << -1;
+        QTest::newRow("pragma_optimize in a union")
+            << none << "SELECT N FROM tblNumbers UNION ALL SELECT * FROM pragma_optimize" << -1;
+        QTest::newRow("pragma_optimize in a subquery")
+            << none << "SELECT N, (SELECT count(*) FROM main.PRAGMA_OPTIMIZE) FROM tblNumbers" << -1;
+        QTest::newRow("pragma_optimize in a view")
+            << QStringList{"CREATE VIEW vOptimize AS SELECT * FROM pragma_optimize"}
+            << "SELECT * FROM vOptimize" << -1;
+        QTest::newRow("a setting through a pragma function")
+            << none << "SELECT * FROM pragma_foreign_keys" << -1;
+        QTest::newRow("a tokenizer registered")
+            << none << "SELECT fts3_tokenizer('mine', fts3_tokenizer('simple'))" << -1;
+        QTest::newRow("an extension loaded") << none << "SELECT load_extension('libnothing')" << -1;
+        QTest::newRow("ANALYZE after a query") << none << "SELECT N FROM tblNumbers; ANALYZE" << -1;
+        QTest::newRow("a table's columns") << none << "SELECT name FROM pragma_table_info('tblNumbers')" << 3;
+        QTest::newRow("json") << none << "SELECT value FROM json_each('[1, 2]')" << 2;
+        QTest::newRow("a comment after the last ;")
+            << none << "SELECT N FROM tblNumbers WHERE N < 5; -- all rows" << 4;
+        QTest::newRow("comments after it")
+            << none << "SELECT N FROM tblNumbers WHERE N < 5; /* c */ ; -- end" << 4;
+        QTest::newRow("a table named like a pragma function")
+            << QStringList{"CREATE TABLE pragma_optimize (N INTEGER PRIMARY KEY)",
+                           "INSERT INTO pragma_optimize VALUES (1), (2)"}
+            << "SELECT * FROM pragma_optimize" << 2;
+        QTest::newRow("a full-text search")
+            << QStringList{"CREATE VIRTUAL TABLE tblNotes USING fts5(Body)",
+                           "INSERT INTO tblNotes VALUES ('net checked twice'), ('high water')"}
+            << "SELECT Body FROM tblNotes WHERE tblNotes MATCH 'net'" << 1;
+    }
+    void aReportQueryNeverChangesTheSurveyFile() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        const QString name = QStringLiteral("judged-%1.db3").arg(QTest::currentDataTag()).replace(' ', '-');
+        openDatabase(name, false);
+        // An index the report's connection has used: PRAGMA optimize analyses such tables.
+        setup << QStringLiteral("CREATE INDEX ixNumbersLabel ON tblNumbers (Label)");
+        for (const QString& statement : setup)
+            g_oDatabase.Execute(statement);
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryJudged', ?)"),
+                            {sql});
+        exportfixture::addQuery({1, "qryJudged", QVariant(templatePath), v("Data"), 1, 1, Null, Null});
+        // The file is read with no connection open, so that no lock of the program is dropped.
+        const auto bytes = [this, &name] {
+            g_oDatabase.Close();
+            QFile file(path(name));
+            const QByteArray all = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.close();
+            exportfixture::openAsTabulo(path(name));
+            return all;
+        };
+        const QByteArray before = bytes();
+        QCOMPARE(g_oDatabase.OpenRecordset(QStringLiteral("SELECT N FROM tblNumbers WHERE Label = 'row 3'"))
+                     .Fields(0)
+                     .toInt(),
+                 3);
+
+        const QString output = path(QStringLiteral("judged.xls"));
+        QFile::remove(output);
+        const RunEnd end = run(QStringLiteral("Weekly"), output);
+        // The file first: whatever the run said, nothing of it may have changed.
+        QCOMPARE(g_oDatabase
+                     .OpenRecordset(QStringLiteral(
+                         "SELECT group_concat(name) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"))
+                     .Fields(0)
+                     .toString(),
+                 QString());
+        bool registered = true;
+        try {
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT fts3_tokenizer('mine')"));
+        } catch (const AppError&) {
+            registered = false;
+        }
+        QVERIFY(!registered);
+        QVERIFY(bytes() == before);
+        if (rows < 0) {
+            QCOMPARE(end, RunEnd::Failed);
+            QCOMPARE(MessageService::lastShown().prompt,
+                     basExporter::ChangesDataText(QStringLiteral("qryJudged")));
+            QVERIFY(!QFile::exists(output));
+            return;
+        }
+        QCOMPARE(end, RunEnd::Complete);
+        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+        const WorkbookId back = readBack(output);
+        QVERIFY(office->cellValue(back, 3, rows + 1, 1).isValid());
+        QVERIFY(!office->cellValue(back, 3, rows + 2, 1).isValid());
+        office->close(back);
+    }
+
     void runsThatEndEarly_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QVariant>("parameters");
@@ -440,7 +545,86 @@ private slots:
         QCOMPARE(QDir(path(QStringLiteral("replace"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"report.xls"}));
     }
+
+    // A finished estimate whose run stored no summaries (one of an earlier version of the program,
+    // finished while Tabulo had the file open): the report has them worked out before it reads them.
+    // When another program keeps the file from it meanwhile, the report says that they are missing,
+    // why, and how to get them, and makes no workbook; once the file is free the report goes through.
+    void anEstimateRunByAnEarlierVersionGetsItsSummaries_data() {
+        QTest::addColumn<bool>("fileHeld");
+        QTest::newRow("worked out for the report") << false;
+        QTest::newRow("another program is saving") << true;
+    }
+    void anEstimateRunByAnEarlierVersionGetsItsSummaries() {
+        QFETCH(bool, fileHeld);
+        openDatabase(QStringLiteral("earlier run %1.db3").arg(int(fileHeld)), true);
+        const QString file = g_oDatabase.Name();
+        testsupport::runScriptOn(
+            file,
+            QStringLiteral(
+                "INSERT INTO tblOUTPUT_CATCH VALUES (1, 0, 2008, 27, 1, 1, 1, 120), (1, 1, 2008, 27, 1, 1, "
+                "1, "
+                "110), (1, 2, 2008, 27, 1, 1, 1, 130), (1, 3, 2008, 27, 1, 1, 1, 125), (1, 4, 2008, 27, 1, "
+                "1, "
+                "1, 115);"
+                "INSERT INTO tblOUTPUT_Cpue VALUES (1, 0, 2008, 27, 1, 1, 1, 0.5), (1, 1, 2008, 27, 1, 1, 1, "
+                "0.25), (1, 2, 2008, 27, 1, 1, 1, 0.75);"
+                "INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, "
+                "GearTypeID, SpeciesID) VALUES (1, 2008, 28, 1, 1, 1), (1, 2008, 27, 1, 1, 2);"
+                "INSERT INTO tblEstimateRunStatus VALUES (1, 5, 5, 1);"));
+        const QString output = path(QStringLiteral("catch estimate %1.xls").arg(int(fileHeld)));
+        if (fileHeld) {
+            testsupport::OtherProcessLock saving(file, testsupport::OtherProcessLock::Kind::Write,
+                                                 QStringLiteral("UPDATE tblSpecies SET Name = Name"));
+            MessageService::clear();
+            MessageService::queueText(output);
+            QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Failed);
+            QCOMPARE(MessageService::shown().size(), 1);
+            QCOMPARE(MessageService::shown().first().prompt,
+                     NoResultsNotice::missingSummariesText(
+                         QStringLiteral("Weeks 27-29 of 2008, weekly"),
+                         QStringLiteral("The survey database is locked by another user or program.")));
+            QVERIFY(!QFile::exists(output));
+            QVERIFY(g_oDatabase.EstimatesWithoutSummaries().contains(1));
+        }
+        MessageService::clear();
+        MessageService::queueText(output);
+        QCOMPARE(basExporter::RunExport(QStringLiteral("Catch estimate"), 2), RunEnd::Complete);
+
+        // Species by name: Chinook (every stratum sent to review), then Sockeye.
+        const WorkbookId back = readBack(output);
+        QCOMPARE(office->cellValue(back, 2, 2, 2), v("Chinook salmon"));
+        QCOMPARE(office->cellValue(back, 2, 2, 3), QVariant());
+        QCOMPARE(office->cellValue(back, 2, 2, 10), QVariant(1.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 2), v("Sockeye salmon"));
+        // Catch 120 over 110, 130, 125, 115: standard error sqrt(250 / 3), 110 and 130, 4 replicates,
+        // 1 stratum summed and 1 without an estimate.
+        QCOMPARE(office->cellValue(back, 2, 3, 3), QVariant(120.0));
+        QVERIFY(std::abs(office->cellValue(back, 2, 3, 4).toDouble() - std::sqrt(250.0 / 3.0)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 3, 5), QVariant(110.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 6), QVariant(130.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 7), QVariant(4.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 9), QVariant(1.0));
+        QCOMPARE(office->cellValue(back, 2, 3, 10), QVariant(1.0));
+        // The stratum's catch (from L) and CPUE (from X), each with its spread.
+        QCOMPARE(office->cellValue(back, 2, 2, 18), QVariant(120.0));
+        QVERIFY(std::abs(office->cellValue(back, 2, 2, 19).toDouble() - std::sqrt(250.0 / 3.0)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 2, 22), QVariant(4.0));
+        QCOMPARE(office->cellValue(back, 2, 2, 30), QVariant(0.5));
+        QVERIFY(std::abs(office->cellValue(back, 2, 2, 31).toDouble() - std::sqrt(0.125)) < 1e-9);
+        QCOMPARE(office->cellValue(back, 2, 2, 32), QVariant(0.25));
+        QCOMPARE(office->cellValue(back, 2, 2, 33), QVariant(0.75));
+        QCOMPARE(office->cellValue(back, 2, 2, 34), QVariant(2.0));
+        office->close(back);
+        QVERIFY(g_oDatabase.EstimatesWithoutSummaries().isEmpty());
+    }
 };
 
-QTEST_MAIN(TestExportRunOffice)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExportRunOffice t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_export_run_office.moc"

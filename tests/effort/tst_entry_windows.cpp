@@ -1,8 +1,9 @@
 // What the data-entry windows (catch interviews, gear counts, effort surveys, fishery openings) do
 // alike, each tried through the shown window with keys and clicks: OK never throws away a typed
 // record (a lock held by another program, a write the database refuses, a form with nothing to
-// add), only what the user typed counts as unsaved, and a click into an empty date box starts the
-// date at its first place.
+// add), only what the user typed counts as unsaved (not a tab page looked at), a click into an
+// empty date box starts the date at its first place, and a box shown while a control has the focus
+// does not make the control's leave handler ask a question of its own.
 
 #include "AppGlobals.h"
 #include "EffortTestKit.h"
@@ -16,19 +17,24 @@
 #include "forms/DataGrid.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
+#include "forms/WidgetMessagePresenter.h"
 #include "frmCatchSurveys2002.h"
 #include "frmEditItem.h"
 #include "frmEffortProfile2002.h"
 #include "frmFisheryOpenings2002.h"
 #include "frmGearCounts2002.h"
+#include "frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
@@ -62,6 +68,33 @@ const Kind kCatch{"frmCatchSurveys2002", "tblCatchSurveys_Episode", "PaperSheetI
                   "Catch interview successfully added"};
 const Kind kOpenings{"frmFisheryOpenings2002", "tblAreaOpenings", "StartOpening = '2008-06-25 08:00:00'",
                      "Fishery regulations successfully added"};
+
+// Shows every box as the program shows it, made active as a desktop makes a new box active, and
+// answers it with Escape pressed in it (No, Cancel or OK), as a user would. The message service
+// records each box.
+class ShownBoxes : public WidgetMessagePresenter {
+public:
+    int messageBox(const QString& prompt, int style, const QString& title) override {
+        auto* answer = new QTimer;
+        answer->setInterval(10);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries] {
+            // A box shown on top of this one is answered first.
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() != prompt) return;
+            // (A box that never becomes active is answered all the same after a while.)
+            if (!box->isActiveWindow() && ++*tries < 200) {
+                box->activateWindow();
+                return;
+            }
+            answer->stop();
+            answer->deleteLater();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+        });
+        answer->start();
+        return WidgetMessagePresenter::messageBox(prompt, style, title);
+    }
+};
 
 const Kind& kindOf(const QString& window) {
     if (window == QLatin1String(kGearCounts.window)) return kGearCounts;
@@ -137,6 +170,11 @@ class TestEntryWindows : public QObject {
         QVERIFY(grid->isEditing());
         QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focused(), count);
+    }
+    void clickTab(int index) {
+        QTabBar* tabs = child<QTabWidget>("sstTab")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(child<QTabWidget>("sstTab")->currentIndex(), index);
     }
     void press(const char* button) {
         auto* b = child<QPushButton>(button);
@@ -430,6 +468,116 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Escape);
         QVERIFY(!prompts().contains(kDiscard));
         QVERIFY(!form->isVisible());
+    }
+
+    // The "Secondary (Optional)" page looked at, on a new form and on a stored record opened as the
+    // explorer opens it: Escape closes without asking. Typing on that page still asks.
+    void lookingAtTheSecondPageIsNoTyping_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("recordKey");
+        QTest::addColumn<QString>("notes"); // typed into the page's notes ("": nothing typed)
+        const QList<std::pair<const char*, QString>> windows = {{kGearCounts.window, kStoredFlight},
+                                                                {kEfforts.window, kStoredSurvey},
+                                                                {kCatch.window, kStoredInterview}};
+        for (const auto& [window, key] : windows) {
+            QTest::addRow("%s, new", window) << QString::fromLatin1(window) << QString() << QString();
+            QTest::addRow("%s, stored", window) << QString::fromLatin1(window) << key << QString();
+            QTest::addRow("%s, new, notes typed", window) << QString::fromLatin1(window) << QString() << "x";
+            QTest::addRow("%s, stored, notes typed", window) << QString::fromLatin1(window) << key << "x";
+        }
+    }
+    void lookingAtTheSecondPageIsNoTyping() {
+        QFETCH(QString, window);
+        QFETCH(QString, recordKey);
+        QFETCH(QString, notes);
+        openWindow(window, recordKey);
+        clickTab(1);
+        if (!notes.isEmpty()) {
+            const char* name = window == QLatin1String(kGearCounts.window) ? "rchGearNotes"
+                               : window == QLatin1String(kEfforts.window)  ? "rchEffortNotes"
+                                                                           : "rchCatchNotes";
+            auto* box = child<QPlainTextEdit>(name);
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(focused(), box);
+            QTest::keyClicks(focused(), notes);
+        }
+        MessageService::clear();
+        QTest::keyClick(focused(), Qt::Key_Escape); // No, the default, when asked
+        if (notes.isEmpty()) {
+            QCOMPARE(prompts(), QStringList());
+            QVERIFY(!form->isVisible());
+        } else {
+            QCOMPARE(prompts(), QStringList({kDiscard}));
+            QVERIFY(form->isVisible());
+        }
+    }
+
+    // A box the window shows while a date box has the focus (the discard question of Escape, the
+    // question of a save by its access key, the main window's exit question) takes the keyboard
+    // away from the window without the focus leaving the date box: the date box's leave handler
+    // asks nothing on top of it. Leaving the box by Tab still runs its handler.
+    void aBoxIsNoLeavingTheFocusedBox_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("doing");
+        QTest::addColumn<QStringList>("asked"); // the beginnings of the boxes shown, in order
+        const QString regulations = QStringLiteral("Vostra strongly recommends defining weekly fishery");
+        const QString move = QStringLiteral("The new start leaves these hours out");
+        QTest::newRow("gear counts, Escape")
+            << QString::fromLatin1(kGearCounts.window) << "escape" << QStringList{kDiscard};
+        QTest::newRow("gear counts, main window closed")
+            << QString::fromLatin1(kGearCounts.window) << "exit" << QStringList{frmMain::exitQuestion()};
+        QTest::newRow("gear counts, Tab")
+            << QString::fromLatin1(kGearCounts.window) << "tab" << QStringList{regulations};
+        QTest::newRow("effort, Alt+O") << QString::fromLatin1(kEfforts.window) << "alt+o"
+                                       << QStringList{move, QString::fromLatin1(kEfforts.success)};
+        QTest::newRow("effort, Tab") << QString::fromLatin1(kEfforts.window) << "tab" << QStringList{move};
+    }
+    void aBoxIsNoLeavingTheFocusedBox() {
+        QFETCH(QString, window);
+        QFETCH(QString, doing);
+        QFETCH(QStringList, asked);
+        const bool effort = window == QLatin1String(kEfforts.window);
+        // A week without regulations: leaving the gear-count entry time asks to enter them.
+        if (!effort) g_oDatabase.Execute(QStringLiteral("DELETE FROM tblAreaOpenings"));
+        std::unique_ptr<frmMain> main;
+        if (doing == "exit") {
+            main = std::make_unique<frmMain>();
+            main->show();
+        }
+        openWindow(window);
+        typeRecord(window);
+        // Back into the date box: a start that leaves out the hour with the count, or the entry time
+        // as it was typed.
+        const char* date = effort ? "txtSurveyStartDate" : "txtInterviewDate";
+        clickInto(child<QWidget>(date));
+        if (effort) {
+            QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focused(), QStringLiteral("230720080900"));
+        }
+        MessageService::clear();
+        ShownBoxes boxes;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&boxes);
+        if (doing == "escape")
+            QTest::keyClick(focused(), Qt::Key_Escape);
+        else if (doing == "alt+o")
+            QTest::keyClick(focused(), Qt::Key_O, Qt::AltModifier); // clicks OK a little later
+        else if (doing == "tab")
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        else
+            main->windowHandle()->close();
+        if (doing == "alt+o") QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+
+        const QStringList shown = prompts();
+        QCOMPARE(shown.size(), asked.size());
+        for (int i = 0; i < asked.size(); ++i)
+            QVERIFY2(shown[i].startsWith(asked[i]), qPrintable(shown[i]));
+        if (doing == "exit") QVERIFY(main->isVisible());
+        // No kept the counts with the start they belong to, and OK stored them.
+        if (doing == "alt+o") QCOMPARE(storedRecords(window), 1);
     }
 
     // A click anywhere into an empty date box starts the date at its first place; a click into a

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -64,6 +65,59 @@ int writeOnce(const char* path) {
     std::cout << rc << std::endl;
     sqlite3_close(db);
     return 0;
+}
+
+// Child mode: another user's program that saves every `everyMs` with a wait for locks of `waitMs`,
+// until a line comes on its input; then prints how many saves went in and how many were refused.
+int saveLoop(const char* path, int waitMs, int everyMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, waitMs);
+    std::cout << "saving" << std::endl;
+    int saved = 0, refused = 0;
+    pollfd input{0, POLLIN, 0};
+    while (::poll(&input, 1, everyMs) == 0) {
+        if (sqlite3_exec(db, "BEGIN; INSERT INTO tblSaves DEFAULT VALUES; COMMIT;", nullptr, nullptr,
+                         nullptr) == SQLITE_OK) {
+            ++saved;
+        } else {
+            ++refused;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    std::cout << saved << ' ' << refused << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
+// Set-up of damaged files, before any connection has the file open: a page as bytes, and one
+// value a query gives on a connection of its own.
+QByteArray pageOf(const QString& path, quint32 page) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(qint64(page - 1) * 4096)) return {};
+    return f.read(4096);
+}
+void putPage(const QString& path, quint32 page, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * 4096)) f.write(bytes);
+}
+quint32 get4(const QByteArray& b, int at) {
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 |
+           quint32(quint8(b[at + 3]));
+}
+void put4(QByteArray& b, int at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (24 - 8 * i));
+}
+quint32 numberOn(const QString& path, const QString& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st, nullptr);
+    const quint32 value = sqlite3_step(st) == SQLITE_ROW ? quint32(sqlite3_column_int64(st, 0)) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return value;
 }
 
 } // namespace
@@ -165,13 +219,20 @@ private slots:
     void indexDamageIsFoundBeforeTheFirstWrite_data() {
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<bool>("inBackground");
-        QTest::newRow("damaged, checked at open") << true << false;
-        QTest::newRow("damaged, checked in the background") << true << true;
-        QTest::newRow("sound, checked in the background") << false << true;
+        QTest::addColumn<bool>("byRows");
+        QTest::newRow("damaged, checked at open") << true << false << false;
+        QTest::newRow("damaged, checked in the background") << true << true << false;
+        QTest::newRow("damaged, checked in the background by rows") << true << true << true;
+        QTest::newRow("sound, checked in the background") << false << true << false;
+        QTest::newRow("sound, checked in the background by rows") << false << true << true;
     }
     void indexDamageIsFoundBeforeTheFirstWrite() {
         QFETCH(bool, damaged);
         QFETCH(bool, inBackground);
+        QFETCH(bool, byRows);
+        const qint64 wholeLimit = detail::FileCheck::wholeTableLimit();
+        auto restoreWhole = qScopeGuard([wholeLimit] { detail::FileCheck::setWholeTableLimit(wholeLimit); });
+        if (byRows) detail::FileCheck::setWholeTableLimit(0);
         const QString path = box.path(QStringLiteral("index-%1.db3").arg(QTest::currentDataTag()));
         QFile::remove(path);
         testsupport::createBareDatabase(
@@ -217,7 +278,9 @@ private slots:
             if (damaged) {
                 QCOMPARE(failure.number(), err::Corrupt);
                 QVERIFY2(failure.description().contains("is damaged") &&
-                             failure.description().contains("idxPermitName"),
+                             failure.description().contains(byRows ? "row 1 of tblPermit does not agree with "
+                                                                     "index idxPermitName"
+                                                                   : "idxPermitName"),
                          qPrintable(failure.description()));
             } else {
                 // A sound file takes the write once the check has passed; the key still counts.
@@ -354,6 +417,145 @@ private slots:
         QCOMPARE(errorOf([&] { opened.Execute("INSERT INTO tblPermit VALUES (3, 'A3', 'X3')"); }),
                  err::Corrupt);
         opened.Close();
+    }
+
+    // Damage of the pages that no table's rows show, and an index with entries of no row: the check
+    // finds each whole (here every table is checked by rows, as a big one is), before anything is
+    // written. A write into a page that is also free, or used by another tree, would spoil both.
+    void damageOfThePagesIsFound_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a page used by two indexes") << "shared"
+                                                    << "used twice";
+        QTest::newRow("a page both free and in use") << "free"
+                                                     << "the free list";
+        QTest::newRow("rowids out of order") << "order"
+                                             << "out of order";
+        QTest::newRow("an index with entries of no row")
+            << "entries"
+            << "index idxPermitCode holds 1200 entries for the 1000 rows";
+    }
+    void damageOfThePagesIsFound() {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        const QString path = box.path(QStringLiteral("pages-%1.db3").arg(damage));
+        QFile::remove(path);
+        const QString rows = QStringLiteral(
+            "INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+            "SELECT i, printf('X%06d', i) FROM n;");
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Code TEXT NOT NULL); CREATE INDEX "
+            "idxPermitCode ON tblPermit (Code); CREATE TABLE tblPermitOld (PermitID INTEGER PRIMARY KEY, "
+            "Code TEXT NOT NULL); CREATE INDEX idxPermitOldCode ON tblPermitOld (Code);" +
+                rows.arg("tblPermit").arg(damage == "entries" ? 1000 : 3000) +
+                rows.arg("tblPermitOld").arg(damage == "entries" ? 1200 : 3000));
+        const auto pageOfTree = [&](const char* tree, const char* kind) {
+            return numberOn(path,
+                            QStringLiteral("SELECT pageno FROM dbstat WHERE name = '%1' AND pagetype = '%2' "
+                                           "ORDER BY pageno LIMIT 1")
+                                .arg(tree, kind));
+        };
+        if (damage == "shared") {
+            // The last child of one index's root is a leaf of the other index.
+            const quint32 root =
+                numberOn(path, "SELECT rootpage FROM sqlite_master WHERE name = 'idxPermitCode'");
+            QByteArray page = pageOf(path, root);
+            QCOMPARE(int(page[0]), 2);
+            put4(page, 8, pageOfTree("idxPermitOldCode", "leaf"));
+            putPage(path, root, page);
+        } else if (damage == "free") {
+            testsupport::runScriptOn(path, "DELETE FROM tblPermitOld");
+            const quint32 trunk = get4(pageOf(path, 1), 32);
+            QByteArray page = pageOf(path, trunk);
+            QVERIFY(get4(page, 4) > 0);
+            put4(page, 8, pageOfTree("tblPermit", "leaf"));
+            putPage(path, trunk, page);
+        } else if (damage == "order") {
+            const quint32 leaf = pageOfTree("tblPermit", "leaf");
+            QByteArray page = pageOf(path, leaf);
+            QVERIFY(get4(page, 3) >> 16 > 1);
+            std::swap(page[8], page[10]);
+            std::swap(page[9], page[11]);
+            putPage(path, leaf, page);
+        } else {
+            // The index of the first table takes the tree of the second, which has 200 rows more (and
+            // the second the first's): every row of the first still finds its own entry.
+            const quint32 mine =
+                numberOn(path, "SELECT rootpage FROM sqlite_master WHERE name = 'idxPermitCode'");
+            const quint32 other =
+                numberOn(path, "SELECT rootpage FROM sqlite_master WHERE name = 'idxPermitOldCode'");
+            testsupport::runScriptOn(path,
+                                     QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET "
+                                                    "rootpage = %1 WHERE name = 'idxPermitCode'; UPDATE "
+                                                    "sqlite_master SET rootpage = %2 WHERE name = "
+                                                    "'idxPermitOldCode';")
+                                         .arg(other)
+                                         .arg(mine));
+        }
+        const QByteArray before = contents(path);
+        const qint64 limit = detail::FileCheck::wholeTableLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setWholeTableLimit(limit); });
+        detail::FileCheck::setWholeTableLimit(0);
+
+        AppError failure;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(path);
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        QCOMPARE(failure.number(), err::Corrupt);
+        QVERIFY2(failure.description().contains("is damaged") && failure.description().contains(said),
+                 qPrintable(failure.description()));
+        QCOMPARE(contents(path), before);
+    }
+
+    // The background check of a big file keeps nothing back: reads that SQLite prepares as writes of
+    // its layout (json_each, the pragma functions) do not wait for it; another program saving every
+    // 100 ms, waiting for locks a fifth of the usual 2 s, gets every save in while it runs; and our
+    // own first save goes in once it has passed.
+    void aBackgroundCheckOfABigFileHoldsNothingBack() {
+        const QString path = box.path(QStringLiteral("big.db3"));
+        QFile::remove(path);
+        // Some 100 MB with three unique indexes of long keys: the whole file's check takes seconds.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); CREATE TABLE tblPermit (PermitID INTEGER "
+            "PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE, Code TEXT NOT NULL COLLATE NOCASE, Holder "
+            "TEXT NOT NULL COLLATE NOCASE); CREATE UNIQUE INDEX idxPermitName ON tblPermit (Name); CREATE "
+            "UNIQUE INDEX idxPermitCode ON tblPermit (Code); CREATE UNIQUE INDEX idxPermitHolder ON "
+            "tblPermit (Holder); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+            "+ 1 FROM n WHERE i < 200000) SELECT i, printf('%.60c%08d', 'n', i), printf('%.60c%08d', 'c', "
+            "i), printf('%.60c%08d', 'h', i) FROM n;");
+        Workspace ours = DBEngine::CreateWorkspace();
+        Database mine = ours.OpenDatabase(path);
+        const auto check = detail::FileCheck::of(path, true);
+        QCOMPARE(check->state(), detail::FileCheck::State::Running);
+        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblPermit WHERE PermitID IN (SELECT value FROM "
+                                    "json_each(?))",
+                                    {QStringLiteral("[1, 2, 3]")})
+                     .Fields(0)
+                     .toInt(),
+                 3);
+        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM pragma_index_list('tblPermit')").Fields(0).toInt(),
+                 3);
+        QCOMPARE(check->state(), detail::FileCheck::State::Running);
+
+        QProcess saver;
+        saver.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--save-loop"), path, "400", "100"});
+        QVERIFY(saver.waitForReadyRead(10000));
+        QCOMPARE(saver.readLine().trimmed(), QByteArray("saving"));
+        QVERIFY(check->wait());
+        saver.write("stop\n");
+        QVERIFY(saver.waitForFinished(10000));
+        const QList<QByteArray> counts = saver.readAll().trimmed().split(' ');
+        QCOMPARE(counts.size(), 2);
+        QCOMPARE(counts[1].toInt(), 0); // refused
+        QVERIFY2(counts[0].toInt() >= 3, counts[0].constData());
+        mine.Execute("INSERT INTO tblPermit VALUES (200001, 'Ours', 'Ours', 'Ours')");
+        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblSaves").Fields(0).toInt(), counts[0].toInt());
+        mine.Close();
     }
 
     // Files of the program's own or an older layout open; one made by a newer version does not.
@@ -676,6 +878,8 @@ private slots:
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--save-loop")
+        return saveLoop(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
     const int child = testsupport::runChildMode(argc, argv);
     if (child >= 0) return child;

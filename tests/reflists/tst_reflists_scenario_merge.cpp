@@ -3,20 +3,25 @@
 // rule where a scenario already names the new one), the question and the audit entry name them, an
 // estimate still runs to its end afterwards; and a scenario or a scope row (unit, species, gear type) of
 // an estimate that has output refuses the merge, before the question and again inside the write.
+// Delete of such an item is refused in the same way, also where the rows go with another item that the
+// delete takes along (the access sites of a unit).
 
 #include "AppGlobals.h"
 #include "EditModeFlags.h"
 #include "ListItemMerger.h"
+#include "LookupTable.h"
 #include "MAINCODE.h"
 #include "ModalDriver.h"
 #include "ReferenceListCatalogue.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "basEditAccessSite.h"
 #include "basEditItem.h"
 #include "basEditManagementUnit.h"
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+#include "frmEditAccessSite.h"
 #include "frmEditItem.h"
 #include "frmEditManagementUnit.h"
 #include "system/EventLog.h"
@@ -60,17 +65,23 @@ void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
+// Shows a list editor, active, and clicks the tab of an action.
+void showOnTab(QWidget* f, int tab) {
+    f->show();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    auto* tabs = child<QTabWidget>(f, "tabDBAction");
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    QCOMPARE(tabs->currentIndex(), tab);
+}
+
 // Opens the editor of a list on an item and replaces it with another as a user does: the Replace tab,
 // the new item chosen in its list with the arrow keys, the Replace button.
 template <class Form> void replaceIn(const QString& newName, const std::function<void()>& open) {
     ModalDriver<Form>::set([newName](Form& f) {
-        f.show();
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto* tabs = child<QTabWidget>(&f, "tabDBAction");
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tabReplaceRecord).center());
-        QCOMPARE(tabs->currentIndex(), int(tabReplaceRecord));
+        showOnTab(&f, tabReplaceRecord);
+        if (QTest::currentTestFailed()) return;
         auto* with = child<QComboBox>(&f, "cboReplaceWith");
         with->setFocus(Qt::TabFocusReason);
         for (int i = 0; i < 6 && with->currentText() != newName; ++i)
@@ -96,6 +107,61 @@ void replaceItem(int kind, const QString& oldName, qint32 oldId, const QString& 
     });
 }
 
+// Opens the editor of a list on an item and deletes it as a user does: the Delete tab, then the Delete
+// button pressed with the space bar.
+template <class Form> void deleteIn(const std::function<void()>& open) {
+    ModalDriver<Form>::set([](Form& f) {
+        showOnTab(&f, tabDeleteRecord);
+        if (QTest::currentTestFailed()) return;
+        auto* button = child<QPushButton>(&f, "cmdDelete");
+        button->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    open();
+    ModalDriver<Form>::reset();
+}
+
+void deleteItem(int kind, const QString& name, qint32 id) {
+    if (kind == ListKind::ManagementUnits) {
+        deleteIn<frmEditManagementUnit>([&] {
+            basEditManagementUnit::frmEditManagementUnit_Setup(emAll, id, true);
+            basEditManagementUnit::frmEditManagementUnit_Show();
+        });
+    } else if (kind == ListKind::AccessSites) {
+        deleteIn<frmEditAccessSite>([&] {
+            basEditAccessSite::frmEditAccessSite_Setup(emAll, name, id, true);
+            basEditAccessSite::frmEditAccessSite_Show();
+        });
+    } else {
+        deleteIn<frmEditItem>([&] {
+            basEditItem::frmEditItem_Setup(kind, emAll, name, id, true);
+            basEditItem::frmEditItem_Show();
+        });
+    }
+}
+
+qint64 itemRows(int kind, qint32 id) {
+    const ReferenceListDef& list = ReferenceListCatalogue::of(ListKind::Kind(kind));
+    return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(list.table, list.idColumn), {id})
+        .toLongLong();
+}
+
+// Every row of the estimate definitions and of the scenarios they name: what a delete must leave as it
+// is when it touches an estimate with output.
+QStringList definitionRows() {
+    QStringList all;
+    for (const char* table :
+         {"tblAreasInterestDefinitions", "tblSpeciesInterestDefinitions", "tblGearInterestDefinitions",
+          "tblIbarScenarioDefinitions", "tblContactMethodEstimatorScenarioDefinitions",
+          "tblPbarScenarioDefinitions", "tblCpueAggregationScenarioDefinitions"}) {
+        QStringList tableRows = rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+        tableRows.sort();
+        all << QLatin1String(table) + QStringLiteral(": ") + tableRows.join(QLatin1Char(' '));
+    }
+    return all;
+}
+
 void replaceAerialWithBoat() {
     replaceItem(ListKind::ObservationModes, QStringLiteral("Aerial count"), 3, QStringLiteral("Boat count"));
 }
@@ -119,6 +185,8 @@ private slots:
     void cleanup() {
         ModalDriver<frmEditItem>::reset();
         basEditItem::frmEditItem_Unload();
+        basEditManagementUnit::frmEditManagementUnit_Unload();
+        basEditAccessSite::frmEditAccessSite_Unload();
         QCOMPARE(g_oWorkspace.transactionLevel(), 0);
         g_oDatabase.Close();
         g_oDatabase = dao::Database();
@@ -290,6 +358,133 @@ private slots:
         for (const auto& s : MessageService::shown())
             if (s.title == QLatin1String("Confirm Record Replacement")) question = s.prompt;
         QVERIFY2(question.contains("\t2 species of estimate definitions\r\n"), qPrintable(question));
+    }
+
+    // After a real run of the demo's first estimate, every list item whose delete would take rows of its
+    // definition (scope) or of a scenario it names is refused with the merge's reason, naming the estimate,
+    // before the question; nothing changes. The unit case with its own rows taken away after the run is
+    // refused through the access site that its delete would take along.
+    void aDeleteThatWouldChangeAnEstimateWithOutputIsRefused_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("prepare"); // run after the estimate
+        QTest::addColumn<QStringList>("uses");
+        const QString weekly = QStringLiteral("estimate 'Weeks 27-29 of 2008, weekly'");
+        QTest::newRow("species") << int(ListKind::Species) << "Chinook salmon" << 2 << QString()
+                                 << QStringList{weekly + ", among its species"};
+        QTest::newRow("gear type") << int(ListKind::GearTypes) << "Drift net" << 2 << QString()
+                                   << QStringList{weekly + ", among its gear types"};
+        QTest::newRow("observation mode, Ibar")
+            << int(ListKind::ObservationModes) << "Aerial count" << 3 << QString()
+            << QStringList{"Ibar scenario 'Aerial counts', named by " + weekly};
+        QTest::newRow("observation mode, contact method")
+            << int(ListKind::ObservationModes) << "Roving interview" << 2 << QString()
+            << QStringList{"contact method - Cpue estimator scenario 'Standard contact methods', named by " +
+                           weekly};
+        QTest::newRow("unit")
+            << int(ListKind::ManagementUnits) << "B1c:   Falls Canyon to Upper Forks" << 3 << QString()
+            << QStringList{weekly + ", among its management units",
+                           "Pbar aggregation scenario 'Sites within each unit', named by " + weekly,
+                           "Cpue aggregation scenario 'Neighbouring units pooled', named by " + weekly};
+        QTest::newRow("access site") << int(ListKind::AccessSites) << "Upper Forks Camp" << 4 << QString()
+                                     << QStringList{"Pbar aggregation scenario 'Sites within each unit', "
+                                                    "named by " +
+                                                    weekly};
+        QTest::newRow("unit, through its access site")
+            << int(ListKind::ManagementUnits) << "C3d:   Above the Forks" << 4
+            << "INSERT INTO tblManagementUnitDescriptions (ManagementUnitID, Name) VALUES (4, 'C3d:   Above "
+               "the Forks'); UPDATE tblAccessSiteDescriptions SET ManagementUnitID = 4 WHERE AccessSiteID = 4"
+            << QStringList{"Pbar aggregation scenario 'Sites within each unit', named by " + weekly +
+                           " (through its Access Site 'Upper Forks Camp')"};
+    }
+    void aDeleteThatWouldChangeAnEstimateWithOutputIsRefused() {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(int, id);
+        QFETCH(QString, prepare);
+        QFETCH(QStringList, uses);
+        QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Completed);
+        for (const QString& statement : prepare.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            g_oDatabase.Execute(statement);
+        MessageService::clear();
+        const QStringList before = definitionRows();
+        const qint64 catchRows =
+            scalar("SELECT count(*) FROM tblOUTPUT_CATCH AS C INNER JOIN tblSpecies AS S "
+                   "ON S.SpeciesID = C.SpeciesID WHERE C.EstimateID = 1")
+                .toLongLong();
+        const ReferenceListDef& list = ReferenceListCatalogue::of(ListKind::Kind(kind));
+
+        MessageService::queueForm({kPassword});
+        deleteItem(kind, name, id);
+        const MessageService::Shown refusal = MessageService::lastShown();
+        QCOMPARE(refusal.title, QStringLiteral("Integrity Violation"));
+        QString expected =
+            QStringLiteral("The ") + list.itemName + QStringLiteral(" '") + name +
+            QStringLiteral("' cannot be deleted: estimates with output in the database use it, "
+                           "and their results would no longer match what they name:\r\n");
+        for (const QString& use : uses)
+            expected += QLatin1Char('\t') + use + QStringLiteral("\r\n");
+        expected += QStringLiteral("\r\nThis output must be deleted (if appropriate) before the ") +
+                    list.itemName + QStringLiteral(" can be deleted.");
+        QCOMPARE(refusal.prompt, expected);
+        for (const auto& s : MessageService::shown())
+            QVERIFY(s.title != QLatin1String("Confirm Multiple Record Deletion")); // refused before asking
+        QCOMPARE(itemRows(kind, id), 1);
+        QCOMPARE(definitionRows(), before);
+        QCOMPARE(scalar("SELECT count(*) FROM tblOUTPUT_CATCH AS C INNER JOIN tblSpecies AS S ON S.SpeciesID "
+                        "= C.SpeciesID WHERE C.EstimateID = 1")
+                     .toLongLong(),
+                 catchRows);
+
+        // An estimate that gains output after the question was answered: the write refuses again.
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = 1"));
+        QCOMPARE(ListItemMerger::usesByPerformedEstimatesOfDelete(g_oDatabase, list, id), QStringList());
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_Cpue (EstimateID, Replicate, Year, Week, "
+                                           "ManagementUnitID, GearTypeID, SpeciesID, Cpue) "
+                                           "VALUES (2, 0, 2008, 28, 1, 1, 1, 0.5)"));
+        g_oWorkspace.BeginTrans();
+        const long refused = testsupport::errorOf([&] { LookupTable(g_oDatabase, list).remove(id); });
+        g_oWorkspace.Rollback();
+        QCOMPARE(refused, ListItemMerger::kScenarioOfPerformedEstimate);
+        QCOMPARE(itemRows(kind, id), 1);
+    }
+
+    // Deletes that touch no estimate with output go as before: the question (Yes its default), then the
+    // item and the rows that refer to it, scope and scenario rows of estimates without output included.
+    void aDeleteThatTouchesNoEstimateWithOutputGoesAsBefore_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<QString>("gone"); // rows that went with the item
+        QTest::newRow("species outside the scope, after the run")
+            << int(ListKind::Species) << "Coho salmon" << 3 << true << QString();
+        QTest::newRow("species in the scope, nothing run")
+            << int(ListKind::Species) << "Chinook salmon" << 2 << false
+            << "SELECT count(*) FROM tblSpeciesInterestDefinitions WHERE SpeciesID = 2";
+        QTest::newRow("observation mode, nothing run")
+            << int(ListKind::ObservationModes) << "Aerial count" << 3 << false
+            << "SELECT count(*) FROM tblIbarScenarioDefinitions WHERE ObservationModeID = 3";
+        QTest::newRow("unit, nothing run")
+            << int(ListKind::ManagementUnits) << "B1c:   Falls Canyon to Upper Forks" << 3 << false
+            << "SELECT count(*) FROM tblPbarScenarioDefinitions WHERE AccessSiteID = 4";
+    }
+    void aDeleteThatTouchesNoEstimateWithOutputGoesAsBefore() {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(int, id);
+        QFETCH(bool, run);
+        QFETCH(QString, gone);
+        if (run) QCOMPARE(MAINCODE::ESTIMATE(1), vostra::engine::RunOutcome::Completed);
+        if (!gone.isEmpty()) QVERIFY(scalar(gone).toInt() > 0);
+        MessageService::clear();
+        MessageService::queueForm({kPassword});
+        deleteItem(kind, name, id); // the question takes its default
+        QCOMPARE(MessageService::lastShown().title, QStringLiteral("Confirm Multiple Record Deletion"));
+        QCOMPARE(MessageService::lastShown().answer, int(vb::Yes));
+        QCOMPARE(itemRows(kind, id), 0);
+        if (!gone.isEmpty()) QCOMPARE(scalar(gone).toInt(), 0);
     }
 };
 

@@ -2,6 +2,8 @@
 // that version) is brought up to date at its first read-write open: afterwards its layout equals a
 // new file's, table for table, and every row it held is still there.
 #include "AppError.h"
+#include "DatabaseOpenFailure.h"
+#include "EstimateRunStatus.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
@@ -10,13 +12,17 @@
 #include "dao/Workspace.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
 
+#include <iostream>
 #include <string>
+#include <thread>
 
 using namespace dao;
 using testsupport::errorOf;
@@ -137,6 +143,67 @@ QMap<QString, QStringList> columnsOfEveryTable(Raw& db) {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+constexpr const char* kHoldMarkArgument = "--hold-run-mark";
+constexpr const char* kOpenArgument = "--open-telling-progress";
+
+// The child: another user's run of an estimate of the file, holding its mark until told to let go.
+int holdMark(const QString& path, int estimateId) {
+    const EstimateRunStatus::RunMark mark(path, estimateId);
+    std::cout << (mark.held() ? "held" : "not held") << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+// The child: opens the file read-write, printing each notice of its progress, and dwelling on each a
+// moment, so that it can be killed at a given one.
+int openTellingProgress(const QString& path) {
+    DBEngine::setUpdateNotice([](const DBEngine::UpdateProgress& p) {
+        std::cout << "at " << p.percent << (p.done ? " done" : "") << std::endl;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    DBEngine::CreateWorkspace().OpenDatabase(path).Close();
+    std::cout << "opened" << std::endl;
+    return 0;
+}
+
+// A second process of this program in one of its child modes, answering line by line.
+class Child {
+public:
+    explicit Child(const QStringList& arguments) {
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!m_process.waitForStarted(10000)) qFatal("the second process did not start");
+    }
+    ~Child() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("\n");
+            if (!m_process.waitForFinished(10000)) m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+    QString line() {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000)) return QString();
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+QStringList summaryRows(Raw& db) {
+    QStringList rows;
+    for (const char* table : {"tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"})
+        for (const QString& row :
+             db.rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3, 4, 5, 6").arg(QLatin1String(table))))
+            rows << QLatin1String(table) + QLatin1Char('|') + row;
+    return rows;
 }
 
 } // namespace
@@ -295,6 +362,85 @@ private slots:
                  QString::number(SurveySchema::schemaVersion()));
     }
 
+    // While an estimate is being run on the file (another program holds the run's mark, as an earlier
+    // version of the program does), the layout is not brought up to date: the run would finish into
+    // the new layout without the summaries it keeps. The open is refused, saying so, and the file is
+    // left as it was; once the run is over the open goes through.
+    void anUpgradeWaitsWhileAnEstimateIsBeingRun() {
+        const QString path = previousVersionFile(QString(), 2);
+        DBEngine::setRunMarkTest(&EstimateRunStatus::anyRunInProgress);
+        auto forget = qScopeGuard([] { DBEngine::setRunMarkTest({}); });
+        const QByteArray before = bytesOf(path);
+        {
+            Child run({QString::fromLatin1(kHoldMarkArgument), path, QStringLiteral("7")});
+            QCOMPARE(run.line(), QStringLiteral("held"));
+            AppError refusal;
+            try {
+                DBEngine::CreateWorkspace().OpenDatabase(path);
+            } catch (const AppError& e) {
+                refusal = e;
+            }
+            QCOMPARE(refusal.number(), err::RunInProgress);
+            QVERIFY2(refusal.description().contains(
+                         QLatin1String("an estimate is being run on it by another user or program")),
+                     qPrintable(refusal.description()));
+            // What the program tells its user.
+            const QString said = DatabaseOpenFailure::text(path, refusal, QStringLiteral("Vostra"));
+            QVERIFY2(
+                said.contains(QLatin1String(
+                    "The database must be brought up to date for this version of Vostra, but an estimate "
+                    "is being run on it by another user or program.  Please wait until that run has "
+                    "finished, then open the database again.  It was left as it was.")),
+                qPrintable(said));
+            QCOMPARE(bytesOf(path), before);
+            // A read-only open reads it as it is.
+            QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path, false, true).Close(); }),
+                     0L);
+        }
+        QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path).Close(); }), 0L);
+        Raw db(path);
+        QCOMPARE(db.value(QStringLiteral("PRAGMA user_version")),
+                 QString::number(SurveySchema::schemaVersion()));
+    }
+
+    // A program killed while it brings a file up to date leaves a whole file, still of the previous
+    // version or of the new one; the summaries of finished estimates that it had not stored yet are
+    // worked out at the next read-write open, the same as an open that was never cut short.
+    void aKilledUpgradeLeavesAWholeFile_data() {
+        QTest::addColumn<int>("killedAt");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("before the layout changes") << 1 << QStringLiteral("2");
+        QTest::newRow("while the summaries are worked out") << 3 << QStringLiteral("3");
+    }
+    void aKilledUpgradeLeavesAWholeFile() {
+        QFETCH(int, killedAt);
+        QFETCH(QString, version);
+        const QString path = previousVersionFile(testsupport::finishedOutputScript(2000), 2);
+        const QString whole = m_dir.filePath(QStringLiteral("whole-%1.db3").arg(++m_files));
+        QVERIFY(QFile::copy(path, whole));
+        DBEngine::CreateWorkspace().OpenDatabase(whole).Close();
+        Raw reference(whole);
+        const QStringList expected = summaryRows(reference);
+        QVERIFY(expected.size() > 40);
+
+        {
+            Child opening({QString::fromLatin1(kOpenArgument), path});
+            for (int i = 0; i < killedAt; ++i)
+                QVERIFY(opening.line().startsWith(QLatin1String("at ")));
+            opening.kill();
+        }
+        {
+            Raw left(path);
+            QCOMPARE(left.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            QCOMPARE(left.value(QStringLiteral("PRAGMA user_version")), version);
+            if (version == QLatin1String("3")) QVERIFY(summaryRows(left).isEmpty());
+        }
+        DBEngine::CreateWorkspace().OpenDatabase(path).Close();
+        Raw done(path);
+        QCOMPARE(done.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(summaryRows(done), expected);
+    }
+
     // Output already in a previous version's file gets its run status: finished when every planned
     // replicate has rows, otherwise unfinished with the replicates found; an estimate without output
     // gets none.
@@ -379,6 +525,10 @@ private slots:
 int main(int argc, char** argv) {
     const int child = testsupport::runChildMode(argc, argv);
     if (child >= 0) return child;
+    if (argc == 4 && std::string(argv[1]) == kHoldMarkArgument)
+        return holdMark(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 3 && std::string(argv[1]) == kOpenArgument)
+        return openTellingProgress(QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     tst_schema_upgrade t;
     return QTest::qExec(&t, argc, argv);

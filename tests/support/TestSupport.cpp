@@ -52,6 +52,25 @@ void runScriptOn(const QString& path, const QString& sqlScript) {
     if (rc != SQLITE_OK) throw std::runtime_error("script failed: " + text);
 }
 
+QString finishedOutputScript(int replicates) {
+    return QStringLiteral(
+               "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < %1), "
+               "s(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM s WHERE k < 39) "
+               "INSERT INTO tblOUTPUT_CATCH SELECT 1, n, 2008, 27 + k / 4, 1 + k % 2, 1, 1 + (k / 2) % 2, "
+               "abs(random()) % 1000 FROM r, s WHERE k >= 3 AND (n = 0 OR abs(random()) % 50 > 0);"
+               "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < %1), "
+               "s(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM s WHERE k < 39) "
+               "INSERT INTO tblOUTPUT_Cpue SELECT 1, n, 2008, 27 + k / 4, 1 + k % 2, 1, 1 + (k / 2) % 2, "
+               "CASE WHEN abs(random()) % 20 = 0 THEN NULL ELSE (abs(random()) % 100000) / 997.0 END FROM r, "
+               "s;"
+               "INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, "
+               "GearTypeID, "
+               "SpeciesID) VALUES (1, 2008, 27, 1, 1, 1), (1, 2008, 27, 2, 1, 1), (1, 2008, 27, 1, 1, 2);"
+               "INSERT INTO tblEstimateRunStatus VALUES (1, %2, %2, 1);")
+        .arg(replicates - 1)
+        .arg(replicates);
+}
+
 QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
                                    const QVariantList& parameters) {
     dao::QueryDef saved = db.QueryDefs(name);

@@ -38,6 +38,12 @@ inline QString earlierDemoScript(int version) {
 }
 #endif
 
+// Output of a finished estimate 1 as a run of an earlier version of the program leaves it (no stored
+// summaries): `replicates` replicates of 40 strata of random catch and CPUE (some bootstrap values
+// missing, some CPUE without a value), the three strata without a catch sent to review, and the
+// estimate's status, finished. For a file of the demo data.
+QString finishedOutputScript(int replicates);
+
 // Every row of a saved query of the database, its parameters set in order, each row's fields in order.
 QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
                                    const QVariantList& parameters);

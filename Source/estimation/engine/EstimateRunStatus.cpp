@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -18,23 +19,90 @@ namespace EstimateRunStatus {
 
 namespace {
 
+// The folder every user of the machine may make files in, where the mark of a survey file is found
+// through every name of the file. A memory file system: its files go at the next start of the machine,
+// as every lock in them does.
+constexpr const char* kSharedFolder = "/dev/shm";
+
+// Past every estimate's byte (identifiers are 32 bits). Every process that has the shared lock file
+// open, to mark or to test, holds it for reading; the process that removes the file holds it for
+// writing, so that nobody marks or tests a file that is on its way out.
+constexpr off_t kGuardByte = off_t(1) << 33;
+
 // Open file description locks: owned by the open file, not by the process, so closing another
 // descriptor of the same file (as SQLite does with its own) never drops them; released on the last
 // close and when the process dies.
-struct flock byteOf(qint32 estimateId, short type) {
+struct flock byteAt(off_t start, short type) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(static_cast<quint32>(estimateId));
+    fl.l_start = start;
     fl.l_len = 1;
     fl.l_pid = 0;
     return fl;
 }
 
+struct flock byteOf(qint32 estimateId, short type) {
+    return byteAt(static_cast<off_t>(static_cast<quint32>(estimateId)), type);
+}
+
+bool lockByte(int fd, off_t start, short type) {
+    struct flock fl = byteAt(start, type);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Not an errno: a lock file in the shared folder made by a user who may not write the survey file.
+constexpr int kNotMadeByAUser = -1;
+
 QString reasonOf(int error) {
     if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
     if (error == EISDIR) return QStringLiteral("it is not a plain file");
+    if (error == kNotMadeByAUser)
+        return QStringLiteral("it was made by a user who may not write the survey file");
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The survey file as its name leads to it (links followed), read without opening it: what its lock
+// files take (group, permissions), who may have made them, and the name of its shared lock file.
+struct SurveyFile {
+    bool known = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString sharedLock;
+    QString why; // not known: why
+};
+
+SurveyFile surveyFileOf(const QString& databasePath) {
+    SurveyFile s;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(databasePath).constData(), 0, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0) {
+        s.why = QStringLiteral("the survey file '%1' cannot be found: %2").arg(databasePath, reasonOf(errno));
+        return s;
+    }
+    s.known = true;
+    s.mode = sx.stx_mode;
+    s.uid = sx.stx_uid;
+    s.gid = sx.stx_gid;
+    // A hard link in another folder and a bind mount give the same device and inode. The time of birth
+    // tells apart a later file that was given the inode of a removed one.
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    s.sharedLock = QStringLiteral("%1/vostra-runmark-%2.%3-%4-%5.%6")
+                       .arg(QLatin1String(kSharedFolder))
+                       .arg(sx.stx_dev_major)
+                       .arg(sx.stx_dev_minor)
+                       .arg(qulonglong(sx.stx_ino))
+                       .arg(born ? qlonglong(sx.stx_btime.tv_sec) : 0)
+                       .arg(born ? sx.stx_btime.tv_nsec : 0);
+    return s;
+}
+
+// The shared folder is open to every user of the machine: a lock file there counts only when someone
+// who may write the survey file made it (or keeps it), so that nobody else can hold its runs up.
+bool madeByAUserOfTheFile(const struct stat& lock, const SurveyFile& survey) {
+    return lock.st_uid == 0 || lock.st_uid == ::geteuid() || lock.st_uid == survey.uid ||
+           (survey.mode & S_IWOTH) != 0 || ((survey.mode & S_IWGRP) != 0 && lock.st_gid == survey.gid);
 }
 
 // A descriptor of the lock file, or why there is none.
@@ -44,34 +112,31 @@ struct LockFile {
     QString why;
 };
 
+LockFile failure(const QString& lockFile, int error, const char* what = "opened") {
+    return LockFile{-1, error,
+                    QStringLiteral("the lock file '%1' cannot be %2: %3")
+                        .arg(lockFile, QLatin1String(what), reasonOf(error))};
+}
+
 // Opens the lock file without following a link at its name, and only when it is a plain file (a
 // pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
 LockFile openLockFile(const QString& lockFile, int access) {
-    const QByteArray name = QFile::encodeName(lockFile);
-    LockFile f;
-    f.fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (f.fd < 0) {
-        f.error = errno;
-        f.why = QStringLiteral("the lock file '%1' cannot be opened: %2").arg(lockFile, reasonOf(f.error));
-        return f;
-    }
+    const int fd =
+        ::open(QFile::encodeName(lockFile).constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failure(lockFile, errno);
     struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(f.fd);
-        f.fd = -1;
-        f.error = EINVAL;
-        f.why = QStringLiteral("the lock file '%1' cannot be opened: %2").arg(lockFile, reasonOf(EISDIR));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(lockFile, EISDIR);
     }
-    return f;
+    return LockFile{fd, 0, QString()};
 }
 
 // Opens the lock file for marking, making it when there is none. A new file takes the survey file's
 // group and read and write permissions; so does one of ours made with other ones (as earlier versions
 // made them, after the user's umask), so that the other users of the survey file can mark runs too.
-LockFile openForMarking(const QString& lockFile, const QString& databasePath) {
-    struct stat survey {};
-    const bool knowSurvey = ::stat(QFile::encodeName(databasePath).constData(), &survey) == 0;
-    const mode_t mode = knowSurvey ? (survey.st_mode & 0666) : 0666;
+LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
+    const mode_t mode = survey.mode & 0666;
     LockFile f = openLockFile(lockFile, O_RDWR);
     for (int attempt = 0; f.fd < 0 && f.error == ENOENT && attempt < 3; ++attempt) {
         const int fd = ::open(QFile::encodeName(lockFile).constData(),
@@ -80,19 +145,15 @@ LockFile openForMarking(const QString& lockFile, const QString& databasePath) {
             f = LockFile{fd, 0, QString()};
             break;
         }
-        if (errno != EEXIST) {
-            f.error = errno;
-            f.why = QStringLiteral("the lock file '%1' cannot be made: %2").arg(lockFile, reasonOf(f.error));
-            break;
-        }
+        if (errno != EEXIST) return failure(lockFile, errno, "made");
         f = openLockFile(lockFile, O_RDWR); // made by another meanwhile
     }
-    if (f.fd < 0 || !knowSurvey) return f;
+    if (f.fd < 0) return f;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || st.st_uid != ::geteuid()) return f;
     if ((st.st_mode & 07777) != mode && ::fchmod(f.fd, mode) != 0) return f;
     // Only the survey file's group can be given; without membership of it the file keeps ours.
-    if (st.st_gid != survey.st_gid && ::fchown(f.fd, uid_t(-1), survey.st_gid) != 0) return f;
+    if (st.st_gid != survey.gid && ::fchown(f.fd, uid_t(-1), survey.gid) != 0) return f;
     return f;
 }
 
@@ -101,6 +162,99 @@ bool sameFile(int fd, const QString& path) {
     }, there{};
     return ::fstat(fd, &mine) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
+// Opens one of a mark's lock files, to mark (made when missing) or to test. The shared one must have
+// been made by a user of the survey file, and is opened only with its guard held, as the file that is
+// at its name then: one that was being removed is left for the one made after it.
+LockFile openMarkFile(const QString& lockFile, bool shared, const SurveyFile& survey, bool marking) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        LockFile f = marking ? openForMarking(lockFile, survey) : openLockFile(lockFile, O_RDONLY);
+        if (f.fd < 0 || !shared) return f;
+        struct stat st {};
+        if (::fstat(f.fd, &st) != 0 || !madeByAUserOfTheFile(st, survey)) {
+            ::close(f.fd);
+            return failure(lockFile, kNotMadeByAUser, marking ? "used" : "tested");
+        }
+        if (!lockByte(f.fd, kGuardByte, F_RDLCK)) {
+            const int error = errno;
+            ::close(f.fd);
+            if (error != EAGAIN && error != EACCES) return failure(lockFile, error, "locked");
+        } else if (sameFile(f.fd, lockFile)) {
+            return f;
+        } else {
+            ::close(f.fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return LockFile{-1, EAGAIN,
+                    QStringLiteral("the lock file '%1' kept being removed and made again").arg(lockFile)};
+}
+
+// The estimate's lock taken in one lock file, or why not.
+struct Taken {
+    int fd = -1;
+    bool elsewhere = false; // another run (or removal) of the estimate holds it
+    QString why;
+};
+
+Taken take(const QString& lockFile, bool shared, const SurveyFile& survey, qint32 estimateId) {
+    if (!survey.known) return Taken{-1, false, survey.why};
+    const LockFile f = openMarkFile(lockFile, shared, survey, true);
+    if (f.fd < 0) return Taken{-1, false, f.why};
+    struct flock fl = byteOf(estimateId, F_WRLCK);
+    if (::fcntl(f.fd, F_OFD_SETLK, &fl) == 0) return Taken{f.fd, false, QString()};
+    const int error = errno;
+    ::close(f.fd);
+    if (error == EAGAIN || error == EACCES)
+        return Taken{
+            -1, true,
+            QStringLiteral("another user or program holds the mark in the lock file '%1'").arg(lockFile)};
+    return Taken{-1, false, failure(lockFile, error, "locked").why};
+}
+
+// Lets go of the estimate's lock. The shared lock file goes with the last process that has it open,
+// so that files of survey files long gone do not gather in the shared folder; the beside one stays,
+// as earlier versions expect.
+void letGo(int fd, const QString& lockFile, bool shared, qint32 estimateId) {
+    if (fd < 0) return;
+    if (shared) {
+        struct flock fl = byteOf(estimateId, F_UNLCK);
+        ::fcntl(fd, F_OFD_SETLK, &fl);
+        // A test holds the guard for a moment; a run of another estimate for as long as it runs.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (lockByte(fd, kGuardByte, F_WRLCK)) {
+                if (sameFile(fd, lockFile)) ::unlink(QFile::encodeName(lockFile).constData());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ::close(fd);
+}
+
+MarkTest testFile(const QString& lockFile, bool shared, const SurveyFile& survey, qint32 estimateId) {
+    // Testing needs only to read the lock file, which every user of the survey file should be able to.
+    const LockFile f = openMarkFile(lockFile, shared, survey, false);
+    MarkTest test;
+    if (f.fd < 0) {
+        if (f.error == ENOENT) {
+            test.noLockFile = true;
+            return test;
+        }
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = f.why;
+        return test;
+    }
+    struct flock fl = byteOf(estimateId, F_WRLCK);
+    if (::fcntl(f.fd, F_OFD_GETLK, &fl) != 0) {
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = failure(lockFile, errno, "tested").why;
+    } else if (fl.l_type != F_UNLCK) {
+        test.mark = MarkTest::Mark::Held;
+    }
+    ::close(f.fd);
+    return test;
 }
 
 } // namespace
@@ -121,29 +275,38 @@ QString lockFilePath(const QString& databasePath) {
     return file + QStringLiteral("-runlock");
 }
 
+QString sharedLockFilePath(const QString& databasePath) {
+    return surveyFileOf(databasePath).sharedLock;
+}
+
 MarkTest testMark(const QString& databasePath, qint32 estimateId) {
-    const QString lockFile = lockFilePath(databasePath);
-    // Testing needs only to read the lock file, which every user of the survey file should be able to.
-    const LockFile f = openLockFile(lockFile, O_RDONLY);
-    MarkTest test;
-    if (f.fd < 0) {
-        if (f.error == ENOENT) {
-            test.noLockFile = true;
-            return test;
-        }
-        test.mark = MarkTest::Mark::Untestable;
-        test.why = f.why;
-        return test;
-    }
-    struct flock fl = byteOf(estimateId, F_WRLCK);
-    if (::fcntl(f.fd, F_OFD_GETLK, &fl) != 0) {
-        test.mark = MarkTest::Mark::Untestable;
-        test.why = QStringLiteral("the lock file '%1' cannot be tested: %2").arg(lockFile, reasonOf(errno));
-    } else if (fl.l_type != F_UNLCK) {
-        test.mark = MarkTest::Mark::Held;
-    }
-    ::close(f.fd);
-    return test;
+    const SurveyFile survey = surveyFileOf(databasePath);
+    if (!survey.known) return MarkTest{MarkTest::Mark::Untestable, false, survey.why};
+    const MarkTest beside = testFile(lockFilePath(databasePath), false, survey, estimateId);
+    if (beside.mark == MarkTest::Mark::Held) return beside;
+    const MarkTest shared = testFile(survey.sharedLock, true, survey, estimateId);
+    if (shared.mark == MarkTest::Mark::Held) return shared;
+    if (beside.mark == MarkTest::Mark::Untestable) return beside;
+    if (shared.mark == MarkTest::Mark::Untestable) return shared;
+    MarkTest free;
+    free.noLockFile = beside.noLockFile && shared.noLockFile;
+    return free;
+}
+
+bool anyRunInProgress(const QString& databasePath) {
+    // Every estimate's byte, and nothing past them (the shared lock file's guard).
+    const auto anyHeld = [](const LockFile& f) {
+        if (f.fd < 0) return false;
+        struct flock fl = byteAt(0, F_WRLCK);
+        fl.l_len = off_t(1) << 32;
+        const bool held = ::fcntl(f.fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+        ::close(f.fd);
+        return held;
+    };
+    // Earlier versions mark their runs in the lock file beside the survey file only.
+    if (anyHeld(openLockFile(lockFilePath(databasePath), O_RDONLY))) return true;
+    const SurveyFile survey = surveyFileOf(databasePath);
+    return survey.known && anyHeld(openMarkFile(survey.sharedLock, true, survey, false));
 }
 
 LastRun lastRun(const dao::Database& db, qint32 estimateId) {
@@ -194,40 +357,85 @@ QString runningElsewhereText() {
 
 void deleteOutputRows(const dao::Database& db, qint32 estimateId,
                       const std::function<void(int percent)>& step) {
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    // A part takes about this long, whatever a row costs here (tables differ, and so does one table as
+    // the cache fills and spills), so that the caller's windows paint several times a second.
+    constexpr double kPartMs = 50;
+    // What SQLite has written to the file before the commit is made durable every so often, so that
+    // the commit does not have it all to wait for.
+    constexpr double kSyncEveryMs = 400;
+
     dao::Database d = db;
     // The tables of the replicates go a range of replicates at a time (their key begins with the
-    // estimate and the replicate); the others hold a row per stratum or cell at most.
-    struct Part {
+    // estimate and the replicate); the others hold a row per stratum or cell at most. The first and
+    // last replicate come from the key's ends, and a table's rows are reckoned from one bootstrap
+    // replicate (replicate 0 may hold more or fewer): nothing here reads a table through.
+    struct Span {
         const char* table;
-        qint64 from, to;
+        qint64 first, last, rowsPerReplicate;
     };
-    std::vector<Part> parts;
+    std::vector<Span> spans;
+    double rowsToGo = 0;
     for (const char* table : {"tblOUTPUT_Cpue", "tblOUTPUT_Ibar", "tblOUTPUT_Pbar", "tblOUTPUT_CATCH"}) {
-        const dao::Recordset rs = d.OpenRecordset(
+        const QString t = QLatin1String(table);
+        const dao::Recordset ends = d.OpenRecordset(
             QStringLiteral(
-                "SELECT min(Replicate), max(Replicate), (SELECT count(*) FROM %1 WHERE EstimateID = ? "
-                "AND Replicate = 0) FROM %1 WHERE EstimateID = ?")
-                .arg(QLatin1String(table)),
+                "SELECT (SELECT min(Replicate) FROM %1 WHERE EstimateID = ?), (SELECT max(Replicate) "
+                "FROM %1 WHERE EstimateID = ?)")
+                .arg(t),
             {estimateId, estimateId});
-        if (!rs.Fields(0).isValid()) continue;
-        const qint64 first = rs.Fields(0).toLongLong();
-        const qint64 last = rs.Fields(1).toLongLong();
-        const qint64 perReplicate = std::max<qint64>(1, rs.Fields(2).toLongLong());
-        const qint64 replicates = std::max<qint64>(1, 20000 / perReplicate);
-        for (qint64 from = first; from <= last; from += replicates)
-            parts.push_back({table, from, from + replicates});
+        if (!ends.Fields(0).isValid()) continue;
+        Span span{table, ends.Fields(0).toLongLong(), ends.Fields(1).toLongLong(), 1};
+        const dao::Recordset one = d.OpenRecordset(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE EstimateID = ? AND Replicate = ?").arg(t),
+            {estimateId, std::min(span.first + 1, span.last)});
+        span.rowsPerReplicate = std::max<qint64>(1, one.Fields(0).toLongLong());
+        rowsToGo += double(span.rowsPerReplicate) * double(span.last - span.first + 1);
+        spans.push_back(span);
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
-                      .arg(QLatin1String(parts[i].table)),
-                  {estimateId, parts[i].from, parts[i].to});
-        if (step) step(int(100 * qint64(i + 1) / qint64(parts.size() + 1)));
+    double rowsGone = 0;
+    double rowsPerMs = 0; // measured on the parts so far
+    int shown = 0;
+    Clock::time_point synced = Clock::now();
+    for (Span& span : spans) {
+        for (qint64 from = span.first; from <= span.last;) {
+            const double rows = rowsPerMs > 0 ? rowsPerMs * kPartMs : 5000.0;
+            const qint64 replicates =
+                std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1, span.last - from + 1);
+            const Clock::time_point start = Clock::now();
+            d.Execute(
+                QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
+                    .arg(QLatin1String(span.table)),
+                {estimateId, from, from + replicates});
+            const double ms = std::max(msSince(start), 0.1);
+            const double gone = double(d.RecordsAffected());
+            from += replicates;
+            if (gone > 0) {
+                span.rowsPerReplicate = std::max<qint64>(1, qint64(gone / double(replicates) + 0.5));
+                // A part that took long (a cache spill, a busy disk) makes the next ones smaller at once;
+                // a quick one lets them grow by half at most.
+                const double rate = gone / ms;
+                rowsPerMs = rowsPerMs > 0 ? std::min(rate, rowsPerMs * 1.5) : rate;
+            }
+            rowsGone += gone;
+            if (msSince(synced) >= kSyncEveryMs) {
+                d.syncWrittenPages();
+                synced = Clock::now();
+            }
+            const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * rowsGone / rowsToGo)) : 99;
+            shown = std::max(shown, percent);
+            if (step) step(shown);
+        }
     }
     for (const char* table :
          {"tblOUTPUTCpueSE", "tblOUTPUTIbarSE", "tblOUTPUTPbarSE", "tblOUTPUT_SpecialCasesToReview",
           "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"})
         d.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(QLatin1String(table)),
                   {estimateId});
+    d.syncWrittenPages();
     if (step) step(100);
 }
 
@@ -250,23 +458,22 @@ void removeOutput(const dao::Database& db, qint32 estimateId, const RunMark& mar
 }
 
 RunMark::RunMark(const QString& databasePath, qint32 estimateId)
-    : m_databasePath(databasePath), m_lockFile(lockFilePath(databasePath)), m_estimateId(estimateId) {
-    const LockFile f = openForMarking(m_lockFile, m_databasePath);
-    if (f.fd < 0) {
-        m_why = f.why;
-        return;
-    }
-    m_fd = f.fd;
-    struct flock fl = byteOf(estimateId, F_WRLCK);
-    if (::fcntl(m_fd, F_OFD_SETLK, &fl) != 0) {
-        const int error = errno;
-        m_heldElsewhere = error == EAGAIN || error == EACCES;
-        m_why =
-            m_heldElsewhere
-                ? QStringLiteral("another user or program holds the mark in the lock file '%1'")
-                      .arg(m_lockFile)
-                : QStringLiteral("the lock file '%1' cannot be locked: %2").arg(m_lockFile, reasonOf(error));
-        return;
+    : m_databasePath(databasePath), m_estimateId(estimateId) {
+    const SurveyFile survey = surveyFileOf(databasePath);
+    m_files[0] = File{lockFilePath(databasePath), false, -1};
+    m_files[1] = File{survey.sharedLock, true, -1};
+    for (File& file : m_files) {
+        const Taken t = take(file.path, file.shared, survey, estimateId);
+        if (t.fd < 0) {
+            m_heldElsewhere = t.elsewhere;
+            m_why = t.why;
+            for (File& taken : m_files) {
+                letGo(taken.fd, taken.path, taken.shared, estimateId);
+                taken.fd = -1;
+            }
+            return;
+        }
+        file.fd = t.fd;
     }
     m_held = true;
     m_watcher = std::thread([this] { watch(); });
@@ -281,7 +488,8 @@ RunMark::~RunMark() {
         m_wake.notify_all();
         m_watcher.join();
     }
-    if (m_fd >= 0) ::close(m_fd);
+    for (const File& file : m_files)
+        letGo(file.fd, file.path, file.shared, m_estimateId);
 }
 
 QString RunMark::why() const {
@@ -293,25 +501,22 @@ void RunMark::watch() {
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_lost.load()) {
         m_wake.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return m_stop; });
-        if (m_stop || sameFile(m_fd, m_lockFile)) continue;
-        // Removed or replaced by another: whoever tests the file at the name must find this run's mark
-        // there. What another holds there already is no longer this run's to take.
-        const LockFile f = openForMarking(m_lockFile, m_databasePath);
-        QString why = f.why;
-        if (f.fd >= 0) {
-            struct flock fl = byteOf(m_estimateId, F_WRLCK);
-            if (::fcntl(f.fd, F_OFD_SETLK, &fl) == 0) {
-                ::close(m_fd);
-                m_fd = f.fd;
+        if (m_stop) continue;
+        for (File& file : m_files) {
+            if (sameFile(file.fd, file.path)) continue;
+            // Removed or replaced by another: whoever tests the file at the name must find this run's
+            // mark there. What another holds there already is no longer this run's to take.
+            const Taken t = take(file.path, file.shared, surveyFileOf(m_databasePath), m_estimateId);
+            if (t.fd >= 0) {
+                ::close(file.fd);
+                file.fd = t.fd;
                 continue;
             }
-            why = QStringLiteral("another user or program holds the mark in the lock file '%1'")
-                      .arg(m_lockFile);
-            ::close(f.fd);
+            m_why = QStringLiteral("the lock file was removed or replaced while the run went on, and %1")
+                        .arg(t.why);
+            m_lost.store(true, std::memory_order_release);
+            break;
         }
-        m_why =
-            QStringLiteral("the lock file was removed or replaced while the run went on, and %1").arg(why);
-        m_lost.store(true, std::memory_order_release);
     }
 }
 

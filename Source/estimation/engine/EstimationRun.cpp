@@ -856,6 +856,23 @@ struct EstimationRun::Impl {
 
     // --- ESTIMATE ----------------------------------------------------------------------------------
 
+    // What the end message tells of the strata that went to review and the replicates the catch
+    // totals leave out.
+    texts::RunReview reviewOf(const std::vector<OutputRow>& summaryRows, std::int32_t reps) const {
+        texts::RunReview review;
+        review.strataWithoutEstimate = summaries.strataWithoutEstimate();
+        review.strataReviewed = std::max<std::int64_t>(
+            review.strataWithoutEstimate, std::count(reviewKept.begin(), reviewKept.end(), char(1)));
+        review.replicates = std::max(0, reps - 1);
+        for (const OutputRow& row : summaryRows) {
+            // tblOUTPUT_CatchTotals: ..., Replicates (keys[4]), ReplicatesLeftOut (keys[5]).
+            if (row.table != OutputRow::Table::CatchTotals || row.keys[5] <= 0) continue;
+            ++review.speciesLeavingOut;
+            review.replicatesLeftOut = std::max<std::int64_t>(review.replicatesLeftOut, row.keys[5]);
+        }
+        return review;
+    }
+
     void endOfRun() {
         host.setHourglass(false);
         host.hideProgress();
@@ -958,6 +975,16 @@ struct EstimationRun::Impl {
         if (e.number() == EstimateRunStatus::kOutputRemovedError)
             return stopSaying(e, started, QString::fromLatin1(texts::kOutputRemovedPrompt),
                               texts::kRunStoppedTitle);
+        if (e.number() == EstimateRunStatus::kDefinitionRemovedError)
+            return stopSaying(e, started, QString::fromLatin1(texts::kDefinitionRemovedPrompt),
+                              texts::kRunStoppedTitle);
+        if (e.number() == EstimateRunStatus::kRunElsewhereError)
+            // Said as when the mark shows the other run at the start; what this run has pending goes,
+            // the other run's rows stay.
+            return stop(started, RunOutcome::Halted, logTextOf(e), [&] {
+                host.showMessage(QString::fromLatin1(texts::kRunElsewherePrompt), host.programTitle(), 0,
+                                 kExclamationBox);
+            });
         if (e.number() == EstimateRunStatus::kMarkLostError)
             return stopSaying(e, started, QString::fromLatin1(texts::kMarkLostPrompt).arg(e.description()),
                               texts::kRunStoppedTitle);
@@ -967,11 +994,13 @@ struct EstimationRun::Impl {
     // The survey file let the run go no further, through no fault of its scenario: what was committed
     // stays (whole replicates, an unfinished run), the rest is rolled back.
     RunOutcome stopSaying(const AppError& e, bool started, const QString& prompt, const char* title) {
-        return stop(
-            started, RunOutcome::Halted,
-            QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
-                .arg(e.description(), e.source()),
-            [&] { host.showMessage(prompt, QString::fromLatin1(title), 0, kMessageStyleCritical); });
+        return stop(started, RunOutcome::Halted, logTextOf(e),
+                    [&] { host.showMessage(prompt, QString::fromLatin1(title), 0, kMessageStyleCritical); });
+    }
+
+    static QString logTextOf(const AppError& e) {
+        return QStringLiteral("Vostra Application Error::MAINCODE::ESTIMATE.  Error: %1.  Error Source: %2.")
+            .arg(e.description(), e.source());
     }
 
     // Raised when the run's mark was lost while it ran.
@@ -1141,11 +1170,14 @@ struct EstimationRun::Impl {
         queue.clear();
         pool.reset();
         settleOutput();
+        texts::RunReview review;
         if (!halted && st.m_bContinue) {
             // The summaries go in with the run's last rows, before the run is marked finished.
             if (lastCommittedRep >= 0) summaries.replicateDone(lastCommittedRep);
             issuing = totalPasses;
-            for (const OutputRow& row : summaries.rows())
+            const std::vector<OutputRow> summaryRows = summaries.rows();
+            review = reviewOf(summaryRows, reps);
+            for (const OutputRow& row : summaryRows)
                 writerCall(kOutputSummaryTexts, false, {row});
             issuing = kNoPass;
             settleOutput();
@@ -1175,8 +1207,7 @@ struct EstimationRun::Impl {
         writers.reset();
 
         host.setStatusText(QStringLiteral("Catch statistics successfully generated!"));
-        host.showMessage(texts::completionText(summaries.strataWithoutEstimate()), QStringLiteral("Vostra"),
-                         0, kInformationBox);
+        host.showMessage(texts::completionText(review), QStringLiteral("Vostra"), 0, kInformationBox);
         host.hideProgress();
         if (host.showMessage(QString::fromLatin1(texts::kCompactQuestion), host.programTitle(), 4,
                              kYesNoQuestionNo) == kAnswerYes) {
@@ -1217,16 +1248,44 @@ std::int64_t EstimationRun::passesDone() const {
     return d->done;
 }
 
-QString texts::completionText(std::int64_t strataWithoutEstimate) {
-    const QString complete = QString::fromLatin1(kEstimatesComplete);
-    if (strataWithoutEstimate <= 0) return complete;
-    const bool one = strataWithoutEstimate == 1;
-    return complete + QStringLiteral("  ") + QString::number(strataWithoutEstimate) +
-           (one ? QStringLiteral(" stratum has") : QStringLiteral(" strata have")) +
-           QStringLiteral(" no estimate: see the table tblOUTPUT_SpecialCasesToReview for what ") +
-           (one ? QStringLiteral("it") : QStringLiteral("they")) +
-           QStringLiteral(" lacked. The catch totals of the species leave ") +
-           (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" out.");
+QString texts::completionText(const RunReview& review) {
+    QString text = QString::fromLatin1(kEstimatesComplete);
+    const std::int64_t without = std::max<std::int64_t>(0, review.strataWithoutEstimate);
+    const std::int64_t inReplicates = std::max<std::int64_t>(0, review.strataReviewed - without);
+    const auto number = [](std::int64_t n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    if (without > 0 || inReplicates > 0) {
+        text += QStringLiteral("  ");
+        if (without > 0)
+            text += number(without, "stratum has", "strata have") + QStringLiteral(" no estimate");
+        if (without > 0 && inReplicates > 0)
+            text += QStringLiteral(" and ") + QString::number(inReplicates) + QStringLiteral(" more");
+        if (without == 0) text += number(inReplicates, "stratum", "strata");
+        if (inReplicates > 0) text += QStringLiteral(" went to review in bootstrap replicates only");
+        const bool one = without + inReplicates == 1;
+        text += QStringLiteral(": see the table tblOUTPUT_SpecialCasesToReview for what ") +
+                QLatin1String(one ? "it" : "they") + QStringLiteral(" lacked.");
+        if (without > 0 && inReplicates == 0)
+            text += QStringLiteral(" The catch totals of the species leave ") +
+                    QLatin1String(one ? "it" : "them") + QStringLiteral(" out.");
+        else if (without > 0)
+            text +=
+                QStringLiteral(" The catch totals of the species leave out the strata without an estimate.");
+    }
+    if (review.speciesLeavingOut > 0) {
+        const bool one = review.speciesLeavingOut == 1;
+        text += QStringLiteral("  ") +
+                (one ? QStringLiteral("The catch total of 1 species leaves out ")
+                     : QStringLiteral("The catch totals of ") + QString::number(review.speciesLeavingOut) +
+                           QStringLiteral(" species leave out up to ")) +
+                QString::number(review.replicatesLeftOut) + QStringLiteral(" of ") +
+                QLatin1String(one ? "its " : "their ") + QString::number(review.replicates) +
+                QStringLiteral(" bootstrap replicates (those lacking one of ") +
+                QLatin1String(one ? "its" : "their") +
+                QStringLiteral(" strata): see ReplicatesLeftOut in the saved query sqryEstimateCatchTotals.");
+    }
+    return text;
 }
 
 } // namespace vostra::engine

@@ -75,9 +75,17 @@ private:
 // The texts of the steps' error reports.
 namespace texts {
 inline constexpr const char* kEstimatesComplete = "Estimates complete!";
-// "Estimates complete!", and when strata went to review in replicate 0 how many have no estimate and
-// where to look.
-QString completionText(std::int64_t strataWithoutEstimate);
+// What a finished run sent to review and left out of its catch totals.
+struct RunReview {
+    std::int64_t strataWithoutEstimate = 0; // no point estimate: sent to review in replicate 0
+    std::int64_t strataReviewed = 0;        // every stratum of the review table, those above included
+    std::int64_t speciesLeavingOut = 0;     // species whose catch total leaves out bootstrap replicates
+    std::int64_t replicatesLeftOut = 0;     // the most that one such total leaves out
+    std::int64_t replicates = 0;            // the bootstrap replicates of the run
+};
+// "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
+// total, how many and where to look.
+QString completionText(const RunReview& review);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";
@@ -114,6 +122,9 @@ inline constexpr const char* kDiskFullStopTitle = "Disk Full";
 inline constexpr const char* kOutputRemovedPrompt =
     "Estimation halted.  The output of this run was removed from the survey file by another user or program "
     "while the run went on, so the run cannot finish.  Run the estimate again.";
+inline constexpr const char* kDefinitionRemovedPrompt =
+    "Estimation halted.  The definition of this estimate was removed from the survey file by another user or "
+    "program while the run went on, so the run cannot finish.";
 // %1: how the mark was lost (naming the lock file).
 inline constexpr const char* kMarkLostPrompt =
     "Estimation halted.  The run could no longer mark itself as in progress (%1), so other users could take "

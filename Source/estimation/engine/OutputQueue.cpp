@@ -183,12 +183,19 @@ std::optional<OutputQueue::Failure> OutputQueue::makeOne(const OutputCall& call)
         return std::nullopt;
     } catch (const AppError& e) {
         const bool ofCall = call.kind == OutputCall::Kind::Rows;
-        if (ofCall && call.duplicatesPassOver && e.number() == dao::err::DuplicateKey) return std::nullopt;
-        // Another user's lock that outlasted the run's long wait, a full disk or the run's output
-        // removed by another is no fault of the scenario: it ends the run with its own message.
+        if (ofCall && e.number() == dao::err::DuplicateKey) {
+            if (call.duplicatesPassOver) return std::nullopt;
+            // A run offers each of these rows once: the row in its way is another run's of the same
+            // estimate, which began meanwhile.
+            return Failure{false, call.texts, call.pass,
+                           AppError(EstimateRunStatus::kRunElsewhereError, e.source(), e.description())};
+        }
+        // Another user's lock that outlasted the run's long wait, a full disk, or the run's output or
+        // definition removed by another is no fault of the scenario: it ends the run with its own message.
         const long n = e.number();
-        const bool endsTheRun =
-            dao::err::isLock(n) || n == dao::err::DiskFull || n == EstimateRunStatus::kOutputRemovedError;
+        const bool endsTheRun = dao::err::isLock(n) || n == dao::err::DiskFull ||
+                                n == EstimateRunStatus::kOutputRemovedError ||
+                                n == EstimateRunStatus::kDefinitionRemovedError;
         return Failure{ofCall && !endsTheRun, call.texts, call.pass, e};
     }
 }

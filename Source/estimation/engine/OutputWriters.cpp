@@ -1,6 +1,7 @@
 #include "OutputWriters.h"
 
 #include "EstimateRunStatus.h"
+#include "dao/DaoErrors.h"
 
 namespace vostra::engine {
 
@@ -11,6 +12,23 @@ QString insertInto(const char* table, int columns) {
     for (int i = 0; i < columns; ++i)
         marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
     return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), marks);
+}
+
+// The output tables refer to nothing but the estimate's definition: a row they refuse for want of a
+// related row belongs to a definition that another user or program deleted while the run went on.
+AppError definitionRemoved(const char* source) {
+    return AppError(EstimateRunStatus::kDefinitionRemovedError, QLatin1String(source),
+                    QStringLiteral("The estimate's definition was removed from the survey file while the run "
+                                   "went on."));
+}
+
+void executeOutput(dao::PreparedStatement& st, const char* source) {
+    try {
+        st.execute();
+    } catch (const AppError& e) {
+        if (e.number() == dao::err::RelatedRecordRequired) throw definitionRemoved(source);
+        throw;
+    }
 }
 
 } // namespace
@@ -41,6 +59,8 @@ OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, C
                      QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = ?, RunFinished = ? "
                                     "WHERE EstimateID = ? AND ReplicatesPlanned = ? AND ReplicatesStored = ? "
                                     "AND RunFinished = 0 RETURNING EstimateID")),
+      m_outputOf(m_db, QStringLiteral("SELECT 1 FROM tblOUTPUT_Cpue WHERE EstimateID = ? LIMIT 1")),
+      m_definitionOf(m_db, QStringLiteral("SELECT 1 FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?")),
       m_savepoint(m_db, QStringLiteral("SAVEPOINT writer_call")),
       m_release(m_db, QStringLiteral("RELEASE writer_call")),
       m_rollbackTo(m_db, QStringLiteral("ROLLBACK TO writer_call")) {}
@@ -141,7 +161,7 @@ void OutputWriters::write(const OutputRow& row) {
         st.bindInt(index++, row.keys[std::size_t(i)]);
     for (int i = 0; i < row.valueCount; ++i)
         bind(st, index++, row.values[std::size_t(i)]);
-    st.execute();
+    executeOutput(st, "OutputWriters.write");
 }
 
 OutputRow OutputRow::make(Table table, std::initializer_list<std::int32_t> keys,
@@ -222,18 +242,34 @@ OutputRow OutputRow::catchTotals(std::int32_t estimateId, std::int32_t species, 
 
 void OutputWriters::runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored,
                               bool finished) {
+    const QString source = QStringLiteral("OutputWriters.runStatus");
     call(1, [&] {
         if (!m_statusStored) {
             bindKeys(m_status, {estimateId, planned, stored, finished ? 1 : 0});
-            m_status.execute();
+            executeOutput(m_status, "OutputWriters.runStatus");
+            // The run looked for output before it began; now that it holds the file, output found is
+            // another run's that began meanwhile (one that could not see this run's mark, or this one
+            // its mark), and whose status row this run must not take.
+            m_outputOf.bindInt(1, estimateId);
+            const bool taken = m_outputOf.step();
+            m_outputOf.reset();
+            if (taken)
+                throw AppError(EstimateRunStatus::kRunElsewhereError, source,
+                               QStringLiteral("Another run of the estimate has output in the survey file."));
         } else {
             bindKeys(m_statusUpdate, {stored, finished ? 1 : 0, estimateId, planned, *m_statusStored});
             const bool kept = m_statusUpdate.step();
             m_statusUpdate.reset();
-            if (!kept)
+            if (!kept) {
+                // The row goes with the definition too.
+                m_definitionOf.bindInt(1, estimateId);
+                const bool defined = m_definitionOf.step();
+                m_definitionOf.reset();
+                if (!defined) throw definitionRemoved("OutputWriters.runStatus");
                 throw AppError(
-                    EstimateRunStatus::kOutputRemovedError, QStringLiteral("OutputWriters.runStatus"),
+                    EstimateRunStatus::kOutputRemovedError, source,
                     QStringLiteral("The run's output was removed from the survey file while it ran."));
+            }
         }
         m_statusStored = stored;
     });

@@ -125,7 +125,9 @@ public:
     // the same transaction as the output rows it describes. The first call makes the row; every later
     // one changes the row only as this run left it, so that a run whose output was removed meanwhile
     // (the row with it) never records that output as stored: that is raised
-    // (EstimateRunStatus::kOutputRemovedError).
+    // (EstimateRunStatus::kOutputRemovedError). The first call is refused when the estimate has output by
+    // then (EstimateRunStatus::kRunElsewhereError): another run's. A row refused because the estimate's
+    // definition is gone raises EstimateRunStatus::kDefinitionRemovedError, here and in write().
     void runStatus(std::int32_t estimateId, std::int32_t planned, std::int32_t stored, bool finished);
 
 private:
@@ -140,6 +142,7 @@ private:
     bool m_pending = false;
     dao::PreparedStatement m_tables[kOutputTables];
     dao::PreparedStatement m_status, m_statusUpdate;
+    dao::PreparedStatement m_outputOf, m_definitionOf;
     std::optional<std::int32_t> m_statusStored; // what this run's row says it stored
     dao::PreparedStatement m_savepoint, m_release, m_rollbackTo;
 };

@@ -12,7 +12,6 @@
 #include "ReferenceListCatalogue.h"
 #include "ScreenPointer.h"
 #include "SetupEditorSupport.h"
-#include "WorkInProgress.h"
 #include "WriteRunner.h"
 #include "basBootOptions.h"
 #include "forms/MessageService.h"
@@ -183,12 +182,11 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
         return false;
     }
     WriteRequest request;
-    request.write = [id] {
-        // A big estimate's results take a while to go: the windows paint and say so meanwhile (until
-        // the write ends, so that any box afterwards takes input again).
-        WorkInProgress work(deletingText(0));
-        EstimateRunStatus::deleteOutputRows(g_oDatabase, id,
-                                            [&](int percent) { work.step(deletingText(percent)); });
+    request.write = [id, &f] {
+        // A big estimate's results take a while to go: the windows paint and the window says so
+        // meanwhile (until the write ends, so that any box afterwards takes input again).
+        frmEstimateID::Work work(f, deletingText);
+        EstimateRunStatus::deleteOutputRows(g_oDatabase, id, [&](int percent) { work.step(percent); });
         EstimateDefinitionStore(g_oDatabase).remove(id);
     };
     request.source = QStringLiteral("basEstimateID::frmEstimateID_OnDelete");

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
@@ -113,6 +114,9 @@ frmEstimateID::frmEstimateID(QWidget* parent) : QDialog(parent), ui(std::make_un
     ui->lblWeekEnding->setBuddy(ui->cmdCalendarWeekStart);
     ui->lblCalendarYear->setBuddy(ui->cmdCalendarWeekEnd);
     ui->txtNewEstimateDefinitionName->hide();
+    // Shown only while the window's long work goes on, across the window's foot.
+    ui->prgProgress->setRange(0, 100);
+    ui->prgProgress->hide();
     const QIcon next = style()->standardIcon(QStyle::SP_ArrowRight);
     for (QPushButton* b : {ui->cmdAdvanceTab1_0, ui->cmdAdvanceTab1_1, ui->cmdAdvanceTab1_2,
                            ui->cmdAdvanceTab1_3, ui->cmdAdvanceTab2_0, ui->cmdAdvanceTab2_1})
@@ -176,6 +180,26 @@ void frmEstimateID::connectControls() {
             &frmEstimateID::cmdViewContactMethodEstimatorDefinitions_Click);
     connect(ui->cmdViewInstObsModes, &QPushButton::clicked, this, &frmEstimateID::cmdViewInstObsModes_Click);
     connect(ui->cmdViewUserIDs, &QPushButton::clicked, this, &frmEstimateID::cmdViewUserIDs_Click);
+}
+
+frmEstimateID::Work::Work(frmEstimateID& window, std::function<QString(int percent)> text)
+    : m_window(window), m_text(std::move(text)) {
+    QProgressBar* bar = m_window.ui->prgProgress;
+    bar->setValue(0);
+    bar->setFormat(m_text(0));
+    bar->show();
+    m_work.emplace(m_text(0));
+}
+
+frmEstimateID::Work::~Work() {
+    m_window.ui->prgProgress->hide();
+}
+
+void frmEstimateID::Work::step(int percent) {
+    QProgressBar* bar = m_window.ui->prgProgress;
+    bar->setValue(percent);
+    bar->setFormat(m_text(percent));
+    m_work->step(m_text(percent));
 }
 
 void frmEstimateID::showEvent(QShowEvent* event) {

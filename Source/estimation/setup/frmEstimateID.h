@@ -1,8 +1,10 @@
 #pragma once
 
 #include "EstimateDefinition.h"
+#include "WorkInProgress.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,26 @@ public:
 
     // True after the run command has closed the window.
     bool isUnloaded() const { return m_bUnloaded; }
+
+    // Long work of the window, such as the delete of a big estimate's results: its progress shows in
+    // the window's own progress bar, where the user looks (this window covers the main window's status
+    // panel). The pointer is busy, the windows paint and input is dropped meanwhile (WorkInProgress);
+    // the bar goes with the object.
+    class Work {
+    public:
+        // `text`: what the bar says at a share done, in percent.
+        Work(frmEstimateID& window, std::function<QString(int percent)> text);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+        void step(int percent);
+
+    private:
+        frmEstimateID& m_window;
+        std::function<QString(int)> m_text;
+        std::optional<WorkInProgress> m_work; // made once the bar shows, so that it is drawn at once
+    };
 
 public slots:
     void cboEstimateDefinitionName_Click();

@@ -9,7 +9,6 @@
 #include "EstimationRunLink.h"
 #include "MInterface.h"
 #include "ScreenPointer.h"
-#include "WorkInProgress.h"
 #include "WriteRunner.h"
 #include "basEstimateID.h"
 #include "dao/DaoErrors.h"
@@ -19,7 +18,7 @@
 namespace {
 
 // Offers to remove the output of an abandoned run; true when it was removed.
-bool clearUnfinishedRun(qint32 id, const EstimateRunStatus::Status& run) {
+bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatus::Status& run) {
     const QString prompt =
         EstimateRunStatus::unfinishedText(run) +
         QStringLiteral("\r\n\r\nRemove the output of that run and run the estimate again?");
@@ -39,14 +38,12 @@ bool clearUnfinishedRun(qint32 id, const EstimateRunStatus::Status& run) {
         return false;
     }
     WriteRequest request;
-    request.write = [id, &mark] {
-        // The windows paint and say what goes on until the write ends.
-        const auto text = [](int percent) {
+    request.write = [id, &mark, &window] {
+        // The windows paint and the window says what goes on until the write ends.
+        frmEstimateID::Work work(window, [](int percent) {
             return QStringLiteral("Removing the output of the unfinished run: %1 %...").arg(percent);
-        };
-        WorkInProgress work(text(0));
-        EstimateRunStatus::removeOutput(g_oDatabase, id, mark,
-                                        [&](int percent) { work.step(text(percent)); });
+        });
+        EstimateRunStatus::removeOutput(g_oDatabase, id, mark, [&](int percent) { work.step(percent); });
     };
     request.source = QStringLiteral("frmEstimateID::cmdRun");
     const WriteResult result = WriteRunner(g_oWorkspace).run(request);
@@ -84,7 +81,7 @@ void frmEstimateID::cmdRun_Click() {
         const EstimateRunStatus::LastRun last =
             performed ? EstimateRunStatus::lastRun(g_oDatabase, id) : EstimateRunStatus::LastRun{};
         if (last.kind == Kind::Abandoned) {
-            if (!clearUnfinishedRun(id, last.status)) return;
+            if (!clearUnfinishedRun(*this, id, last.status)) return;
         } else if (last.kind == Kind::InProgress || last.kind == Kind::Untold) {
             MessageService::MsgBox(last.kind == Kind::InProgress ? EstimateRunStatus::runningElsewhereText()
                                                                  : EstimateRunStatus::untoldText(last),

@@ -15,6 +15,8 @@ using detail::SqliteConnection;
 
 namespace {
 int g_lockTimeout = 2000;
+std::function<void(const DBEngine::UpdateProgress&)> g_updateNotice;
+std::function<bool(const QString&)> g_runMarkTest;
 } // namespace
 
 Workspace DBEngine::Workspaces0() {
@@ -40,6 +42,22 @@ int DBEngine::defaultLockTimeout() {
 }
 void DBEngine::setDefaultLockTimeout(int milliseconds) {
     g_lockTimeout = milliseconds;
+}
+
+void DBEngine::setUpdateNotice(std::function<void(const UpdateProgress&)> notice) {
+    g_updateNotice = std::move(notice);
+}
+
+void DBEngine::tellUpdate(const UpdateProgress& progress) {
+    if (g_updateNotice) g_updateNotice(progress);
+}
+
+void DBEngine::setRunMarkTest(std::function<bool(const QString& path)> test) {
+    g_runMarkTest = std::move(test);
+}
+
+bool DBEngine::runMarkHeld(const QString& path) {
+    return g_runMarkTest && g_runMarkTest(path);
 }
 
 void DBEngine::CompactDatabase(const QString& source, const QString& target) {

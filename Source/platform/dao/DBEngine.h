@@ -3,6 +3,7 @@
 #include "Workspace.h"
 
 #include <QString>
+#include <functional>
 
 namespace dao {
 
@@ -40,6 +41,30 @@ public:
 
     static int defaultLockTimeout();
     static void setDefaultLockTimeout(int milliseconds);
+
+    // Work the database layer does on its own when it opens a survey file read-write, which can take
+    // a while on a big file: bringing a file of an older layout up to date, and working out the
+    // summaries of finished estimates whose run stored none; and the wait of a first save for the
+    // check of a big file for damage, which runs in the background after the open. The program is
+    // told how far it has got (0 to 100 percent; the last notice has `done` set), on the thread that
+    // does the work, so that its windows can say so and go on painting. Nothing is told unless a
+    // program sets a notice.
+    struct UpdateProgress {
+        enum class Work { Update, Check };
+        QString path;
+        int percent = 0;
+        bool done = false;
+        Work work = Work::Update;
+    };
+    static void setUpdateNotice(std::function<void(const UpdateProgress&)> notice);
+    static void tellUpdate(const UpdateProgress& progress);
+
+    // Whether an estimate run (of any estimate, by any version of the program) holds its mark on the
+    // survey file at `path`. The layout of a file is not brought up to date while one does: a run of
+    // an earlier version would finish into the new layout without what it keeps. The marks belong to
+    // the estimation layer, which the program registers here; without it no run is known of.
+    static void setRunMarkTest(std::function<bool(const QString& path)> test);
+    static bool runMarkHeld(const QString& path);
 };
 
 } // namespace dao

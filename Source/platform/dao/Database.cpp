@@ -80,6 +80,17 @@ void Database::Execute(const QString& sql, const QVariantList& params) {
     *m_affected = sqlite3_changes(c.handle());
 }
 
+void Database::syncWrittenPages() {
+    const auto& c = conn("syncWrittenPages");
+    // Through SQLite's own handle of the file: no other descriptor of it is opened or closed.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return;
+    const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK) throw c.error(rc, Activity::Write, QStringLiteral("Database.syncWrittenPages"));
+}
+
 qint64 Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(conn("lastInsertId").handle());
 }
@@ -196,6 +207,19 @@ TableDef Database::TableDefs(const QString& name) const {
     for (const auto& k : keys)
         def.primaryKey << k.second;
     return def;
+}
+
+void Database::CompleteEstimateSummaries() {
+    const QString source = QStringLiteral("Database.CompleteEstimateSummaries");
+    if (!m_conn) conn("CompleteEstimateSummaries");
+    m_conn->completeSummaries(source);
+}
+
+QList<qint32> Database::EstimatesWithoutSummaries() const {
+    const std::vector<qint32> ids =
+        conn("EstimatesWithoutSummaries")
+            .estimatesWithoutSummaries(QStringLiteral("Database.EstimatesWithoutSummaries"));
+    return QList<qint32>(ids.begin(), ids.end());
 }
 
 void Database::Close() {

@@ -52,6 +52,11 @@ public:
     long RecordsAffected() const { return m_affected ? *m_affected : 0; }
     qint64 lastInsertId() const;
 
+    // Makes durable what SQLite has already written to the file within the pending transaction (one
+    // that outgrows the page cache writes pages before its commit), so that a long write's commit does
+    // not have all of it to wait for. The journal keeps what a rollback needs: nothing else changes.
+    void syncWrittenPages();
+
     Recordset OpenRecordset(const QString& sql, const QVariantList& params = {}) const;
 
     // Reads the rows of a query one at a time without keeping them, for results too long to hold
@@ -69,6 +74,13 @@ public:
     // User tables (not the saved-query catalogue, not SQLite's own), alphabetical.
     QStringList TableDefNames() const;
     TableDef TableDefs(const QString& name) const;
+
+    // Works out and stores the summaries of the finished estimates of the file whose run stored none
+    // (a run of an earlier version of the program), as a read-write open does; for a report that asks
+    // for them on a file that was open before such a run finished. Errors are raised.
+    void CompleteEstimateSummaries();
+    // The finished estimates of the file whose summaries are not stored.
+    QList<qint32> EstimatesWithoutSummaries() const;
 
     void Close();
 

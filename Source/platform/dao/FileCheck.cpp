@@ -1,14 +1,19 @@
 #include "FileCheck.h"
 
+#include "CheckPieces.h"
 #include "DaoErrors.h"
+#include "PageWalk.h"
+#include "RowCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace dao::detail {
@@ -17,6 +22,19 @@ namespace {
 
 // Checked in about a tenth of a second when the file is in the system's cache.
 std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
+// SQLite checks this much in some twenty milliseconds.
+std::atomic<qint64> g_wholeTableLimit{2LL * 1024 * 1024};
+
+// A piece that cannot be cut (a small table's own check, counting an index) and was interrupted
+// by other programs' writes this often runs once without stepping aside.
+constexpr int kInterruptionsOfAPiece = 20;
+// A file whose tables another program keeps changing under the check.
+constexpr int kLayoutChanges = 5;
+
+QString quotedText(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
 
 FileCheck::Identity identityOf(const QString& path) {
     struct stat st {};
@@ -39,6 +57,14 @@ qint64 FileCheck::foregroundLimit() {
 
 void FileCheck::setForegroundLimit(qint64 bytes) {
     g_foregroundLimit.store(bytes);
+}
+
+qint64 FileCheck::wholeTableLimit() {
+    return g_wholeTableLimit.load();
+}
+
+void FileCheck::setWholeTableLimit(qint64 bytes) {
+    g_wholeTableLimit.store(bytes);
 }
 
 std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground, int lockTimeoutMs) {
@@ -138,12 +164,10 @@ void FileCheck::run() {
         outcome.number = err::CannotOpen;
     } else {
         readAhead(db);
-        // Another program committing holds the file for moments at a time.
-        sqlite3_busy_timeout(db, m_patienceMs < 0 ? 1000 : int(m_patienceMs));
-        // The check holds a read lock from its first page to its last, so the file cannot change
-        // under it while every program keeps to the locks. Damage reported while the file did
-        // change (a program that does not) is no verdict on the file: it is checked again, and
-        // one that keeps changing is said to be in use rather than damaged.
+        // Each piece of the check reads one state of the file while every program keeps to the
+        // locks. Damage reported while the file changed (a program that does not) is no verdict
+        // on the file: it is checked again, and one that keeps changing is said to be in use
+        // rather than damaged.
         for (int attempt = 0;; ++attempt) {
             const Identity before = identityOf(m_path);
             outcome = check(db);
@@ -158,7 +182,7 @@ void FileCheck::run() {
             }
         }
     }
-    // The check's read lock goes before anybody learns the outcome, so that a write that waited
+    // The check's connection goes before anybody learns the outcome, so that a write that waited
     // for it finds the file free.
     {
         std::lock_guard lock(m_mutex);
@@ -188,43 +212,260 @@ void FileCheck::readAhead(sqlite3* db) const {
 }
 
 FileCheck::Outcome FileCheck::check(sqlite3* db) const {
-    for (;;) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        const int ext = sqlite3_extended_errcode(db);
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-        if (rc == SQLITE_ROW) {
-            const QString result =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            if (result == QLatin1String("ok")) return {State::Passed, 0, QString()};
-            return {State::Failed, err::Corrupt,
-                    QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, result)};
+    CheckPieces pieces(db, m_stop, m_patienceMs);
+    for (int round = 0;; ++round) {
+        bool layoutChanged = false;
+        const Outcome outcome = checkPieces(db, pieces, layoutChanged);
+        if (!layoutChanged) return outcome;
+        if (round == kLayoutChanges)
+            return {
+                State::Failed, err::ReadLock,
+                QStringLiteral("The survey database '%1' could not be checked for damage: another user or "
+                               "program kept changing its tables.")
+                    .arg(m_path)};
+    }
+}
+
+FileCheck::Outcome FileCheck::damage(const QString& finding) const {
+    return {State::Failed, err::Corrupt,
+            QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, finding)};
+}
+
+FileCheck::Outcome FileCheck::unreadable(const QString& reason) const {
+    return {State::Failed, err::IoError, QStringLiteral("Disk or network error (%1).").arg(reason)};
+}
+
+FileCheck::Outcome FileCheck::failure(sqlite3* db, int rc) const {
+    const int ext = rc > 0xff ? rc : sqlite3_extended_errcode(db);
+    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    switch (ext & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return damage(message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return {State::Failed, err::ReadLock,
+                QStringLiteral("The survey database '%1' could not be checked for damage: it is locked "
+                               "by another user or program (%2).")
+                    .arg(m_path, message)};
+    case SQLITE_IOERR:
+        return {State::Failed, err::IoError, QStringLiteral("Disk or network error (%1).").arg(message)};
+    default:
+        return {State::Failed, err::Engine,
+                QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
+                    .arg(m_path, message)};
+    }
+}
+
+FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool& layoutChanged) const {
+    const Outcome stopped{State::Failed, err::Engine,
+                          QStringLiteral("The check of the survey database '%1' was stopped.").arg(m_path)};
+    const auto goOn = [&pieces] { return pieces.goOn(); };
+    if (!pieces.file()) return unreadable(QStringLiteral("the file's handle could not be reached"));
+    PageWalk walk(pieces.file());
+    // Begins a piece; false (with the outcome) when it could not, or the tables changed.
+    Outcome fault;
+    const auto begin = [&](qint64 limitMs) {
+        const int rc = pieces.begin(limitMs);
+        if (rc != SQLITE_OK) {
+            fault = pieces.stopped() ? stopped : failure(db, rc);
+            return false;
         }
+        if (pieces.schemaChanged()) {
+            pieces.end();
+            layoutChanged = true;
+            fault = stopped;
+            return false;
+        }
+        if (pieces.fileChanged()) walk.fileChanged();
+        return true;
+    };
+
+    // What the file holds: its trees, and for each table how its rows can be checked.
+    struct Table {
+        QString name;
+        std::size_t tree = 0;
+        std::vector<std::size_t> indexTrees;
+        std::optional<RowCheck> rows;
+    };
+    std::vector<PageWalk::Tree> trees{{QStringLiteral("sqlite_master"), 1, true}};
+    std::vector<Table> tables;
+    // The layout is read whole in one piece: it is small, and a part of it would leave tests out.
+    if (!begin(-1)) return fault;
+    pieces.setUncut(true);
+    {
+        std::map<QString, bool> withoutRowid;
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT name, wr FROM pragma_table_list WHERE schema = 'main'", -1,
+                                    &st, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            withoutRowid[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
+                sqlite3_column_int(st, 1) != 0;
+        if (rc == SQLITE_OK) rc = sqlite3_reset(st);
         sqlite3_finalize(st);
-        const int primary = ext & 0xff;
-        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && !m_stop.load() && m_patienceMs < 0)
-            continue;
-        switch (primary) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return {State::Failed, err::Corrupt,
-                    QStringLiteral("The survey database '%1' is damaged (%2).").arg(m_path, message)};
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return {State::Failed, err::ReadLock,
-                    QStringLiteral("The survey database '%1' could not be checked for damage: it is locked "
-                                   "by another user or program (%2).")
-                        .arg(m_path, message)};
-        case SQLITE_IOERR:
-            return {State::Failed, err::IoError, QStringLiteral("Disk or network error (%1).").arg(message)};
-        default:
-            return {State::Failed, err::Engine,
-                    QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
-                        .arg(m_path, message)};
+        st = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(
+                db,
+                "SELECT type, name, tbl_name, rootpage FROM sqlite_master WHERE rootpage > 0 "
+                "AND type IN ('table', 'index') ORDER BY type = 'index', rowid",
+                -1, &st, nullptr);
+        std::map<QString, std::size_t> tableOf;
+        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const bool isTable =
+                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "table") == 0;
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            const QString owner =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            trees.push_back({name, quint32(sqlite3_column_int64(st, 3)), isTable && !withoutRowid[name]});
+            if (isTable) {
+                tableOf[name] = tables.size();
+                tables.push_back({name, trees.size() - 1, {}, RowCheck::of(db, name)});
+            } else if (const auto it = tableOf.find(owner); it != tableOf.end()) {
+                tables[it->second].indexTrees.push_back(trees.size() - 1);
+            }
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_reset(st);
+        sqlite3_finalize(st);
+        pieces.setUncut(false);
+        if (rc != SQLITE_OK) {
+            const Outcome outcome = pieces.stopped() ? stopped : failure(db, rc);
+            pieces.end();
+            return outcome;
         }
     }
+    pieces.end();
+
+    // How far the check has got: the walk of the pages counts for a share of the whole, the tables
+    // by their pages for the rest.
+    sqlite3_int64 pageSize = 4096;
+    sqlite3_int64 fileSize = 0;
+    if (sqlite3_file* file = pieces.file(); file && file->pMethods) {
+        unsigned char header[2];
+        if (file->pMethods->xRead(file, header, 2, 16) == SQLITE_OK)
+            pageSize = header[0] == 0 && header[1] == 1 ? 65536 : (header[0] << 8 | header[1]);
+        file->pMethods->xFileSize(file, &fileSize);
+    }
+    constexpr int kWalkShare = 30;
+    const qint64 filePages = std::max<qint64>(1, fileSize / std::max<sqlite3_int64>(1, pageSize));
+    m_percent.store(0, std::memory_order_relaxed);
+
+    // The pages of every tree, then the free list.
+    for (bool started = false;;) {
+        if (!begin(CheckPieces::kPieceMs)) return fault;
+        PageWalk::Step step = PageWalk::Step::Done;
+        if (!started) step = walk.start(trees);
+        started = true;
+        if (step == PageWalk::Step::Done) step = walk.walk(goOn);
+        pieces.end();
+        m_percent.store(int(std::min<qint64>(kWalkShare, kWalkShare * walk.pagesWalked() / filePages)),
+                        std::memory_order_relaxed);
+        if (step == PageWalk::Step::Damaged) return damage(walk.finding());
+        if (step == PageWalk::Step::Failed) return unreadable(walk.finding());
+        if (pieces.stopped()) return stopped;
+        if (step == PageWalk::Step::Done) break;
+    }
+    if (!begin(-1)) return fault;
+    const PageWalk::Step freeList = walk.walkFreeList();
+    pieces.end();
+    if (freeList == PageWalk::Step::Damaged) return damage(walk.finding());
+    if (freeList != PageWalk::Step::Done) return unreadable(walk.finding());
+
+    // Each table with its indexes.
+    qint64 tablePages = 0;
+    for (const Table& table : tables) {
+        tablePages += walk.pagesOf(table.tree);
+        for (std::size_t index : table.indexTrees)
+            tablePages += walk.pagesOf(index);
+    }
+    tablePages = std::max<qint64>(1, tablePages);
+    qint64 pagesDone = 0;
+    const auto tell = [&](qint64 pagesOfTable, double shareOfTable) {
+        const double done = double(pagesDone) + double(pagesOfTable) * std::clamp(shareOfTable, 0.0, 1.0);
+        m_percent.store(kWalkShare + int((100 - kWalkShare) * done / double(tablePages)),
+                        std::memory_order_relaxed);
+    };
+    for (Table& table : tables) {
+        qint64 pages = walk.pagesOf(table.tree);
+        for (std::size_t index : table.indexTrees)
+            pages += walk.pagesOf(index);
+        tell(pages, 0);
+        const auto donePages = qScopeGuard([&pagesDone, pages] { pagesDone += pages; });
+        bool byRows = table.rows && pages * pageSize > g_wholeTableLimit.load();
+        for (int interrupted = 0; !byRows;) {
+            // Small, or what only SQLite's own check can take whole.
+            if (!begin(CheckPieces::kPieceMs)) return fault;
+            pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
+            sqlite3_stmt* st = nullptr;
+            const QByteArray sql =
+                (QStringLiteral("PRAGMA integrity_check(") + quotedText(table.name) + ')').toUtf8();
+            int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_step(st);
+            const QString result =
+                rc == SQLITE_ROW
+                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                    : QString();
+            Outcome outcome = rc == SQLITE_ROW ? Outcome{State::Passed, 0, QString()} : failure(db, rc);
+            sqlite3_finalize(st);
+            pieces.end();
+            pieces.setUncut(false);
+            if (rc == SQLITE_ROW) {
+                if (result != QLatin1String("ok")) return damage(result);
+                break;
+            }
+            if ((rc & 0xff) != SQLITE_INTERRUPT) return outcome;
+            if (pieces.stopped()) return stopped;
+            // Too long for one piece: by rows, when the table allows it.
+            if (pieces.ended() == CheckPieces::End::TimeUp && table.rows) byRows = true;
+            ++interrupted;
+        }
+        if (!byRows) continue;
+        for (;;) {
+            if (!begin(CheckPieces::kPieceMs)) return fault;
+            const RowCheck::Step step = table.rows->run(pieces);
+            table.rows->pause();
+            pieces.end();
+            if (step == RowCheck::Step::Damaged) return damage(table.rows->finding());
+            if (pieces.stopped()) return stopped;
+            if (step == RowCheck::Step::Failed)
+                return {State::Failed, err::Engine,
+                        QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
+                            .arg(m_path, table.rows->finding())};
+            if (step == RowCheck::Step::Done) break;
+            const qint64 rows = walk.entriesOf(table.tree);
+            if (rows > 0) tell(pages, double(table.rows->rowsChecked()) / double(rows));
+        }
+        // An index with more entries than its table has rows holds entries of no row: the rows
+        // found their own, so the counts must agree. Counted in one state of the file: while the
+        // pages were walked when nobody committed, else in a piece of their own.
+        for (std::size_t i = 0; i < table.indexTrees.size(); ++i) {
+            const std::size_t index = table.indexTrees[i];
+            qint64 rows = walk.entriesOf(table.tree);
+            qint64 entries = walk.entriesOf(index);
+            const bool counted =
+                walk.countedIn(table.tree) != 0 && walk.countedIn(table.tree) == walk.countedIn(index);
+            for (int interrupted = 0; !counted;) {
+                if (!begin(-1)) return fault;
+                pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
+                rows = walk.count(table.tree, goOn);
+                entries = rows < 0 ? -1 : walk.count(index, goOn);
+                pieces.end();
+                pieces.setUncut(false);
+                if (pieces.stopped()) return stopped;
+                if (rows >= 0 && entries >= 0) break;
+                if (walk.step() == PageWalk::Step::Damaged) return damage(walk.finding());
+                if (walk.step() == PageWalk::Step::Failed) return unreadable(walk.finding());
+                ++interrupted;
+            }
+            if (rows != entries)
+                return damage(QStringLiteral("index %1 holds %2 entries for the %3 rows of %4")
+                                  .arg(trees[index].name)
+                                  .arg(entries)
+                                  .arg(rows)
+                                  .arg(table.name));
+        }
+    }
+    return {State::Passed, 0, QString()};
 }
 
 } // namespace dao::detail

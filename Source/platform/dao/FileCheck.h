@@ -13,15 +13,22 @@ struct sqlite3;
 
 namespace dao::detail {
 
-// SQLite's full check of a survey file (every page, and every index against its table), made
+class CheckPieces;
+
+// The check of a survey file for damage (every page, and every index against its table), made
 // once per contents of the file and shared by every connection of this program to it. A file
 // that fails it can still open, be read and take saves until one touches the damage; an index
 // that disagrees with its table even lets a save store a second record under an existing key.
 //
 // The check reads the whole file, which takes seconds on a big survey; it runs on a thread of
-// its own with a read-only connection of its own, so that the program can show its windows in
-// the meantime. A connection lets nothing write before the check has passed (see
-// SqliteConnection).
+// its own with a connection of its own, so that the program can show its windows in the
+// meantime. A connection lets nothing write before the check has passed (see SqliteConnection).
+// It reads in pieces of a few milliseconds, each its own read transaction, and steps aside
+// whenever another program begins to write (CheckPieces), so that it never keeps another
+// program's save waiting for more than a moment, however big the file: first the pages of every
+// tree and the free list (PageWalk), then each table with its indexes, a small one whole by
+// SQLite's own check, a big one by ranges of rows (RowCheck) and the entries of its indexes
+// counted.
 class FileCheck {
 public:
     enum class State { Running, Passed, Failed };
@@ -37,6 +44,11 @@ public:
     // background.
     static qint64 foregroundLimit();
     static void setForegroundLimit(qint64 bytes);
+    // Tables (with their indexes) up to this size are checked whole by SQLite's own check, in one
+    // piece of a few milliseconds; bigger ones by ranges of rows. Tests lower it to check small
+    // tables by rows.
+    static qint64 wholeTableLimit();
+    static void setWholeTableLimit(qint64 bytes);
 
     ~FileCheck();
     FileCheck(const FileCheck&) = delete;
@@ -50,6 +62,8 @@ public:
     AppError failure(const QString& source) const;
     // The number of failure(): err::Corrupt for damage found.
     long failureNumber() const;
+    // How far a running check has got, in percent (a rough share of the work).
+    int percent() const { return m_percent.load(std::memory_order_relaxed); }
 
     struct Identity {
         qint64 size = -1;
@@ -70,6 +84,12 @@ private:
     void run();
     void readAhead(sqlite3* db) const;
     Outcome check(sqlite3* db) const;
+    // One check from the first piece to the last; `layoutChanged` when another program changed
+    // the file's tables meanwhile (the check then starts over).
+    Outcome checkPieces(sqlite3* db, CheckPieces& pieces, bool& layoutChanged) const;
+    Outcome failure(sqlite3* db, int rc) const;
+    Outcome damage(const QString& finding) const;
+    Outcome unreadable(const QString& reason) const;
     void finish(State state, long number, const QString& text);
 
     const QString m_path;
@@ -82,6 +102,7 @@ private:
     QString m_failureText;
     std::atomic<bool> m_passed{false};
     std::atomic<bool> m_stop{false};
+    mutable std::atomic<int> m_percent{0};
     sqlite3* m_db = nullptr; // the check's own connection while it runs (guarded by m_mutex)
     std::thread m_thread;
 };

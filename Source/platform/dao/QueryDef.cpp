@@ -162,13 +162,38 @@ void QueryDef::bindAll(sqlite3_stmt* st) const {
                                .arg(m_name, m_params[k].name));
 }
 
+namespace {
+
+// The query prepared as the judge allows it, or no statement. Judged as it is prepared: a pragma
+// in it would otherwise change the connection even though the query is refused. BEGIN, ATTACH
+// and setting pragmas count as read-only for SQLite, since they do not write the file
+// themselves; none of them gets past the judge.
+detail::Statement judged(const detail::SqliteConnection& conn, const QString& sql, const QString& source) {
+    auto st = detail::prepareReading(conn, sql, source);
+    if (st && sqlite3_stmt_isexplain(st.get()) == 0 && sqlite3_stmt_readonly(st.get()) != 0 &&
+        sqlite3_column_count(st.get()) > 0)
+        return st;
+    return {};
+}
+
+} // namespace
+
 bool QueryDef::readsOnly() const {
-    // Judged as it is prepared: a pragma in it would otherwise change the connection even though
-    // the query is refused. BEGIN, ATTACH and setting pragmas count as read-only for SQLite,
-    // since they do not write the file themselves; none of them gets past the judge.
-    auto st = detail::prepareReading(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly"));
-    return st && sqlite3_stmt_isexplain(st.get()) == 0 && sqlite3_stmt_readonly(st.get()) != 0 &&
-           sqlite3_column_count(st.get()) > 0;
+    return bool(judged(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly")));
+}
+
+std::optional<Recordset> QueryDef::OpenReadingRecordset() const {
+    const QString source = QStringLiteral("QueryDef.OpenRecordset");
+    const auto st = judged(*m_conn, m_sql, source);
+    if (!st) return std::nullopt;
+    bindAll(st.get());
+    const detail::JudgedReading judge(*m_conn);
+    try {
+        return detail::readAllRows(st.get(), *m_conn, source);
+    } catch (const AppError&) {
+        if (judge.refused()) return std::nullopt;
+        throw;
+    }
 }
 
 Recordset QueryDef::OpenRecordset() const {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -50,6 +51,10 @@ public:
     // anything of it reaching the connection (no pragma is applied). A query that does not
     // compile raises its error.
     bool readsOnly() const;
+    // Opens a query from outside the program (a report's): judged as readsOnly() judges it, and
+    // read with the judge still on, since some statements act only when read (a pragma function
+    // runs its pragma then). Nothing when the judge refuses it, before or while it is read.
+    std::optional<Recordset> OpenReadingRecordset() const;
 
     Recordset OpenRecordset() const;
     void Execute() const;

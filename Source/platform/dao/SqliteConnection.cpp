@@ -2,13 +2,18 @@
 
 #include "DBEngine.h"
 #include "DaoErrors.h"
+#include "StoredSummaries.h"
 #include "SurveySchema.h"
 #include "system/WallClock.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
+#include <chrono>
+#include <cstring>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dao::detail {
@@ -21,6 +26,36 @@ QString sqliteMessage(sqlite3* db, int rc) {
 }
 
 } // namespace
+
+// Tells the program that the file is being brought up to date, and how far it has got; once anything
+// has been told, the end is told when the object goes, whichever way the work ends.
+class UpdateNotice {
+public:
+    using Work = DBEngine::UpdateProgress::Work;
+    explicit UpdateNotice(const QString& path, Work work = Work::Update) : m_path(path), m_work(work) {}
+    ~UpdateNotice() {
+        if (!m_told) return;
+        try {
+            DBEngine::tellUpdate({m_path, 100, true, m_work});
+        } catch (...) {
+        }
+    }
+    UpdateNotice(const UpdateNotice&) = delete;
+    UpdateNotice& operator=(const UpdateNotice&) = delete;
+
+    void at(int percent) {
+        m_told = true;
+        m_percent = percent;
+        DBEngine::tellUpdate({m_path, percent, false, m_work});
+    }
+    int percent() const { return m_percent; }
+
+private:
+    QString m_path;
+    Work m_work;
+    bool m_told = false;
+    int m_percent = 0;
+};
 
 AppError SqliteConnection::error(int rc, Activity activity, const QString& source) const {
     const int ext = m_db ? sqlite3_extended_errcode(m_db) : rc;
@@ -149,11 +184,8 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // reads or writes the tables the upgrade changes. A read-only open leaves it as it is. Every
     // survey file carries version 1 or later; a file with our mark and version 0 has no survey
     // layout to bring up to date (the bare files of the database layer's own tests).
-    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded.
-    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) {
-        if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
-        upgrade(int(version));
-    }
+    UpdateNotice notice(path);
+    if (!readOnly && version >= 1 && version < DBEngine::surveySchemaVersion()) upgrade(int(version), notice);
 
     // Survey files may sit on network shares, where WAL does not work: keep the rollback journal.
     // Foreign keys must be switched on per connection, outside any transaction. Sorts of a whole
@@ -162,6 +194,17 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
          {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = DELETE", "PRAGMA temp_store = MEMORY"}) {
         const int prc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
         if (prc != SQLITE_OK && !readOnly) refuse(error(prc, Activity::Open, openSource()));
+    }
+
+    // Finished estimates without summaries: their run was one of an earlier version of the program,
+    // or an upgrade was cut short before it had stored them all. When they cannot be worked out now
+    // (another user holds the file) they are left for the next open, or the report that asks for them.
+    if (!readOnly && version >= 1) {
+        try {
+            storeMissingSummaries(notice);
+        } catch (const std::exception&) {
+            // The file is whole either way: what was not stored is missing as it was.
+        }
     }
 }
 
@@ -187,7 +230,20 @@ QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
 }
 
-void SqliteConnection::upgrade(int fromVersion) {
+void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
+    // A run of an earlier version would finish into the new layout without the summaries it keeps.
+    if (DBEngine::runMarkHeld(m_path))
+        refuse(
+            AppError(err::RunInProgress, openSource(),
+                     QStringLiteral("The survey database '%1' must be brought up to date for this version of "
+                                    "the program, but an estimate is being run on it by another user or "
+                                    "program; it was left as it was.")
+                         .arg(m_path)));
+    notice.at(0);
+    // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded. The
+    // check of a big file runs in the background meanwhile; the program goes on saying what it waits for.
+    waitForCheck(notice, false);
+    if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
     } catch (const SurveySchema::UpgradeError& e) {
@@ -207,6 +263,72 @@ void SqliteConnection::upgrade(int fromVersion) {
         if (primary == SQLITE_READONLY) refuse(AppError(err::ReadOnly, openSource(), text));
         refuse(AppError(err::Engine, openSource(), text));
     }
+}
+
+void SqliteConnection::waitForCheck(UpdateNotice& notice, bool showProgress) const {
+    for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
+         check = currentCheck()) {
+        notice.at(showProgress ? check->percent() : notice.percent());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void SqliteConnection::awaitCheckTold() const {
+    const auto check = currentCheck();
+    if (!check || check->state() != FileCheck::State::Running) return;
+    UpdateNotice notice(m_path, UpdateNotice::Work::Check);
+    waitForCheck(notice, true);
+}
+
+void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
+    const std::vector<std::int32_t> estimates = StoredSummaries::missing(m_db);
+    if (estimates.empty()) return;
+    // Storing them writes, which waits for the check of a big file.
+    waitForCheck(notice, false);
+    const int from = notice.percent();
+    const double each = double(100 - from) / double(estimates.size());
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        notice.at(from + int(each * double(i)));
+        StoredSummaries::store(m_db, estimates[i],
+                               [&](double share) { notice.at(from + int(each * (double(i) + share))); });
+    }
+}
+
+void SqliteConnection::completeSummaries(const QString& source) {
+    if (inTransaction())
+        throw AppError(err::Engine, source,
+                       QStringLiteral("The summaries of finished estimates cannot be worked out inside a "
+                                      "transaction."));
+    UpdateNotice notice(m_path);
+    try {
+        storeMissingSummaries(notice);
+    } catch (const SurveySchema::UpgradeError& e) {
+        throw summariesError(e.sqliteCode(), QString::fromUtf8(e.what()), source);
+    }
+}
+
+std::vector<qint32> SqliteConnection::estimatesWithoutSummaries(const QString& source) const {
+    try {
+        return StoredSummaries::missing(m_db);
+    } catch (const SurveySchema::UpgradeError& e) {
+        throw summariesError(e.sqliteCode(), QString::fromUtf8(e.what()), source);
+    }
+}
+
+AppError SqliteConnection::summariesError(int sqliteCode, const QString& reason,
+                                          const QString& source) const {
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return AppError(err::ReadLock, source,
+                        QStringLiteral("The survey database is locked by another user or program."));
+    if (primary == SQLITE_AUTH)
+        if (const auto check = currentCheck(); check && check->state() == FileCheck::State::Failed)
+            return check->failure(source);
+    const long number = primary == SQLITE_FULL       ? err::DiskFull
+                        : primary == SQLITE_READONLY ? err::ReadOnly
+                        : primary == SQLITE_CORRUPT  ? err::Corrupt
+                                                     : err::Engine;
+    return AppError(number, source, QStringLiteral("Database engine error (%1).").arg(reason));
 }
 
 void SqliteConnection::refuse(const AppError& e) {
@@ -263,22 +385,7 @@ void SqliteConnection::awaitCheck(const QString& source) const {
 int SqliteConnection::writeGate(void* self, int action, const char* arg1, const char* arg2,
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
-    if (conn->m_readingOnly) {
-        // A pragma takes effect as it is prepared; the others are refused here for clarity (they
-        // act only when run, and a statement that would write is refused by its caller). Other
-        // actions stay allowed: a query of an eponymous table (json_each, pragma_table_info)
-        // prepares updates of the schema table that are never run.
-        switch (action) {
-        case SQLITE_PRAGMA:
-        case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-        case SQLITE_ATTACH:
-        case SQLITE_DETACH:
-            return SQLITE_DENY;
-        default:
-            return SQLITE_OK;
-        }
-    }
+    if (conn->m_judge.phase != Judging::Off) return conn->judged(action, arg1, arg2);
     if (conn->m_checkPassed.load(std::memory_order_acquire)) return SQLITE_OK;
     if (const auto check = conn->currentCheck(); !check || check->passed()) {
         conn->m_checkPassed.store(true, std::memory_order_release);
@@ -291,6 +398,15 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
     case SQLITE_DELETE:
         // Temporary tables live outside the file.
         writes = !dbName || qstrcmp(dbName, "temp") != 0;
+        // SQLite lets nothing write the schema table unless writable_schema is on; what it
+        // prepares of that table itself for a query of an eponymous table (json_each, the pragma
+        // functions) is never run, and such a read must not wait for the check.
+        if (writes && arg1 &&
+            (qstricmp(arg1, "sqlite_master") == 0 || qstricmp(arg1, "sqlite_schema") == 0)) {
+            int writableSchema = 1;
+            sqlite3_db_config(conn->m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, -1, &writableSchema);
+            writes = writableSchema != 0;
+        }
         break;
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
@@ -318,6 +434,77 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
     }
     if (!writes) return SQLITE_OK;
     return conn->finishedCheck()->passed() ? SQLITE_OK : SQLITE_DENY;
+}
+
+namespace {
+
+// The pragmas that only report on the file (their value, when they take one, is a name), and the
+// value-less ones that SQLite's own full-text modules ask while they read.
+bool pragmaOnlyReports(const char* name, const char* value) {
+    static const char* const reporting[] = {
+        "collation_list",  "compile_options", "database_list", "foreign_key_check", "foreign_key_list",
+        "freelist_count",  "function_list",   "index_info",    "index_list",        "index_xinfo",
+        "integrity_check", "module_list",     "page_count",    "pragma_list",       "quick_check",
+        "table_info",      "table_list",      "table_xinfo"};
+    if (!name) return false;
+    for (const char* r : reporting)
+        if (qstricmp(name, r) == 0) return true;
+    return !value && (qstricmp(name, "data_version") == 0 || qstricmp(name, "page_size") == 0);
+}
+
+} // namespace
+
+void SqliteConnection::judge(Judging phase) const {
+    if (phase != Judging::Off && m_judge.phase == Judging::Off) m_judge.refused = false;
+    if (phase == Judging::Preparing) {
+        m_judge.sawQuery = false;
+        m_judge.pragmaFunctions.clear();
+    }
+    m_judge.phase = phase;
+}
+
+int SqliteConnection::judged(int action, const char* arg1, const char* arg2) const {
+    // What SQLite's own modules do for a query (a full-text index asking its pragma, an eponymous
+    // table such as json_each preparing updates of the schema table that are never run) comes
+    // after the query's first SELECT, or while the query is read.
+    const bool withinQuery = m_judge.phase == Judging::Reading || m_judge.sawQuery;
+    bool allowed = false;
+    switch (action) {
+    case SQLITE_SELECT:
+        m_judge.sawQuery = true;
+        allowed = true;
+        break;
+    case SQLITE_RECURSIVE:
+        allowed = true;
+        break;
+    case SQLITE_READ:
+        // A pragma function runs its pragma only when the query is read; it is noted now, so that
+        // one that does more than report is refused before anything runs (unless a table of that
+        // name takes its place: prepareReading looks).
+        if (m_judge.phase == Judging::Preparing && arg1 && qstrnicmp(arg1, "pragma_", 7) == 0 &&
+            !pragmaOnlyReports(arg1 + 7, nullptr) &&
+            !m_judge.pragmaFunctions.contains(QString::fromUtf8(arg1)))
+            m_judge.pragmaFunctions << QString::fromUtf8(arg1);
+        allowed = true;
+        break;
+    case SQLITE_UPDATE:
+        allowed = withinQuery && arg1 && qstricmp(arg1, "sqlite_master") == 0;
+        break;
+    case SQLITE_FUNCTION:
+        // Functions that change the connection itself.
+        allowed = arg2 && qstricmp(arg2, "fts3_tokenizer") != 0 && qstricmp(arg2, "load_extension") != 0;
+        break;
+    case SQLITE_PRAGMA:
+        // A pragma statement takes effect as it is prepared, and none is a query; a pragma
+        // function or a module may ask only a pragma that reports.
+        allowed = withinQuery && pragmaOnlyReports(arg1, arg2);
+        break;
+    default:
+        // Writes, schema changes, ANALYZE, transactions, attachments.
+        break;
+    }
+    if (!allowed) m_judge.refused = true;
+    return allowed ? SQLITE_OK : SQLITE_DENY;
 }
 
 SqliteConnection::~SqliteConnection() {
@@ -354,19 +541,59 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
     return st;
 }
 
+namespace {
+
+// Whether only blanks, semicolons and comments follow: no statement, as SQLite reads SQL.
+bool nothingButComments(const char* p) {
+    while (p && *p) {
+        if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            if (!end) return true; // a comment left open runs to the end
+            p = end + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the file has a table or view of this name, which then takes the place of the function
+// SQLite would otherwise give by that name.
+bool isTableOfTheFile(const SqliteConnection& conn, const QString& name, const QString& source) {
+    const auto st =
+        prepare(conn,
+                QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type IN ('table', 'view') AND "
+                               "name = ?1 COLLATE NOCASE UNION ALL SELECT 1 FROM sqlite_temp_schema "
+                               "WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE"),
+                source);
+    bindValue(st.get(), 1, name);
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw conn.error(rc, Activity::Read, source);
+    return rc == SQLITE_ROW;
+}
+
+} // namespace
+
 Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    conn.refuseAllButReading(true);
+    conn.judge(SqliteConnection::Judging::Preparing);
     const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
-    conn.refuseAllButReading(false);
+    conn.judge(SqliteConnection::Judging::Off);
     Statement st(raw);
-    if ((rc & 0xff) == SQLITE_AUTH) return {};
+    // A refused function fails the prepare as an error of the statement.
+    if ((rc & 0xff) == SQLITE_AUTH || (rc != SQLITE_OK && conn.judgeRefused())) return {};
     if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
     if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
-    for (const char* p = tail; p && *p; ++p)
-        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';') return {};
+    if (!nothingButComments(tail)) return {};
+    for (const QString& name : conn.pragmaFunctionsNamed())
+        if (!isTableOfTheFile(conn, name, source)) return {};
     return st;
 }
 

@@ -3,10 +3,12 @@
 #include "AppError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "FileCheck.h"
 
@@ -18,6 +20,8 @@ namespace dao::detail {
 // What the caller was doing when SQLite answered busy; the lock numbers differ by it.
 enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 
+class UpdateNotice;
+
 // One SQLite handle on one survey file. A workspace shares one per file among the Database
 // objects opened through it, so that a transaction begun on the workspace covers them all.
 // Opening refuses, before anything is written, a file that is not a survey database, one made
@@ -25,7 +29,9 @@ enum class Activity { Open, Read, Write, Begin, Commit, Compact };
 // cannot be written. A read-write open of a file of an older layout upgrades it first. A big
 // file is checked for damage in the background (FileCheck): the open returns at once, and every
 // statement that would write (the upgrade too) waits until the check has passed, or is refused
-// with the damage the check found.
+// with the damage the check found. A read-write open also works out the summaries of finished
+// estimates whose run stored none (StoredSummaries), a part at a time; the program is told how far
+// both have got (DBEngine::setUpdateNotice).
 class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
@@ -52,10 +58,27 @@ public:
 
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
+    // Waits for a check of the file still running in the background, telling the program how far it
+    // has got, so that a save that must wait for it can say so; what the check found is for the save
+    // to meet.
+    void awaitCheckTold() const;
 
-    // While on, SQLite refuses pragmas, transactions and attachments as a statement is prepared
-    // (prepareReading below).
-    void refuseAllButReading(bool on) const { m_readingOnly = on; }
+    // Works out and stores the summaries of the finished estimates of the file that have none, telling
+    // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
+    // estimates done before one fails keep their summaries. Not inside a transaction.
+    void completeSummaries(const QString& source);
+    // The finished estimates of the file that have no stored summaries.
+    std::vector<qint32> estimatesWithoutSummaries(const QString& source) const;
+
+    // How SQL from outside the program is judged: while a statement is prepared (prepareReading
+    // below) and while it is read (JudgedReading below). Off for the program's own statements.
+    enum class Judging { Off, Preparing, Reading };
+    void judge(Judging phase) const;
+    // Whether the judge refused anything since it was switched on.
+    bool judgeRefused() const { return m_judge.refused; }
+    // The pragma functions (pragma_optimize ...) the statement last prepared names that do more
+    // than report: each runs its pragma when the statement is read.
+    const QStringList& pragmaFunctionsNamed() const { return m_judge.pragmaFunctions; }
 
 private:
     struct ReaderOf {};
@@ -69,8 +92,18 @@ private:
     // passed.
     static int writeGate(void* self, int action, const char* arg1, const char* arg2, const char* dbName,
                          const char* trigger);
+    // The write gate while SQL from outside is judged: what it may do.
+    int judged(int action, const char* arg1, const char* arg2) const;
     // Brings a file of an older layout up to date, or refuses it unchanged.
-    void upgrade(int fromVersion);
+    void upgrade(int fromVersion, UpdateNotice& notice);
+    // The summaries of finished estimates without any, an estimate at a time; raises
+    // SurveySchema::UpgradeError.
+    void storeMissingSummaries(UpdateNotice& notice);
+    // Waits while the file's check runs, telling `notice` on every look: the check's own progress, or
+    // (showProgress false) the notice's as it stands.
+    void waitForCheck(UpdateNotice& notice, bool showProgress) const;
+    // The error to raise for a failure of the summaries' work.
+    AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;
     // The file's check, waited for. One that failed for another reason than damage (the file could
     // not be read, or kept changing under it) is made again: it is no verdict on the file, and must
@@ -83,7 +116,13 @@ private:
     mutable std::mutex m_checkMutex; // the connection serves more than one thread
     mutable std::shared_ptr<FileCheck> m_check;
     mutable std::atomic<bool> m_checkPassed{false};
-    mutable bool m_readingOnly = false;
+    struct Judge {
+        Judging phase = Judging::Off;
+        bool sawQuery = false; // the statement being prepared began as a query
+        bool refused = false;
+        QStringList pragmaFunctions;
+    };
+    mutable Judge m_judge;
 };
 
 struct StatementDeleter {
@@ -96,12 +135,32 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source);
 
 // Prepares SQL from outside the program that may only read: one SELECT (WITH ... SELECT, VALUES)
-// statement. SQLite applies many pragmas while it prepares them, so pragmas (with transactions
-// and attachments) are refused as the statement is prepared, and nothing of a refused statement
-// reaches the connection. Returns no statement when it was refused (also for a second statement
-// after the first); a statement that does not compile raises its error. Whether the statement
-// writes is for the caller to judge (sqlite3_stmt_readonly).
+// statement, comments after it allowed. SQLite applies many pragmas while it prepares them, so
+// the statement is judged as it is prepared: it may only read (no pragma statement, write,
+// ANALYZE, transaction or attachment, nor a function that changes the connection), and nothing
+// of a refused statement reaches the connection. A pragma function may be named only when its
+// pragma merely reports (pragma_table_info, not pragma_optimize). Returns no statement when it
+// was refused (also for a second statement after the first); a statement that does not compile
+// raises its error. Read it under JudgedReading. Whether the statement writes is for the caller
+// to judge as well (sqlite3_stmt_readonly).
 Statement prepareReading(const SqliteConnection& conn, const QString& sql, const QString& source);
+
+// Keeps the judge of prepareReading on while a statement it allowed is read: some statements
+// act only then (a pragma function runs its pragma when read). What the judge refuses makes the
+// read fail; refused() then tells the failure from any other.
+class JudgedReading {
+public:
+    explicit JudgedReading(const SqliteConnection& conn) : m_conn(conn) {
+        conn.judge(SqliteConnection::Judging::Reading);
+    }
+    ~JudgedReading() { m_conn.judge(SqliteConnection::Judging::Off); }
+    JudgedReading(const JudgedReading&) = delete;
+    JudgedReading& operator=(const JudgedReading&) = delete;
+    bool refused() const { return m_conn.judgeRefused(); }
+
+private:
+    const SqliteConnection& m_conn;
+};
 
 // Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value);

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "CommitBeforeCommands.h"
 #include "DataGridDelegate.h"
+#include "FocusWatch.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,7 +21,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableWidget(parent), m_delegate(new DataG
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                     QAbstractItemView::EditKeyPressed);
     setWordWrap(false);
-    connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+    auto* watch = new FocusWatch(this);
+    connect(watch, &FocusWatch::entered, this, &DataGrid::onFocusEntered);
+    connect(watch, &FocusWatch::left, this, &DataGrid::LostFocus);
 }
 
 DataGrid::~DataGrid() = default;
@@ -498,22 +501,15 @@ void DataGrid::focusInEvent(QFocusEvent* event) {
     QTableWidget::focusInEvent(event);
 }
 
-void DataGrid::onFocusChanged(QWidget* old, QWidget* now) {
-    const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
-    const bool had = inside(old);
-    const bool has = inside(now);
-    if (!had && has) {
-        // The focus comes before the press that brought it chooses its cell: a cell the window
-        // makes current on GotFocus must not scroll the rows away from under the mouse, or the
-        // press would land on another row than the one clicked.
-        const bool byMouse = now == this && m_focusByMouse;
-        const bool scrolls = hasAutoScroll();
-        if (byMouse) setAutoScroll(false);
-        emit GotFocus();
-        if (byMouse) setAutoScroll(scrolls);
-    } else if (had && !has) {
-        emit LostFocus();
-    }
+void DataGrid::onFocusEntered() {
+    // The focus comes before the press that brought it chooses its cell: a cell the window makes
+    // current on GotFocus must not scroll the rows away from under the mouse, or the press would
+    // land on another row than the one clicked.
+    const bool byMouse = QApplication::focusWidget() == this && m_focusByMouse;
+    const bool scrolls = hasAutoScroll();
+    if (byMouse) setAutoScroll(false);
+    emit GotFocus();
+    if (byMouse) setAutoScroll(scrolls);
 }
 
 // ---- searching ----

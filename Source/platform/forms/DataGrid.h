@@ -26,7 +26,8 @@ class DataGridDelegate;
 //    EnterCell, SelChange; Click after a mouse click (after a check box has toggled); KeyDown
 //    outside editing; KeyPressEdit for every key typed into a cell editor, before the editor sees
 //    it (set the key to 0 to refuse it); AfterEdit once an edit is stored; GotFocus and LostFocus
-//    when the focus enters or leaves the grid and its editors.
+//    when the focus of the window enters or leaves the grid and its editors (FocusWatch: a box of
+//    the window's own is neither).
 class DataGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -145,7 +146,7 @@ private:
     bool tabToNextCell(bool next);
     bool nextCell(int& row, int& col, bool next) const;
     int visibleColumn(int col, int step) const; // col itself, or the next shown one in that direction
-    void onFocusChanged(QWidget* old, QWidget* now);
+    void onFocusEntered();
     void syncCurrent();
 
     DataGridDelegate* m_delegate;

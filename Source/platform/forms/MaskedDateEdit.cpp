@@ -1,5 +1,6 @@
 #include "MaskedDateEdit.h"
 
+#include "FocusWatch.h"
 #include "system/ProgramDateFormat.h"
 
 #include <QApplication>
@@ -18,6 +19,9 @@ MaskedDateEdit::MaskedDateEdit(QWidget* parent) : QLineEdit(parent) {
     setMaskPattern(QStringLiteral("99-99-9999   99:99"));
     setMinimumWidth(fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0'))));
     setDisplayFormat(QStringLiteral("dd-MMM-yyyy   HH:mm"));
+    auto* watch = new FocusWatch(this);
+    connect(watch, &FocusWatch::entered, this, &MaskedDateEdit::GotFocus);
+    connect(watch, &FocusWatch::left, this, &MaskedDateEdit::onLeft);
 }
 
 void MaskedDateEdit::setMaskPattern(const QString& pattern, QChar placeholder) {
@@ -126,11 +130,9 @@ void MaskedDateEdit::onTextChanged() {
 void MaskedDateEdit::focusInEvent(QFocusEvent* event) {
     showTypedForm();
     QLineEdit::focusInEvent(event);
-    emit GotFocus();
 }
 
-void MaskedDateEdit::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
+void MaskedDateEdit::onLeft() {
     emit LostFocus();
     refreshDisplay();
 }

@@ -11,6 +11,10 @@
 //
 // What the program reads and compares is maskedText(): the text as typed, separators and
 // placeholders included, whatever is on show. Dates are read from it by the program's date format.
+//
+// GotFocus and LostFocus come when the focus moves into the box from another place of its window
+// and out of it to another place (FocusWatch); a box of the window's own, shown while the box has
+// the focus, is neither, and the box stays as it is being edited.
 class MaskedDateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -46,7 +50,6 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -55,6 +58,7 @@ private:
     void showTypedForm();
     void refreshDisplay();
     void onTextChanged();
+    void onLeft();
 
     QString m_pattern;
     QChar m_placeholder;

@@ -30,16 +30,28 @@ class TestEstimateProgram : public QObject {
         return rs.Fields(0).toLongLong();
     }
 
-    // The completion message of a run of estimate `id`: as many strata without an estimate as its
-    // review table holds strata without a point estimate.
+    // The completion message of a run of estimate `id`, from what the run stored: its review table's
+    // strata without a point estimate and the others, and the replicates its catch totals leave out.
     static QString completion(int id) {
-        return vostra::engine::texts::completionText(count(
+        vostra::engine::texts::RunReview review;
+        review.strataWithoutEstimate = count(
             QStringLiteral("SELECT count(*) FROM tblOUTPUT_SpecialCasesToReview AS V WHERE V.EstimateID = "
                            "%1 AND NOT EXISTS (SELECT 1 FROM tblOUTPUT_CATCH AS C WHERE C.EstimateID = "
                            "V.EstimateID AND C.Replicate = 0 AND C.Year = V.Year AND C.Week = V.Week AND "
                            "C.ManagementUnitID = V.ManagementUnitID AND C.GearTypeID = V.GearTypeID AND "
                            "C.SpeciesID = V.SpeciesID)")
-                .arg(id)));
+                .arg(id));
+        review.strataReviewed =
+            count(QStringLiteral("SELECT count(*) FROM tblOUTPUT_SpecialCasesToReview WHERE EstimateID = %1")
+                      .arg(id));
+        const QString totals = QStringLiteral(" FROM tblOUTPUT_CatchTotals WHERE EstimateID = %1").arg(id);
+        review.speciesLeavingOut =
+            count(QStringLiteral("SELECT count(*)") + totals + " AND ReplicatesLeftOut > 0");
+        review.replicatesLeftOut =
+            count(QStringLiteral("SELECT coalesce(max(ReplicatesLeftOut), 0)") + totals);
+        review.replicates =
+            count(QStringLiteral("SELECT coalesce(max(Replicates + ReplicatesLeftOut), 0)") + totals);
+        return vostra::engine::texts::completionText(review);
     }
 
 private slots:

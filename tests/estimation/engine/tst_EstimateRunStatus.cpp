@@ -7,14 +7,17 @@
 #include "EstimationRun.h"
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
+#include "dao/DaoErrors.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -267,36 +270,63 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(s->planned, 4);
     }
 
-    // A run going on in another process is found whatever path leads to the survey file, and when its
-    // lock file was removed meanwhile: it is not offered as abandoned, and the estimate is not started a
-    // second time. Killed, it is abandoned.
-    void aRunInProgressIsFoundByEveryPathToTheFile_data() {
-        QTest::addColumn<bool>("throughALink");
-        QTest::newRow("through a link to the file") << true;
-        QTest::newRow("its lock file removed") << false;
+    // A run going on in another process is found through every name of the survey file (a link, a hard
+    // link in the same or another folder, a bind mount), and when its lock files were removed meanwhile:
+    // it is not offered as abandoned, neither cleared nor deleted (both need the mark), and the estimate
+    // is not started a second time. Killed, it is abandoned.
+    void aRunInProgressIsFoundByEveryNameOfTheFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a link to the file") << "link";
+        QTest::newRow("a hard link in the same folder") << "hard link";
+        QTest::newRow("a hard link in another folder") << "hard link elsewhere";
+        QTest::newRow("a bind mount of the file") << "bind mount";
+        QTest::newRow("its lock files removed") << "";
     }
-    void aRunInProgressIsFoundByEveryPathToTheFile() {
-        QFETCH(bool, throughALink);
+    void aRunInProgressIsFoundByEveryNameOfTheFile() {
+        QFETCH(QString, name);
         testsupport::Sandbox box;
         const QString path = longSeason(box, QStringLiteral("found.db3"));
         const int id = seasonbuild::kEstimateId;
+        QTemporaryDir elsewhere;
         QString seen = path;
-        if (throughALink) {
+        std::function<void()> undo = [] {};
+        if (name == QLatin1String("link")) {
             seen = box.path(QStringLiteral("link.db3"));
             QVERIFY(QFile::link(path, seen));
+        } else if (name.startsWith(QLatin1String("hard link"))) {
+            seen = (name.endsWith(QLatin1String("elsewhere")) ? elsewhere.path() : box.dir().path()) +
+                   QStringLiteral("/other name.db3");
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(seen).constData()) == 0);
+        } else if (name == QLatin1String("bind mount")) {
+            seen = elsewhere.path() + QStringLiteral("/mounted.db3");
+            const QByteArray target = QFile::encodeName(seen);
+            QFile place(seen);
+            QVERIFY(place.open(QIODevice::WriteOnly));
+            place.close();
+            if (::mount(QFile::encodeName(path).constData(), target.constData(), nullptr, MS_BIND, nullptr) !=
+                0)
+                QSKIP("bind mounts cannot be made here");
+            undo = [target] { ::umount2(target.constData(), MNT_DETACH); };
         }
+        const auto unmount = qScopeGuard([&] { undo(); });
         OtherRun other(path, id);
         QVERIFY(other.waitForStored(2));
-        if (!throughALink) {
-            const QString lockFile = EstimateRunStatus::lockFilePath(path);
-            QVERIFY(QFile::remove(lockFile));
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 10000);
+        if (name.isEmpty()) {
+            for (const QString& lockFile :
+                 {EstimateRunStatus::lockFilePath(path), EstimateRunStatus::sharedLockFilePath(path)}) {
+                QVERIFY(QFile::remove(lockFile));
+                QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 10000);
+            }
         }
-        QCOMPARE(EstimateRunStatus::lockFilePath(seen), EstimateRunStatus::lockFilePath(path));
         {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(seen);
             QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
+        }
+        {
+            const EstimateRunStatus::RunMark mark(seen, id);
+            QVERIFY(!mark.held());
+            QVERIFY2(mark.heldElsewhere(), qPrintable(mark.why()));
         }
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(seen, id, host), RunOutcome::NotStarted);
@@ -308,6 +338,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         dao::Database db = ws.OpenDatabase(seen);
         QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+        // The shared lock file goes with the last mark on the file; the one beside it stays.
+        { const EstimateRunStatus::RunMark mark(seen, id); }
+        QVERIFY(!QFileInfo::exists(EstimateRunStatus::sharedLockFilePath(path)));
     }
 
     // Where the mark cannot be used (a link planted at the lock file's name, which is never followed;
@@ -315,15 +348,20 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     // nothing of the estimate is touched; an unfinished run is then not offered as abandoned either.
     void aRunThatCannotMarkItselfDoesNotStart_data() {
         QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("shared");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a link") << "link"
-                                << "symbolic link";
-        QTest::newRow("a folder") << "folder"
-                                  << "not a plain file";
+        QTest::newRow("a link") << "link" << false << "symbolic link";
+        QTest::newRow("a folder") << "folder" << false << "not a plain file";
+        QTest::newRow("a link in the shared folder") << "link" << true << "symbolic link";
+        QTest::newRow("another user's file in the shared folder")
+            << "stranger's" << true << "made by a user who may not write the survey file";
     }
     void aRunThatCannotMarkItselfDoesNotStart() {
         QFETCH(QString, planted);
+        QFETCH(bool, shared);
         QFETCH(QString, reason);
+        if (planted == QLatin1String("stranger's") && ::geteuid() != 0)
+            QSKIP("needs root to make a file as another user account");
         testsupport::Sandbox box;
         const QString path = runtest::makeSurvey(
             box, QString::fromLatin1(R"(
@@ -334,12 +372,24 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
                 e.numBoot = 3;
                 return e.sql();
             }());
-        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        const QString lockFile =
+            shared ? EstimateRunStatus::sharedLockFilePath(path) : EstimateRunStatus::lockFilePath(path);
         const QString target = box.path(QStringLiteral("elsewhere"));
-        if (planted == QLatin1String("link"))
+        const auto unplant = qScopeGuard([&] {
+            if (!QFile::remove(lockFile)) QDir().rmdir(lockFile);
+        });
+        if (planted == QLatin1String("link")) {
             QVERIFY(QFile::link(target, lockFile));
-        else
+        } else if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lockFile));
+        } else {
+            // Open to all, so that only who made it keeps it from being used.
+            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+            QVERIFY(fd >= 0);
+            const bool given = ::fchown(fd, 65534, 65534) == 0 && ::fchmod(fd, 0666) == 0;
+            ::close(fd);
+            QVERIFY(given);
+        }
 
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::NotStarted);
@@ -413,6 +463,10 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QVERIFY(::stat(lockFile.constData(), &st) == 0);
             QCOMPARE(st.st_mode & 07777, mode_t(0660));
             QCOMPARE(st.st_gid, crew);
+            QVERIFY(::stat(QFile::encodeName(EstimateRunStatus::sharedLockFilePath(path)).constData(), &st) ==
+                    0);
+            QCOMPARE(st.st_mode & 07777, mode_t(0660));
+            QCOMPARE(st.st_gid, crew);
             QCOMPARE(otherMarks(), QByteArray("elsewhere"));
         }
         QCOMPARE(otherMarks(), QByteArray("held"));
@@ -464,26 +518,133 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QCOMPARE(tableRows(path, table), output[table]);
     }
 
-    // Output removed by another program while the run goes on (its status row with it) is never
-    // recorded as a finished estimate: the run stops and says so, and adds nothing after the removal.
+    // Output removed by another program while the run goes on (its status row with it), or the estimate's
+    // definition deleted as the estimate window deletes it, by a program that could not see the run's
+    // mark (on another machine), is never recorded as a finished estimate: the run stops and says so,
+    // once, and adds nothing after the removal.
+    void aRunWhoseOutputIsRemovedStopsSayingSo_data() {
+        QTest::addColumn<bool>("definitionToo");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("its output") << false << QString::fromLatin1(texts::kOutputRemovedPrompt);
+        QTest::newRow("its definition") << true << QString::fromLatin1(texts::kDefinitionRemovedPrompt);
+    }
     void aRunWhoseOutputIsRemovedStopsSayingSo() {
+        QFETCH(bool, definitionToo);
+        QFETCH(QString, said);
         testsupport::Sandbox box;
         const QString path = longSeason(box, QStringLiteral("removed.db3"));
         const int id = seasonbuild::kEstimateId;
         OtherRun other(path, id);
         QVERIFY(other.waitForStored(2));
-        {
+        // Writing first, so that the delete never holds a read the run's commit must wait for; and
+        // again, as a user would answer Retry, should the two meet all the same.
+        bool removed = false;
+        for (int attempt = 0; !removed && attempt < 20; ++attempt) {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
             ws.BeginTrans();
-            for (const QString& table : runtest::outputTables() + QStringList{"tblEstimateRunStatus"})
-                db.Execute(QStringLiteral("DELETE FROM %1 WHERE EstimateID = ?").arg(table), {id});
-            ws.CommitTrans();
+            try {
+                db.Execute(QStringLiteral("DELETE FROM tblEstimateRunStatus WHERE EstimateID = ?"), {id});
+                EstimateRunStatus::deleteOutputRows(db, id);
+                if (definitionToo)
+                    db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                               {id});
+                ws.CommitTrans();
+                removed = true;
+            } catch (const AppError& e) {
+                ws.Rollback();
+                if (!dao::err::isLock(e.number())) throw;
+            }
         }
-        QCOMPARE(other.boxes(), QStringList{QString::fromLatin1(texts::kOutputRemovedPrompt)});
+        QVERIFY(removed);
+        QCOMPARE(other.boxes(), QStringList{said});
         QVERIFY(!statusOf(path, id));
         for (const QString& table : runtest::outputTables())
             QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+        QCOMPARE(
+            scalar(
+                path,
+                QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id)),
+            definitionToo ? 0 : 1);
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // Another run of the estimate that this run's mark could not show (one begun through a name of the
+    // file on another machine) began meanwhile, and a second process commits its rows: its status row
+    // and first rows while this run begins (before this run's first write), or rows of later replicates
+    // once this run has written its first ones. This run stops saying that the estimate is being run,
+    // once, and leaves the other's rows as they are.
+    void aSecondStartThatMeetsTheFirstsRowsSaysItIsBeingRun_data() {
+        QTest::addColumn<bool>("beforeItsFirstWrite");
+        QTest::newRow("its status row") << true;
+        QTest::newRow("its output rows") << false;
+    }
+    void aSecondStartThatMeetsTheFirstsRowsSaysItIsBeingRun() {
+        QFETCH(bool, beforeItsFirstWrite);
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("second.db3"));
+        const int id = seasonbuild::kEstimateId;
+        // The first run's rows, as it writes them: those of a run of the same season elsewhere.
+        QStringList firstRows;
+        if (beforeItsFirstWrite)
+            firstRows << QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (%1, 3, 0, 0);").arg(id);
+        {
+            const QString scratch = shortSeason(box, QStringLiteral("scratch.db3"));
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(scratch, id, host), RunOutcome::Completed);
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(scratch);
+            const dao::Recordset rs = db.OpenRecordset(
+                QStringLiteral(
+                    "SELECT printf('INSERT INTO tblOUTPUT_Cpue VALUES (%d, %d, %d, %d, %d, %d, %d, %s);', "
+                    "EstimateID, Replicate, Year, Week, ManagementUnitID, GearTypeID, SpeciesID, CASE WHEN "
+                    "Cpue IS NULL THEN 'NULL' ELSE printf('%.17g', Cpue) END) FROM tblOUTPUT_Cpue WHERE "
+                    "(Replicate = 0) = ?"),
+                {beforeItsFirstWrite});
+            for (const auto& row : rs.rows())
+                firstRows << row[0].toString();
+        }
+        const int firstCpueRows = int(firstRows.size()) - (beforeItsFirstWrite ? 1 : 0);
+        QVERIFY(firstCpueRows > 0);
+        const QString firstSql = firstRows.join(QLatin1Char('\n'));
+        struct Host : RecordingHost {
+            std::atomic<bool> begun{false};
+            void runStarted() override {
+                RecordingHost::runStarted();
+                begun = true;
+            }
+        } host;
+        RunOutcome outcome = RunOutcome::Completed;
+        if (beforeItsFirstWrite) {
+            testsupport::OtherProcessLock first(path, testsupport::OtherProcessLock::Kind::Write, firstSql);
+            std::thread second([&] { outcome = runtest::runEstimate(path, id, host); });
+            auto join = qScopeGuard([&] { second.join(); });
+            // Past its look for output: the first run's rows reach the file now.
+            QTRY_VERIFY_WITH_TIMEOUT(host.begun.load(), 60000);
+            QVERIFY(first.commit());
+        } else {
+            // A transaction per writer call: the file is free between them, once the first rows are in.
+            RunOptions options;
+            options.commitMode = CommitMode::PerCall;
+            bool committed = false;
+            host.onYield = [&] {
+                if (host.yields != 1) return;
+                testsupport::OtherProcessLock first(path, testsupport::OtherProcessLock::Kind::Write,
+                                                    firstSql);
+                committed = first.commit();
+            };
+            outcome = runtest::runEstimate(path, id, host, options);
+            QVERIFY(committed);
+        }
+
+        QCOMPARE(outcome, RunOutcome::Halted);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kRunElsewherePrompt)});
+        QVERIFY(!host.blocked);
+        const auto s = statusOf(path, id);
+        QVERIFY(s && !s->finished && s->planned == 3);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM tblOUTPUT_Cpue WHERE (Replicate = 0) = %1")
+                                  .arg(beforeItsFirstWrite)),
+                 firstCpueRows);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
@@ -534,6 +695,7 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
+    if (const int code = testsupport::runChildMode(argc, argv); code >= 0) return code;
     QTEST_QAPP_SETUP(QCoreApplication)
     TestEstimateRunStatus t;
     return QTest::qExec(&t, argc, argv);

@@ -160,8 +160,8 @@ private slots:
     // stratum has no point estimate (the expansion overflows) but has a catch in the bootstrap
     // replicates that leave that interview out; other strata go to review for want of data. What the
     // saved summaries give equals a calculation of their own from the replicates; the completion
-    // message counts the strata without an estimate; and an earlier version's file with the same
-    // output is given the same summaries when it is brought up to date.
+    // message counts the strata sent to review and the replicates left out; and an earlier version's file
+    // with the same output is given the same summaries when it is brought up to date.
     void demoRunEqualsAnIndependentCalculation() {
         testsupport::Sandbox box;
         const QString path = box.path(QStringLiteral("demo.db3"));
@@ -205,12 +205,14 @@ private slots:
                 bootCpue[key].push_back(rs.Fields(2).toDouble());
         }
         int reviewWithReplicates = 0;
+        texts::RunReview review;
         QHash<qint32, int> withoutEstimate;
         for (dao::Recordset rs = db.OpenRecordset(QStringLiteral(
                  "SELECT Year || '|' || Week || '|' || ManagementUnitID || '|' || GearTypeID || "
                  "'|' || SpeciesID, SpeciesID FROM tblOUTPUT_SpecialCasesToReview WHERE "
                  "EstimateID = 1"));
              !rs.isEOF(); rs.MoveNext()) {
+            ++review.strataReviewed;
             const Key key = rs.Fields(0).toString();
             if (pointCatch.count(key)) continue;
             ++withoutEstimate[rs.Fields(1).toInt()];
@@ -221,7 +223,7 @@ private slots:
         int missing = 0;
         for (int n : withoutEstimate)
             missing += n;
-        QCOMPARE(host.prompts().value(0), texts::completionText(missing));
+        review.strataWithoutEstimate = missing;
         QCOMPARE(pointCatch.size() + std::size_t(missing), std::size_t(36));
 
         // Per stratum: point estimate, spread over the replicates that have a value.
@@ -300,13 +302,40 @@ private slots:
             QVERIFY(near(row[5], s.high));
             QCOMPARE(row[6].toLongLong(), s.n);
             QCOMPARE(row[7].toLongLong(), leftOut);
+            if (leftOut > 0) ++review.speciesLeavingOut;
+            review.replicatesLeftOut = std::max<std::int64_t>(review.replicatesLeftOut, leftOut);
             QCOMPARE(row[8].toLongLong(), qint64(summed.size()));
             QCOMPARE(row[9].toInt(), withoutEstimate.value(species));
             QCOMPARE(row[8].toInt() + row[9].toInt(), 18);
         }
+        review.replicates = replicates - 1;
+        QCOMPARE(host.prompts().value(0), texts::completionText(review));
 
         // The same output in a file of the previous version: its upgrade works out the same summaries.
+        sameSummariesOnceUpgraded(box, path);
+    }
+
+    // A big run, whose replicates the upgrade reads in many parts: the summaries it works out are the
+    // very ones the run stored, row for row and figure for figure.
+    void anUpgradeWorksOutWhatTheRunStored() {
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        testsupport::runScriptOn(
+            path, QStringLiteral("UPDATE tblConfidenceIntervalOptions SET NumBoot = 2500 WHERE "
+                                 "EstimateID = 1"));
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        sameSummariesOnceUpgraded(box, path);
+    }
+
+private:
+    // Copies the output of the run in the file at `path` into a file of the previous version, as that
+    // version's run would have left it, and brings the copy up to date: its summaries are those the
+    // run stored.
+    static void sameSummariesOnceUpgraded(const testsupport::Sandbox& box, const QString& path) {
         const QString old = box.path(QStringLiteral("v2.db3"));
+        QFile::remove(old);
         QString copy = QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +
                        QStringLiteral("COMMIT; ATTACH DATABASE '%1' AS run; BEGIN;").arg(path);
         for (const char* table :
@@ -314,30 +343,13 @@ private slots:
               "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus"})
             copy += QStringLiteral("INSERT INTO main.%1 SELECT * FROM run.%1;").arg(QLatin1String(table));
         testsupport::runScriptOn(old, copy + QStringLiteral("COMMIT; DETACH DATABASE run;"));
-        dao::Database upgraded = dao::DBEngine::CreateWorkspace().OpenDatabase(old);
+        dao::DBEngine::CreateWorkspace().OpenDatabase(old).Close();
         for (const char* table :
              {"tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
             const QStringList stored = runtest::tableRows(path, QLatin1String(table));
-            const QStringList worked = runtest::tableRows(old, QLatin1String(table));
             QVERIFY(!stored.isEmpty());
-            QCOMPARE(worked.size(), stored.size());
-            for (int i = 0; i < stored.size(); ++i) {
-                const QStringList a = stored[i].split(QLatin1Char('|'));
-                const QStringList b = worked[i].split(QLatin1Char('|'));
-                QCOMPARE(a.size(), b.size());
-                double scale = 1;
-                for (const QString& cell : a)
-                    scale = std::max(scale, std::abs(cell.toDouble()));
-                for (int c = 0; c < a.size(); ++c) {
-                    if (a[c] == b[c]) continue;
-                    // The standard errors may differ by rounding: a running mean against two passes.
-                    QVERIFY2(std::abs(a[c].toDouble() - b[c].toDouble()) <= 1e-12 * scale,
-                             qPrintable(QLatin1String(table) + QStringLiteral(": ") + stored[i] +
-                                        QStringLiteral(" / ") + worked[i]));
-                }
-            }
+            QCOMPARE(runtest::tableRows(old, QLatin1String(table)), stored);
         }
-        upgraded.Close();
     }
 };
 

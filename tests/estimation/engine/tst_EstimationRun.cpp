@@ -416,7 +416,7 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
         QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
         QCOMPARE(host.progressMaximum, 2);
         QCOMPARE(tableRows(path, "tblOUTPUT_Cpue").size(), 2);
-        QCOMPARE(host.prompts().first(), texts::completionText(1));
+        QCOMPARE(host.prompts().first(), texts::completionText({1, 1}));
         // A point estimate has no bootstrap replicates to spread over, nor any to leave out.
         QCOMPARE(tableRows(path, "tblOUTPUT_CatchTotals"),
                  (QStringList{"1|1|106|1|0|0|0|NULL|NULL|NULL", "1|2|NULL|0|1|0|0|NULL|NULL|NULL"}));
@@ -553,8 +553,9 @@ INSERT INTO tblPbarScenarioDefinitions VALUES (1, 3, 1);
             QStringLiteral("There are no management units selected under the current scenario for management "
                            "unit 3.  Modify scenario accordingly if you desire estimates for this Management "
                            "unit.");
-        QCOMPARE(host.prompts(), (QStringList{message, message, message, message, texts::completionText(4),
-                                              "Would you like Vostra to compact the database?"}));
+        QCOMPARE(host.prompts(),
+                 (QStringList{message, message, message, message, texts::completionText({4, 4}),
+                              "Would you like Vostra to compact the database?"}));
         QCOMPARE(host.boxes[0].title, QStringLiteral("Vostra"));
         QCOMPARE(host.boxes[0].style, 0);
         QVERIFY(host.logs.isEmpty());
@@ -832,6 +833,69 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QVERIFY(host.progressValues.last() >= kept * 2 * 2 * 3);
     }
 
+    // The end of a run names every stratum that went to review, also one whose catch overflowed in a
+    // bootstrap replicate only, and the replicates that a species' catch total leaves out for want of it;
+    // it says where to look. One interview's catch is made large: the point estimate still forms, but a
+    // replicate that draws the interview more than once overflows (or, larger still, many do).
+    void theEndOfARunNamesEveryStratumSentToReview_data() {
+        QTest::addColumn<QString>("catchOfOneInterview");
+        QTest::addColumn<QList<int>>("species");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reviewRows");
+        QTest::addColumn<QString>("speciesOneLeavesOut");
+        const QString table = QStringLiteral(": see the table tblOUTPUT_SpecialCasesToReview for what ");
+        const QString query = QStringLiteral(" strata): see ReplicatesLeftOut in the saved query "
+                                             "sqryEstimateCatchTotals.");
+        QTest::newRow("in a bootstrap replicate only")
+            << "100000000" << QList<int>{1}
+            << "Estimates complete!  1 stratum went to review in bootstrap replicates only" + table +
+                   "it lacked.  The catch total of 1 species leaves out 2 of its 59 bootstrap replicates "
+                   "(those lacking one of its" +
+                   query
+            << 1 << "2";
+        QTest::newRow("in replicate 0 and in bootstrap replicates")
+            << "300000000" << QList<int>{1, 2}
+            << "Estimates complete!  1 stratum has no estimate and 1 more went to review in bootstrap "
+               "replicates only" +
+                   table +
+                   "they lacked. The catch totals of the species leave out the strata without an estimate.  "
+                   "The catch total of 1 species leaves out 15 of its 59 bootstrap replicates (those lacking "
+                   "one of its" +
+                   query
+            << 2 << "15";
+        QTest::newRow("in replicate 0 only") << "6" << QList<int>{1, 2}
+                                             << "Estimates complete!  1 stratum has no estimate" + table +
+                                                    "it lacked. The catch totals of the species leave it out."
+                                             << 1 << "0";
+        QTest::newRow("none") << "6" << QList<int>{1} << "Estimates complete!" << 0 << "0";
+    }
+    void theEndOfARunNamesEveryStratumSentToReview() {
+        QFETCH(QString, catchOfOneInterview);
+        QFETCH(QList<int>, species);
+        QFETCH(QString, message);
+        QFETCH(int, reviewRows);
+        QFETCH(QString, speciesOneLeavesOut);
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        rows.replace(QStringLiteral("1, 6, 2, 28)"),
+                     QStringLiteral("1, %1, 2, 28)").arg(catchOfOneInterview));
+        Estimate e = weekly28(60);
+        e.species = species;
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, rows + e.sql());
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        QCOMPARE(host.prompts().value(0), message);
+        QCOMPARE(host.boxes.value(0).title, QStringLiteral("Vostra"));
+        QCOMPARE(tableRows(path, "tblOUTPUT_SpecialCasesToReview").size(), reviewRows);
+        // Species 1 has its point estimate in every case; its total leaves out what the message says.
+        QCOMPARE(tableRows(path, "tblOUTPUT_CATCH")
+                     .filter(QRegularExpression("^1\\|0\\|2008\\|28\\|1\\|1\\|1\\|"))
+                     .size(),
+                 1);
+        QCOMPARE(tableRows(path, "tblOUTPUT_CatchTotals").value(0).section(QLatin1Char('|'), 6, 6),
+                 speciesOneLeavesOut);
+    }
+
     // A CPUE so large that the catch overflows (as a bootstrap fit of a few distinct points can give)
     // sends its stratum and replicate to review (the row shows the CPUE; no catch row of that
     // replicate) and the run goes on to its end; the other species' catch is expanded as usual.
@@ -847,8 +911,8 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
         QVERIFY(host.logs.isEmpty());
-        QCOMPARE(host.prompts(),
-                 (QStringList{texts::completionText(1), "Would you like Vostra to compact the database?"}));
+        QCOMPARE(host.prompts(), (QStringList{texts::completionText({1, 1}),
+                                              "Would you like Vostra to compact the database?"}));
         const QStringList review = tableRows(path, "tblOUTPUT_SpecialCasesToReview");
         QCOMPARE(review.size(), 1);
         QVERIFY(review[0].startsWith("1|2008|28|1|1|1|3|6|"));

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -553,14 +554,15 @@ private slots:
     }
 
     // Deleting a big estimate, or clearing the output of its unfinished run, takes a while: meanwhile
-    // the pointer is busy, the status panel says what goes on and how far, the windows paint, and a
-    // click is dropped rather than carried out afterwards.
-    void aLongDeleteKeepsTheWindowsPaintingAndSaysSo_data() {
+    // the pointer is busy, the estimate window itself (which covers the main window's status panel)
+    // shows what goes on and how far in its progress bar, the bar is painted, and a click is dropped
+    // rather than carried out afterwards. Started with a real click, the questions answered Yes.
+    void aLongDeleteShowsItsProgressInTheEstimateWindow_data() {
         QTest::addColumn<bool>("clear");
         QTest::newRow("delete") << false;
         QTest::newRow("clear of an unfinished run") << true;
     }
-    void aLongDeleteKeepsTheWindowsPaintingAndSaysSo() {
+    void aLongDeleteShowsItsProgressInTheEstimateWindow() {
         QFETCH(bool, clear);
         g_oDatabase.Execute(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r "
                                            "WHERE n < 14999), s(k) AS (SELECT 1 "
@@ -577,8 +579,12 @@ private slots:
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
         MessageService::clear();
+        auto* bar = child<QProgressBar>("prgProgress");
+        QVERIFY(!bar->isVisible());
 
-        const QString working = clear ? QStringLiteral("Removing the output") : QStringLiteral("Deleting");
+        const QString working = clear
+                                    ? QStringLiteral("Removing the output of the unfinished run: ")
+                                    : QStringLiteral("Deleting the estimate configuration and its results: ");
         int ticks = 0, paints = 0;
         bool busy = true;
         QStringList said;
@@ -593,33 +599,29 @@ private slots:
         QTimer probe;
         probe.setInterval(1);
         connect(&probe, &QTimer::timeout, this, [&] {
-            const QString status = mainForm.panels.value("Status");
-            if (!status.startsWith(working)) return;
+            if (!bar->isVisible()) return;
             ++ticks;
-            said << status;
+            said << bar->text();
             busy = busy && ScreenPointer::isHourglass();
-            form->update();
             // A click meanwhile (here on Cancel) is dropped: the window stays.
             QTest::mouseClick(child<QPushButton>("cmdCancel"), Qt::LeftButton);
         });
-        form->installEventFilter(&counter);
+        bar->installEventFilter(&counter);
         probe.start();
         MessageService::queueAnswer(vb::Yes);
         MessageService::queueAnswer(vb::Yes);
-        if (clear)
-            QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
-        else
-            click("cmdDelete");
+        QTest::mouseClick(child<QPushButton>(clear ? "cmdRun" : "cmdDelete"), Qt::LeftButton);
         probe.stop();
-        form->removeEventFilter(&counter);
-        const int paintsDuring = paints;
+        bar->removeEventFilter(&counter);
 
         QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2"), 0LL);
         QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
         QVERIFY(busy);
-        QVERIFY(paintsDuring > 0);
-        QVERIFY2(said.last().endsWith(QLatin1String("%...")), qPrintable(said.join(" / ")));
-        QVERIFY(said.first() != said.last()); // it says how far it is
+        QVERIFY(paints > 0);
+        for (const QString& text : said)
+            QVERIFY2(text.startsWith(working) && text.endsWith(QLatin1String(" %...")), qPrintable(text));
+        QVERIFY2(said.first() != said.last(), qPrintable(said.join(" / "))); // it says how far it is
+        QVERIFY(!bar->isVisible());
         QCOMPARE(mainForm.panels.value("Status"), clear ? QString("Available") : QString("Ready"));
         if (!clear) QVERIFY(form->isVisible());
         QVERIFY(!ScreenPointer::isHourglass());

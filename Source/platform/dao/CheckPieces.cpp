@@ -1,0 +1,152 @@
+#include "CheckPieces.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace dao::detail {
+
+namespace {
+
+// A writer usually commits within a few milliseconds; one that holds the file longer than this is
+// at work on something big, and the check goes on beside it (reading does not stop it) without
+// waiting for it again.
+constexpr qint64 kWaitForWriterMs = 250;
+
+bool reserved(sqlite3_file* file) {
+    int held = 0;
+    if (!file || !file->pMethods || file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK)
+        return false;
+    return held != 0;
+}
+
+} // namespace
+
+CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 patienceMs)
+    : m_db(db), m_stop(stop), m_patienceMs(patienceMs) {
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK) m_file = nullptr;
+    // Another program committing holds the file for moments at a time.
+    sqlite3_busy_timeout(db, patienceMs < 0 ? 1000 : int(patienceMs));
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void* self) {
+            auto* pieces = static_cast<CheckPieces*>(self);
+            if (pieces->m_stop.load()) {
+                pieces->m_end = End::Stopped;
+                return 1;
+            }
+            if (pieces->m_uncut || !pieces->m_open) return 0;
+            if (pieces->m_end == End::Writer || pieces->writerCame()) {
+                pieces->m_end = End::Writer;
+                return 1;
+            }
+            if (pieces->m_piece.elapsed() <= kLongestMs) return 0;
+            pieces->m_end = End::TimeUp;
+            return 1;
+        },
+        this);
+}
+
+CheckPieces::~CheckPieces() {
+    if (m_open) end();
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+qint64 CheckPieces::pragma(const char* sql, int& rc) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+    qint64 value = -1;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int64(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+int CheckPieces::begin(qint64 limitMs) {
+    m_end = End::Running;
+    m_limitMs = limitMs;
+    const bool writing = reserved(m_file);
+    if (!writing) m_writerOutwaited = false;
+    if (writing && !m_uncut && !m_writerOutwaited) {
+        QElapsedTimer waited;
+        waited.start();
+        while (reserved(m_file) && !m_stop.load()) {
+            if (waited.elapsed() >= kWaitForWriterMs) {
+                m_writerOutwaited = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    qint64 schema = -1;
+    qint64 data = -1;
+    for (;;) {
+        if (m_stop.load()) {
+            m_end = End::Stopped;
+            return SQLITE_INTERRUPT;
+        }
+        int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        // The first read of the piece takes its read lock (and rolls back what an interrupted
+        // writer left behind).
+        if (rc == SQLITE_OK) schema = pragma("PRAGMA schema_version", rc);
+        if (rc == SQLITE_OK) data = pragma("PRAGMA data_version", rc);
+        if (rc == SQLITE_OK) break;
+        const int ext = sqlite3_extended_errcode(m_db);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const int primary = ext & 0xff;
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && m_patienceMs < 0) continue;
+        return ext ? ext : rc;
+    }
+    m_fileChanged = m_dataVersion >= 0 && data != m_dataVersion;
+    m_schemaChanged = m_schemaVersion >= 0 && schema != m_schemaVersion;
+    m_dataVersion = data;
+    m_schemaVersion = schema;
+    m_open = true;
+    m_lastReserved = reserved(m_file);
+    m_lastLockLook = 0;
+    m_piece.start();
+    return SQLITE_OK;
+}
+
+void CheckPieces::end() {
+    if (!m_open) return;
+    m_open = false;
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+bool CheckPieces::writerCame() {
+    // Looking costs a system call: not more often than every fifth of a millisecond.
+    const qint64 now = m_piece.nsecsElapsed();
+    if (now - m_lastLockLook < 200000) return false;
+    m_lastLockLook = now;
+    const bool held = reserved(m_file);
+    const bool came = held && !m_lastReserved;
+    m_lastReserved = held;
+    return came;
+}
+
+bool CheckPieces::goOn() {
+    if (m_end != End::Running) return false;
+    if (m_stop.load()) {
+        m_end = End::Stopped;
+        return false;
+    }
+    if (m_uncut) return true;
+    if (writerCame()) {
+        m_end = End::Writer;
+        return false;
+    }
+    if (m_limitMs >= 0 && m_piece.elapsed() >= m_limitMs) {
+        m_end = End::TimeUp;
+        return false;
+    }
+    return true;
+}
+
+} // namespace dao::detail

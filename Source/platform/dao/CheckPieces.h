@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+#include <atomic>
+
+struct sqlite3;
+struct sqlite3_file;
+
+namespace dao::detail {
+
+// The damage check's own connection as it reads the file in pieces: each piece is one short read
+// transaction, and a piece ends early when another connection (of any program, this one's
+// included) begins to write, so that the writer's commit, which must wait for every reader, waits
+// for a moment at most. Before the next piece the check lets that writer finish.
+//
+// Whether a writer has begun is told by SQLite's own handle of the file (its reserved-lock test),
+// so no other descriptor of the file is ever opened. A writer that already held the file when a
+// piece began cannot be told from one that goes on holding it; such a writer's commit waits for
+// at most one piece, which is why pieces are short.
+class CheckPieces {
+public:
+    enum class End { Running, TimeUp, Writer, Stopped };
+
+    // Reads wait for another program's commit as long as `patienceMs` (-1: as long as it takes).
+    CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 patienceMs);
+    ~CheckPieces();
+    CheckPieces(const CheckPieces&) = delete;
+    CheckPieces& operator=(const CheckPieces&) = delete;
+
+    // Begins a piece that yields after `limitMs` (-1: a piece that cannot be cut, which yields only
+    // to a writer); SQLITE_OK, or the SQLite result that kept it from reading the file.
+    int begin(qint64 limitMs = kPieceMs);
+    // Ends the piece's read transaction (statements of the piece must be reset first).
+    void end();
+
+    // Whether the piece may go on: false once its time is up, another connection began to write,
+    // or the check was stopped. Cheap enough to ask between rows.
+    bool goOn();
+    // Why the last piece ended early.
+    End ended() const { return m_end; }
+    // A piece that cannot be cut and has been cut too often runs once without stepping aside.
+    void setUncut(bool on) { m_uncut = on; }
+
+    // What the last begin() found: others committed, or changed the file's layout, since the
+    // piece before.
+    bool fileChanged() const { return m_fileChanged; }
+    bool schemaChanged() const { return m_schemaChanged; }
+    bool stopped() const { return m_stop.load(); }
+    sqlite3_file* file() const { return m_file; }
+
+    // Work per piece: what a piece does before it yields, and what a statement may take at most
+    // before it is ended (a table's own check then goes by rows instead).
+    static constexpr qint64 kPieceMs = 25;
+    static constexpr qint64 kLongestMs = 200;
+
+private:
+    bool writerCame();
+    qint64 pragma(const char* sql, int& rc);
+
+    sqlite3* m_db;
+    sqlite3_file* m_file = nullptr;
+    const std::atomic<bool>& m_stop;
+    const qint64 m_patienceMs;
+    QElapsedTimer m_piece;
+    qint64 m_lastLockLook = -1;
+    bool m_lastReserved = false;
+    bool m_writerOutwaited = false; // a writer held the file longer than the check waits
+    bool m_uncut = false;
+    qint64 m_limitMs = kPieceMs;
+    bool m_open = false;
+    End m_end = End::Running;
+    qint64 m_dataVersion = -1;
+    qint64 m_schemaVersion = -1;
+    bool m_fileChanged = false;
+    bool m_schemaChanged = false;
+};
+
+} // namespace dao::detail

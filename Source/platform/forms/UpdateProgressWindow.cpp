@@ -1,0 +1,93 @@
+#include "UpdateProgressWindow.h"
+
+#include "ScreenPointer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QPointer<UpdateProgressWindow> g_window;
+std::unique_ptr<WaitCursor> g_pointer;
+QElapsedTimer g_sincePaint;
+
+} // namespace
+
+UpdateProgressWindow::UpdateProgressWindow(const QString& program)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_program(program) {
+    setObjectName(QStringLiteral("UpdateProgressWindow"));
+    setWindowTitle(program);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("lblUpdate"));
+    m_text->setWordWrap(true);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("prgUpdate"));
+    m_bar->setRange(0, 100);
+    layout->addWidget(m_text);
+    layout->addWidget(m_bar);
+    setMinimumWidth(420);
+}
+
+void UpdateProgressWindow::install(const QString& program) {
+    dao::DBEngine::setUpdateNotice(
+        [program](const dao::DBEngine::UpdateProgress& progress) { notice(program, progress); });
+}
+
+UpdateProgressWindow* UpdateProgressWindow::shown() {
+    return g_window && g_window->isVisible() ? g_window.data() : nullptr;
+}
+
+QString UpdateProgressWindow::text() const {
+    return m_text->text();
+}
+
+int UpdateProgressWindow::percent() const {
+    return m_bar->value();
+}
+
+void UpdateProgressWindow::closeEvent(QCloseEvent* event) {
+    // The work goes on until it is done; only the work itself closes the window.
+    event->ignore();
+}
+
+void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::UpdateProgress& progress) {
+    // Windows live on the program's own thread; work elsewhere goes untold.
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    if (progress.done) {
+        delete g_window.data();
+        g_pointer.reset();
+        return;
+    }
+    const bool first = !g_window;
+    if (first) {
+        g_window = new UpdateProgressWindow(program);
+        g_pointer = std::make_unique<WaitCursor>();
+    }
+    const QString what =
+        progress.work == dao::DBEngine::UpdateProgress::Work::Check
+            ? QStringLiteral("Checking the survey database for damage before its first save.  Please wait...")
+            : QStringLiteral(
+                  "Bringing the survey database up to date for this version of %1.  Please wait...")
+                  .arg(program);
+    g_window->m_text->setText(what + QStringLiteral("\n\n") + progress.path);
+    g_window->m_bar->setValue(progress.percent);
+    if (first) {
+        g_window->show();
+        g_window->raise();
+    } else if (g_sincePaint.isValid() && g_sincePaint.elapsed() < kPaintMilliseconds) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    g_sincePaint.start();
+}
