@@ -38,6 +38,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <poll.h>
@@ -139,6 +140,9 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
 
 // The unfiltered end of each topic's list in this run, which a filtered end is measured against.
 double g_unfilteredEnd[4] = {0, 0, 0, 0};
+// The same for the rest of its keys read in idle time, with the rows.
+double g_unfilteredIdle[4] = {0, 0, 0, 0};
+long g_unfilteredRows[4] = {0, 0, 0, 0};
 
 double seconds(QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
@@ -181,6 +185,16 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     return shown;
 }
 
+// The rest of a listing's keys read in idle time, as the window reads them while the user looks
+// at it: the time until the listing is complete (or has stopped: then negative).
+double readInIdleTime(ExplorerListModel& model) {
+    QElapsedTimer t;
+    t.start();
+    while (!model.isComplete() && !model.hasStopped() && seconds(t) < 600)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return model.isComplete() ? seconds(t) : -seconds(t);
+}
+
 void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
     QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -196,6 +210,11 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const int steps = shown.steps;
     const QString lastNumber = model.text(model.rowCount() - 1, 0);
     const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
+    const double idle = readInIdleTime(model);
+    if (const long topic = ExplorerTopics::fromTreeKey(nodeKey); topic >= 0) {
+        g_unfilteredIdle[topic] = idle;
+        g_unfilteredRows[topic] = model.rowCount();
+    }
 
     // A topic's end is shown before its middle is read; the sort is timed on its own, after the
     // rest of the keys (which idle time would read) and a check that the end shown was right.
@@ -212,10 +231,11 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const QString latest = model.text(0, dateColumn - 1);
 
     std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
-                "%d steps, last row %s%s)  rest of the keys %6.3f s  sort by date %6.3f s (%.2f of 3 s; "
+                "%d steps, last row %s%s)  rest of the keys in idle time %6.3f s, then at once %6.3f s  sort "
+                "by date %6.3f s (%.2f of 3 s; "
                 "latest %s)\n",
                 what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
-                endRight ? "" : ", WRONG", rest, sort, sort / 3.0, qPrintable(latest));
+                endRight ? "" : ", WRONG", idle, rest, sort, sort / 3.0, qPrintable(latest));
     std::fflush(stdout);
 }
 
@@ -351,6 +371,7 @@ void measureFiltered(frmExplorer& form, long topic) {
         fields << Field{"observer",
                         [&] { explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(2)")); }};
     QVector<std::pair<QString, std::function<void()>>> cases;
+    cases.push_back({QStringLiteral("every list on All"), [] {}});
     cases.push_back({QStringLiteral("date range"), [] {}});
     for (const Field& f : fields)
         cases.push_back({f.name, f.set});
@@ -381,12 +402,16 @@ void measureFiltered(frmExplorer& form, long topic) {
         const bool dropped = !box->isChecked();
         const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
         const double unfiltered = g_unfilteredEnd[topic];
+        // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
+        const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
         std::printf(
             "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
-            "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)%s\n",
+            "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
+            "(unfiltered %.3f s for %ld rows)%s\n",
             r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / 0.5, shown.end,
             unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
             unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
+            std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
             dropped ? "  KEEPS NONE: listed unfiltered" : "");
         std::fflush(stdout);
         MessageService::clear();
