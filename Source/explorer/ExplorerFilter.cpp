@@ -61,21 +61,26 @@ const char* const kObserverLookup = "tblObserverNames.ObserverID";
 const bool kLocationIndexed[ExplorerTopics::kCount] = {true, true, true, true};
 const bool kGearTypeIndexed[ExplorerTopics::kCount] = {false, true, true, true};
 
-// True when some row of the column's table holds one of the ids (asked only of a column an index
-// begins with: its entries answer at once).
-bool someRowHolds(const dao::Database& db, const char* column, const QVector<qint64>& ids) {
-    const QString c = QString::fromLatin1(column);
+// "?,?,?" for the ids, which are added to the values bound.
+QString placeholders(const QVector<qint64>& ids, QVariantList& params) {
     QStringList marks;
-    QVariantList params;
     for (qint64 id : ids) {
         marks << QStringLiteral("?");
         params << id;
     }
+    return marks.join(QLatin1Char(','));
+}
+
+// True when some row of the column's table holds one of the ids (asked only of a column an index
+// begins with: its entries answer at once).
+bool someRowHolds(const dao::Database& db, const char* column, const QVector<qint64>& ids) {
     if (ids.isEmpty()) return false;
+    const QString c = QString::fromLatin1(column);
+    QVariantList params;
+    const QString marks = placeholders(ids, params);
     bool some = true;
     db.ForEachRow(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + c.left(c.indexOf(QLatin1Char('.'))) +
-                      QStringLiteral(" WHERE ") + c + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) +
-                      QStringLiteral("))"),
+                      QStringLiteral(" WHERE ") + c + QStringLiteral(" IN (") + marks + QStringLiteral("))"),
                   params, [&some](const dao::RowReader& r) {
                       some = r.integer(0) != 0;
                       return false;
@@ -87,16 +92,12 @@ bool someRowHolds(const dao::Database& db, const char* column, const QVector<qin
 // row it would leave out.
 bool namesEveryEntry(const dao::Database& db, const char* lookup, const QVector<qint64>& ids) {
     const QString key = QString::fromLatin1(lookup);
-    QStringList marks;
     QVariantList params;
-    for (qint64 id : ids) {
-        marks << QStringLiteral("?");
-        params << id;
-    }
+    const QString marks = placeholders(ids, params);
     long others = 1;
     db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + key.left(key.indexOf(QLatin1Char('.'))) +
-                      QStringLiteral(" WHERE ") + key + QStringLiteral(" NOT IN (") +
-                      marks.join(QLatin1Char(',')) + QStringLiteral(")"),
+                      QStringLiteral(" WHERE ") + key + QStringLiteral(" NOT IN (") + marks +
+                      QStringLiteral(")"),
                   params, [&others](const dao::RowReader& r) {
                       others = long(r.integer(0));
                       return false;

@@ -325,6 +325,19 @@ Records recordsWhere(const dao::Database& db, const Topic& t, const QString& con
     return found;
 }
 
+// Lists the rows whose record is one of these (`kept`) or none of them, looked up in a set of them.
+void lookUpRecords(const dao::Database& db, const Topic& t, const std::vector<qint64>& ids, bool kept,
+                   ListingQuery& q) {
+    auto set = std::make_shared<dao::RowSet>();
+    for (qint64 id : ids)
+        set->insert(id);
+    dao::RowSet::enableOn(db);
+    q.rowSet = set;
+    q.terms.push_back({(kept ? QString() : QStringLiteral("NOT ")) + QStringLiteral("in_row_set(?, ") +
+                           t.record + QStringLiteral(".rowid)"),
+                       {set->handle()}});
+}
+
 // Adds to the listing what the filter asks of the rows' records (see listing()): `few` when it
 // looks for particular records (a paper sheet's text, the mark), else it leaves out the few
 // records without a paper sheet.
@@ -346,14 +359,7 @@ void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, co
             if (all - long(left.ids.size()) > atMost) {
                 // Many rows: each row's record, which the listing finds by its key anyway, is looked
                 // up among the few left out.
-                auto set = std::make_shared<dao::RowSet>();
-                for (qint64 id : left.ids)
-                    set->insert(id);
-                dao::RowSet::enableOn(db);
-                q.rowSet = set;
-                q.terms.push_back(
-                    {QStringLiteral("NOT in_row_set(?, ") + t.record + QStringLiteral(".rowid)"),
-                     {set->handle()}});
+                lookUpRecords(db, t, left.ids, false, q);
                 return;
             }
         }
@@ -373,13 +379,7 @@ void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, co
         return;
     }
     // Many rows: each row's record is looked up among those kept.
-    auto set = std::make_shared<dao::RowSet>();
-    for (qint64 id : kept.ids)
-        set->insert(id);
-    dao::RowSet::enableOn(db);
-    q.rowSet = set;
-    q.terms.push_back(
-        {QStringLiteral("in_row_set(?, ") + t.record + QStringLiteral(".rowid)"), {set->handle()}});
+    lookUpRecords(db, t, kept.ids, true, q);
 }
 
 } // namespace
