@@ -8,12 +8,14 @@ void forEachRowidSpan(const dao::Database& db, const QString& table,
     // A small part of another user's 2 s wait for the file.
     constexpr qint64 kPieceMs = 30;
     qint64 lowest = 0, highest = -1;
-    db.ForEachRow(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + table, {},
-                  [&](const dao::RowReader& r) {
-                      lowest = r.integer(0);
-                      highest = r.isNull(1) ? lowest - 1 : r.integer(1);
-                      return false;
-                  });
+    // Each end on its own: SQLite finds one at once, but reads the whole table for the two together.
+    db.ForEachRow(
+        QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(table), {},
+        [&](const dao::RowReader& r) {
+            lowest = r.integer(0);
+            highest = r.isNull(1) ? lowest - 1 : r.integer(1);
+            return false;
+        });
     qint64 span = 16384;
     for (qint64 from = lowest; from <= highest;) {
         const qint64 to = from + std::min(span, highest - from + 1) - 1;
