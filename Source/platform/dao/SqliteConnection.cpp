@@ -208,6 +208,24 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     }
 }
 
+SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)
+    : m_path(path), m_lockTimeoutMs(lockTimeoutMs) {
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::reader(const SqliteConnection& of) {
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+}
+
+void SqliteConnection::setLockTimeout(int milliseconds) {
+    m_lockTimeoutMs = milliseconds;
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
 QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
 }

@@ -36,6 +36,14 @@ class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
     ~SqliteConnection();
+
+    // A second connection to the file of one that is open, for long reads of the program's own: it
+    // only reads, and the sorts of its statements keep what does not fit its cache in temporary
+    // files rather than in memory. The first connection has checked and upgraded the file.
+    static std::shared_ptr<SqliteConnection> reader(const SqliteConnection& of);
+    // How long a statement waits for another user's lock before it reports one.
+    void setLockTimeout(int milliseconds);
+    int lockTimeout() const { return m_lockTimeoutMs; }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -73,6 +81,8 @@ public:
     const QStringList& pragmaFunctionsNamed() const { return m_judge.pragmaFunctions; }
 
 private:
+    struct ReaderOf {};
+    SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs);
     static QString openSource();
     // Closes the handle and throws: the constructor's way out.
     [[noreturn]] void refuse(const AppError& e);
