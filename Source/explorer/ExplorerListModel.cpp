@@ -1,5 +1,6 @@
 #include "ExplorerListModel.h"
 
+#include "RowidSpans.h"
 #include "dao/DaoErrors.h"
 #include "dao/RowSet.h"
 #include "system/ProgramDateFormat.h"
@@ -327,26 +328,30 @@ void ExplorerListModel::readLastKeys() {
     std::vector<qint64> last;
     long from = 0;
     try {
-        // The last keys are read while the count's statement is still open, so that both see
-        // one state of the file. The keys read before may come from another (no statement stays
-        // open between pieces): the reader checks the end read ahead when it gets there.
+        // The rows are counted in pieces, and the last keys read after them: another program may
+        // save in between, as between the pieces of the keys read before. The reader checks the
+        // end read ahead when it gets there.
         const dao::Database& db = reader(false);
-        const ListingQuery::Statement count = m_query.count();
-        db.ForEachRow(count.sql, count.params, [&](const dao::RowReader& counted) {
-            rows = long(counted.integer(0));
-            // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
-            const long page = dao::RowPages::kPageRows;
-            from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
-            if (rows > from) {
-                last.reserve(size_t(rows - from));
-                const ListingQuery::Statement lastKeys = m_query.lastKeys(rows - from);
-                db.ForEachRow(lastKeys.sql, lastKeys.params, [&last](const dao::RowReader& r) {
-                    last.push_back(r.integer(0));
-                    return true;
-                });
-            }
-            return false;
-        });
+        forEachRowidSpan(db, m_query.rowKey.left(m_query.rowKey.lastIndexOf(QLatin1Char('.'))),
+                         [&](qint64 lowest, qint64 highest, double) {
+                             const ListingQuery::Statement count = m_query.count(lowest, highest);
+                             db.ForEachRow(count.sql, count.params, [&rows](const dao::RowReader& r) {
+                                 rows += long(r.integer(0));
+                                 return false;
+                             });
+                             return true;
+                         });
+        // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
+        const long page = dao::RowPages::kPageRows;
+        from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
+        if (rows > from) {
+            last.reserve(size_t(rows - from));
+            const ListingQuery::Statement lastKeys = m_query.lastKeys(rows - from);
+            db.ForEachRow(lastKeys.sql, lastKeys.params, [&last](const dao::RowReader& r) {
+                last.push_back(r.integer(0));
+                return true;
+            });
+        }
     } catch (const AppError& e) {
         readingFailed(e);
         throw;

@@ -176,6 +176,14 @@ Statement ListingQuery::count() const {
     return st;
 }
 
+Statement ListingQuery::count(qint64 lowestKey, qint64 highestKey) const {
+    ListingQuery q = straightThrough(*this);
+    q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
+    Statement st;
+    st.sql = QStringLiteral("SELECT COUNT(*)") + tail(q, false, conditions(q, Which::All, st.params));
+    return st;
+}
+
 Statement ListingQuery::count(long limit) const {
     Statement st;
     st.sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") +

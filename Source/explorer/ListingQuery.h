@@ -89,6 +89,9 @@ struct ListingQuery {
         return sortTerm.isEmpty() && order.isEmpty();
     }
     Statement count() const;
+    // Counts the rows whose row key lies between the two, read straight through the rows' table by
+    // their row ids: a count in pieces, each as long as its own rows.
+    Statement count(qint64 lowestKey, qint64 highestKey) const;
     // Counts no further than `limit` rows (for "are there that many?").
     Statement count(long limit) const;
     // The SELECT of the cells of some rows: their row keys are bound to the placeholders.

@@ -5,6 +5,7 @@
 #include "MInterface.h"
 #include "system/WallClock.h"
 
+#include "RowidSpans.h"
 #include "dao/RowSet.h"
 
 #include <QDateTime>
@@ -282,16 +283,8 @@ struct Records {
 };
 Records recordsWhere(const dao::Database& db, const Topic& t, const QString& condition,
                      const QVariantList& params, long recordsAtMost, long keysAtMost) {
-    constexpr qint64 kPieceMs = 30;
     Records found;
     found.allKeys = keysAtMost >= 0;
-    qint64 lowest = 0, highest = -1;
-    db.ForEachRow(QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + t.record, {},
-                  [&](const dao::RowReader& r) {
-                      lowest = r.integer(0);
-                      highest = r.isNull(1) ? lowest - 1 : r.integer(1);
-                      return false;
-                  });
     const QString where = QStringLiteral(" WHERE ") + t.record +
                           QStringLiteral(".rowid BETWEEN ? AND ? AND (") + condition + QStringLiteral(")");
     const QString records = QStringLiteral("SELECT rowid, NULL FROM ") + t.record + where;
@@ -299,13 +292,9 @@ Records recordsWhere(const dao::Database& db, const Topic& t, const QString& con
                              QStringLiteral(" FROM ") + t.record + QStringLiteral(" CROSS JOIN ") +
                              t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) + QStringLiteral(" ON ") +
                              t.recordJoin + where;
-    qint64 span = 16384;
-    for (qint64 from = lowest; from <= highest;) {
-        const qint64 to = from + std::min(span, highest - from + 1) - 1;
+    forEachRowidSpan(db, t.record, [&](qint64 from, qint64 to, double done) {
         QVariantList bound = {from, to};
         bound << params;
-        QElapsedTimer clock;
-        clock.start();
         db.ForEachRow(found.allKeys ? withRows : records, bound, [&](const dao::RowReader& r) {
             const qint64 id = r.integer(0);
             if (found.ids.empty() || found.ids.back() != id) {
@@ -325,21 +314,14 @@ Records recordsWhere(const dao::Database& db, const Topic& t, const QString& con
             }
             return true;
         });
-        if (!found.complete) return found;
         // When so many are met that far more rows would come than may be named, the rest is read
         // without the rows (as many again are taken for the ones to come).
-        if (found.allKeys &&
-            double(found.rowKeys.size()) * double(highest - lowest + 1) / double(to - lowest + 1) >
-                2.0 * double(keysAtMost)) {
+        if (found.allKeys && double(found.rowKeys.size()) / done > 2.0 * double(keysAtMost)) {
             found.allKeys = false;
             std::vector<qint64>().swap(found.rowKeys);
         }
-        // The next span as long as this one's time allows.
-        const qint64 took = clock.elapsed();
-        if (took < kPieceMs / 3 && span < (qint64(1) << 24)) span *= 2;
-        if (took > kPieceMs && span > 1024) span /= 2;
-        from = to + 1;
-    }
+        return found.complete;
+    });
     return found;
 }
 

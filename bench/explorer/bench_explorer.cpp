@@ -38,7 +38,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <sqlite3.h>
@@ -137,8 +139,31 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
     std::printf("made in %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 
+// Statements that ran longer than a small part of another program's 2 s wait for the file (a read
+// holds it from its first step to its end), with what was being measured.
+QString g_measuring;
+QStringList g_longStatements;
+int onStatementEnd(unsigned, void*, void* statement, void* nanoseconds) {
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms > 300) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        g_longStatements << QStringLiteral("%1 ms (%2): %3")
+                                .arg(ms, 0, 'f', 0)
+                                .arg(g_measuring, QString::fromUtf8(sql ? sql : "").left(160));
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+void watchStatements(const dao::Database& db) {
+    if (db.connection())
+        sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &onStatementEnd, nullptr);
+}
+
 // The unfiltered end of each topic's list in this run, which a filtered end is measured against.
 double g_unfilteredEnd[4] = {0, 0, 0, 0};
+// The same for the rest of its keys read in idle time, with the rows.
+double g_unfilteredIdle[4] = {0, 0, 0, 0};
+long g_unfilteredRows[4] = {0, 0, 0, 0};
 
 double seconds(QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
@@ -169,6 +194,7 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     form.tvTreeView_NodeClick(node);
     paint(lv);
     shown.first = seconds(t);
+    watchStatements(model.readingConnection());
     t.restart();
     do {
         lv->scrollToBottom();
@@ -181,6 +207,16 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     return shown;
 }
 
+// The rest of a listing's keys read in idle time, as the window reads them while the user looks
+// at it: the time until the listing is complete (or has stopped: then negative).
+double readInIdleTime(ExplorerListModel& model) {
+    QElapsedTimer t;
+    t.start();
+    while (!model.isComplete() && !model.hasStopped() && seconds(t) < 600)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return model.isComplete() ? seconds(t) : -seconds(t);
+}
+
 void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
     QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -190,12 +226,18 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
         std::printf("%s: no node %s\n", what, qPrintable(nodeKey));
         return;
     }
+    g_measuring = QString::fromLatin1(what);
     const Shown shown = clickAndScroll(form, node);
     const double first = shown.first, end = shown.end;
     if (const long topic = ExplorerTopics::fromTreeKey(nodeKey); topic >= 0) g_unfilteredEnd[topic] = end;
     const int steps = shown.steps;
     const QString lastNumber = model.text(model.rowCount() - 1, 0);
     const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
+    const double idle = readInIdleTime(model);
+    if (const long topic = ExplorerTopics::fromTreeKey(nodeKey); topic >= 0) {
+        g_unfilteredIdle[topic] = idle;
+        g_unfilteredRows[topic] = model.rowCount();
+    }
 
     // A topic's end is shown before its middle is read; the sort is timed on its own, after the
     // rest of the keys (which idle time would read) and a check that the end shown was right.
@@ -212,10 +254,11 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const QString latest = model.text(0, dateColumn - 1);
 
     std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
-                "%d steps, last row %s%s)  rest of the keys %6.3f s  sort by date %6.3f s (%.2f of 3 s; "
+                "%d steps, last row %s%s)  rest of the keys in idle time %6.3f s, then at once %6.3f s  sort "
+                "by date %6.3f s (%.2f of 3 s; "
                 "latest %s)\n",
                 what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
-                endRight ? "" : ", WRONG", rest, sort, sort / 3.0, qPrintable(latest));
+                endRight ? "" : ", WRONG", idle, rest, sort, sort / 3.0, qPrintable(latest));
     std::fflush(stdout);
 }
 
@@ -227,6 +270,7 @@ void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) 
     ExplorerListModel& model = *form.listModel();
     QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
     if (!node) return;
+    g_measuring = QString::fromLatin1(what) + QStringLiteral(" Ctrl+End");
     MessageService::queueAnswer(vb::OK);
     tv->setCurrentItem(node);
     form.tvTreeView_NodeClick(node);
@@ -351,6 +395,7 @@ void measureFiltered(frmExplorer& form, long topic) {
         fields << Field{"observer",
                         [&] { explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(2)")); }};
     QVector<std::pair<QString, std::function<void()>>> cases;
+    cases.push_back({QStringLiteral("every list on All"), [] {}});
     cases.push_back({QStringLiteral("date range"), [] {}});
     for (const Field& f : fields)
         cases.push_back({f.name, f.set});
@@ -377,16 +422,21 @@ void measureFiltered(frmExplorer& form, long topic) {
 
         MessageService::clear();
         MessageService::queueAnswer(vb::No); // "No records exist for the current filter ...": no new filter
+        g_measuring = QStringLiteral("filtered %1 by %2").arg(QString::fromLatin1(r.what), name);
         const Shown shown = clickAndScroll(form, node);
         const bool dropped = !box->isChecked();
         const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
         const double unfiltered = g_unfilteredEnd[topic];
+        // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
+        const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
         std::printf(
             "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
-            "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)%s\n",
+            "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
+            "(unfiltered %.3f s for %ld rows)%s\n",
             r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / 0.5, shown.end,
             unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
             unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
+            std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
             dropped ? "  KEEPS NONE: listed unfiltered" : "");
         std::fflush(stdout);
         MessageService::clear();
@@ -405,6 +455,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
+    // --topic N: that topic only, unfiltered and filtered.
+    long only = -1;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
+        only = args[at + 1].toLong();
+        args.remove(at, 2);
+    }
     const long rows = args.size() > 1 ? args[1].toLong() : 1000000;
     QTemporaryDir dir;
     SettingsStore::setConfigDir(dir.filePath(QStringLiteral("config")));
@@ -425,6 +481,7 @@ int main(int argc, char** argv) {
     }
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    watchStatements(g_oDatabase);
     g_oFile.setCurrentFile(path);
 
     const long rssBefore = procKb("VmRSS:");
@@ -454,17 +511,21 @@ int main(int argc, char** argv) {
                     "cells %.3f s\n",
                     n, count, read, seconds(t));
     }
-    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
-    measure(form, QStringLiteral("frmCatchSurveys2002"), 7, "topic catch interviews");
-    measure(form, QStringLiteral("frmEffortProfiles2002"), 4, "topic 24-hour effort");
-    measure(form, QStringLiteral("frmGearCounts2002"), 4, "topic gear counts");
-    measure(form, QStringLiteral("frmAreaOpenings2002"), 2, "topic fishery openings");
-    measureEndKey(form, QStringLiteral("frmCatchSurveys2002"), "topic catch interviews");
-    measureEndKey(form, QStringLiteral("frmEffortProfiles2002"), "topic 24-hour effort");
-    measureEndKey(form, QStringLiteral("frmGearCounts2002"), "topic gear counts");
-    measureEndKey(form, QStringLiteral("frmAreaOpenings2002"), "topic fishery openings");
+    static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
+                                            {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
+                                            {"frmGearCounts2002", "4", "topic gear counts"},
+                                            {"frmAreaOpenings2002", "2", "topic fishery openings"}};
+    if (only < 0)
+        measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
     for (long topic = 0; topic < 4; ++topic)
-        measureFiltered(form, topic);
+        if (only < 0 || only == topic)
+            measure(form, QString::fromLatin1(topics[topic][0]), std::atoi(topics[topic][1]),
+                    topics[topic][2]);
+    for (long topic = 0; topic < 4; ++topic)
+        if (only < 0 || only == topic)
+            measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
+    for (long topic = 0; topic < 4; ++topic)
+        if (only < 0 || only == topic) measureFiltered(form, topic);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
@@ -481,6 +542,9 @@ int main(int argc, char** argv) {
             out << s.title;
         return out;
     }();
+    std::printf("statements that held the file over 0.3 s: %lld\n", qlonglong(g_longStatements.size()));
+    for (const QString& line : g_longStatements)
+        std::printf("  %s\n", qPrintable(line));
     std::printf("boxes shown: %s\n", qPrintable(shown.join(QStringLiteral(", "))));
     if (withSaves) {
         other.write("stop\n");

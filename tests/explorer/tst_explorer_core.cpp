@@ -140,6 +140,37 @@ private:
     qint64 m_steps = 0;
 };
 
+// The steps of SQLite's virtual machine in each statement run on some connections (a read holds the
+// file from its first step to its end): the most one statement took, and all of them together.
+class StatementSteps {
+public:
+    explicit StatementSteps(std::vector<sqlite3*> dbs) : m_dbs(std::move(dbs)) {
+        for (sqlite3* db : m_dbs)
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &StatementSteps::onEnd, this);
+    }
+    ~StatementSteps() {
+        for (sqlite3* db : m_dbs)
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    }
+    StatementSteps(const StatementSteps&) = delete;
+    StatementSteps& operator=(const StatementSteps&) = delete;
+    qint64 most() const { return m_most; }
+    qint64 all() const { return m_all; }
+
+private:
+    static int onEnd(unsigned, void* self, void* statement, void*) {
+        auto* s = static_cast<StatementSteps*>(self);
+        const qint64 steps =
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        s->m_most = std::max(s->m_most, steps);
+        s->m_all += steps;
+        return 0;
+    }
+    std::vector<sqlite3*> m_dbs;
+    qint64 m_most = 0;
+    qint64 m_all = 0;
+};
+
 // 60,000 flights, one gear-count row each, times scrambled against the order they are stored in;
 // every flight has a paper sheet, and one in 50 is marked.
 QString sixtyThousandFlights() {
@@ -956,6 +987,40 @@ private slots:
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
         for (long p : {0L, 1000L, late, late + 99, long(inOneGo.size()) - 1})
             QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+    }
+
+    // The end of a long listing, shown before its middle is read: no statement on the way there
+    // holds the file for the whole listing (another program's save waits for a read to end), but
+    // the rows are counted in pieces; and the end shown is right. Unfiltered and filtered.
+    void theEndOfALongListingIsCountedInPieces_data() {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("unfiltered") << false;
+        QTest::newRow("a minimum") << true;
+    }
+    void theEndOfALongListingIsCountedInPieces() {
+        QFETCH(bool, filtered);
+        open(sixtyThousandFlights());
+        ExplorerFilter f = wideOpen();
+        f.MinGearCount = "1";
+        const ListingQuery q = filtered ? TopicQueries::listing(etGearCounts, f, g_oDatabase, 0)
+                                        : TopicQueries::listing(etGearCounts);
+        const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(inOneGo.size() > 40000);
+        model->beginListing(g_oDatabase, q, QIcon());
+        QVERIFY(!model->isComplete());
+        {
+            StatementSteps steps(listingConnections());
+            model->exposeAll();
+            QVERIFY2(
+                steps.most() < steps.all() * 3 / 4,
+                qPrintable(
+                    QStringLiteral("%1 of %2 steps in one statement").arg(steps.most()).arg(steps.all())));
+        }
+        QVERIFY(!model->isComplete()); // the middle is left to idle time
+        QCOMPARE(model->rowCount(), int(inOneGo.size()));
+        for (long p : {long(inOneGo.size()) - 1000, long(inOneGo.size()) - 1})
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
     // Whatever a filter asks of the records is judged once, when the listing is made: no

@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
+#include <malloc.h>
 
 using namespace explorer_test;
 
@@ -415,6 +416,32 @@ private slots:
         QCOMPARE(boxes().size(), 2); // the question before a long listing, then the failure
         QVERIFY(
             boxes().last().startsWith(QStringLiteral("Unexpected error in frmExplorer::lvListView::Paint")));
+    }
+
+    // A long topic listed to its end, the user gone to its last row: for each row the program keeps
+    // little more than its key, and the list view nothing, however many rows there are.
+    void aLongListingKeepsLittleMoreThanEachRowsKey() {
+        constexpr int kFlights = 300000;
+        addFlights(kFlights);
+        openExplorer();
+        auto heapInUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return double(m.uordblks + m.hblkhd);
+        };
+        const double before = heapInUse();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmGearCounts2002"));
+        list()->setFocus();
+        QTRY_VERIFY(list()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 60000);
+        const int rows = model().rowCount();
+        QVERIFY(rows >= kFlights);
+        QCOMPARE(list()->currentIndex().row(), rows - 1);
+        const double perRow = (heapInUse() - before) / rows;
+        // A key is 8 bytes, and a growing list of them may hold twice as many as it uses; the view's
+        // row header keeps a few bytes for each; the database's caches are a few MB in all.
+        QVERIFY2(perRow < 50, qPrintable(QStringLiteral("%1 bytes a row").arg(perRow)));
     }
 
     void editRecordOpensItsWindowAndMarksTheRowAfterwards() {
