@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 using dao::DBEngine;
 
 namespace {
@@ -31,6 +33,33 @@ protected:
         if (event->type() == QEvent::Paint && qobject_cast<UpdateProgressWindow*>(watched)) ++paints;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Notes what the progress window shows, at every turn of the event loop while it is up, and whether the
+// pointer is the busy one meanwhile; `onShown` runs at each of those turns.
+class ProgressWatch {
+public:
+    QStringList texts;
+    QList<int> percents;
+    bool busyPointer = true;
+    std::function<void()> onShown;
+
+    ProgressWatch() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            UpdateProgressWindow* window = UpdateProgressWindow::shown();
+            if (!window) return;
+            texts << window->text();
+            percents << window->percent();
+            busyPointer = busyPointer && ScreenPointer::isHourglass();
+            if (onShown) onShown();
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
 };
 
 } // namespace
@@ -61,23 +90,16 @@ private slots:
 
         PaintCounter counter;
         qApp->installEventFilter(&counter);
-        QStringList texts;
-        QList<int> percents;
         bool clicked = false;
-        bool busyPointer = true;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, [&] {
-            UpdateProgressWindow* window = UpdateProgressWindow::shown();
-            if (!window) return;
-            texts << window->text();
-            percents << window->percent();
-            busyPointer = busyPointer && ScreenPointer::isHourglass();
+        ProgressWatch watch;
+        watch.onShown = [&] {
             if (!clicked) {
                 clicked = true;
                 QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSave);
             }
-        });
+        };
+        const QStringList& texts = watch.texts;
+        const QList<int>& percents = watch.percents;
         watch.start();
         DBEngine::CreateWorkspace().OpenDatabase(path).Close();
         watch.stop();
@@ -86,7 +108,7 @@ private slots:
 
         QVERIFY2(percents.size() > 1, qPrintable(QString::number(percents.size())));
         QVERIFY(clicked);
-        QVERIFY(busyPointer);
+        QVERIFY(watch.busyPointer);
         QVERIFY(counter.paints > 0);
         QVERIFY(texts.first().startsWith(QLatin1String(
             "Bringing the survey database up to date for this version of Vostra.  Please wait...")));
@@ -125,18 +147,9 @@ private slots:
         auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
         dao::detail::FileCheck::setForegroundLimit(0);
 
-        QStringList texts;
-        QList<int> percents;
-        bool busyPointer = true;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, [&] {
-            UpdateProgressWindow* window = UpdateProgressWindow::shown();
-            if (!window) return;
-            texts << window->text();
-            percents << window->percent();
-            busyPointer = busyPointer && ScreenPointer::isHourglass();
-        });
+        ProgressWatch watch;
+        const QStringList& texts = watch.texts;
+        const QList<int>& percents = watch.percents;
         dao::Workspace ws = DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
         watch.start();
@@ -151,7 +164,7 @@ private slots:
                      "Checking the survey database for damage before its first save.  Please wait...")),
                  qPrintable(texts.first()));
         QVERIFY(texts.first().endsWith(path));
-        QVERIFY(busyPointer);
+        QVERIFY(watch.busyPointer);
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
         QVERIFY(!UpdateProgressWindow::shown());
         QVERIFY(!ScreenPointer::isHourglass());
