@@ -41,6 +41,9 @@ WriteOutcome WriteRunner::outcomeOf(long errorNumber) {
 
 WriteResult WriteRunner::run(const WriteRequest& request) const {
     WriteResult result;
+    // A first save soon after a big file was opened waits for its check for damage: said, and with
+    // the windows painting, rather than inside SQLite without a word.
+    if (m_workspace.transactionLevel() == 0) m_workspace.AwaitChecks();
     for (;;) {
         ++result.attempts;
         AppError failure;

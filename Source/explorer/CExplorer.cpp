@@ -10,7 +10,7 @@
 #include "dao/DaoErrors.h"
 #include "forms/MessageService.h"
 
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cmath>
@@ -57,7 +57,7 @@ void CExplorer::InitBODT() {
     m_database = g_oDatabase;
 }
 
-void CExplorer::SetNode(QTreeWidget* tv, QTreeView* lv) {
+void CExplorer::SetNode(QTreeWidget* tv, QAbstractItemView* lv) {
     m_tv = tv;
     m_lv = lv;
     if (ExplorerListModel* model = listModel()) model->setMarkIcon(ExplorerImages::image(82));
@@ -125,7 +125,8 @@ QString CExplorer::RetrieveParentNode(int iNodeID) {
 // ---------------------------------------------------------------------------------------------
 // Table and field nodes
 
-void CExplorer::RetrieveTopLevelTables(QTreeWidget* tv, QTreeView* lv, int iImage, int iSelectedImage) {
+void CExplorer::RetrieveTopLevelTables(QTreeWidget* tv, QAbstractItemView* lv, int iImage,
+                                       int iSelectedImage) {
     SetNode(tv, lv);
     AddTableNodes(ExplorerTopics::databaseKey(), iImage, iSelectedImage);
 }
@@ -260,8 +261,10 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
             auto keyMaker = [topic](const QVector<QVariant>& values) {
                 return TopicQueries::recordKey(topic, values, true);
             };
-            if (count < kAskFrom) {
-                std::vector<qint64> keys = readKeys(*query, count);
+            if (count < kAskFrom || query->namesItsRows()) {
+                // Few rows, or rows the listing names: read in one go (the progress counts those named).
+                const long rows = count < kAskFrom ? count : query->namedRows;
+                std::vector<qint64> keys = readKeys(*query, rows);
                 model->setListing(m_database, *query, std::move(keys), ExplorerImages::image(36), keyMaker);
                 emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
             } else {
@@ -310,7 +313,7 @@ QString CExplorer::ResolveFindEditModeKey(long iTopic, long item, bool bWithExtr
     return TopicQueries::recordKey(iTopic, model->values(item), bWithExtraIdentifier);
 }
 
-long CExplorer::DoListViewKeyMatch(const QString& sKey, QTreeView* lv) const {
+long CExplorer::DoListViewKeyMatch(const QString& sKey, QAbstractItemView* lv) const {
     const auto* model = lv ? qobject_cast<const ExplorerListModel*>(lv->model()) : nullptr;
     if (!model) throw objectNotSet(QStringLiteral("CExplorer.DoListViewKeyMatch"));
     const QString wanted = sKey.trimmed();

@@ -12,7 +12,7 @@
 #include <vector>
 
 class ExplorerListModel;
-class QTreeView;
+class QAbstractItemView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -70,7 +70,7 @@ public:
 
     // The place (from 1) of the first listed row whose item key, trimmed, is sKey trimmed; -9999
     // when there is none.
-    long DoListViewKeyMatch(const QString& sKey, QTreeView* lv) const;
+    long DoListViewKeyMatch(const QString& sKey, QAbstractItemView* lv) const;
 
     // Lists a node of the tree: a table under the database node, or a topic under the survey node.
     void ListProperties(QTreeWidgetItem* node, bool bUseFilter);
@@ -89,13 +89,13 @@ public:
     long HierarchyPosition() const { return m_lHierarchyPosition; }
     void setHierarchyPosition(long v) { m_lHierarchyPosition = v; }
 
-    QTreeView* RetrieveListView() const { return m_lv; }
+    QAbstractItemView* RetrieveListView() const { return m_lv; }
     // Reads the next tree row into the node properties (the first one after Count, or with bFirst);
     // a Null column leaves its property as the previous row set it.
     void RetrieveTreeViewNodes(bool bFirst);
-    void RetrieveTopLevelTables(QTreeWidget* tv, QTreeView* lv, int iImage, int iSelectedImage);
+    void RetrieveTopLevelTables(QTreeWidget* tv, QAbstractItemView* lv, int iImage, int iSelectedImage);
     void RetreiveTopTableFields(QTreeWidget* tv, const QString& sTableName, int iImage, int iSelectedImage);
-    void SetNode(QTreeWidget* tv, QTreeView* lv);
+    void SetNode(QTreeWidget* tv, QAbstractItemView* lv);
     // The number of tree rows; the next RetrieveTreeViewNodes starts again at the first.
     long Count();
     void InitBODT();
@@ -128,7 +128,7 @@ private:
     CDAODT m_oDataTools;
     dao::Database m_database;
     QTreeWidget* m_tv = nullptr;
-    QTreeView* m_lv = nullptr;
+    QAbstractItemView* m_lv = nullptr;
     ExplorerFilter m_filter;
     bool m_bCancelFilter = false;
     long m_listedTopic = -1;

@@ -47,6 +47,80 @@ const FilterColumns kColumns[ExplorerTopics::kCount] = {
      nullptr},
 };
 
+// The tables the listings join on the columns of the filter's lists (every listed row has an entry
+// there), with their keys: the location's (access sites for 24-hour effort surveys, management
+// units for the others), the gear type's and the lead observer's.
+const char* const kLocationLookup[ExplorerTopics::kCount] = {
+    "tblManagementUnitDescriptions.ManagementUnitID", "tblAccessSiteDescriptions.AccessSiteID",
+    "tblManagementUnitDescriptions.ManagementUnitID", "tblManagementUnitDescriptions.ManagementUnitID"};
+const char* const kGearTypeLookup = "tblGearTypeDescriptions.GearTypeID";
+const char* const kObserverLookup = "tblObserverNames.ObserverID";
+
+// Whether an index of the listed rows' table begins with the column of the location's list and of
+// the gear type's: whether the rows having one of a list's entries are found at once.
+const bool kLocationIndexed[ExplorerTopics::kCount] = {true, true, true, true};
+const bool kGearTypeIndexed[ExplorerTopics::kCount] = {false, true, true, true};
+
+// "?,?,?" for the ids, which are added to the values bound.
+QString placeholders(const QVector<qint64>& ids, QVariantList& params) {
+    QStringList marks;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    return marks.join(QLatin1Char(','));
+}
+
+// True when some row of the column's table holds one of the ids (asked only of a column an index
+// begins with: its entries answer at once).
+bool someRowHolds(const dao::Database& db, const char* column, const QVector<qint64>& ids) {
+    if (ids.isEmpty()) return false;
+    const QString c = QString::fromLatin1(column);
+    QVariantList params;
+    const QString marks = placeholders(ids, params);
+    bool some = true;
+    db.ForEachRow(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + c.left(c.indexOf(QLatin1Char('.'))) +
+                      QStringLiteral(" WHERE ") + c + QStringLiteral(" IN (") + marks + QStringLiteral("))"),
+                  params, [&some](const dao::RowReader& r) {
+                      some = r.integer(0) != 0;
+                      return false;
+                  });
+    return some;
+}
+
+// True when a list names every entry of the table its column is joined on: the listing holds no
+// row it would leave out.
+bool namesEveryEntry(const dao::Database& db, const char* lookup, const QVector<qint64>& ids) {
+    const QString key = QString::fromLatin1(lookup);
+    QVariantList params;
+    const QString marks = placeholders(ids, params);
+    long others = 1;
+    db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + key.left(key.indexOf(QLatin1Char('.'))) +
+                      QStringLiteral(" WHERE ") + key + QStringLiteral(" NOT IN (") + marks +
+                      QStringLiteral(")"),
+                  params, [&others](const dao::RowReader& r) {
+                      others = long(r.integer(0));
+                      return false;
+                  });
+    return others == 0;
+}
+
+// True when every value a date column holds lies within the range (its index hands over the two
+// ends at once).
+bool holdsOnlyDatesWithin(const dao::Database& db, const char* column, const QDateTime& start,
+                          const QDateTime& end) {
+    const QString c = QString::fromLatin1(column);
+    const QString table = c.left(c.indexOf(QLatin1Char('.')));
+    bool within = false;
+    db.ForEachRow(
+        QStringLiteral("SELECT (SELECT min(%1) FROM %2) >= ?, (SELECT max(%1) FROM %2) <= ?").arg(c, table),
+        {start, end}, [&within](const dao::RowReader& r) {
+            within = !r.isNull(0) && r.integer(0) != 0 && r.integer(1) != 0;
+            return false;
+        });
+    return within;
+}
+
 // A column in a condition that must not lead the search.
 QString notLeading(const char* column) {
     return QLatin1Char('+') + QString::fromLatin1(column);
@@ -154,54 +228,70 @@ QString ExplorerFilter::refusalText(long topic) {
     }
 }
 
-ExplorerFilter::Terms ExplorerFilter::rowTerms(long topic) const {
-    Terms t;
+QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
+                                                     const dao::Database* db) const {
+    QVector<ListingQuery::Term> t;
+    if (startTerm) *startTerm = -1;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
-    auto in = [&](const char* column, const QString& list) {
-        t.sql << notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))");
-        t.params << jsonList(idList(list).value_or(QVector<qint64>()));
+    auto in = [&](const char* column, const char* lookup, bool indexed, const QString& list) {
+        const QVector<qint64> ids = idList(list).value_or(QVector<qint64>());
+        if (db && namesEveryEntry(*db, lookup, ids)) return;
+        if (db && indexed && !someRowHolds(*db, column, ids)) {
+            // No row has any entry of the list: nothing is listed, and the database need not look.
+            t.push_back({QStringLiteral("0"), {}, true});
+            return;
+        }
+        t.push_back(
+            {notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(ids)}});
     };
     QString minimum = MinDaysOpen, location = ManagementUnitIDsInClause;
     if (topic == etCatchInterviews) minimum = MinCatch;
     if (topic == etEffortSurveys || topic == etGearCounts) minimum = MinGearCount;
     if (topic == etEffortSurveys) location = AccessSiteIDsInClause;
 
-    t.sql << QString::fromLatin1(c.date) + QStringLiteral(" >= ?");
-    t.params << date(DateStart);
-    t.sql << QString::fromLatin1(c.date) + QStringLiteral(" <= ?");
-    t.params << date(DateEnd);
+    const QDateTime start = date(DateStart), end = date(DateEnd);
+    if (!db || !holdsOnlyDatesWithin(*db, c.date, start, end)) {
+        t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" >= ?"), {start}, true});
+        if (startTerm) *startTerm = int(t.size());
+        t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" <= ?"), {end}, true});
+    }
     if (c.dateEnd != c.date) {
         // An opening ends after it starts (its window refuses any other), so one that ends by the
         // end date starts by it too: the test of the start above lets the search of the openings
         // in the order of their start begin there, and their end is tested as well.
-        t.sql << notLeading(c.dateEnd) + QStringLiteral(" <= ?");
-        t.params << date(DateEnd);
+        t.push_back({notLeading(c.dateEnd) + QStringLiteral(" <= ?"), {end}});
     }
-    t.sql << notLeading(c.quantity) + QStringLiteral(" >= ?");
-    t.params << quantity(minimum).value_or(0.0);
-    in(c.location, location);
-    in(c.gearType, GearTypesIDInClause);
-    if (c.observer) in(c.observer, PrimaryObserversInClause);
+    t.push_back({notLeading(c.quantity) + QStringLiteral(" >= ?"), {quantity(minimum).value_or(0.0)}});
+    in(c.location, kLocationLookup[topic], kLocationIndexed[topic], location);
+    in(c.gearType, kGearTypeLookup, kGearTypeIndexed[topic], GearTypesIDInClause);
+    if (c.observer) in(c.observer, kObserverLookup, false, PrimaryObserversInClause);
     return t;
 }
 
-ExplorerFilter::Terms ExplorerFilter::recordTerms(long topic) const {
-    Terms t;
+bool ExplorerFilter::looksForRecords() const {
+    return likePattern(PaperSheetID) != QLatin1String("%%") ||
+           MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
+    ListingQuery::Term t;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
     if (!c.paperSheet) return t;
+    QStringList sql;
     const QString pattern = likePattern(PaperSheetID);
     if (pattern == QLatin1String("%%")) {
         // An empty paper sheet box asks for a paper sheet, whatever it says: so said, the test
         // costs the database far less than the pattern.
-        t.sql << notLeading(c.paperSheet) + QStringLiteral(" IS NOT NULL");
+        sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" IS NOT NULL");
     } else {
-        t.sql << notLeading(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
         t.params << pattern;
     }
     // Without the mark asked for, every record passes that test.
     if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        t.sql << notLeading(c.marked) + QStringLiteral(" <> 0");
+        sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
+    t.sql = sql.join(QStringLiteral(" AND "));
     return t;
 }

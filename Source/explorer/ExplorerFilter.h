@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ListingQuery.h"
+#include "dao/Database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -35,18 +38,22 @@ struct ExplorerFilter {
     // The status text of a topic whose filter is refused.
     static QString refusalText(long topic);
 
-    // The filter's conditions on a topic (the filter must be complete), their values bound in
-    // order. Those on the listed rows' own table come apart from those on the record the rows
-    // belong to (the interview, survey day or flight: its paper sheet and its mark), which that
-    // table does not hold. Only the date range may lead the database's search (through the index
-    // of the rows' date, in the listing's order); every other condition is written so that no
-    // index serves it (a unary plus), since it only sorts out rows that are read anyway.
-    struct Terms {
-        QStringList sql;
-        QVariantList params;
-    };
-    Terms rowTerms(long topic) const;
-    Terms recordTerms(long topic) const; // none for openings
+    // The filter's conditions on a topic (the filter must be complete), their values bound. Those
+    // on the listed rows' own table: only the date range may lead the database's search (through
+    // the index of the rows' date, in the listing's order), every other condition only sorts out
+    // rows that are read anyway; the date that bounds where the listing begins (the end date, the
+    // listing being latest first) is the term at `startTerm`. With the database at hand, conditions
+    // that the rows in it meet whatever their values (a list naming every entry of the table its
+    // column is joined on, a date range holding every date) are left out: they would only cost.
+    QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr,
+                                         const dao::Database* db = nullptr) const;
+    // What it asks of the record the rows belong to (the interview, survey day or flight: its paper
+    // sheet and its mark, which the rows' table does not hold), as one condition on the record's
+    // table; no condition (an empty text) for openings, and when it asks nothing.
+    ListingQuery::Term recordTerm(long topic) const;
+    // Whether it looks for particular records (a paper sheet's text, the mark), rather than only
+    // leaving out those without a paper sheet.
+    bool looksForRecords() const;
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

@@ -1,5 +1,8 @@
 #include "ExplorerListModel.h"
 
+#include "RowidSpans.h"
+#include "dao/DaoErrors.h"
+#include "dao/RowSet.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 
@@ -13,9 +16,9 @@
 namespace {
 
 std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query, const QString& sortTerm,
-                             const ExplorerListModel::Progress& progress) {
+                             const ExplorerListModel::Progress& progress, long expected = 0) {
     std::vector<qint64> keys;
-    if (query.keysNeedSorting(sortTerm) && query.where.isEmpty()) {
+    if (query.keysNeedSorting(sortTerm) && !query.isFiltered()) {
         // A whole table in the order of its keys: when no key is missing between the lowest and the
         // highest, the keys are known without reading them (one statement, so the three agree).
         qint64 n = 0, lowest = 0, highest = -1;
@@ -35,7 +38,9 @@ std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query,
             return keys;
         }
     }
-    db.ForEachRow(query.keySql(sortTerm), query.params, [&](const dao::RowReader& r) {
+    keys.reserve(size_t(std::max(0L, expected)));
+    const ListingQuery::Statement st = query.keys(sortTerm);
+    db.ForEachRow(st.sql, st.params, [&](const dao::RowReader& r) {
         keys.push_back(r.integer(0));
         if (progress) progress(long(keys.size()));
         return true;
@@ -77,14 +82,15 @@ QString sortTerm(const ListingColumn& column, SortKind kind) {
 } // namespace
 
 ExplorerListModel::ExplorerListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_pages([this](const AppError& e) {
-          QMetaObject::invokeMethod(
-              this, [this, e] { emit readFailed(e); }, Qt::QueuedConnection);
-      }) {}
+    : QAbstractTableModel(parent), m_pages([this](const AppError& e) { tellOnce(e); }) {
+    // Cells that another program's lock held back are read again a little later, and shown.
+    m_pages.setLockHandler([this] { repaintLater(); });
+}
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query) {
     long n = 0;
-    db.ForEachRow(query.countSql(), query.params, [&n](const dao::RowReader& r) {
+    const ListingQuery::Statement st = query.count();
+    db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
         n = long(r.integer(0));
         return false;
     });
@@ -93,7 +99,8 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query, long limit) {
     long n = 0;
-    db.ForEachRow(query.countSql(limit), query.params, [&n](const dao::RowReader& r) {
+    const ListingQuery::Statement st = query.count(limit);
+    db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
         n = long(r.integer(0));
         return false;
     });
@@ -109,23 +116,57 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
                                    std::vector<qint64> keys, const QIcon& rowIcon, KeyMaker keyMaker) {
     beginResetModel();
     stopReading();
+    m_stopped = false;
+    m_failureTold = false;
     ++m_listing;
+    if (db.connection() != m_db.connection()) {
+        m_reader = dao::Database();
+        m_readerWait = -1;
+    }
     m_db = db;
     m_query = query;
-    m_baseKeys = std::move(keys);
-    m_keys = m_baseKeys;
+    m_keys = std::move(keys);
     m_read = long(m_keys.size());
     m_lastFrom = -1;
     m_lastRead.clear();
     m_numbers.clear();
-    m_numberOfKey.clear();
     m_rowIcon = rowIcon;
     m_keyMaker = std::move(keyMaker);
     m_marked.clear();
     m_pages.setSource(
-        m_db, [q = m_query](int keyCount) { return q.cellsSql(keyCount); }, int(m_query.columns.size()));
+        reader(true), [q = m_query](int keyCount) { return q.cellsSql(keyCount); },
+        int(m_query.columns.size()));
     m_exposed = std::min(long(m_keys.size()), kFirstBlock);
     endResetModel();
+}
+
+void ExplorerListModel::repaintLater() const {
+    if (m_repaintDue) return;
+    m_repaintDue = true;
+    auto* self = const_cast<ExplorerListModel*>(this);
+    QTimer::singleShot(kLockRetryMs, self, [self, listing = m_listing] {
+        self->m_repaintDue = false;
+        if (listing != self->m_listing || self->m_exposed == 0) return;
+        self->m_pages.dropLocked();
+        emit self->dataChanged(self->index(0, 0),
+                               self->index(int(self->m_exposed - 1), self->columnCount() - 1));
+    });
+}
+
+const dao::Database& ExplorerListModel::reader(bool briefly) const {
+    if (!m_reader.isOpen() && m_db.isOpen()) {
+        try {
+            m_reader = m_db.OpenReader();
+            dao::RowSet::enableOn(m_reader);
+            m_readerWait = m_reader.connection()->lockTimeout();
+        } catch (const AppError&) {
+            // Without a connection of its own the listing reads on the one it was given.
+            return m_db;
+        }
+    }
+    if (!m_reader.isOpen()) return m_db;
+    m_reader.connection()->setLockTimeout(briefly ? kBriefLockWaitMs : m_readerWait);
+    return m_reader;
 }
 
 void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery& query, const QIcon& rowIcon,
@@ -135,43 +176,44 @@ void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery
     // once, and the others a few at a time while the program is idle.
     m_reading = true;
     // The first block is read before anything is shown, so that a failure there is the caller's.
-    readKeysUpTo(kFirstBlock);
+    try {
+        readKeysUpTo(kFirstBlock);
+    } catch (const AppError&) {
+        if (m_reading) endReading(true);
+        throw;
+    }
     const long first = std::min(long(m_keys.size()), kFirstBlock);
     if (first > 0) {
         beginInsertRows(QModelIndex(), 0, int(first - 1));
         m_exposed = first;
         endInsertRows();
     }
-    if (!isComplete()) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
+    if (m_reading) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
 }
 
-void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
+void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     if (!m_reading || m_read >= count) return;
+    const bool idle = reading == Reading::Idle;
     // Wanted now, and many: one sort of every row costs less than walking the index for them.
     // Either way the order is the same, so the rows not read yet follow on.
-    const bool everyRow = budgetMs < 0 && count - m_read > kWalkAtMost;
-    const bool resumed = m_resumable;
-    // The keys of the resumed value read before, which this piece passes over.
+    const bool everyRow = reading == Reading::Now && count - m_read > kWalkAtMost;
+    const QVariant resumeAt = m_resumable ? m_tieValue : QVariant();
+    const ListingQuery::Statement st = m_query.orderedKeys(everyRow, resumeAt);
+    // The rows of the resumed value read before, which this piece passes over.
     std::vector<qint64> readBefore;
-    const QVariant resumedValue = m_tieValue;
-    dao::PreparedStatement reader;
-    try {
-        reader = dao::PreparedStatement(m_db, m_query.orderedKeysSql(everyRow, resumed));
-        for (int i = 0; i < m_query.params.size(); ++i)
-            reader.bind(i + 1, m_query.params[i]);
-        if (resumed) {
-            reader.bind(int(m_query.params.size()) + 1, resumedValue);
-            readBefore = m_tieKeys;
-            std::sort(readBefore.begin(), readBefore.end());
-        }
-    } catch (...) {
-        endReading();
-        throw;
+    if (m_resumable) {
+        readBefore = m_tieKeys;
+        std::sort(readBefore.begin(), readBefore.end());
     }
+    dao::PreparedStatement reader;
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     try {
+        reader = dao::PreparedStatement(this->reader(reading != Reading::Now), st.sql);
+        for (int i = 0; i < st.params.size(); ++i)
+            reader.bind(i + 1, st.params[i]);
+        long walked = 0;
         while (m_read < count) {
             if (!reader.step()) {
                 done = true;
@@ -179,7 +221,7 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
             }
             const qint64 key = reader.columnInt(0);
             const QVariant value = firstTermValue(reader);
-            if (resumed && value == resumedValue &&
+            if (m_resumable && value == resumeAt &&
                 std::binary_search(readBefore.begin(), readBefore.end(), key))
                 continue;
             if (!m_resumable || value != m_tieValue) {
@@ -188,30 +230,57 @@ void ExplorerListModel::readKeysUpTo(long count, qint64 budgetMs) const {
                 m_resumable = true;
             }
             m_tieKeys.push_back(key);
-            if (m_lastFrom < 0)
-                m_keys.push_back(key);
-            else if (m_read < m_lastFrom)
-                m_keys[size_t(m_read)] = key;
-            else
-                m_lastRead.push_back(key);
-            ++m_read;
-            if (budgetMs >= 0 && (m_read & 255) == 0 && clock.elapsed() >= budgetMs) break;
+            if (reader.columnInt(2) != 0) {
+                if (m_lastFrom < 0)
+                    m_keys.push_back(key);
+                else if (m_read < m_lastFrom)
+                    m_keys[size_t(m_read)] = key;
+                else
+                    m_lastRead.push_back(key);
+                ++m_read;
+            }
+            // A piece in idle time ends after any row read, listed or not, once its time is up.
+            if (idle && (++walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
         }
         // The statement ends here, and with it this connection's read of the file: others may
         // write until the next piece.
         reader.reset();
-    } catch (...) {
-        // The rows read so far stay listed; the listing ends there.
-        endReading();
+    } catch (const AppError& e) {
+        readingFailed(e);
         throw;
     }
     if (!done) return;
     endReading();
+    sendLater(&ExplorerListModel::listingComplete);
+}
+
+void ExplorerListModel::sendLater(void (ExplorerListModel::*signal)()) const {
     auto* self = const_cast<ExplorerListModel*>(this);
     QMetaObject::invokeMethod(
         self,
-        [self, listing = m_listing] {
-            if (listing == self->m_listing) emit self->listingComplete();
+        [self, signal, listing = m_listing] {
+            if (listing == self->m_listing) emit(self->*signal)();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExplorerListModel::readingFailed(const AppError& e) const {
+    // Another program holds the file: the rows read so far stand, and the reading goes on from
+    // there a little later. Any other failure ends it; the rows read stay listed. Who wanted the
+    // keys tells the failure.
+    if (dao::err::isLock(e.number())) return;
+    endReading(true);
+    sendLater(&ExplorerListModel::listingStopped);
+}
+
+void ExplorerListModel::tellOnce(const AppError& e) const {
+    if (m_failureTold) return;
+    m_failureTold = true;
+    auto* self = const_cast<ExplorerListModel*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, e, listing = m_listing] {
+            if (listing == self->m_listing) emit self->readFailed(e);
         },
         Qt::QueuedConnection);
 }
@@ -223,12 +292,13 @@ void ExplorerListModel::stopReading() const {
     m_tieKeys.clear();
 }
 
-void ExplorerListModel::endReading() const {
+void ExplorerListModel::endReading(bool stopped) const {
     stopReading();
+    m_stopped = stopped;
     if (m_lastFrom >= 0) {
         // The end read ahead stands when the reader found the same keys there and no more. It
-        // differs only when the listing changed in between (a write on this connection, or one
-        // let in while the reader changed its statement): the keys read in order then hold.
+        // differs only when the listing changed in between (a write let in between two pieces) or
+        // the reading stopped before it: the keys read in order then hold.
         const bool same = m_read == long(m_keys.size()) &&
                           std::equal(m_lastRead.begin(), m_lastRead.end(), m_keys.begin() + m_lastFrom);
         if (!same) {
@@ -250,35 +320,40 @@ void ExplorerListModel::endReading() const {
         m_lastRead = std::vector<qint64>();
     }
     m_read = long(m_keys.size());
-    m_baseKeys = m_keys;
 }
 
 void ExplorerListModel::readLastKeys() {
-    if (isComplete() || m_lastFrom >= 0) return;
+    if (!m_reading || m_lastFrom >= 0) return;
     long rows = 0;
     std::vector<qint64> last;
     long from = 0;
     try {
-        // The last keys are read while the count's statement is still open, so that both see
-        // one state of the file. The keys read before may come from another (no statement stays
-        // open between pieces): the reader checks the end read ahead when it gets there.
-        m_db.ForEachRow(m_query.countSql(), m_query.params, [&](const dao::RowReader& counted) {
-            rows = long(counted.integer(0));
-            // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
-            const long page = dao::RowPages::kPageRows;
-            from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
-            if (rows > from) {
-                last.reserve(size_t(rows - from));
-                m_db.ForEachRow(m_query.lastKeysSql(rows - from), m_query.params,
-                                [&last](const dao::RowReader& r) {
-                                    last.push_back(r.integer(0));
-                                    return true;
-                                });
-            }
-            return false;
-        });
-    } catch (...) {
-        endReading();
+        // The rows are counted in pieces, and the last keys read after them: another program may
+        // save in between, as between the pieces of the keys read before. The reader checks the
+        // end read ahead when it gets there.
+        const dao::Database& db = reader(false);
+        forEachRowidSpan(db, m_query.rowKey.left(m_query.rowKey.lastIndexOf(QLatin1Char('.'))),
+                         [&](qint64 lowest, qint64 highest, double) {
+                             const ListingQuery::Statement count = m_query.count(lowest, highest);
+                             db.ForEachRow(count.sql, count.params, [&rows](const dao::RowReader& r) {
+                                 rows += long(r.integer(0));
+                                 return false;
+                             });
+                             return true;
+                         });
+        // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
+        const long page = dao::RowPages::kPageRows;
+        from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
+        if (rows > from) {
+            last.reserve(size_t(rows - from));
+            const ListingQuery::Statement lastKeys = m_query.lastKeys(rows - from);
+            db.ForEachRow(lastKeys.sql, lastKeys.params, [&last](const dao::RowReader& r) {
+                last.push_back(r.integer(0));
+                return true;
+            });
+        }
+    } catch (const AppError& e) {
+        readingFailed(e);
         throw;
     }
     if (rows <= m_read) {
@@ -309,16 +384,21 @@ qint64 ExplorerListModel::rowKeyAt(long position) const {
 }
 
 void ExplorerListModel::readInIdleTime(quint64 listing) {
-    if (listing != m_listing || isComplete()) return;
+    if (listing != m_listing || !m_reading) return;
+    int next = 0;
     try {
         // A slice short enough that the window answers the user in between.
-        readKeysUpTo(std::numeric_limits<long>::max(), 40);
+        readKeysUpTo(std::numeric_limits<long>::max(), Reading::Idle);
     } catch (const AppError& e) {
-        emit readFailed(e);
-        emit listingComplete();
-        return;
+        // Another program holds the file: the reading tries again a little later. Any other
+        // failure has ended it, and is told.
+        if (!dao::err::isLock(e.number())) {
+            tellOnce(e);
+            return;
+        }
+        next = kLockRetryMs;
     }
-    if (!isComplete()) QTimer::singleShot(0, this, [this, listing = m_listing] { readInIdleTime(listing); });
+    if (m_reading) QTimer::singleShot(next, this, [this, listing = m_listing] { readInIdleTime(listing); });
 }
 
 long ExplorerListModel::totalRows() const {
@@ -334,16 +414,14 @@ bool ExplorerListModel::hasRow(long position) const {
 void ExplorerListModel::clear() {
     beginResetModel();
     stopReading();
+    m_stopped = false;
     ++m_listing;
-    m_db = dao::Database();
     m_query = ListingQuery();
-    m_keys.clear();
+    std::vector<qint64>().swap(m_keys);
     m_read = 0;
     m_lastFrom = -1;
     m_lastRead.clear();
-    m_baseKeys.clear();
-    m_numbers.clear();
-    m_numberOfKey.clear();
+    std::vector<int>().swap(m_numbers);
     m_keyMaker = nullptr;
     m_marked.clear();
     m_pages.clear();
@@ -356,6 +434,14 @@ QString ExplorerListModel::caption(int column) const {
     return column > 0 && column <= m_query.columns.size() ? m_query.columns[column - 1].caption : QString();
 }
 
+std::vector<std::pair<int, qint64>> ExplorerListModel::numberedKeys() const {
+    std::vector<std::pair<int, qint64>> numbered(m_keys.size());
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        numbered[i] = {int(recordNumber(long(i))), m_keys[i]};
+    if (!m_numbers.empty()) std::sort(numbered.begin(), numbered.end());
+    return numbered;
+}
+
 void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending) {
     if (column < 0 || column > m_query.columns.size())
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
@@ -364,42 +450,72 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     std::vector<int> numbers;
     if (column == 0) {
         // The record numbers are the listing's own order.
-        keys = m_baseKeys;
+        const std::vector<std::pair<int, qint64>> numbered = numberedKeys();
+        keys.reserve(numbered.size());
+        numbers.reserve(numbered.size());
+        for (const auto& [number, key] : numbered) {
+            keys.push_back(key);
+            numbers.push_back(number);
+        }
         if (descending) {
             std::reverse(keys.begin(), keys.end());
-            numbers.resize(keys.size());
-            for (size_t i = 0; i < numbers.size(); ++i)
-                numbers[i] = int(keys.size() - i);
+            std::reverse(numbers.begin(), numbers.end());
         }
     } else {
         const QString term =
             sortTerm(m_query.columns[column - 1], kind) + (descending ? QStringLiteral(" DESC") : QString());
-        const std::vector<qint64> sorted = readKeys(m_db, m_query, term, {});
+        keys = readKeys(reader(false), m_query, term, {}, long(m_keys.size()));
         // Each row keeps its record number. Rows that came or went since the listing was read are
-        // left to the next listing: a sort only reorders what is listed.
-        if (m_numberOfKey.empty()) {
-            m_numberOfKey.reserve(m_baseKeys.size());
-            for (size_t i = 0; i < m_baseKeys.size(); ++i)
-                m_numberOfKey.emplace_back(m_baseKeys[i], int(i + 1));
-            if (!std::is_sorted(m_baseKeys.begin(), m_baseKeys.end()))
-                std::sort(m_numberOfKey.begin(), m_numberOfKey.end());
+        // left to the next listing: a sort only reorders what is listed. The numbers are found by
+        // key: through a table over the keys' span when they lie close together (row ids mostly
+        // do), else through the keys in order.
+        numbers.resize(keys.size());
+        qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+        for (qint64 key : m_keys) {
+            lowest = std::min(lowest, key);
+            highest = std::max(highest, key);
         }
-        keys.reserve(sorted.size());
-        numbers.reserve(sorted.size());
-        for (qint64 key : sorted) {
-            const auto it =
-                std::lower_bound(m_numberOfKey.begin(), m_numberOfKey.end(), std::make_pair(key, 0));
-            if (it == m_numberOfKey.end() || it->first != key) continue;
-            keys.push_back(key);
-            numbers.push_back(it->second);
+        size_t kept = 0;
+        auto keep = [&](qint64 key, int number) {
+            if (number <= 0) return;
+            keys[kept] = key;
+            numbers[kept] = number;
+            ++kept;
+        };
+        if (!m_keys.empty() && quint64(highest - lowest) < 4 * quint64(m_keys.size()) + 1024) {
+            std::vector<int> numberAt(size_t(highest - lowest + 1), 0);
+            for (size_t i = 0; i < m_keys.size(); ++i)
+                numberAt[size_t(m_keys[i] - lowest)] = int(recordNumber(long(i)));
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const qint64 key = keys[i];
+                keep(key, key >= lowest && key <= highest ? numberAt[size_t(key - lowest)] : 0);
+            }
+        } else {
+            std::vector<std::pair<qint64, int>> numberOfKey(m_keys.size());
+            for (size_t i = 0; i < m_keys.size(); ++i)
+                numberOfKey[i] = {m_keys[i], int(recordNumber(long(i)))};
+            std::sort(numberOfKey.begin(), numberOfKey.end());
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const qint64 key = keys[i];
+                const auto it =
+                    std::lower_bound(numberOfKey.begin(), numberOfKey.end(), std::make_pair(key, 0));
+                keep(key, it != numberOfKey.end() && it->first == key ? it->second : 0);
+            }
         }
+        keys.resize(kept);
+        numbers.resize(kept);
     }
+    // In the listing's own order again, no numbers are needed.
+    bool ownOrder = true;
+    for (size_t i = 0; ownOrder && i < numbers.size(); ++i)
+        ownOrder = numbers[i] == int(i + 1);
+    if (ownOrder) std::vector<int>().swap(numbers);
     beginResetModel();
     m_keys = std::move(keys);
     m_read = long(m_keys.size());
     m_numbers = std::move(numbers);
     m_pages.dropPages();
-    m_exposed = std::min(totalRows(), std::max(m_exposed, kFirstBlock));
+    m_exposed = std::min(long(m_keys.size()), std::max(m_exposed, kFirstBlock));
     endResetModel();
 }
 
@@ -438,24 +554,36 @@ void ExplorerListModel::exposeAll() {
         readLastKeys();
         exposeUpTo(long(m_keys.size()) - 1);
     } catch (const AppError& e) {
-        emit readFailed(e);
-        emit listingComplete();
+        // A lock: the end is shown when the user asks again. Any other failure is told.
+        if (!dao::err::isLock(e.number())) tellOnce(e);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-const QVector<QVariant>& ExplorerListModel::row(long position) const {
-    if (!isComplete() && (m_lastFrom < 0 || position < m_lastFrom)) {
+const QVector<QVariant>& ExplorerListModel::row(long position, Reading reading) const {
+    if (m_reading && (m_lastFrom < 0 || position < m_lastFrom)) {
         // Cells are read a page of rows at a time, by their keys: all the page's keys first.
         long upTo = (position / dao::RowPages::kPageRows + 1) * dao::RowPages::kPageRows;
         if (m_lastFrom >= 0) upTo = std::min(upTo, m_lastFrom);
-        readKeysUpTo(upTo);
+        readKeysUpTo(upTo, reading);
     }
     if (!keyKnown(position))
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
-    return *m_pages.row(m_keys, position);
+    // A paint does not wait long for another's lock; anything else takes its time.
+    reader(reading != Reading::Now);
+    const QList<QVariant>* cells = m_pages.row(m_keys, position);
+    if (reading == Reading::Now && !m_pages.isRead(position)) {
+        // Held back by a lock: what is wanted now is read again, with the usual wait.
+        m_pages.dropLocked();
+        cells = m_pages.row(m_keys, position);
+        if (!m_pages.isRead(position))
+            throw AppError(dao::err::ReadLock, QStringLiteral("ExplorerListModel"),
+                           QStringLiteral("Could not read the row: another user or program holds the survey "
+                                          "database."));
+    }
+    return *cells;
 }
 
 QVariant ExplorerListModel::value(long position, int column) const {
@@ -522,7 +650,10 @@ QVariant ExplorerListModel::data(const QModelIndex& index, int role) const {
     try {
         switch (role) {
         case Qt::DisplayRole:
-            return text(position, index.column());
+            if (index.column() == 0) return QString::number(recordNumber(position));
+            if (index.column() > m_query.columns.size()) return {};
+            return displayText(row(position, Reading::Painting).value(index.column() - 1),
+                               m_query.columns[index.column() - 1].kind);
         case Qt::DecorationRole:
             if (index.column() == 0) return isMarked(position) ? m_markIcon : m_rowIcon;
             return {};
@@ -535,16 +666,12 @@ QVariant ExplorerListModel::data(const QModelIndex& index, int role) const {
             return {};
         }
     } catch (const AppError& e) {
-        // Reading the keys failed while the view painted: the reading has ended (see readFailed).
-        auto* self = const_cast<ExplorerListModel*>(this);
-        QMetaObject::invokeMethod(
-            self,
-            [self, e, listing = m_listing] {
-                if (listing != self->m_listing) return;
-                emit self->readFailed(e);
-                emit self->listingComplete();
-            },
-            Qt::QueuedConnection);
+        // The rows stay empty: a lock held them back, and they are painted again a little later;
+        // any other failure has ended the reading, and is told once.
+        if (dao::err::isLock(e.number()))
+            repaintLater();
+        else
+            tellOnce(e);
         return {};
     }
 }
@@ -559,22 +686,23 @@ Qt::ItemFlags ExplorerListModel::flags(const QModelIndex& index) const {
 }
 
 bool ExplorerListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && (m_exposed < long(m_keys.size()) || (!isComplete() && m_lastFrom < 0));
+    return !parent.isValid() && (m_exposed < long(m_keys.size()) || (m_reading && m_lastFrom < 0));
 }
 
 void ExplorerListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    // Blocks grow with what is shown, so that the end of a long list is a few steps away. Far
-    // beyond the keys read, the end is nearer than the middle: all rows are shown, the end read.
+    // Blocks grow with what is shown, so that the end of a long list is a few steps away. Of keys
+    // not read yet one block is read at once; beyond that the end is nearer than the middle: all
+    // rows are shown, the end read (the middle follows in idle time, or when it is shown).
     try {
         const long wanted = m_exposed + std::max(kFirstBlock, m_exposed);
-        if (!isComplete() && (m_lastFrom >= 0 || wanted - m_read > kWalkAtMost)) {
+        if (m_reading && (m_lastFrom >= 0 || wanted > m_read + kFirstBlock)) {
             exposeAll();
             return;
         }
         exposeUpTo(wanted - 1);
     } catch (const AppError& e) {
-        emit readFailed(e);
-        emit listingComplete();
+        // A lock leaves the rows to a later fetch. Any other failure is told.
+        if (!dao::err::isLock(e.number())) tellOnce(e);
     }
 }

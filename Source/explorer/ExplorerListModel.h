@@ -18,17 +18,25 @@
 // from the database, a page at a time, only when the view shows that row, and only a few pages
 // are kept. The view learns of the rows in growing blocks through canFetchMore/fetchMore.
 // Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so
-// the list never holds a lock on the survey file while the user looks at it.
+// the list never holds a lock on the survey file while the user looks at it. Per row the listing
+// keeps its key, and its record number once sorted: what it needs to find the row again.
 //
 // A long listing in an order of its own (a survey topic) need not wait for all its keys: it
 // shows its first block as soon as those keys are read, and reads the others while the program
 // is idle, or at once when something needs them all (a sort, the number of rows, a row in the
 // middle). That read too holds no statement open between its pieces: each piece ends its
-// statement, and the next goes on from the last key read, so that other programs' saves get in
-// between two pieces. The end of the list needs no more than the number of rows and the last keys
-// (read in the order turned round, through the same index): the middle is left to the same
-// reader. Rows that others change meanwhile are listed as the reader finds them; the end read
-// ahead is checked when the reader gets there.
+// statement within a small part of another user's wait for the file, whatever the filter lets
+// through, and the next goes on from the last row read, so that other programs' saves get in
+// between two pieces and each piece costs what its own rows cost. A piece that finds the file
+// held by another program does not wait for it long: the reading goes on a little later, and the
+// listing stays incomplete until its last key is read. The end of the list needs no more than the
+// number of rows and the last keys (read in the order turned round, through the same index): the
+// middle is left to the same reader. Rows that others change meanwhile are listed as the reader
+// finds them; the end read ahead is checked when the reader gets there.
+//
+// The listing's own reads run on a connection of its own (dao::Database::OpenReader): its pieces
+// wait only briefly for another program's lock, and its sorts of every row keep what does not fit
+// their cache in temporary files rather than in memory.
 //
 // Column 0 is "Record Num", the row's place in the listing's own order; it stays with its row
 // when the list is sorted by another column.
@@ -58,12 +66,17 @@ public:
     // as told above; listingComplete() follows when the last key is read.
     void beginListing(const dao::Database& db, const ListingQuery& query, const QIcon& rowIcon,
                       KeyMaker keyMaker = {});
-    bool isComplete() const { return !m_reading; }
+    // Every key has been read (not while reading, nor after reading stopped at a failure).
+    bool isComplete() const { return !m_reading && !m_stopped; }
+    // Reading the keys stopped at a failure: the rows read before it stay listed.
+    bool hasStopped() const { return m_stopped; }
     void clear(); // no columns and no rows
 
     bool hasColumns() const { return !m_query.columns.isEmpty(); }
     // All rows of the listing (reads the keys not yet read).
     long totalRows() const;
+    // The rows whose keys have been read so far.
+    long rowCountRead() const { return m_lastFrom >= 0 ? m_read + long(m_keys.size()) - m_lastFrom : m_read; }
     // Whether the listing has a row at this place (reads the keys up to it, no further).
     bool hasRow(long position) const;
     QString caption(int column) const;
@@ -92,6 +105,8 @@ public:
     void exposeAll();
 
     static QString displayText(const QVariant& value, ColumnKind kind);
+    // The connection the listing's own reads run on.
+    const dao::Database& readingConnection() const { return reader(false); }
 
     // Qt's model interface.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -105,47 +120,76 @@ public:
     static constexpr long kFirstBlock = 1000; // rows the view knows of when a listing is shown
 
 signals:
-    // Reading the cells of shown rows failed; they stay empty. Sent once per listing, queued.
-    // Also sent when reading the keys of a listing begun with beginListing failed: the rows read
-    // until then stay listed.
+    // Reading the cells of shown rows failed, and they stay empty; or reading the keys of a listing
+    // begun with beginListing failed in idle time or for the view, and the rows read until then
+    // stay listed. Sent once per listing, queued. (A lock is no failure: the rows are read a
+    // little later.)
     void readFailed(const AppError& error);
-    // The last key of a listing begun with beginListing has been read (or reading them failed).
+    // The last key of a listing begun with beginListing has been read.
     void listingComplete();
+    // Reading the keys of a listing begun with beginListing stopped at a failure (told by readFailed).
+    void listingStopped();
 
 private:
-    const QVector<QVariant>& row(long position) const;
-    // Reads keys of a listing being read until `count` are known or the last one is; keys read
-    // within `budgetMs` when it is not negative. Const: the keys are there all along, only not
-    // yet read.
-    void readKeysUpTo(long count, qint64 budgetMs = -1) const;
+    // How a read of keys is made: wanted now (waiting for another's lock as any read does), for
+    // the rows the view paints (waiting only briefly: they are painted again a little later), or a
+    // piece in idle time (also ending after about `kIdlePieceMs`).
+    enum class Reading { Now, Painting, Idle };
+    const QVector<QVariant>& row(long position, Reading reading = Reading::Now) const;
+    // Reads keys of a listing being read until `count` are known or the last one is. Const: the
+    // keys are there all along, only not yet read. A lock met stays the caller's: the reading goes
+    // on from where it was.
+    void readKeysUpTo(long count, Reading reading = Reading::Now) const;
+    // Paints the shown rows again a little later (what a lock held back).
+    void repaintLater() const;
     void stopReading() const;
     // Ends the reading of the keys: what was read stands, and the end read ahead when it agrees.
-    void endReading() const;
+    // After a failure (`stopped`) the listing is not complete.
+    void endReading(bool stopped = false) const;
+    // A failure while reading keys: a lock leaves the reading to go on later; anything else ends it.
+    void readingFailed(const AppError& e) const;
+    // Tells a failure through readFailed, once the work at hand is done: the first of a listing.
+    void tellOnce(const AppError& e) const;
+    // Sends a signal of this listing once the work at hand is done.
+    void sendLater(void (ExplorerListModel::*signal)()) const;
     void readLastKeys();
     bool keyKnown(long position) const;
     void readInIdleTime(quint64 listing);
+    // The listing's connection for its own reads, waiting for another program's lock only briefly
+    // (`briefly`) or as any read.
+    const dao::Database& reader(bool briefly) const;
+    // The keys in the listing's own order with their record numbers (those listed: a sort may
+    // have left out rows gone meanwhile).
+    std::vector<std::pair<int, qint64>> numberedKeys() const;
+
+    static constexpr qint64 kIdlePieceMs = 40;  // a piece read in idle time
+    static constexpr int kBriefLockWaitMs = 20; // how long a piece or a paint waits for another's lock
+    static constexpr int kLockRetryMs = 250;    // when the reading tries again after a lock
 
     dao::Database m_db;
+    mutable dao::Database m_reader; // the listing's own connection, opened when first needed
+    mutable int m_readerWait = -1;  // the lock wait of a read that is not in idle time
     ListingQuery m_query;
     mutable std::vector<qint64> m_keys;     // row keys in the order shown (growing while being read)
     mutable long m_read = 0;                // keys read from the start of m_keys
     mutable long m_lastFrom = -1;           // the end read ahead starts here (m_keys then holds all rows)
     mutable std::vector<qint64> m_lastRead; // keys read since the reader reached the end read ahead
     mutable bool m_reading = false;         // a listing's keys are being read
+    mutable bool m_stopped = false;         // reading them stopped at a failure
     // Where the next piece of the reading goes on: the value of the order's first term in the
-    // last key read, and the keys read with that value (the next piece passes over them).
+    // last row read, and the rows read with that value (the next piece passes over them).
     mutable bool m_resumable = false;
     mutable QVariant m_tieValue;
     mutable std::vector<qint64> m_tieKeys;
     static constexpr long kWalkAtMost = 50000; // keys wanted at once beyond this are sorted for
-    mutable std::vector<qint64> m_baseKeys;    // row keys in the listing's own order (once all are read)
     std::vector<int> m_numbers; // record numbers in the order shown; empty while in the own order
-    std::vector<std::pair<qint64, int>> m_numberOfKey; // base keys sorted, with their record numbers
     long m_exposed = 0;
     QIcon m_rowIcon;
     QIcon m_markIcon;
     KeyMaker m_keyMaker;
     QSet<qint64> m_marked;
     dao::RowPages m_pages;
-    quint64 m_listing = 0; // counts the listings, so that news of an earlier one is dropped
+    mutable bool m_repaintDue = false;  // rows held back by a lock are painted again soon
+    mutable bool m_failureTold = false; // a failure of this listing has been told
+    quint64 m_listing = 0;              // counts the listings, so that news of an earlier one is dropped
 };

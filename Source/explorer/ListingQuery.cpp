@@ -28,10 +28,26 @@ SortKind sortKindOfCaption(const QString& caption) {
 
 namespace {
 
-QString tail(const ListingQuery& q, bool withLookups) {
+using Statement = ListingQuery::Statement;
+
+enum class Which { All, Leading, Tested };
+
+// The conditions of some of the terms, joined with AND ("" for none), and their values.
+QString conditions(const ListingQuery& q, Which which, QVariantList& params) {
+    QStringList parts;
+    for (const ListingQuery::Term& t : q.terms) {
+        if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
+        parts << t.sql;
+        params << t.params;
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// " FROM ... [lookups] [WHERE ...]" with the given conditions.
+QString tail(const ListingQuery& q, bool withLookups, const QString& where) {
     QString sql = QLatin1Char(' ') + q.from;
     if (withLookups && !q.lookups.isEmpty()) sql += QLatin1Char(' ') + q.lookups;
-    if (!q.where.isEmpty()) sql += QLatin1Char(' ') + q.where;
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     return sql;
 }
 
@@ -93,48 +109,87 @@ QString orderBy(const QVector<OrderTerm>& terms, bool turnedRound, bool firstByI
 
 } // namespace
 
-QString ListingQuery::keySql(const QString& sortTerm) const {
+Statement ListingQuery::keys(const QString& sortTerm) const {
     bool lookupsNeeded = false;
     for (const QString& table : lookupTables)
         if (sortTerm.contains(table + QLatin1Char('.'))) lookupsNeeded = true;
     // A sort orders every row: a filtered listing reads them all as the unfiltered one does.
-    const ListingQuery& q = !sortTerm.isEmpty() && !where.isEmpty() ? straightThrough(*this) : *this;
-    const QString select = QStringLiteral("SELECT ") + rowKey + tail(q, lookupsNeeded);
-    if (keysNeedSorting(sortTerm)) return select;
-    QStringList terms;
-    if (!sortTerm.isEmpty()) terms << sortTerm;
-    if (!order.isEmpty()) terms << order;
-    terms << rowKey;
-    return select + QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+    const ListingQuery& q = !sortTerm.isEmpty() && isFiltered() ? straightThrough(*this) : *this;
+    Statement st;
+    st.sql =
+        QStringLiteral("SELECT ") + rowKey + tail(q, lookupsNeeded, conditions(q, Which::All, st.params));
+    if (keysNeedSorting(sortTerm)) return st;
+    QStringList order;
+    if (!sortTerm.isEmpty()) order << sortTerm;
+    if (!this->order.isEmpty()) order << this->order;
+    order << rowKey;
+    st.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return st;
 }
 
-QString ListingQuery::orderedKeysSql(bool everyRow, bool resumed) const {
-    const QVector<OrderTerm> terms = orderTerms(*this);
-    const OrderTerm& first = terms.first();
+Statement ListingQuery::orderedKeys(bool everyRow, const QVariant& resumeAt) const {
+    const QVector<OrderTerm> order = orderTerms(*this);
+    const OrderTerm& first = order.first();
     ListingQuery q = everyRow ? straightThrough(*this) : *this;
-    if (resumed) {
-        const QString from =
-            first.expr + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?"));
-        q.where =
-            q.where.isEmpty() ? QStringLiteral("WHERE ") + from : q.where + QStringLiteral(" AND ") + from;
+    if (resumeAt.isValid()) {
+        if (startTerm >= 0 && startTerm < q.terms.size()) {
+            // The listing's own bound where it begins becomes where it resumes (always within it):
+            // one bound, so that the search starts there and not where the listing begins.
+            q.terms[startTerm].params = {resumeAt};
+        } else {
+            q.terms.push_back(
+                {first.expr + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")),
+                 {resumeAt},
+                 true});
+        }
     }
-    return QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr + tail(q, false) +
-           orderBy(terms, false, !everyRow);
+    Statement st;
+    if (everyRow) {
+        const QString where = conditions(q, Which::All, st.params);
+        st.sql = QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr +
+                 QStringLiteral(", 1") + tail(q, false, where) + orderBy(order, false, false);
+        return st;
+    }
+    // The tested terms come first in the text, and so do their values.
+    const QString tested = conditions(q, Which::Tested, st.params);
+    const QString where = conditions(q, Which::Leading, st.params);
+    st.sql = QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr + QStringLiteral(", ") +
+             (tested.isEmpty() ? QStringLiteral("1")
+                               : QStringLiteral("ifnull(") + tested + QStringLiteral(", 0)")) +
+             tail(q, false, where) + orderBy(order, false, true);
+    return st;
 }
 
-QString ListingQuery::lastKeysSql(long count) const {
+Statement ListingQuery::lastKeys(long count) const {
     // The row key ends the order both ways, so that ties fall the same way round.
-    return QStringLiteral("SELECT ") + rowKey + tail(*this, false) + orderBy(orderTerms(*this), true, true) +
-           QStringLiteral(" LIMIT %1").arg(count);
+    Statement st;
+    st.sql = QStringLiteral("SELECT ") + rowKey +
+             tail(*this, false, conditions(*this, Which::All, st.params)) +
+             orderBy(orderTerms(*this), true, true) + QStringLiteral(" LIMIT %1").arg(count);
+    return st;
 }
 
-QString ListingQuery::countSql() const {
-    return QStringLiteral("SELECT COUNT(*)") + tail(where.isEmpty() ? *this : straightThrough(*this), false);
+Statement ListingQuery::count() const {
+    const ListingQuery& q = isFiltered() ? straightThrough(*this) : *this;
+    Statement st;
+    st.sql = QStringLiteral("SELECT COUNT(*)") + tail(q, false, conditions(q, Which::All, st.params));
+    return st;
 }
 
-QString ListingQuery::countSql(long limit) const {
-    return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") + tail(*this, false) +
-           QStringLiteral(" LIMIT %1)").arg(limit);
+Statement ListingQuery::count(qint64 lowestKey, qint64 highestKey) const {
+    ListingQuery q = straightThrough(*this);
+    q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
+    Statement st;
+    st.sql = QStringLiteral("SELECT COUNT(*)") + tail(q, false, conditions(q, Which::All, st.params));
+    return st;
+}
+
+Statement ListingQuery::count(long limit) const {
+    Statement st;
+    st.sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") +
+             tail(*this, false, conditions(*this, Which::All, st.params)) +
+             QStringLiteral(" LIMIT %1)").arg(limit);
+    return st;
 }
 
 QString ListingQuery::cellsSql(int keyCount) const {

@@ -4,6 +4,11 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
+
+namespace dao {
+class RowSet;
+}
 
 // How a column's values are shown and compared.
 enum class ColumnKind {
@@ -35,32 +40,60 @@ struct ListingQuery {
     // row keys leaves them out unless a sort needs one of their tables.
     QString lookups;
     QStringList lookupTables;
-    QString where; // "WHERE ..." or empty; values bound from params
-    QVariantList params;
+    // The conditions on the rows listed (a filter's), each with its values, bound in order. Those
+    // that may lead the search (an index serves them) are marked so; the others only sort out the
+    // rows the search hands over.
+    struct Term {
+        QString sql;
+        QVariantList params;
+        bool leads = false;
+    };
+    QVector<Term> terms;
+    // The term that bounds the order's first term where the listing begins (a filter's end date, the
+    // order being latest first), or -1: a read that resumes in the middle binds its own bound there.
+    int startTerm = -1;
+    // The listing names its rows (the few a filter keeps): they are read in one go. How many it
+    // names (some may not be listed after all: the joins decide), else -1.
+    long namedRows = -1;
+    bool namesItsRows() const { return namedRows >= 0; }
+    // What the terms test and the listing holds while it lasts (a set of records).
+    std::shared_ptr<const dao::RowSet> rowSet;
     QString order; // the listing's own order, without "ORDER BY"; empty for the order of rowKey
 
+    bool isFiltered() const { return !terms.isEmpty(); }
+
+    // A statement and the values it binds.
+    struct Statement {
+        QString sql;
+        QVariantList params;
+    };
     // "SELECT <rowKey> FROM ... WHERE ... ORDER BY ..." in the listing's order, or sorted by the
     // expression given (ties keep the listing's order). A listing in the order of its row keys is
     // read unordered (the database may then read a small index instead of the table) and sorted
     // by the reader: keysNeedSorting().
-    QString keySql(const QString& sortTerm = QString()) const;
-    // The keys of the listing's own order, each with the value of the order's first term (column
-    // 1), read in pieces with no statement open in between. The first piece starts at the top;
-    // the next (`resumed`) starts at the first-term value of the last key read, bound after the
-    // params, so that the rows with that value come again and the reader passes over those it has
-    // read. `everyRow` is for a piece of many rows wanted at once: every row is sorted, which costs
-    // less than walking the index of the first term for them. The first term of a listing read this
-    // way has a value in every row (the topics begin with a survey time).
-    QString orderedKeysSql(bool everyRow, bool resumed) const;
+    Statement keys(const QString& sortTerm = QString()) const;
+    // The keys of the listing's own order, read in pieces with no statement open in between: each
+    // row the search hands over comes with the value of the order's first term (column 1) and
+    // whether it passes the terms that do not lead (column 2), so that a piece can end after any
+    // row, listed or not. The first piece starts at the top; the next starts at the first-term
+    // value of the last row read (`resumeAt`), so that the rows with that value come again and the
+    // reader passes over those it has read. `everyRow` is for a piece of many rows wanted at once:
+    // every row is sorted, which costs less than walking the index of the first term for them, and
+    // only the rows listed come (column 2 is 1). The first term of a listing read this way has a
+    // value in every row (the topics begin with a survey time).
+    Statement orderedKeys(bool everyRow, const QVariant& resumeAt = QVariant()) const;
     // The last `count` keys of the listing's own order, last first: every term of the order turned
     // round, so that the index of its first term hands over the end of the list at once.
-    QString lastKeysSql(long count) const;
+    Statement lastKeys(long count) const;
     bool keysNeedSorting(const QString& sortTerm = QString()) const {
         return sortTerm.isEmpty() && order.isEmpty();
     }
-    QString countSql() const;
+    Statement count() const;
+    // Counts the rows whose row key lies between the two, read straight through the rows' table by
+    // their row ids: a count in pieces, each as long as its own rows.
+    Statement count(qint64 lowestKey, qint64 highestKey) const;
     // Counts no further than `limit` rows (for "are there that many?").
-    QString countSql(long limit) const;
+    Statement count(long limit) const;
     // The SELECT of the cells of some rows: their row keys are bound to the placeholders.
     QString cellsSql(int keyCount) const;
 };

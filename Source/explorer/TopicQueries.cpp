@@ -5,8 +5,15 @@
 #include "MInterface.h"
 #include "system/WallClock.h"
 
+#include "RowidSpans.h"
+#include "dao/RowSet.h"
+
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringList>
+#include <functional>
+#include <limits>
+#include <memory>
 
 namespace TopicQueries {
 
@@ -262,51 +269,117 @@ QString jsonList(const std::vector<qint64>& ids) {
     return s + QLatin1Char(']');
 }
 
-// Adds to `terms` what the filter asks of the rows' records (see listing()).
-void judgeRecords(const Topic& t, const ExplorerFilter::Terms& record, const dao::Database& db, long atMost,
-                  ExplorerFilter::Terms& terms) {
-    const QString passes =
-        QStringLiteral("ifnull(") + record.sql.join(QStringLiteral(" AND ")) + QStringLiteral(", 0)");
-    // The records of one side, read straight through their table as long as they are few.
-    auto records = [&](bool passing) {
-        std::vector<qint64> ids;
-        QVariantList params = record.params;
-        params << qlonglong(atMost + 1);
-        db.ForEachRow(QStringLiteral("SELECT rowid FROM ") + t.record + QStringLiteral(" WHERE ") +
-                          (passing ? passes : QStringLiteral("NOT ") + passes) + QStringLiteral(" LIMIT ?"),
-                      params, [&ids](const dao::RowReader& r) {
-                          ids.push_back(r.integer(0));
-                          return true;
-                      });
-        return ids;
-    };
-    // Mostly few fail (the filter dialog asks by default for any paper sheet); a search for
-    // a paper sheet or for the marked records lets few pass.
-    std::vector<qint64> named = records(false);
-    if (named.empty()) return;
-    const bool keep = long(named.size()) > atMost;
-    if (keep) named = records(true);
-    if (long(named.size()) <= atMost) {
-        std::vector<qint64> rows;
-        db.ForEachRow(QStringLiteral("SELECT ") + t.rowKey + QStringLiteral(" FROM ") + t.record +
-                          QStringLiteral(" CROSS JOIN ") + t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) +
-                          QStringLiteral(" ON ") + t.recordJoin + QStringLiteral(" WHERE ") + t.record +
-                          QStringLiteral(".rowid IN (SELECT value FROM json_each(?))"),
-                      {jsonList(named)}, [&rows, atMost](const dao::RowReader& r) {
-                          rows.push_back(r.integer(0));
-                          return long(rows.size()) <= atMost;
-                      });
-        if (long(rows.size()) <= atMost) {
-            // The rows kept may lead the search (they are few); those left out may not.
-            terms.sql << (keep ? t.rowKey + QStringLiteral(" IN")
-                               : QLatin1Char('+') + t.rowKey + QStringLiteral(" NOT IN")) +
-                             QStringLiteral(" (SELECT value FROM json_each(?))");
-            terms.params << jsonList(rows);
-            return;
+// The records that meet a condition, read straight through their table in the order of their
+// rowids, a span of rowids at a time: each span's statement ends within a small part of another
+// user's wait for the file, however few of its records meet the condition. No more than
+// `recordsAtMost` are read (`complete` is false when there were more). While they have no more
+// than `keysAtMost` rows (nor seem to be on their way to twice as many), the keys of those are read
+// too, by the records' keys (`rowKeys` then holds all of them: `allKeys`).
+struct Records {
+    std::vector<qint64> ids;
+    std::vector<qint64> rowKeys;
+    bool complete = true;
+    bool allKeys = false;
+};
+Records recordsWhere(const dao::Database& db, const Topic& t, const QString& condition,
+                     const QVariantList& params, long recordsAtMost, long keysAtMost) {
+    Records found;
+    found.allKeys = keysAtMost >= 0;
+    const QString where = QStringLiteral(" WHERE ") + t.record +
+                          QStringLiteral(".rowid BETWEEN ? AND ? AND (") + condition + QStringLiteral(")");
+    const QString records = QStringLiteral("SELECT rowid, NULL FROM ") + t.record + where;
+    const QString withRows = QStringLiteral("SELECT ") + t.record + QStringLiteral(".rowid, ") + t.rowKey +
+                             QStringLiteral(" FROM ") + t.record + QStringLiteral(" CROSS JOIN ") +
+                             t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) + QStringLiteral(" ON ") +
+                             t.recordJoin + where;
+    forEachRowidSpan(db, t.record, [&](qint64 from, qint64 to, double done) {
+        QVariantList bound = {from, to};
+        bound << params;
+        db.ForEachRow(found.allKeys ? withRows : records, bound, [&](const dao::RowReader& r) {
+            const qint64 id = r.integer(0);
+            if (found.ids.empty() || found.ids.back() != id) {
+                if (long(found.ids.size()) >= recordsAtMost) {
+                    found.complete = false;
+                    return false;
+                }
+                found.ids.push_back(id);
+            }
+            if (found.allKeys) {
+                found.rowKeys.push_back(r.integer(1));
+                if (long(found.rowKeys.size()) > keysAtMost) {
+                    // Too many to name: the rest is read without them.
+                    found.allKeys = false;
+                    std::vector<qint64>().swap(found.rowKeys);
+                }
+            }
+            return true;
+        });
+        // When so many are met that far more rows would come than may be named, the rest is read
+        // without the rows (as many again are taken for the ones to come).
+        if (found.allKeys && double(found.rowKeys.size()) / done > 2.0 * double(keysAtMost)) {
+            found.allKeys = false;
+            std::vector<qint64>().swap(found.rowKeys);
+        }
+        return found.complete;
+    });
+    return found;
+}
+
+// Lists the rows whose record is one of these (`kept`) or none of them, looked up in a set of them.
+void lookUpRecords(const dao::Database& db, const Topic& t, const std::vector<qint64>& ids, bool kept,
+                   ListingQuery& q) {
+    auto set = std::make_shared<dao::RowSet>();
+    for (qint64 id : ids)
+        set->insert(id);
+    dao::RowSet::enableOn(db);
+    q.rowSet = set;
+    q.terms.push_back({(kept ? QString() : QStringLiteral("NOT ")) + QStringLiteral("in_row_set(?, ") +
+                           t.record + QStringLiteral(".rowid)"),
+                       {set->handle()}});
+}
+
+// Adds to the listing what the filter asks of the rows' records (see listing()): `few` when it
+// looks for particular records (a paper sheet's text, the mark), else it leaves out the few
+// records without a paper sheet.
+void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, const dao::Database& db,
+                  long atMost, ListingQuery& q) {
+    const QString passes = QStringLiteral("ifnull(") + record.sql + QStringLiteral(", 0)");
+    constexpr long kEvery = std::numeric_limits<long>::max();
+    Records kept;
+    if (!few) {
+        const Records left = recordsWhere(db, t, QStringLiteral("NOT ") + passes, record.params, atMost, -1);
+        if (left.complete) {
+            if (left.ids.empty()) return; // every record passes
+            long all = 0;
+            db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + t.record, {},
+                          [&all](const dao::RowReader& r) {
+                              all = long(r.integer(0));
+                              return false;
+                          });
+            if (all - long(left.ids.size()) > atMost) {
+                // Many rows: each row's record, which the listing finds by its key anyway, is looked
+                // up among the few left out.
+                lookUpRecords(db, t, left.ids, false, q);
+                return;
+            }
         }
     }
-    terms.sql << record.sql;
-    terms.params << record.params;
+    kept = recordsWhere(db, t, passes, record.params, kEvery, atMost);
+    if (kept.ids.empty()) {
+        // None passes: nothing is listed, and the database need not look.
+        q.terms.push_back({QStringLiteral("0"), {}, true});
+        return;
+    }
+    if (kept.allKeys) {
+        // The rows of the few records kept: few, they lead the search.
+        q.terms.push_back({t.rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
+                           {jsonList(kept.rowKeys)},
+                           true});
+        q.namedRows = long(kept.rowKeys.size());
+        return;
+    }
+    // Many rows: each row's record is looked up among those kept.
+    lookUpRecords(db, t, kept.ids, true, q);
 }
 
 } // namespace
@@ -316,11 +389,9 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     ListingQuery q = listing(number);
     const Topic* t = topic(number);
     if (!t) return q;
-    ExplorerFilter::Terms terms = filter.rowTerms(number);
-    const ExplorerFilter::Terms record = filter.recordTerms(number);
-    if (!record.sql.isEmpty()) judgeRecords(*t, record, db, namedRowsAtMost, terms);
-    q.where = QStringLiteral("WHERE ") + terms.sql.join(QStringLiteral(" AND "));
-    q.params = terms.params;
+    q.terms = filter.rowTerms(number, &q.startTerm, &db);
+    const ListingQuery::Term record = filter.recordTerm(number);
+    if (!record.sql.isEmpty()) judgeRecords(*t, record, filter.looksForRecords(), db, namedRowsAtMost, q);
     return q;
 }
 

@@ -33,14 +33,15 @@ struct Topic {
 // Nullptr for a number that is no topic.
 const Topic* topic(long topic);
 
-// The topic's listing, unfiltered or with the filter's where clause (the filter must be complete).
+// The topic's listing, unfiltered or with the filter's conditions (the filter must be complete).
 //
-// What the filter asks of the rows' records (paper sheet, mark) is decided once, by reading the
-// records' table straight through: the listing then names the rows it keeps, or those it leaves
-// out, whichever are few, so that none of its reads looks at a record's row (all over the file
-// for a long topic). When both are many, the conditions go into the listing as they are. The
+// What the filter asks of the rows' records (paper sheet, mark) is judged once, by reading the
+// records' table straight through, in pieces. When the records kept have few rows, the listing
+// names those rows (they lead the search, and are read in one go); otherwise each row's record,
+// which the listing finds by its key anyway, is looked up in a set of the records judged, so that
+// no read of the listing looks at a record's own row (all over the file for a long topic). The
 // listing so judges the records as they were when it was made, as a relisting judges them anew.
-// Few is `namedRowsAtMost` rows at most: the list is read again with every statement.
+// Few is `namedRowsAtMost` rows at most: their list is read again with every statement.
 constexpr long kNamedRowsAtMost = 50000;
 ListingQuery listing(long topic);
 ListingQuery listing(long topic, const ExplorerFilter& filter, const dao::Database& db,

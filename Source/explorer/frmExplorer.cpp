@@ -234,7 +234,7 @@ void frmExplorer::buildMenusAndToolbar() {
 
 void frmExplorer::connectControls() {
     QTreeWidget* tv = m_ui->tvTreeView;
-    QTreeView* lv = m_ui->lvListView;
+    ReportListView* lv = m_ui->lvListView;
     // A click lists the node, even the node already selected; so does a move with the keyboard.
     auto* treeKeys = new KeyPressFilter(this);
     tv->installEventFilter(treeKeys);
@@ -246,7 +246,7 @@ void frmExplorer::connectControls() {
     connect(chkUseFilter, &QCheckBox::toggled, this, &frmExplorer::chkUseFilter_Click);
     connect(lv->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { lvListView_ColumnClick(section + 1); });
-    connect(lv, &QTreeView::clicked, this,
+    connect(lv, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { lvListView_ItemClick(index.row()); });
     auto* listKeys = new KeyPressFilter(this);
     lv->installEventFilter(listKeys);
@@ -481,14 +481,27 @@ void frmExplorer::tvTreeView_NodeClick(QTreeWidgetItem* node) {
                                                QStringLiteral(" record(s) displayed ") + filterText);
                     };
                     QObject::disconnect(m_rowsKnown);
+                    QObject::disconnect(m_rowsStopped);
                     if (m_list->isComplete()) {
                         tellRows();
                     } else {
+                        // Until the last key is read the listing says so, also while another
+                        // program holds the file; a listing that could not be read to its end
+                        // never shows its rows as all there are.
                         m_statusPanel->setText(QStringLiteral("Reading records..."));
                         m_rowsKnown =
                             connect(m_list, &ExplorerListModel::listingComplete, this, [this, tellRows] {
                                 QObject::disconnect(m_rowsKnown);
+                                QObject::disconnect(m_rowsStopped);
                                 tellRows();
+                            });
+                        m_rowsStopped =
+                            connect(m_list, &ExplorerListModel::listingStopped, this, [this, filterText] {
+                                QObject::disconnect(m_rowsKnown);
+                                QObject::disconnect(m_rowsStopped);
+                                m_statusPanel->setText(QString::number(m_list->rowCountRead()) +
+                                                       QStringLiteral(" record(s) displayed ") + filterText +
+                                                       QStringLiteral(" - the rest could not be read"));
                             });
                     }
                     // Every row carries its record key (ExplorerListModel::ItemKeyRole), however many.

@@ -111,7 +111,8 @@ private:
     QToolBar* tbToolbar = nullptr;
     QCheckBox* chkUseFilter = nullptr;
     QLabel* m_statusPanel = nullptr;
-    QMetaObject::Connection m_rowsKnown; // tells the number of rows of a long topic once read
+    QMetaObject::Connection m_rowsKnown;   // tells the number of rows of a long topic once read
+    QMetaObject::Connection m_rowsStopped; // or that they could not all be read
     QMenu* mnuHiddenPop = nullptr;
     QAction* mnuPopUp0 = nullptr;
 

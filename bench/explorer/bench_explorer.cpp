@@ -4,18 +4,23 @@
 // interview date, the same for every topic with its joins and for the table with one row deleted
 // (its keys then have to be read); then the memory the process took. A topic shows its end before
 // its middle is read: the time to read the rest of its keys is printed between the end and the sort.
-// Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered (its
-// first screen and the end of its list). The explorer's question before a long listing is answered
-// OK. Each figure is followed by its share of the target.
+// Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered by each
+// field of the filter dialog, alone and with a date range (its first screen and the end of its list,
+// against the unfiltered end of the same run). The explorer's question before a long listing is
+// answered OK. Each figure is followed by its share of the target.
 //
-//   bench_explorer [rows] [database]     (default 1000000; a database file made before is reused)
+//   bench_explorer [rows] [database] [--saves]
 //
-// Targets: first screen under 0.5 s, end of the list under 2 s (filtered or not), a date sort under
-// 3 s, under 300 MB.
+// The rows default to 1000000; a database file made before is reused. With --saves another program
+// saves into the file every 200 ms meanwhile, and its saves are told at the end.
+//
+// Targets: first screen under 0.5 s, end of the list under 2 s unfiltered and within twice the
+// unfiltered end when filtered, a date sort under 3 s, under 300 MB (also at 4,000,000 rows).
 
 #include "AppGlobals.h"
 #include "CExplorer.h"
 #include "ExplorerListModel.h"
+#include "ExplorerTopic.h"
 #include "SurveySchema.h"
 #include "TableListings.h"
 #include "dao/DBEngine.h"
@@ -24,15 +29,22 @@
 #include "system/EventLog.h"
 #include "system/SettingsStore.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <poll.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,7 +103,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 2 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' hours'), "
-                       "i % 2 + 1, 'ES-' || i, 0 FROM n"),
+                       "i % 2 + 1, 'ES-' || i, i % 50 = 0 FROM n"),
         {qlonglong(rows / 24 + 1), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, "
@@ -106,7 +118,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 3 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
-                       "i % 2 + 1, 'GC-' || i, 0 FROM n"),
+                       "i % 2 + 1, 'GC-' || i, i % 50 = 0 FROM n"),
         {qlonglong(rows / 2), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
@@ -127,11 +139,37 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
     std::printf("made in %.1f s\n", double(t.elapsed()) / 1000.0);
 }
 
+// Statements that ran longer than a small part of another program's 2 s wait for the file (a read
+// holds it from its first step to its end), with what was being measured.
+QString g_measuring;
+QStringList g_longStatements;
+int onStatementEnd(unsigned, void*, void* statement, void* nanoseconds) {
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms > 300) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        g_longStatements << QStringLiteral("%1 ms (%2): %3")
+                                .arg(ms, 0, 'f', 0)
+                                .arg(g_measuring, QString::fromUtf8(sql ? sql : "").left(160));
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+void watchStatements(const dao::Database& db) {
+    if (db.connection())
+        sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &onStatementEnd, nullptr);
+}
+
+// The unfiltered end of each topic's list in this run, which a filtered end is measured against.
+double g_unfilteredEnd[4] = {0, 0, 0, 0};
+// The same for the rest of its keys read in idle time, with the rows.
+double g_unfilteredIdle[4] = {0, 0, 0, 0};
+long g_unfilteredRows[4] = {0, 0, 0, 0};
+
 double seconds(QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-void paint(QTreeView* lv) {
+void paint(QAbstractItemView* lv) {
     lv->viewport()->repaint();
     QApplication::processEvents();
 }
@@ -145,7 +183,7 @@ struct Shown {
     int steps = 0;
 };
 Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
-    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     ExplorerListModel& model = *form.listModel();
     Shown shown;
@@ -156,6 +194,7 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     form.tvTreeView_NodeClick(node);
     paint(lv);
     shown.first = seconds(t);
+    watchStatements(model.readingConnection());
     t.restart();
     do {
         lv->scrollToBottom();
@@ -168,8 +207,18 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     return shown;
 }
 
+// The rest of a listing's keys read in idle time, as the window reads them while the user looks
+// at it: the time until the listing is complete (or has stopped: then negative).
+double readInIdleTime(ExplorerListModel& model) {
+    QElapsedTimer t;
+    t.start();
+    while (!model.isComplete() && !model.hasStopped() && seconds(t) < 600)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return model.isComplete() ? seconds(t) : -seconds(t);
+}
+
 void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const char* what) {
-    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     ExplorerListModel& model = *form.listModel();
     QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
@@ -177,11 +226,18 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
         std::printf("%s: no node %s\n", what, qPrintable(nodeKey));
         return;
     }
+    g_measuring = QString::fromLatin1(what);
     const Shown shown = clickAndScroll(form, node);
     const double first = shown.first, end = shown.end;
+    if (const long topic = ExplorerTopics::fromTreeKey(nodeKey); topic >= 0) g_unfilteredEnd[topic] = end;
     const int steps = shown.steps;
     const QString lastNumber = model.text(model.rowCount() - 1, 0);
     const qint64 lastKey = model.rowKeyAt(model.rowCount() - 1);
+    const double idle = readInIdleTime(model);
+    if (const long topic = ExplorerTopics::fromTreeKey(nodeKey); topic >= 0) {
+        g_unfilteredIdle[topic] = idle;
+        g_unfilteredRows[topic] = model.rowCount();
+    }
 
     // A topic's end is shown before its middle is read; the sort is timed on its own, after the
     // rest of the keys (which idle time would read) and a check that the end shown was right.
@@ -198,21 +254,23 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     const QString latest = model.text(0, dateColumn - 1);
 
     std::printf("%-28s %8ld rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s (%.2f of 2 s; "
-                "%d steps, last row %s%s)  rest of the keys %6.3f s  sort by date %6.3f s (%.2f of 3 s; "
+                "%d steps, last row %s%s)  rest of the keys in idle time %6.3f s, then at once %6.3f s  sort "
+                "by date %6.3f s (%.2f of 3 s; "
                 "latest %s)\n",
                 what, model.totalRows(), first, first / 0.5, end, end / 2.0, steps, qPrintable(lastNumber),
-                endRight ? "" : ", WRONG", rest, sort, sort / 3.0, qPrintable(latest));
+                endRight ? "" : ", WRONG", idle, rest, sort, sort / 3.0, qPrintable(latest));
     std::fflush(stdout);
 }
 
 // A topic listed afresh, then Ctrl+End pressed in the list (the key sent to the focused list, as
 // the user's would be): the time until the last row is current and painted.
 void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) {
-    QTreeView* lv = form.findChild<QTreeView*>(QStringLiteral("lvListView"));
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     ExplorerListModel& model = *form.listModel();
     QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
     if (!node) return;
+    g_measuring = QString::fromLatin1(what) + QStringLiteral(" Ctrl+End");
     MessageService::queueAnswer(vb::OK);
     tv->setCurrentItem(node);
     form.tvTreeView_NodeClick(node);
@@ -244,9 +302,48 @@ void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) 
     std::fflush(stdout);
 }
 
+// Another program saving into the survey file while the explorer works: a second process that
+// changes a row every 200 ms (BEGIN IMMEDIATE, UPDATE, COMMIT) with a 2 s lock wait, as a user's
+// save would, and counts the saves that got in and the longest wait.
+constexpr const char* kColleague = "--colleague";
+
+int colleague(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 1;
+    sqlite3_busy_timeout(db, 2000);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int saves = 0, failed = 0, slow = 0;
+    double longest = 0;
+    for (int n = 0;; ++n) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&in, 1, 200) > 0) break; // told to stop
+        QElapsedTimer t;
+        t.start();
+        const QByteArray sql = "UPDATE tblManagementUnitDescriptions SET Description = 'save " +
+                               QByteArray::number(n) + "' WHERE ManagementUnitID = 1";
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        ++saves;
+        if (rc != SQLITE_OK) ++failed;
+        if (ms > 500) ++slow;
+        longest = std::max(longest, ms);
+    }
+    sqlite3_close(db);
+    std::printf("saves %d failed %d over-0.5s %d longest %.0f\n", saves, failed, slow, longest);
+    std::fflush(stdout);
+    return 0;
+}
+
 // A topic listed with a filter (the filter box ticked): the first screen and the end of the list.
-// Each topic is filtered by a date range holding about a tenth of its rows, by one location, by a
-// minimum quantity, and by the three together; the dialog's other choices are left at "all".
+// Each field of the filter dialog alone, the others left at "all", then each with a date range
+// holding about a tenth of the topic's rows: paper sheets kept by many, about half, few and all of
+// the records, the possible-errors mark, the dates, one location, a minimum quantity, one gear
+// type and one observer. A filter that keeps nothing is dropped (the topic is listed unfiltered).
 void measureFiltered(frmExplorer& form, long topic) {
     struct Range {
         const char* nodeKey;
@@ -254,12 +351,13 @@ void measureFiltered(frmExplorer& form, long topic) {
         const char* start;
         const char* end;
         const char* minimum;
+        const char* sheetPrefix;
     };
     static const Range ranges[] = {
-        {"frmCatchSurveys2002", "catch interviews", "01-06-2000", "10-08-2000", "5"},
-        {"frmEffortProfiles2002", "24-hour effort", "01-01-2030", "01-01-2041", "5"},
-        {"frmGearCounts2002", "gear counts", "01-06-2000", "10-08-2000", "15"},
-        {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3"},
+        {"frmCatchSurveys2002", "catch interviews", "01-06-2000", "10-08-2000", "5", "CI"},
+        {"frmEffortProfiles2002", "24-hour effort", "01-01-2030", "01-01-2041", "5", "ES"},
+        {"frmGearCounts2002", "gear counts", "01-06-2000", "10-08-2000", "15", "GC"},
+        {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3", nullptr},
     };
     const Range& r = ranges[topic];
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -268,63 +366,122 @@ void measureFiltered(frmExplorer& form, long topic) {
     CExplorer& explorer = *form.explorer();
     QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(r.nodeKey));
     if (!node) return;
-    for (const char* by : {"date range", "location", "minimum", "all three"}) {
-        const QString filter = QString::fromLatin1(by);
-        const bool dates = filter == "date range" || filter == "all three";
-        const bool location = filter == "location" || filter == "all three";
-        const bool minimum = filter == "minimum" || filter == "all three";
+    const QString prefix = QString::fromLatin1(r.sheetPrefix ? r.sheetPrefix : "");
+    struct Field {
+        QString name;
+        std::function<void()> set;
+    };
+    QVector<Field> fields;
+    if (r.sheetPrefix) {
+        fields << Field{"sheet *" + prefix + "-1*",
+                        [&] { explorer.setFilter_PaperSheetID("*" + prefix + "-1*"); }};
+        fields << Field{"sheet *1*", [&] { explorer.setFilter_PaperSheetID(QStringLiteral("*1*")); }};
+        fields << Field{"sheet *-1234*", [&] { explorer.setFilter_PaperSheetID(QStringLiteral("*-1234*")); }};
+        fields << Field{"possible errors",
+                        [&] { explorer.setFilter_MarkedPossibleErrors(QStringLiteral("True")); }};
+    }
+    fields << Field{"location", [&] {
+                        explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(2)"));
+                        explorer.setFilter_AccessSiteIDsInClause(QStringLiteral("In(2)"));
+                    }};
+    fields << Field{"minimum", [&] {
+                        const QString least = QString::fromLatin1(r.minimum);
+                        explorer.setFilter_MinCatch(least);
+                        explorer.setFilter_MinGearCount(least);
+                        explorer.setFilter_MinDaysOpen(least);
+                    }};
+    fields << Field{"gear type", [&] { explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(2)")); }};
+    if (r.sheetPrefix)
+        fields << Field{"observer",
+                        [&] { explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(2)")); }};
+    QVector<std::pair<QString, std::function<void()>>> cases;
+    cases.push_back({QStringLiteral("every list on All"), [] {}});
+    cases.push_back({QStringLiteral("date range"), [] {}});
+    for (const Field& f : fields)
+        cases.push_back({f.name, f.set});
+    for (const Field& f : fields)
+        cases.push_back({f.name + QStringLiteral(" + dates"), f.set});
+    for (const auto& [name, set] : cases) {
+        const bool dates = name.contains(QLatin1String("date"));
         explorer.setFilter_PaperSheetID(QStringLiteral("**"));
         explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
         explorer.setFilter_DateStart(dates ? QString::fromLatin1(r.start) : QStringLiteral("01-01-1901"));
         explorer.setFilter_DateEnd(dates ? QString::fromLatin1(r.end) : QStringLiteral("31-12-2099"));
-        const QString least = minimum ? QString::fromLatin1(r.minimum) : QStringLiteral("0");
-        explorer.setFilter_MinCatch(least);
-        explorer.setFilter_MinGearCount(least);
-        explorer.setFilter_MinDaysOpen(least);
-        explorer.setFilter_ManagementUnitIDsInClause(location ? QStringLiteral("In(2)")
-                                                              : QStringLiteral("In(1,2,3)"));
-        explorer.setFilter_AccessSiteIDsInClause(location ? QStringLiteral("In(2)")
-                                                          : QStringLiteral("In(1,2)"));
+        explorer.setFilter_MinCatch(QStringLiteral("0"));
+        explorer.setFilter_MinGearCount(QStringLiteral("0"));
+        explorer.setFilter_MinDaysOpen(QStringLiteral("0"));
+        explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2,3)"));
+        explorer.setFilter_AccessSiteIDsInClause(QStringLiteral("In(1,2)"));
         explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(1,2)"));
         explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(1,2)"));
+        set();
         // The box is ticked without its own listing; the click on the topic lists it filtered.
         box->blockSignals(true);
         box->setChecked(true);
         box->blockSignals(false);
 
         MessageService::clear();
+        MessageService::queueAnswer(vb::No); // "No records exist for the current filter ...": no new filter
+        g_measuring = QStringLiteral("filtered %1 by %2").arg(QString::fromLatin1(r.what), name);
         const Shown shown = clickAndScroll(form, node);
+        const bool dropped = !box->isChecked();
         const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
+        const double unfiltered = g_unfilteredEnd[topic];
+        // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
+        const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
         std::printf(
-            "filtered %-18s by %-10s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
-            "(%.2f of 2 s; %d steps, last row %s)\n",
-            r.what, by, model.rowCount(), shown.first, shown.first / 0.5, shown.end, shown.end / 2.0,
-            shown.steps, qPrintable(lastNumber));
+            "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
+            "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
+            "(unfiltered %.3f s for %ld rows)%s\n",
+            r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / 0.5, shown.end,
+            unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
+            unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
+            std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
+            dropped ? "  KEEPS NONE: listed unfiltered" : "");
         std::fflush(stdout);
         MessageService::clear();
+        box->blockSignals(true);
+        box->setChecked(false);
+        box->blockSignals(false);
     }
-    box->blockSignals(true);
-    box->setChecked(false);
-    box->blockSignals(false);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kColleague) return colleague(QString::fromLocal8Bit(argv[2]));
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    QStringList args = app.arguments();
+    const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
+    // --topic N: that topic only, unfiltered and filtered.
+    long only = -1;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
+        only = args[at + 1].toLong();
+        args.remove(at, 2);
+    }
+    const long rows = args.size() > 1 ? args[1].toLong() : 1000000;
     QTemporaryDir dir;
     SettingsStore::setConfigDir(dir.filePath(QStringLiteral("config")));
     EventLog::setFilePath(dir.filePath(QStringLiteral("events.log")));
     MessageService::setScripted(true);
 
-    const QString path =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("bench.db3"));
+    const QString path = args.size() > 2 ? args[2] : dir.filePath(QStringLiteral("bench.db3"));
     if (!QFile::exists(path)) makeDatabase(path, rows);
+    // The other program, when asked for, saves every 200 ms from here to the end.
+    QProcess other;
+    if (withSaves) {
+        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kColleague), path});
+        if (!other.waitForStarted(10000) || !other.waitForReadyRead(10000)) {
+            std::printf("the other program did not start\n");
+            return 1;
+        }
+        other.readLine();
+    }
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    watchStatements(g_oDatabase);
     g_oFile.setCurrentFile(path);
 
     const long rssBefore = procKb("VmRSS:");
@@ -354,17 +511,21 @@ int main(int argc, char** argv) {
                     "cells %.3f s\n",
                     n, count, read, seconds(t));
     }
-    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
-    measure(form, QStringLiteral("frmCatchSurveys2002"), 7, "topic catch interviews");
-    measure(form, QStringLiteral("frmEffortProfiles2002"), 4, "topic 24-hour effort");
-    measure(form, QStringLiteral("frmGearCounts2002"), 4, "topic gear counts");
-    measure(form, QStringLiteral("frmAreaOpenings2002"), 2, "topic fishery openings");
-    measureEndKey(form, QStringLiteral("frmCatchSurveys2002"), "topic catch interviews");
-    measureEndKey(form, QStringLiteral("frmEffortProfiles2002"), "topic 24-hour effort");
-    measureEndKey(form, QStringLiteral("frmGearCounts2002"), "topic gear counts");
-    measureEndKey(form, QStringLiteral("frmAreaOpenings2002"), "topic fishery openings");
+    static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
+                                            {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
+                                            {"frmGearCounts2002", "4", "topic gear counts"},
+                                            {"frmAreaOpenings2002", "2", "topic fishery openings"}};
+    if (only < 0)
+        measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
     for (long topic = 0; topic < 4; ++topic)
-        measureFiltered(form, topic);
+        if (only < 0 || only == topic)
+            measure(form, QString::fromLatin1(topics[topic][0]), std::atoi(topics[topic][1]),
+                    topics[topic][2]);
+    for (long topic = 0; topic < 4; ++topic)
+        if (only < 0 || only == topic)
+            measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
+    for (long topic = 0; topic < 4; ++topic)
+        if (only < 0 || only == topic) measureFiltered(form, topic);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
@@ -381,7 +542,15 @@ int main(int argc, char** argv) {
             out << s.title;
         return out;
     }();
+    std::printf("statements that held the file over 0.3 s: %lld\n", qlonglong(g_longStatements.size()));
+    for (const QString& line : g_longStatements)
+        std::printf("  %s\n", qPrintable(line));
     std::printf("boxes shown: %s\n", qPrintable(shown.join(QStringLiteral(", "))));
+    if (withSaves) {
+        other.write("stop\n");
+        other.waitForFinished(10000);
+        std::printf("the other program's saves, every 200 ms: %s\n", other.readAll().trimmed().constData());
+    }
     form.close();
     g_oDatabase.Close();
     return 0;

@@ -8,6 +8,7 @@
 #include "ExplorerListModel.h"
 #include "ExplorerTestKit.h"
 #include "ExplorerTopic.h"
+#include "MInterface.h"
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
@@ -15,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <iostream>
@@ -110,14 +112,18 @@ int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommi
     return 0;
 }
 
-// The steps of SQLite's virtual machine on one connection: the work its statements do, whatever the
-// machine's speed. Beyond a budget (when given), the statement running is stopped.
+// The steps of SQLite's virtual machine on some connections: the work their statements do, whatever
+// the machine's speed. Beyond a budget (when given), the statement running is stopped.
 class StepCount {
 public:
-    StepCount(sqlite3* db, qint64 budget) : m_db(db), m_budget(budget) {
-        sqlite3_progress_handler(m_db, kEvery, &StepCount::onSteps, this);
+    StepCount(std::vector<sqlite3*> dbs, qint64 budget) : m_dbs(std::move(dbs)), m_budget(budget) {
+        for (sqlite3* db : m_dbs)
+            sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, this);
     }
-    ~StepCount() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    ~StepCount() {
+        for (sqlite3* db : m_dbs)
+            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    }
     StepCount(const StepCount&) = delete;
     StepCount& operator=(const StepCount&) = delete;
     qint64 steps() const { return m_steps; }
@@ -129,11 +135,156 @@ private:
         return c->m_budget > 0 && c->m_steps > c->m_budget;
     }
     static constexpr int kEvery = 100;
-    sqlite3* m_db;
+    std::vector<sqlite3*> m_dbs;
     qint64 m_budget;
     qint64 m_steps = 0;
 };
 
+// The steps of SQLite's virtual machine in each statement run on some connections (a read holds the
+// file from its first step to its end): the most one statement took, and all of them together.
+class StatementSteps {
+public:
+    explicit StatementSteps(std::vector<sqlite3*> dbs) : m_dbs(std::move(dbs)) {
+        for (sqlite3* db : m_dbs)
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &StatementSteps::onEnd, this);
+    }
+    ~StatementSteps() {
+        for (sqlite3* db : m_dbs)
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    }
+    StatementSteps(const StatementSteps&) = delete;
+    StatementSteps& operator=(const StatementSteps&) = delete;
+    qint64 most() const { return m_most; }
+    qint64 all() const { return m_all; }
+
+private:
+    static int onEnd(unsigned, void* self, void* statement, void*) {
+        auto* s = static_cast<StatementSteps*>(self);
+        const qint64 steps =
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        s->m_most = std::max(s->m_most, steps);
+        s->m_all += steps;
+        return 0;
+    }
+    std::vector<sqlite3*> m_dbs;
+    qint64 m_most = 0;
+    qint64 m_all = 0;
+};
+
+// 60,000 flights, one gear-count row each, times scrambled against the order they are stored in;
+// every flight has a paper sheet, and one in 50 is marked.
+QString sixtyThousandFlights() {
+    return QStringLiteral(
+        "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID, PaperSheetID, "
+        "MarkedForPossibleErrors) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        "60000) "
+        "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9, 'F-' || i, i % 50 = "
+        "0 "
+        "FROM n;"
+        "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+        "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+        "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;");
+}
+
+// The plan SQLite makes for a statement (its values left unbound), a line for each step of it.
+QStringList planOf(const QString& sql) {
+    QStringList steps;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = (QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8();
+    if (sqlite3_prepare_v2(g_oDatabase.connection()->handle(), text.constData(), -1, &st, nullptr) !=
+        SQLITE_OK)
+        return {QStringLiteral("cannot plan: ") + sql};
+    while (sqlite3_step(st) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    return steps;
+}
+
+// Some hundreds of records in each topic, so that each field of the filter dialog can keep few,
+// many, none or all of them: a rare management unit, access site, gear type and observer beside a
+// common one, paper sheets numbered (a few without), one record in 50 marked, quantities spread
+// over 0 to 9 (and 0 to 29 for gear counts). Some catch rows miss their observation mode, so the
+// topic leaves them out.
+QString everyKindOfRecord() {
+    return QStringLiteral(R"(
+INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+  PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors)
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500),
+  t(i, d) AS (SELECT i, datetime('2009-01-01', '+' || ((i * 7919) % 500 * 13) || ' hours') FROM n)
+  SELECT CASE WHEN i % 20 = 0 THEN 12 ELSE 1 + i % 2 END, CASE WHEN i % 10 = 0 THEN 4 ELSE 3 END, d,
+    datetime(d, '-2 hours'), datetime(d, '-1 hours'), CASE WHEN i % 15 = 0 THEN 9 ELSE 7 END,
+    CASE WHEN i % 97 <> 0 THEN 'S-' || i END, i % 50 = 0 FROM t;
+INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+  PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, NumberWithClips)
+  SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, e.FishingStartTime, e.FishingEndTime,
+    e.PrimaryObserverID, s.SpeciesID, 26, CASE WHEN e.rowid % 31 = 0 AND s.SpeciesID = 8 THEN NULL ELSE 1 END,
+    (e.rowid + s.SpeciesID) % 10, 0, 1, 0
+  FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate >= '2009-01-01' AND s.SpeciesID IN (7, 8);
+INSERT INTO tblEffortProfiles_Day (AccessSiteID, SurveyStartDate, PrimaryObserverID, PaperSheetID,
+  MarkedForPossibleErrors)
+  WITH RECURSIVE n(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM n WHERE j < 80)
+  SELECT CASE WHEN j % 10 = 0 THEN 6 ELSE 5 END, datetime('2009-01-01 06:00:00', '+' || ((j * 7919) % 80 * 3) || ' days'),
+    CASE WHEN j % 15 = 0 THEN 9 ELSE 7 END, CASE WHEN j % 23 <> 0 THEN 'D-' || j END, j % 50 = 0 FROM n;
+INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, GearTypeID, GearActivityID,
+  TimeBlockID, ObserverGearCount, Week, ObservationModeID)
+  SELECT d.AccessSiteID, d.SurveyStartDate, d.PrimaryObserverID, CASE WHEN b.TimeBlockID % 10 = 0 THEN 4 ELSE 3 END,
+    1, b.TimeBlockID, (d.rowid + b.TimeBlockID) % 10, 26, 6
+  FROM tblEffortProfiles_Day d, tblTimeBlockDescriptions b WHERE d.SurveyStartDate >= '2009-01-01';
+INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID, PaperSheetID,
+  MarkedForPossibleErrors)
+  WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 400)
+  SELECT CASE WHEN k % 20 = 0 THEN 12 ELSE 1 + k % 2 END, datetime('2009-01-01', '+' || ((k * 7919) % 400 * 17) || ' hours'),
+    CASE WHEN k % 15 = 0 THEN 9 ELSE 7 END, CASE WHEN k % 97 <> 0 THEN 'F-' || k END, k % 50 = 0 FROM n;
+INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, GearActivityID,
+  GearCount, ObservationModeID, Week)
+  SELECT f.ManagementUnitID, f.TimeMUEntered, f.PrimaryObserverID, g.GearTypeID, 1, (f.rowid * 7 + g.GearTypeID) % 30,
+    1, 26
+  FROM tblGearCount_Flight f, tblGearTypeDescriptions g
+  WHERE f.TimeMUEntered >= '2009-01-01' AND (g.GearTypeID = 3 OR (g.GearTypeID = 4 AND f.rowid % 10 = 0));
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, NumberDaysOpen,
+  Year, Week)
+  WITH RECURSIVE n(m) AS (SELECT 1 UNION ALL SELECT m + 1 FROM n WHERE m < 600),
+  t(m, d) AS (SELECT m, datetime('2009-01-01', '+' || ((m * 7919) % 600 * 11) || ' hours') FROM n)
+  SELECT d, datetime(d, '+2 days'), CASE WHEN m % 20 = 0 THEN 12 ELSE 1 + m % 2 END,
+    CASE WHEN m % 10 = 0 THEN 4 ELSE 3 END, 7 + m % 2, m % 10, 2009, 26 FROM t;
+)");
+}
+
+// Where each topic keeps the fields its filter tests, for conditions written as plain SQL: the
+// listed rows' table (r) and the table of their records (e).
+struct PlainTopic {
+    const char* rows;
+    const char* records; // with its join on r; nullptr for openings
+    const char* date;
+    const char* dateEnd;
+    const char* quantity;
+    const char* location;
+    const char* gear;
+    const char* observer;
+};
+const PlainTopic kPlain[] = {
+    {"tblCatchSurveys r",
+     "tblCatchSurveys_Episode e ON e.ManagementUnitID = r.ManagementUnitID AND e.GearTypeID = r.GearTypeID "
+     "AND "
+     "e.InterviewDate = r.InterviewDate AND e.FishingStartTime = r.FishingStartTime AND e.FishingEndTime = "
+     "r.FishingEndTime AND e.PrimaryObserverID = r.PrimaryObserverID",
+     "e.InterviewDate", "e.InterviewDate", "r.Catch", "e.ManagementUnitID", "e.GearTypeID",
+     "e.PrimaryObserverID"},
+    {"tblEffortProfiles r",
+     "tblEffortProfiles_Day e ON e.AccessSiteID = r.AccessSiteID AND e.SurveyStartDate = r.SurveyStartDate "
+     "AND "
+     "e.PrimaryObserverID = r.PrimaryObserverID",
+     "e.SurveyStartDate", "e.SurveyStartDate", "r.ObserverGearCount", "e.AccessSiteID", "r.GearTypeID",
+     "e.PrimaryObserverID"},
+    {"tblGearCount r",
+     "tblGearCount_Flight e ON e.ManagementUnitID = r.ManagementUnitID AND e.TimeMUEntered = r.TimeMUEntered "
+     "AND "
+     "e.PrimaryObserverID = r.PrimaryObserverID",
+     "e.TimeMUEntered", "e.TimeMUEntered", "r.GearCount", "e.ManagementUnitID", "r.GearTypeID",
+     "e.PrimaryObserverID"},
+    {"tblAreaOpenings r", nullptr, "r.StartOpening", "r.EndOpening", "r.NumberDaysOpen", "r.ManagementUnitID",
+     "r.GearTypeID", nullptr},
+};
 } // namespace
 
 class TestExplorerCore : public QObject {
@@ -182,7 +333,18 @@ class TestExplorerCore : public QObject {
     }
 
     // The steps of a topic's listing, from the click to a sort, with the filter given or without.
-    qint64 lifeSteps(sqlite3* db, long topic, const ExplorerFilter* filter, qint64 budget) {
+    // The connections a listing reads on: the program's and the listing's own. The list keeps its
+    // own from one listing of the database to the next.
+    std::vector<sqlite3*> listingConnections() {
+        if (!model->readingConnection().isOpen())
+            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {}, QIcon());
+        std::vector<sqlite3*> dbs = {g_oDatabase.connection()->handle()};
+        if (model->readingConnection().connection() != g_oDatabase.connection())
+            dbs.push_back(model->readingConnection().connection()->handle());
+        return dbs;
+    }
+
+    qint64 lifeSteps(long topic, const ExplorerFilter* filter, qint64 budget) {
         if (filter) {
             explorer->setFilter_PaperSheetID(filter->PaperSheetID);
             explorer->setFilter_MarkedPossibleErrors(filter->MarkedPossibleErrors);
@@ -198,7 +360,7 @@ class TestExplorerCore : public QObject {
         }
         MessageService::clear();
         MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
-        StepCount count(db, budget);
+        StepCount count(listingConnections(), budget);
         try {
             explorer->ListProperties(topicNode(topic), filter != nullptr);
             model->exposeAll();
@@ -659,6 +821,285 @@ private slots:
         QCOMPARE(rowsWith(topic, f), rows);
     }
 
+    // Every field of every topic's filter lists the rows that the same condition written as plain
+    // SQL finds, where the field keeps few, many, none and all of the records; and so it does
+    // however the listing judges the records' paper sheet and mark (naming the rows kept or left
+    // out, or testing each row).
+    void everyFilterFieldListsWhatPlainSqlFinds_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("change"); // made to the file first
+        struct Value {
+            const char* keeps;
+            const char* value;
+            const char* change;
+        };
+        const QList<QPair<QString, QList<Value>>> fields = {
+            {"sheet", {{"few", "*-12*", ""}, {"many", "*1*", ""}, {"none", "*Q*", ""}, {"all", "**", ""}}},
+            {"marked",
+             {{"few", "True", ""},
+              {"many", "True", "UPDATE %1 SET MarkedForPossibleErrors = rowid % 10 <> 0"},
+              {"none", "True", "UPDATE %1 SET MarkedForPossibleErrors = 0"},
+              {"all", "True", "UPDATE %1 SET MarkedForPossibleErrors = 1"},
+              {"all, unasked", "False", ""}}},
+            {"dates",
+             {{"few", "10-03-2009|14-03-2009", ""},
+              {"many", "01-02-2009|31-12-2009", ""},
+              {"none", "01-01-1950|01-01-1951", ""},
+              {"all", "01-01-1901|31-12-2099", ""}}},
+            {"minimum", {{"few", "9", ""}, {"many", "1", ""}, {"none", "100", ""}, {"all", "0", ""}}},
+            {"location",
+             {{"few", "rare", ""}, {"many", "common", ""}, {"none", "In(99)", ""}, {"all", "every", ""}}},
+            {"gear",
+             {{"few", "In(4)", ""}, {"many", "In(3)", ""}, {"none", "In(99)", ""}, {"all", "In(3,4)", ""}}},
+            {"observer",
+             {{"few", "In(9)", ""}, {"many", "In(7)", ""}, {"none", "In(99)", ""}, {"all", "In(7,9)", ""}}},
+        };
+        const char* records[] = {"tblCatchSurveys_Episode", "tblEffortProfiles_Day", "tblGearCount_Flight"};
+        for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
+            for (const auto& [field, values] : fields) {
+                if (topic == etFisheryOpenings &&
+                    (field == "sheet" || field == "marked" || field == "observer"))
+                    continue;
+                for (const Value& v : values) {
+                    const QString change =
+                        *v.change ? QString::fromLatin1(v.change).arg(records[topic]) : QString();
+                    QTest::addRow("topic %ld, %s keeps %s", topic, qPrintable(field), v.keeps)
+                        << topic << field << QString::fromLatin1(v.value) << change;
+                }
+            }
+        }
+    }
+    void everyFilterFieldListsWhatPlainSqlFinds() {
+        QFETCH(long, topic);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, change);
+        open(everyKindOfRecord() + change + QLatin1Char(';'));
+        ExplorerFilter f = wideOpen();
+        if (field == "sheet") f.PaperSheetID = value;
+        if (field == "marked") f.MarkedPossibleErrors = value;
+        if (field == "dates") {
+            f.DateStart = ExplorerFilter::dateText(value.section('|', 0, 0));
+            f.DateEnd = ExplorerFilter::dateText(value.section('|', 1, 1));
+        }
+        if (field == "minimum") f.MinCatch = f.MinGearCount = f.MinDaysOpen = value;
+        if (field == "location") {
+            const bool sites = topic == etEffortSurveys;
+            (sites ? f.AccessSiteIDsInClause : f.ManagementUnitIDsInClause) =
+                value == "rare"     ? (sites ? "In(6)" : "In(12)")
+                : value == "common" ? (sites ? "In(5)" : "In(1,2)")
+                : value == "every"  ? (sites ? "In(5,6)" : "In(1,2,12)")
+                                    : value;
+        }
+        if (field == "gear") f.GearTypesIDInClause = value;
+        if (field == "observer") f.PrimaryObserversInClause = value;
+        QVERIFY(f.isCompleteFor(topic));
+
+        // The filter's conditions as plain SQL.
+        const PlainTopic& p = kPlain[topic];
+        QStringList conditions;
+        QVariantList params;
+        auto inList = [&](const char* column, const QString& list) {
+            QStringList marks;
+            const QVector<qint64> ids = ExplorerFilter::idList(list).value();
+            for (qint64 id : ids) {
+                marks << QStringLiteral("?");
+                params << id;
+            }
+            conditions << QString::fromLatin1(column) + " IN (" + marks.join(',') + ")";
+        };
+        if (p.records) {
+            conditions << "e.PaperSheetID LIKE ?";
+            params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
+            if (f.MarkedPossibleErrors == "True") conditions << "e.MarkedForPossibleErrors <> 0";
+        }
+        conditions << QString::fromLatin1(p.date) + " >= ? AND " + p.dateEnd + " <= ?";
+        params << MInterface::ParseKeyDate(f.DateStart) << MInterface::ParseKeyDate(f.DateEnd);
+        conditions << QString::fromLatin1(p.quantity) + " >= ?";
+        params << (topic == etCatchInterviews   ? f.MinCatch
+                   : topic == etFisheryOpenings ? f.MinDaysOpen
+                                                : f.MinGearCount)
+                      .toDouble();
+        inList(p.location, topic == etEffortSurveys ? f.AccessSiteIDsInClause : f.ManagementUnitIDsInClause);
+        inList(p.gear, f.GearTypesIDInClause);
+        if (p.observer) inList(p.observer, f.PrimaryObserversInClause);
+        const QString condition = conditions.join(QStringLiteral(" AND "));
+
+        // The rows the condition keeps, in the order of the unfiltered listing.
+        QSet<qint64> kept;
+        g_oDatabase.ForEachRow(QStringLiteral("SELECT r.rowid FROM ") + p.rows +
+                                   (p.records ? QStringLiteral(" JOIN ") + p.records : QString()) +
+                                   QStringLiteral(" WHERE ") + condition,
+                               params, [&kept](const dao::RowReader& r) {
+                                   kept.insert(r.integer(0));
+                                   return true;
+                               });
+        std::vector<qint64> expected;
+        for (qint64 key : ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(topic)))
+            if (kept.contains(key)) expected.push_back(key);
+        for (const long atMost : {TopicQueries::kNamedRowsAtMost, 30L, 0L}) {
+            const std::vector<qint64> listed = ExplorerListModel::readRowKeys(
+                g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase, atMost));
+            QVERIFY2(listed == expected,
+                     qPrintable(QStringLiteral("named rows at most %1: %2 rows listed, %3 expected")
+                                    .arg(atMost)
+                                    .arg(listed.size())
+                                    .arg(expected.size())));
+        }
+    }
+
+    // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever
+    // in the listing it begins, with a filter whose dates lead the search and with conditions
+    // tested on each row (a minimum, the records' paper sheet judged when the listing was made).
+    void eachPieceOfAFilteredListingCostsItsOwnRows_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("every list on All") << "";
+        QTest::newRow("a minimum") << "minimum";
+        QTest::newRow("a paper sheet") << "sheet";
+    }
+    void eachPieceOfAFilteredListingCostsItsOwnRows() {
+        QFETCH(QString, field);
+        open(sixtyThousandFlights());
+        ExplorerFilter f = wideOpen();
+        if (field == "minimum") f.MinGearCount = "2";
+        if (field == "sheet") f.PaperSheetID = "*1*";
+        // Both the records kept and those left out are many.
+        const ListingQuery q = TopicQueries::listing(etGearCounts, f, g_oDatabase, 0);
+        const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(inOneGo.size() > 1100);
+        model->beginListing(g_oDatabase, q, QIcon());
+        QVERIFY(!model->isComplete());
+        const long late = long(inOneGo.size()) - 1100;
+        auto stepsToRead = [&](long from) -> qint64 {
+            model->hasRow(from - 1);
+            StepCount count(listingConnections(), 0);
+            return model->hasRow(from + 99) ? count.steps() : -1;
+        };
+        const qint64 early = stepsToRead(1000);
+        const qint64 atTheEnd = stepsToRead(late);
+        QVERIFY2(atTheEnd <= 3 * early,
+                 qPrintable(QStringLiteral("100 keys after the first 1000: %1 steps; after the first %2: %3")
+                                .arg(early)
+                                .arg(late)
+                                .arg(atTheEnd)));
+        QCOMPARE(model->totalRows(), long(inOneGo.size()));
+        for (long p : {0L, 1000L, late, late + 99, long(inOneGo.size()) - 1})
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+    }
+
+    // The end of a long listing, shown before its middle is read: no statement on the way there
+    // holds the file for the whole listing (another program's save waits for a read to end), but
+    // the rows are counted in pieces; and the end shown is right. Unfiltered and filtered.
+    void theEndOfALongListingIsCountedInPieces_data() {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("unfiltered") << false;
+        QTest::newRow("a minimum") << true;
+    }
+    void theEndOfALongListingIsCountedInPieces() {
+        QFETCH(bool, filtered);
+        open(sixtyThousandFlights());
+        ExplorerFilter f = wideOpen();
+        f.MinGearCount = "1";
+        const ListingQuery q = filtered ? TopicQueries::listing(etGearCounts, f, g_oDatabase, 0)
+                                        : TopicQueries::listing(etGearCounts);
+        const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(inOneGo.size() > 40000);
+        model->beginListing(g_oDatabase, q, QIcon());
+        QVERIFY(!model->isComplete());
+        {
+            StatementSteps steps(listingConnections());
+            model->exposeAll();
+            QVERIFY2(
+                steps.most() < steps.all() * 3 / 4,
+                qPrintable(
+                    QStringLiteral("%1 of %2 steps in one statement").arg(steps.most()).arg(steps.all())));
+        }
+        QVERIFY(!model->isComplete()); // the middle is left to idle time
+        QCOMPARE(model->rowCount(), int(inOneGo.size()));
+        for (long p : {long(inOneGo.size()) - 1000, long(inOneGo.size()) - 1})
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->totalRows(), long(inOneGo.size()));
+    }
+
+    // Whatever a filter asks of the records is judged once, when the listing is made: no
+    // statement that reads the listed rows looks at their record's own row (all over the file for
+    // a long topic), but finds it by its key alone; and the listed rows themselves are read through
+    // the index of their date, straight through, or by their row id. For every field of every
+    // survey topic's filter, alone and with a date range, the records kept and those left out many.
+    void noStatementOfAFilteredListingReadsARecordsRow_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("dates");
+        for (long topic = 0; topic < ExplorerTopics::kCount; ++topic)
+            for (const char* field : {"", "sheet", "marked", "minimum", "location", "gear", "observer"})
+                for (const bool dates : {false, true}) {
+                    if (topic == etFisheryOpenings &&
+                        (QLatin1String(field) == "sheet" || QLatin1String(field) == "marked" ||
+                         QLatin1String(field) == "observer"))
+                        continue;
+                    QTest::addRow("topic %ld, %s%s", topic, *field ? field : "every list on All",
+                                  dates ? ", with dates" : "")
+                        << topic << QString::fromLatin1(field) << dates;
+                }
+    }
+    void noStatementOfAFilteredListingReadsARecordsRow() {
+        QFETCH(long, topic);
+        QFETCH(QString, field);
+        QFETCH(bool, dates);
+        open(everyKindOfRecord());
+        ExplorerFilter f = wideOpen();
+        if (field == "sheet") f.PaperSheetID = "*1*";
+        if (field == "marked") f.MarkedPossibleErrors = "True";
+        if (field == "minimum") f.MinCatch = f.MinGearCount = f.MinDaysOpen = "3";
+        if (field == "location") {
+            f.ManagementUnitIDsInClause = "In(1)";
+            f.AccessSiteIDsInClause = "In(5)";
+        }
+        if (field == "gear") f.GearTypesIDInClause = "In(3)";
+        if (field == "observer") f.PrimaryObserversInClause = "In(7)";
+        if (dates) {
+            f.DateStart = ExplorerFilter::dateText("01-02-2009");
+            f.DateEnd = ExplorerFilter::dateText("01-08-2009");
+        }
+        // The records kept and those left out are all "many" here.
+        const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase, 0);
+        QVERIFY(ExplorerListModel::countRows(g_oDatabase, q) > 0);
+        // Each kind of statement the list runs: the pieces of its own order (from the top, and
+        // resumed), its count, its end and a sort (by a column of the rows' own: one by a column of
+        // the record reads the records, as it must).
+        const QVariant resumeAt = QStringLiteral("2009-06-01 00:00:00");
+        QStringList statements;
+        for (const ListingQuery::Statement& st :
+             {q.orderedKeys(false), q.orderedKeys(false, resumeAt), q.orderedKeys(true),
+              q.orderedKeys(true, resumeAt), q.count(), q.count(10000), q.lastKeys(1000),
+              q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
+            statements << st.sql;
+        const TopicQueries::Topic& t = *TopicQueries::topic(topic);
+        const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));
+        for (const QString& sql : statements) {
+            const QStringList plan = planOf(sql);
+            for (const QString& step : plan) {
+                // The rows' table: by its date's index, straight through, or by row id.
+                if (step.contains(' ' + rows + ' ') || step.endsWith(' ' + rows))
+                    QVERIFY2(
+                        step.startsWith("SCAN " + rows) || step.contains("USING INTEGER PRIMARY KEY") ||
+                            step.contains(QRegularExpression("USING INDEX idx_" + rows +
+                                                             "_(InterviewDate|"
+                                                             "SurveyStartDate|TimeMUEntered)")) ||
+                            (topic == etFisheryOpenings && step.contains("sqlite_autoindex_tblAreaOpenings")),
+                        qPrintable(step + "\n  in: " + sql));
+                // The record, where the rows are read: by its key alone.
+                const bool readsRows = std::any_of(plan.begin(), plan.end(), [&](const QString& s) {
+                    return (s.startsWith("SCAN " + rows) || s.startsWith("SEARCH " + rows + " USING INDEX"));
+                });
+                if (!t.record.isEmpty() && readsRows && step.contains(' ' + t.record + ' '))
+                    QVERIFY2(step.contains("USING COVERING INDEX"), qPrintable(step + "\n  in: " + sql));
+            }
+        }
+    }
+
     void theListFetchesRowsAsTheViewAsks() {
         open(QStringLiteral(
             "INSERT INTO tblHarvesters (HarvesterID, Name) WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL "
@@ -1019,16 +1460,15 @@ private slots:
                  f.PrimaryObserversInClause = "In(9)";
              }},
         };
-        sqlite3* db = g_oDatabase.connection()->handle();
         for (const bool analyzed : {false, true}) {
             if (analyzed) g_oDatabase.Execute(QStringLiteral("ANALYZE"));
             for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
-                const qint64 unfiltered = lifeSteps(db, topic, nullptr, 0);
+                const qint64 unfiltered = lifeSteps(topic, nullptr, 0);
                 QVERIFY(model->totalRows() > 40000);
                 for (const auto& [name, change] : cases) {
                     ExplorerFilter f = wideOpen();
                     change(f);
-                    const qint64 filtered = lifeSteps(db, topic, &f, 4 * unfiltered);
+                    const qint64 filtered = lifeSteps(topic, &f, 4 * unfiltered);
                     QVERIFY2(filtered <= 3 * unfiltered,
                              qPrintable(QStringLiteral("topic %1, %2%3: %4 steps filtered, %5 unfiltered")
                                             .arg(topic)

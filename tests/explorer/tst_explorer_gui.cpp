@@ -10,6 +10,7 @@
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
 #include "ModalDriver.h"
+#include "ReportListView.h"
 #include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
@@ -22,12 +23,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
+#include <malloc.h>
 
 using namespace explorer_test;
 
@@ -54,7 +57,7 @@ class TestExplorerGui : public QObject {
         return w;
     }
     QTreeWidget* tree() { return child<QTreeWidget>("tvTreeView"); }
-    QTreeView* list() { return child<QTreeView>("lvListView"); }
+    ReportListView* list() { return child<ReportListView>("lvListView"); }
     QCheckBox* useFilter() { return child<QCheckBox>("chkUseFilter"); }
     ExplorerListModel& model() { return *form->listModel(); }
     QString listTitle() { return child<QLabel>("lblTitle_1")->text(); }
@@ -111,6 +114,26 @@ class TestExplorerGui : public QObject {
         });
     }
     void exec(const QString& sql) { g_oDatabase.Execute(sql); }
+    // A long gear-count topic: this many flights of one gear-count row each, their times scrambled
+    // against the order they are stored in.
+    void addFlights(int flights) {
+        exec(QStringLiteral(
+                 "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                 "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % %1) || ' minutes'), 9 FROM n")
+                 .arg(flights));
+        exec(QStringLiteral(
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+            "GearTypeID, GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, "
+            "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight "
+            "WHERE ManagementUnitID = 1"));
+    }
+    // The user clicks a node of the tree.
+    void clickNode(const QString& key) {
+        QTreeWidgetItem* n = node(key);
+        tree()->scrollToItem(n);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(n).center());
+    }
 
 private slots:
     void init() {
@@ -317,15 +340,7 @@ private slots:
     }
     void endKeyGoesToTheLastRowOfALongTopic() {
         QFETCH(int, modifiers);
-        exec(QStringLiteral(
-            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) "
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-            "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 30000) || ' minutes'), 9 FROM n"));
-        exec(QStringLiteral(
-            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
-            "GearTypeID, GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, "
-            "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight "
-            "WHERE ManagementUnitID = 1"));
+        addFlights(30000);
         const std::vector<qint64> inOneGo =
             ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts));
         const int last = int(inOneGo.size()) - 1;
@@ -345,6 +360,88 @@ private slots:
         QVERIFY(list()->viewport()->rect().contains(list()->visualRect(current).center()));
         QTRY_COMPARE(form->statusText(), QString::number(last + 1) +
                                              QStringLiteral(" record(s) displayed without use of a filter"));
+    }
+
+    // Another program holds the file for longer than a save waits (BEGIN EXCLUSIVE, 3.5 s) while a
+    // long topic is read in idle time: the reading waits for it and goes on afterwards, the window
+    // says all the while that it is still reading and shows no error, and the listing ends whole,
+    // never short.
+    void aLongHoldByAnotherProgramLeavesTheListingWhole() {
+        addFlights(60000);
+        const std::vector<qint64> inOneGo =
+            ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts));
+        openExplorer();
+        MessageService::clear();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        // The user clicks the topic in the tree.
+        clickNode(QStringLiteral("frmGearCounts2002"));
+        QCOMPARE(model().rowCount(), int(ExplorerListModel::kFirstBlock));
+        QVERIFY(!model().isComplete());
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 3500) {
+                QTest::qWait(50);
+                QCOMPARE(form->statusText(), QStringLiteral("Reading records..."));
+            }
+            QVERIFY(!model().isComplete());
+            QVERIFY(other.commit());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 30000);
+        QTRY_COMPARE(form->statusText(), QString::number(inOneGo.size()) +
+                                             QStringLiteral(" record(s) displayed without use of a filter"));
+        QCOMPARE(model().totalRows(), long(inOneGo.size()));
+        for (long p = 0; p < long(inOneGo.size()); ++p)
+            if (model().rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QCOMPARE(MessageService::shown().size(), qsizetype(1)); // the question before a long listing only
+    }
+
+    // A long topic whose reading fails in idle time (its table is gone meanwhile): the failure is
+    // told, and the listing never says it holds all the rows.
+    void aListingThatCannotBeReadToItsEndSaysSo() {
+        addFlights(30000);
+        openExplorer();
+        MessageService::clear();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmGearCounts2002"));
+        QVERIFY(!model().isComplete());
+        exec(QStringLiteral("DROP TABLE tblGearCount"));
+        QTRY_VERIFY(model().hasStopped());
+        QVERIFY(!model().isComplete());
+        QTRY_COMPARE(form->statusText(),
+                     QString::number(model().rowCount()) +
+                         QStringLiteral(" record(s) displayed without use of a filter - the "
+                                        "rest could not be read"));
+        QCOMPARE(boxes().size(), 2); // the question before a long listing, then the failure
+        QVERIFY(
+            boxes().last().startsWith(QStringLiteral("Unexpected error in frmExplorer::lvListView::Paint")));
+    }
+
+    // A long topic listed to its end, the user gone to its last row: for each row the program keeps
+    // little more than its key, and the list view nothing, however many rows there are.
+    void aLongListingKeepsLittleMoreThanEachRowsKey() {
+        constexpr int kFlights = 300000;
+        addFlights(kFlights);
+        openExplorer();
+        auto heapInUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return double(m.uordblks + m.hblkhd);
+        };
+        const double before = heapInUse();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmGearCounts2002"));
+        list()->setFocus();
+        QTRY_VERIFY(list()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 60000);
+        const int rows = model().rowCount();
+        QVERIFY(rows >= kFlights);
+        QCOMPARE(list()->currentIndex().row(), rows - 1);
+        const double perRow = (heapInUse() - before) / rows;
+        // A key is 8 bytes, and a growing list of them may hold twice as many as it uses; the view's
+        // row header keeps a few bytes for each; the database's caches are a few MB in all.
+        QVERIFY2(perRow < 50, qPrintable(QStringLiteral("%1 bytes a row").arg(perRow)));
     }
 
     void editRecordOpensItsWindowAndMarksTheRowAfterwards() {
@@ -644,5 +741,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExplorerGui)
+int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExplorerGui t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_explorer_gui.moc"

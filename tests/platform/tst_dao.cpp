@@ -267,10 +267,13 @@ private slots:
             QCOMPARE(errorOf([&] { DBEngine::CreateWorkspace().OpenDatabase(path); }), err::Corrupt);
         } else {
             Workspace other = DBEngine::CreateWorkspace();
-            Database opened = other.OpenDatabase(path);
-            QCOMPARE(opened.OpenRecordset("SELECT COUNT(*) FROM tblPermit").Fields(0).toLongLong(), 2LL);
+            Database opened;
             AppError failure;
             try {
+                // The check of so small a file may be over before the open has finished: the open
+                // then refuses the damaged file already.
+                opened = other.OpenDatabase(path);
+                QCOMPARE(opened.OpenRecordset("SELECT COUNT(*) FROM tblPermit").Fields(0).toLongLong(), 2LL);
                 opened.Execute("INSERT INTO tblPermit VALUES (3, 'A1', 'X3')");
             } catch (const AppError& e) {
                 failure = e;

@@ -1,17 +1,23 @@
-// While a survey file is brought up to date as the program opens it, the program says so in a window
-// of its own, with how far it has got and the busy pointer; its windows go on painting, and what the
-// user clicks meanwhile is dropped, not done once the work is over.
+// While a survey file is brought up to date as the program opens it, or a first save waits for the
+// check of a big file for damage that runs after its open, the program says so in a window of its own,
+// with how far it has got and the busy pointer; its windows go on painting, and what the user clicks
+// meanwhile is dropped, not done once the work is over.
 
 #include "SurveySchema.h"
 #include "TestSupport.h"
+#include "WriteRunner.h"
 #include "dao/DBEngine.h"
+#include "dao/FileCheck.h"
 #include "forms/ScreenPointer.h"
 #include "forms/UpdateProgressWindow.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 using dao::DBEngine;
 
@@ -27,6 +33,33 @@ protected:
         if (event->type() == QEvent::Paint && qobject_cast<UpdateProgressWindow*>(watched)) ++paints;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Notes what the progress window shows, at every turn of the event loop while it is up, and whether the
+// pointer is the busy one meanwhile; `onShown` runs at each of those turns.
+class ProgressWatch {
+public:
+    QStringList texts;
+    QList<int> percents;
+    bool busyPointer = true;
+    std::function<void()> onShown;
+
+    ProgressWatch() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            UpdateProgressWindow* window = UpdateProgressWindow::shown();
+            if (!window) return;
+            texts << window->text();
+            percents << window->percent();
+            busyPointer = busyPointer && ScreenPointer::isHourglass();
+            if (onShown) onShown();
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
 };
 
 } // namespace
@@ -57,23 +90,16 @@ private slots:
 
         PaintCounter counter;
         qApp->installEventFilter(&counter);
-        QStringList texts;
-        QList<int> percents;
         bool clicked = false;
-        bool busyPointer = true;
-        QTimer watch;
-        watch.setInterval(0);
-        connect(&watch, &QTimer::timeout, [&] {
-            UpdateProgressWindow* window = UpdateProgressWindow::shown();
-            if (!window) return;
-            texts << window->text();
-            percents << window->percent();
-            busyPointer = busyPointer && ScreenPointer::isHourglass();
+        ProgressWatch watch;
+        watch.onShown = [&] {
             if (!clicked) {
                 clicked = true;
                 QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSave);
             }
-        });
+        };
+        const QStringList& texts = watch.texts;
+        const QList<int>& percents = watch.percents;
         watch.start();
         DBEngine::CreateWorkspace().OpenDatabase(path).Close();
         watch.stop();
@@ -82,7 +108,7 @@ private slots:
 
         QVERIFY2(percents.size() > 1, qPrintable(QString::number(percents.size())));
         QVERIFY(clicked);
-        QVERIFY(busyPointer);
+        QVERIFY(watch.busyPointer);
         QVERIFY(counter.paints > 0);
         QVERIFY(texts.first().startsWith(QLatin1String(
             "Bringing the survey database up to date for this version of Vostra.  Please wait...")));
@@ -102,6 +128,49 @@ private slots:
             0);
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSave);
         QCOMPARE(clicks, 1);
+    }
+
+    // A save made soon after a big file was opened waits for the file's check for damage, which runs in
+    // the background: the program says so, with the check's progress, and paints meanwhile, and the
+    // save then goes in.
+    void aFirstSaveThatWaitsForTheCheckSaysSo() {
+        const QString path = m_dir.filePath(QStringLiteral("checked.db3"));
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
+                           "Code TEXT NOT NULL); CREATE UNIQUE INDEX idxPermitCode ON tblPermit (Code); "
+                           "INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                           "1 FROM n WHERE i < 300000) SELECT i, printf('Permit holder %06d', i), "
+                           "printf('X%06d', i) FROM n;"));
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(0);
+
+        ProgressWatch watch;
+        const QStringList& texts = watch.texts;
+        const QList<int>& percents = watch.percents;
+        dao::Workspace ws = DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        watch.start();
+        WriteRequest request;
+        request.write = [&] { db.Execute(QStringLiteral("INSERT INTO tblPermit VALUES (0, 'New', 'X0')")); };
+        const WriteResult result = WriteRunner(ws).run(request);
+        watch.stop();
+
+        QVERIFY(result.committed());
+        QVERIFY2(!texts.isEmpty(), "the save waited for the check without a word");
+        QVERIFY2(texts.first().startsWith(QLatin1String(
+                     "Checking the survey database for damage before its first save.  Please wait...")),
+                 qPrintable(texts.first()));
+        QVERIFY(texts.first().endsWith(path));
+        QVERIFY(watch.busyPointer);
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QVERIFY(!UpdateProgressWindow::shown());
+        QVERIFY(!ScreenPointer::isHourglass());
+        QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblPermit")).Fields(0).toInt(),
+                 300001);
+        db.Close();
     }
 };
 

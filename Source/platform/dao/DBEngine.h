@@ -44,13 +44,17 @@ public:
 
     // Work the database layer does on its own when it opens a survey file read-write, which can take
     // a while on a big file: bringing a file of an older layout up to date, and working out the
-    // summaries of finished estimates whose run stored none. The program is told how far it has got
-    // (0 to 100 percent; the last notice has `done` set), on the thread that opens the file, so that
-    // its windows can say so and go on painting. Nothing is told unless a program sets a notice.
+    // summaries of finished estimates whose run stored none; and the wait of a first save for the
+    // check of a big file for damage, which runs in the background after the open. The program is
+    // told how far it has got (0 to 100 percent; the last notice has `done` set), on the thread that
+    // does the work, so that its windows can say so and go on painting. Nothing is told unless a
+    // program sets a notice.
     struct UpdateProgress {
+        enum class Work { Update, Check };
         QString path;
         int percent = 0;
         bool done = false;
+        Work work = Work::Update;
     };
     static void setUpdateNotice(std::function<void(const UpdateProgress&)> notice);
     static void tellUpdate(const UpdateProgress& progress);

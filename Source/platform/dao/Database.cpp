@@ -60,6 +60,10 @@ const detail::SqliteConnection& Database::conn(const char* what) const {
     return *m_conn;
 }
 
+Database Database::OpenReader() const {
+    return Database(detail::SqliteConnection::reader(conn("OpenReader")));
+}
+
 QString Database::Name() const {
     return m_conn ? m_conn->path() : QString();
 }

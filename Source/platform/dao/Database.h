@@ -79,6 +79,9 @@ public:
 
     void Close();
 
+    // A connection of its own to this database's file, for long reads (SqliteConnection::reader).
+    Database OpenReader() const;
+
     // The connection, for statements prepared once and run many times (PreparedStatement.h).
     std::shared_ptr<detail::SqliteConnection> connection() const { return m_conn; }
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -335,6 +336,20 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
     }
     pieces.end();
 
+    // How far the check has got: the walk of the pages counts for a share of the whole, the tables
+    // by their pages for the rest.
+    sqlite3_int64 pageSize = 4096;
+    sqlite3_int64 fileSize = 0;
+    if (sqlite3_file* file = pieces.file(); file && file->pMethods) {
+        unsigned char header[2];
+        if (file->pMethods->xRead(file, header, 2, 16) == SQLITE_OK)
+            pageSize = header[0] == 0 && header[1] == 1 ? 65536 : (header[0] << 8 | header[1]);
+        file->pMethods->xFileSize(file, &fileSize);
+    }
+    constexpr int kWalkShare = 30;
+    const qint64 filePages = std::max<qint64>(1, fileSize / std::max<sqlite3_int64>(1, pageSize));
+    m_percent.store(0, std::memory_order_relaxed);
+
     // The pages of every tree, then the free list.
     for (bool started = false;;) {
         if (!begin(CheckPieces::kPieceMs)) return fault;
@@ -343,6 +358,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
         started = true;
         if (step == PageWalk::Step::Done) step = walk.walk(goOn);
         pieces.end();
+        m_percent.store(int(std::min<qint64>(kWalkShare, kWalkShare * walk.pagesWalked() / filePages)),
+                        std::memory_order_relaxed);
         if (step == PageWalk::Step::Damaged) return damage(walk.finding());
         if (step == PageWalk::Step::Failed) return unreadable(walk.finding());
         if (pieces.stopped()) return stopped;
@@ -355,16 +372,25 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
     if (freeList != PageWalk::Step::Done) return unreadable(walk.finding());
 
     // Each table with its indexes.
-    sqlite3_int64 pageSize = 4096;
-    if (sqlite3_file* file = pieces.file(); file && file->pMethods) {
-        unsigned char header[2];
-        if (file->pMethods->xRead(file, header, 2, 16) == SQLITE_OK)
-            pageSize = header[0] == 0 && header[1] == 1 ? 65536 : (header[0] << 8 | header[1]);
+    qint64 tablePages = 0;
+    for (const Table& table : tables) {
+        tablePages += walk.pagesOf(table.tree);
+        for (std::size_t index : table.indexTrees)
+            tablePages += walk.pagesOf(index);
     }
+    tablePages = std::max<qint64>(1, tablePages);
+    qint64 pagesDone = 0;
+    const auto tell = [&](qint64 pagesOfTable, double shareOfTable) {
+        const double done = double(pagesDone) + double(pagesOfTable) * std::clamp(shareOfTable, 0.0, 1.0);
+        m_percent.store(kWalkShare + int((100 - kWalkShare) * done / double(tablePages)),
+                        std::memory_order_relaxed);
+    };
     for (Table& table : tables) {
         qint64 pages = walk.pagesOf(table.tree);
         for (std::size_t index : table.indexTrees)
             pages += walk.pagesOf(index);
+        tell(pages, 0);
+        const auto donePages = qScopeGuard([&pagesDone, pages] { pagesDone += pages; });
         bool byRows = table.rows && pages * pageSize > g_wholeTableLimit.load();
         for (int interrupted = 0; !byRows;) {
             // Small, or what only SQLite's own check can take whole.
@@ -406,6 +432,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
                         QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
                             .arg(m_path, table.rows->finding())};
             if (step == RowCheck::Step::Done) break;
+            const qint64 rows = walk.entriesOf(table.tree);
+            if (rows > 0) tell(pages, double(table.rows->rowsChecked()) / double(rows));
         }
         // An index with more entries than its table has rows holds entries of no row: the rows
         // found their own, so the counts must agree. Counted in one state of the file: while the

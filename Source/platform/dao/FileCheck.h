@@ -62,6 +62,8 @@ public:
     AppError failure(const QString& source) const;
     // The number of failure(): err::Corrupt for damage found.
     long failureNumber() const;
+    // How far a running check has got, in percent (a rough share of the work).
+    int percent() const { return m_percent.load(std::memory_order_relaxed); }
 
     struct Identity {
         qint64 size = -1;
@@ -100,6 +102,7 @@ private:
     QString m_failureText;
     std::atomic<bool> m_passed{false};
     std::atomic<bool> m_stop{false};
+    mutable std::atomic<int> m_percent{0};
     sqlite3* m_db = nullptr; // the check's own connection while it runs (guarded by m_mutex)
     std::thread m_thread;
 };

@@ -52,6 +52,13 @@ public:
 
     // Pages of each tree as walked (overflow pages included).
     qint64 pagesOf(std::size_t tree) const { return tree < m_pages.size() ? m_pages[tree] : 0; }
+    // Pages of every tree walked so far.
+    qint64 pagesWalked() const {
+        qint64 pages = 0;
+        for (const qint64 p : m_pages)
+            pages += p;
+        return pages;
+    }
     // The entries of a tree as the walk counted them, and the state of the file they were counted
     // in (0 when others committed while the tree was walked).
     qint64 entriesOf(std::size_t tree) const { return tree < m_entries.size() ? m_entries[tree] : -1; }

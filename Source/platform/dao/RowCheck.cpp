@@ -47,7 +47,7 @@ RowCheck::RowCheck(sqlite3* db) : m_db(db) {}
 RowCheck::RowCheck(RowCheck&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_indexes(std::move(other.m_indexes)),
       m_problems(std::move(other.m_problems)), m_end(other.m_end), m_faults(other.m_faults),
-      m_next(other.m_next), m_rows(other.m_rows), m_done(other.m_done),
+      m_next(other.m_next), m_rows(other.m_rows), m_rowsChecked(other.m_rowsChecked), m_done(other.m_done),
       m_finding(std::move(other.m_finding)) {
     other.m_end = nullptr;
     other.m_faults = nullptr;
@@ -186,6 +186,7 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
         sqlite3_reset(m_faults);
         m_done = last == std::numeric_limits<qint64>::max();
         m_next = m_done ? last : last + 1;
+        m_rowsChecked += m_rows;
         // Ranges of some milliseconds: a piece holds a few.
         const qint64 took = std::max<qint64>(1, timer.nsecsElapsed());
         m_rows = std::clamp<qint64>(m_rows * kRangeNs / took, 16, 1 << 16);

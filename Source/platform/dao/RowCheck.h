@@ -45,6 +45,8 @@ public:
     // Ends what the piece left running, before the piece's transaction ends.
     void pause();
     const QString& finding() const { return m_finding; }
+    // Rows checked so far (the ranges done).
+    qint64 rowsChecked() const { return m_rowsChecked; }
 
 private:
     explicit RowCheck(sqlite3* db);
@@ -60,6 +62,7 @@ private:
     sqlite3_stmt* m_faults = nullptr;                   // the first faulty row of a range
     qint64 m_next = std::numeric_limits<qint64>::min(); // the first row not checked yet
     qint64 m_rows = 256;                                // rows of the next range
+    qint64 m_rowsChecked = 0;
     bool m_done = false;
     QString m_finding;
 };

@@ -1,5 +1,7 @@
 #include "dao/RowPages.h"
 
+#include "dao/DaoErrors.h"
+
 #include <algorithm>
 
 namespace dao {
@@ -52,11 +54,26 @@ void RowPages::load(const std::vector<qint64>& keys, long index, Page& page) con
     } catch (const AppError& e) {
         // No row of the page shows part of what was read before the failure.
         page.rows.assign(page.rows.size(), QList<QVariant>(m_columns));
+        if (m_onLock && err::isLock(e.number())) {
+            page.locked = true;
+            m_onLock();
+            return;
+        }
         if (!m_failureTold) {
             m_failureTold = true;
             if (m_onFailure) m_onFailure(e);
         }
     }
+}
+
+void RowPages::dropLocked() const {
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+        it = it->second.locked ? m_pages.erase(it) : std::next(it);
+}
+
+bool RowPages::isRead(long position) const {
+    const auto it = m_pages.find(position / kPageRows);
+    return it != m_pages.end() && !it->second.locked;
 }
 
 const QList<QVariant>* RowPages::row(const std::vector<qint64>& keys, long position) const {

@@ -27,6 +27,14 @@ public:
 
     explicit RowPages(FailureHandler onFailure = {}) : m_onFailure(std::move(onFailure)) {}
 
+    // Told of a page that met another user's lock, when a handler is set: its rows stay empty, no
+    // failure is told for it, and it is read again once dropLocked() has been called.
+    using LockHandler = std::function<void()>;
+    void setLockHandler(LockHandler onLock) { m_onLock = std::move(onLock); }
+    void dropLocked() const;
+    // Whether the row at this place has been read (false while its page is held back by a lock).
+    bool isRead(long position) const;
+
     // A new listing: where its cells are read from and how many a row has. Nothing is kept.
     void setSource(const Database& db, CellsSql cellsSql, int columns);
     void clear(); // no source
@@ -43,10 +51,12 @@ private:
     struct Page {
         std::vector<QList<QVariant>> rows;
         quint64 lastUse = 0;
+        bool locked = false;
     };
     void load(const std::vector<qint64>& keys, long index, Page& page) const;
 
     FailureHandler m_onFailure;
+    LockHandler m_onLock;
     Database m_db;
     CellsSql m_cellsSql;
     int m_columns = 0;

@@ -31,11 +31,12 @@ QString sqliteMessage(sqlite3* db, int rc) {
 // has been told, the end is told when the object goes, whichever way the work ends.
 class UpdateNotice {
 public:
-    explicit UpdateNotice(const QString& path) : m_path(path) {}
+    using Work = DBEngine::UpdateProgress::Work;
+    explicit UpdateNotice(const QString& path, Work work = Work::Update) : m_path(path), m_work(work) {}
     ~UpdateNotice() {
         if (!m_told) return;
         try {
-            DBEngine::tellUpdate({m_path, 100, true});
+            DBEngine::tellUpdate({m_path, 100, true, m_work});
         } catch (...) {
         }
     }
@@ -45,12 +46,13 @@ public:
     void at(int percent) {
         m_told = true;
         m_percent = percent;
-        DBEngine::tellUpdate({m_path, percent, false});
+        DBEngine::tellUpdate({m_path, percent, false, m_work});
     }
     int percent() const { return m_percent; }
 
 private:
     QString m_path;
+    Work m_work;
     bool m_told = false;
     int m_percent = 0;
 };
@@ -206,6 +208,24 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     }
 }
 
+SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)
+    : m_path(path), m_lockTimeoutMs(lockTimeoutMs) {
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, lockTimeoutMs);
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::reader(const SqliteConnection& of) {
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+}
+
+void SqliteConnection::setLockTimeout(int milliseconds) {
+    m_lockTimeoutMs = milliseconds;
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
+
 QString SqliteConnection::openSource() {
     return QStringLiteral("DBEngine.OpenDatabase");
 }
@@ -222,11 +242,7 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
     notice.at(0);
     // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded. The
     // check of a big file runs in the background meanwhile; the program goes on saying what it waits for.
-    for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
-         check = currentCheck()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        notice.at(0);
-    }
+    waitForCheck(notice, false);
     if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
@@ -249,9 +265,26 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
     }
 }
 
+void SqliteConnection::waitForCheck(UpdateNotice& notice, bool showProgress) const {
+    for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
+         check = currentCheck()) {
+        notice.at(showProgress ? check->percent() : notice.percent());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void SqliteConnection::awaitCheckTold() const {
+    const auto check = currentCheck();
+    if (!check || check->state() != FileCheck::State::Running) return;
+    UpdateNotice notice(m_path, UpdateNotice::Work::Check);
+    waitForCheck(notice, true);
+}
+
 void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
     const std::vector<std::int32_t> estimates = StoredSummaries::missing(m_db);
     if (estimates.empty()) return;
+    // Storing them writes, which waits for the check of a big file.
+    waitForCheck(notice, false);
     const int from = notice.percent();
     const double each = double(100 - from) / double(estimates.size());
     for (std::size_t i = 0; i < estimates.size(); ++i) {

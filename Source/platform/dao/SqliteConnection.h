@@ -36,6 +36,14 @@ class SqliteConnection {
 public:
     SqliteConnection(const QString& path, bool readOnly, int lockTimeoutMs);
     ~SqliteConnection();
+
+    // A second connection to the file of one that is open, for long reads of the program's own: it
+    // only reads, and the sorts of its statements keep what does not fit its cache in temporary
+    // files rather than in memory. The first connection has checked and upgraded the file.
+    static std::shared_ptr<SqliteConnection> reader(const SqliteConnection& of);
+    // How long a statement waits for another user's lock before it reports one.
+    void setLockTimeout(int milliseconds);
+    int lockTimeout() const { return m_lockTimeoutMs; }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -50,6 +58,10 @@ public:
 
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
+    // Waits for a check of the file still running in the background, telling the program how far it
+    // has got, so that a save that must wait for it can say so; what the check found is for the save
+    // to meet.
+    void awaitCheckTold() const;
 
     // Works out and stores the summaries of the finished estimates of the file that have none, telling
     // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
@@ -69,6 +81,8 @@ public:
     const QStringList& pragmaFunctionsNamed() const { return m_judge.pragmaFunctions; }
 
 private:
+    struct ReaderOf {};
+    SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs);
     static QString openSource();
     // Closes the handle and throws: the constructor's way out.
     [[noreturn]] void refuse(const AppError& e);
@@ -85,6 +99,9 @@ private:
     // The summaries of finished estimates without any, an estimate at a time; raises
     // SurveySchema::UpgradeError.
     void storeMissingSummaries(UpdateNotice& notice);
+    // Waits while the file's check runs, telling `notice` on every look: the check's own progress, or
+    // (showProgress false) the notice's as it stands.
+    void waitForCheck(UpdateNotice& notice, bool showProgress) const;
     // The error to raise for a failure of the summaries' work.
     AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;

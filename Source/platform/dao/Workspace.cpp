@@ -48,6 +48,11 @@ Database Workspace::OpenDatabase(const QString& path, bool /*exclusive*/, bool r
     return Database(conn);
 }
 
+void Workspace::AwaitChecks() const {
+    for (const auto& c : d->live())
+        c->awaitCheckTold();
+}
+
 void Workspace::BeginTrans() {
     const QString source = QStringLiteral("Workspace.BeginTrans");
     const QByteArray sql =

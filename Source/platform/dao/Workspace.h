@@ -18,6 +18,11 @@ public:
     // Exclusive opens are not offered: survey files are always shared with the companion program.
     Database OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false);
 
+    // Waits for the check for damage of every file the workspace has open that is still running in
+    // the background (the program is told how far it has got), so that a save does not wait for it
+    // unseen inside SQLite. Never throws: what a check found, the save meets.
+    void AwaitChecks() const;
+
     void BeginTrans();
     void CommitTrans(); // 3034 without a transaction; a lock at commit leaves it pending
     void Rollback();    // 3034 without a transaction

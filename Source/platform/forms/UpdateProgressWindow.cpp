@@ -74,10 +74,13 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         g_window = new UpdateProgressWindow(program);
         g_pointer = std::make_unique<WaitCursor>();
     }
-    g_window->m_text->setText(
-        QStringLiteral(
-            "Bringing the survey database up to date for this version of %1.  Please wait...\n\n%2")
-            .arg(program, progress.path));
+    const QString what =
+        progress.work == dao::DBEngine::UpdateProgress::Work::Check
+            ? QStringLiteral("Checking the survey database for damage before its first save.  Please wait...")
+            : QStringLiteral(
+                  "Bringing the survey database up to date for this version of %1.  Please wait...")
+                  .arg(program);
+    g_window->m_text->setText(what + QStringLiteral("\n\n") + progress.path);
     g_window->m_bar->setValue(progress.percent);
     if (first) {
         g_window->show();
