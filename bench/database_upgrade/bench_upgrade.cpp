@@ -16,6 +16,7 @@
 
 #include "EstimationRun.h"
 #include "LockProbe.h"
+#include "QuietHost.h"
 #include "SeasonBuilder.h"
 #include "StoredSummaries.h"
 #include "SurveySchema.h"
@@ -41,21 +42,6 @@ QTextStream out(stdout);
 const QString kSave =
     QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = (SELECT min(SpeciesID) FROM "
                    "tblSpecies)");
-
-// Boxes are printed and take their default answer; the status goes unseen.
-class QuietHost : public EstimationHost {
-public:
-    void logError(const QString& message) override { out << "  log: " << message << Qt::endl; }
-    int showMessage(const QString&, const QString&, int buttonSet, int) override {
-        return buttonSet == 4 ? 7 : 1;
-    }
-    QString programTitle() const override { return QStringLiteral("Vostra"); }
-    void setStatusText(const QString&) override {}
-    void showProgress(int) override {}
-    void setProgressValue(int) override {}
-    void hideProgress() override {}
-    void setHourglass(bool) override {}
-};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -16,6 +16,7 @@
 #include "EstimateRunStatus.h"
 #include "EstimationRun.h"
 #include "LockProbe.h"
+#include "QuietHost.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
 #include "dao/SqliteConnection.h"
@@ -35,22 +36,6 @@ using namespace vostra::engine;
 namespace {
 
 QTextStream out(stdout);
-
-// Boxes are printed and take their default answer; the status goes unseen.
-class QuietHost : public EstimationHost {
-public:
-    void logError(const QString& message) override { out << "  log: " << message << Qt::endl; }
-    int showMessage(const QString& prompt, const QString& title, int buttonSet, int) override {
-        out << "  [" << title << "] " << prompt << Qt::endl;
-        return buttonSet == 4 ? 7 : 1;
-    }
-    QString programTitle() const override { return QStringLiteral("Vostra"); }
-    void setStatusText(const QString&) override {}
-    void showProgress(int) override {}
-    void setProgressValue(int) override {}
-    void hideProgress() override {}
-    void setHourglass(bool) override {}
-};
 
 qint64 count(dao::Database& db, const QString& sql) {
     return db.OpenRecordset(sql).Fields(0).toLongLong();

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <fcntl.h>
 #include <iostream>
-#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -63,29 +62,6 @@ int writeOnce(const char* path) {
     sqlite3_busy_timeout(db, 200);
     const int rc = sqlite3_exec(db, "INSERT INTO tblUnit VALUES (60, 'Other')", nullptr, nullptr, nullptr);
     std::cout << rc << std::endl;
-    sqlite3_close(db);
-    return 0;
-}
-
-// Child mode: another user's program that saves every `everyMs` with a wait for locks of `waitMs`,
-// until a line comes on its input; then prints how many saves went in and how many were refused.
-int saveLoop(const char* path, int waitMs, int everyMs) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
-    sqlite3_busy_timeout(db, waitMs);
-    std::cout << "saving" << std::endl;
-    int saved = 0, refused = 0;
-    pollfd input{0, POLLIN, 0};
-    while (::poll(&input, 1, everyMs) == 0) {
-        if (sqlite3_exec(db, "BEGIN; INSERT INTO tblSaves DEFAULT VALUES; COMMIT;", nullptr, nullptr,
-                         nullptr) == SQLITE_OK) {
-            ++saved;
-        } else {
-            ++refused;
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    }
-    std::cout << saved << ' ' << refused << std::endl;
     sqlite3_close(db);
     return 0;
 }
@@ -544,20 +520,14 @@ private slots:
                  3);
         QCOMPARE(check->state(), detail::FileCheck::State::Running);
 
-        QProcess saver;
-        saver.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--save-loop"), path, "400", "100"});
-        QVERIFY(saver.waitForReadyRead(10000));
-        QCOMPARE(saver.readLine().trimmed(), QByteArray("saving"));
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 100,
+                                             400);
         QVERIFY(check->wait());
-        saver.write("stop\n");
-        QVERIFY(saver.waitForFinished(10000));
-        const QList<QByteArray> counts = saver.readAll().trimmed().split(' ');
-        QCOMPARE(counts.size(), 2);
-        QCOMPARE(counts[1].toInt(), 0); // refused
-        QVERIFY2(counts[0].toInt() >= 3, counts[0].constData());
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 3, qPrintable(QString::number(saves.saved)));
         mine.Execute("INSERT INTO tblPermit VALUES (200001, 'Ours', 'Ours', 'Ours')");
-        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblSaves").Fields(0).toInt(), counts[0].toInt());
+        QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblSaves").Fields(0).toInt(), saves.saved);
         mine.Close();
     }
 
@@ -881,8 +851,6 @@ private slots:
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
-    if (argc == 5 && std::string(argv[1]) == "--save-loop")
-        return saveLoop(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
     const int child = testsupport::runChildMode(argc, argv);
     if (child >= 0) return child;

@@ -107,33 +107,30 @@ QHash<QString, int> outputCounts(const QString& path, int estimateId) {
     return counts;
 }
 
-// A season whose estimate runs long enough to be caught part-way.
-QString longSeason(const testsupport::Sandbox& box, const QString& name) {
+// A small season (two units, two species, one gear, three weeks) with the given replicates, at `name`.
+QString smallSeason(const testsupport::Sandbox& box, const QString& name, int replicates) {
     seasonbuild::SeasonShape shape;
     shape.units = 2;
     shape.species = 2;
     shape.gears = 1;
     shape.weeks = 3;
     shape.interviews = 12;
-    shape.replicates = 20000;
+    shape.replicates = replicates;
     const QString path = box.path(name);
     seasonbuild::buildSeason(path, shape);
     return path;
+}
+
+// A season whose estimate runs long enough to be caught part-way.
+QString longSeason(const testsupport::Sandbox& box, const QString& name) {
+    return smallSeason(box, name, 20000);
 }
 
 // A season whose estimate (estimate 1) has run, with another estimate's output beside it, both
 // finished; estimate 1's output then grown to about a million rows in each of its two biggest
 // tables, so that deleting it takes seconds.
 QString bigFinishedSeason(const testsupport::Sandbox& box, const QString& name) {
-    seasonbuild::SeasonShape shape;
-    shape.units = 2;
-    shape.species = 2;
-    shape.gears = 1;
-    shape.weeks = 3;
-    shape.interviews = 12;
-    shape.replicates = 3;
-    const QString path = box.path(name);
-    seasonbuild::buildSeason(path, shape);
+    const QString path = smallSeason(box, name, 3);
     for (const int id : {seasonbuild::kEstimateId, seasonbuild::kWholePeriodRatioOfMeansId}) {
         RecordingHost host;
         if (runtest::runEstimate(path, id, host) != RunOutcome::Completed) qFatal("the estimate did not run");
