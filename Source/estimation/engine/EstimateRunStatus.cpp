@@ -58,9 +58,12 @@ bool lockByte(int fd, off_t start, short type) {
 
 // Not an errno: a lock file in the shared folder made by a user who may not write the survey file.
 constexpr int kNotMadeByAUser = -1;
+constexpr int kHasAnotherName = -2;
 
 QString reasonOf(int error) {
     if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
+    if (error == kHasAnotherName)
+        return QStringLiteral("it has another name (a hard link), and may be the survey file itself");
     if (error == EISDIR) return QStringLiteral("it is not a plain file");
     if (error == kNotMadeByAUser)
         return QStringLiteral("it was made by a user who may not write the survey file");
@@ -123,14 +126,37 @@ LockFile failure(const QString& lockFile, int error, const char* what = "opened"
                         .arg(lockFile, QLatin1String(what), reasonOf(error))};
 }
 
+// A descriptor that may be of the survey file: closing it would drop SQLite's locks on the file, so it
+// stays open until the process ends.
+void keepOpen(int fd) {
+    static std::mutex kept;
+    static std::vector<int> descriptors;
+    std::lock_guard lock(kept);
+    descriptors.push_back(fd);
+}
+
 // Opens the lock file without following a link at its name, and only when it is a plain file (a
 // pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
+//
+// A lock file is never a hard link: one with a second name may be the survey file (or its journal)
+// under that name, and closing a descriptor of it would drop every lock SQLite holds on the file in
+// this process. Such a file is not opened; one that is found to have a second name only once it is
+// open is kept open for the life of the process, never closed.
 LockFile openLockFile(const QString& lockFile, int access) {
-    const int fd =
-        ::open(QFile::encodeName(lockFile).constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(lockFile);
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_nlink > 1)
+        return failure(lockFile, kHasAnotherName);
+    const int fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure(lockFile, errno);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    const int error = errno;
+    if (!known || (S_ISREG(st.st_mode) && st.st_nlink > 1)) {
+        keepOpen(fd);
+        return failure(lockFile, known ? kHasAnotherName : error);
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return failure(lockFile, EISDIR);
     }

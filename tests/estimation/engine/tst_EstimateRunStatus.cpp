@@ -489,6 +489,47 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY(!QFileInfo::exists(target));
     }
 
+    // A hard link to the survey file planted at the lock file's name: marking a run, testing for one and
+    // looking for any run before an upgrade never open it, for closing that descriptor would drop the
+    // locks that SQLite holds on the file, and another program's save would then go into the file
+    // beside this program's unfinished one.
+    void aLockFileThatIsTheSurveyFileKeepsTheFilesLocks() {
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString());
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QFile::remove(lockFile);
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(lockFile).constData()) == 0);
+
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY)"));
+        ws.BeginTrans();
+        db.Execute(QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
+
+        const QString reason = QStringLiteral("another name (a hard link)");
+        {
+            const EstimateRunStatus::RunMark mark(path, 1);
+            QVERIFY(!mark.held() && !mark.heldElsewhere());
+            QVERIFY2(mark.why().contains(lockFile) && mark.why().contains(reason), qPrintable(mark.why()));
+        }
+        const EstimateRunStatus::MarkTest test = EstimateRunStatus::testMark(path, 1);
+        QCOMPARE(test.mark, EstimateRunStatus::MarkTest::Mark::Untestable);
+        QVERIFY2(test.why.contains(reason), qPrintable(test.why));
+        QVERIFY(!EstimateRunStatus::anyRunInProgress(path));
+
+        // The other program, which does not wait, finds the file still held by this one.
+        testsupport::OtherProcessSaver other(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 50,
+                                             0);
+        QTest::qWait(400);
+        const testsupport::OtherProcessSaver::Saves saves = other.stop();
+        QCOMPARE(saves.saved, 0);
+        QVERIFY(saves.refused > 0);
+        ws.CommitTrans();
+        db.Close();
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM tblSaves")), 1);
+    }
+
     // Another user account that may write the survey file may mark runs of it too: the lock file takes
     // the survey file's group and permissions (also one left with others by an earlier version), so
     // such a user's run sees the first user's run and the other way round.
