@@ -50,7 +50,9 @@ public:
     // does the work, so that its windows can say so and go on painting. Nothing is told unless a
     // program sets a notice.
     struct UpdateProgress {
-        enum class Work { Update, Check };
+        // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
+        // waits for it (both with the check's progress).
+        enum class Work { Update, Check, CheckBeforeUpdate };
         QString path;
         int percent = 0;
         bool done = false;

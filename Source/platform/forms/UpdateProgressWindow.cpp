@@ -74,9 +74,14 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         g_window = new UpdateProgressWindow(program);
         g_pointer = std::make_unique<WaitCursor>();
     }
+    using Work = dao::DBEngine::UpdateProgress::Work;
     const QString what =
-        progress.work == dao::DBEngine::UpdateProgress::Work::Check
+        progress.work == Work::Check
             ? QStringLiteral("Checking the survey database for damage before its first save.  Please wait...")
+        : progress.work == Work::CheckBeforeUpdate
+            ? QStringLiteral("Checking the survey database for damage before bringing it up to date for this "
+                             "version of %1.  Please wait...")
+                  .arg(program)
             : QStringLiteral(
                   "Bringing the survey database up to date for this version of %1.  Please wait...")
                   .arg(program);
