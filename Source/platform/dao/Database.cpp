@@ -135,6 +135,9 @@ qint64 RowReader::integer(int column) const {
 QVariant RowReader::value(int column) const {
     return detail::columnValue(m_st, column, column < m_declTypes.size() ? m_declTypes[column] : QString());
 }
+QVariant RowReader::storedValue(int column) const {
+    return detail::columnValue(m_st, column, QString());
+}
 
 QStringList Database::QueryDefNames() const {
     const Recordset rs =
