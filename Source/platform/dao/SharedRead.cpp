@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -46,6 +47,18 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
         c.statement = PreparedStatement(m_database, q.sql);
         cursors.push_back(std::move(c));
     }
+    sqlite3* handle = m_database.connection()->handle();
+    sqlite3_progress_handler(
+        handle, 1000,
+        [](void* self) {
+            auto* read = static_cast<SharedRead*>(self);
+            if (!read->m_cuttable || read->m_windowClock.elapsed() < kLongestWindowMs) return 0;
+            read->m_cut = true;
+            return 1;
+        },
+        this);
+    const auto removeHandler =
+        qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
     try {
         for (int passes = 0;; ++passes) {
             if (passes > 0 && restart) restart();
@@ -114,8 +127,6 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
                 ++at;
                 continue;
             }
-            QElapsedTimer window;
-            window.start();
             const quint64 left = quint64(c.last) - quint64(c.next);
             const qint64 upTo = left < quint64(m_window) ? c.last : c.next + m_window - 1;
             c.statement.bindInt(1, c.next);
@@ -123,22 +134,40 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
             int index = 3;
             for (const QVariant& value : c.query->values)
                 c.statement.bind(index++, value);
-            while (c.statement.step()) {
-                c.query->row(c.statement);
-                ++m_figures.rows;
+            // A window of rowids sized on sparse rowids can meet dense ones: one that runs too long is
+            // cut (through SQLite's progress handler), and the next goes on after its last row.
+            m_cut = false;
+            m_windowClock.start();
+            m_cuttable = m_window > kLeastWindow;
+            bool any = false;
+            qint64 lastRow = 0;
+            try {
+                while (c.statement.step()) {
+                    c.query->row(c.statement);
+                    ++m_figures.rows;
+                    any = true;
+                    lastRow = c.statement.columnInt(0);
+                }
+            } catch (const AppError&) {
+                if (!m_cut) throw;
+                c.statement.reset();
             }
-            if (upTo == c.last) {
+            m_cuttable = false;
+            const qint64 took = m_windowClock.nsecsElapsed();
+            const qint64 through = m_cut ? (any ? lastRow : c.next - 1) : upTo;
+            if (through == c.last) {
                 c.done = true;
                 ++at;
             } else {
-                c.next = upTo + 1;
+                c.next = through + 1;
             }
-            // The next window does about kWindowMs of work, whatever the rows cost and however
-            // sparse the rowids are.
-            const qint64 took = window.nsecsElapsed();
-            if (took < kWindowMs * 500000 && m_window < (qint64(1) << 24))
+            // The next window does about kWindowMs of work, whatever the rows cost and however sparse
+            // the rowids are.
+            if (m_cut)
+                m_window = std::max(kLeastWindow, m_window / 8);
+            else if (took < kWindowMs * 500000 && m_window < (qint64(1) << 62))
                 m_window *= 2;
-            else if (took > kWindowMs * 2000000 && m_window > 64)
+            else if (took > kWindowMs * 2000000 && m_window > kLeastWindow)
                 m_window /= 2;
 
             if (writerAt < 0 && writerCame()) {

@@ -4,6 +4,7 @@
 #include "PreparedStatement.h"
 #include "Workspace.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariantList>
 #include <QtGlobal>
@@ -77,11 +78,14 @@ public:
     // that need not share the file (a small file, a test).
     static void readAtOnce(const Database& database, const Query& query);
 
-    // Work per window of rows; the longest between two yields; the rest of the first pass a writer
+    // Work per window of rows, the most a window may take before it is cut, and the fewest rowids of
+    // one (never cut); the longest between two yields; the rest of the first pass a writer
     // may wait for; how long a writer is waited for before a piece; how long the pieces read beside
     // a writer that holds the write lock longer than that; the passes that step aside before one that
     // reads to its end.
     static constexpr qint64 kWindowMs = 4;
+    static constexpr qint64 kLongestWindowMs = 20;
+    static constexpr qint64 kLeastWindow = 64;
     static constexpr qint64 kYieldMs = 10;
     static constexpr qint64 kGraceMs = 150;
     static constexpr qint64 kWaitForWriterMs = 250;
@@ -114,6 +118,9 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_schemaVersion = -1;
     qint64 m_window = 4096; // rowids per window, sized to kWindowMs
+    QElapsedTimer m_windowClock;
+    bool m_cuttable = false; // a window may be cut now
+    bool m_cut = false;      // the window was cut
 };
 
 } // namespace dao
