@@ -141,6 +141,31 @@ private slots:
         QCOMPARE(testsupport::errorOf([&] { SharedRead(ws, db).read({wrong}, [] {}); }), 3000L);
         QCOMPARE(ws.transactionLevel(), 0);
         db.Execute(QStringLiteral("DELETE FROM tblFar WHERE ID = 1"));
+
+        // Windows grown over a wide gap meet dense rowids: each is cut short and the next goes on after
+        // its last row, no row read twice or passed over.
+        db.Execute(QStringLiteral("CREATE TABLE tblDense (ID INTEGER PRIMARY KEY)"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO tblDense WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+            "n WHERE i < 60000) SELECT CASE WHEN i <= 5 THEN i ELSE 1000000000000 + i END "
+            "FROM n"));
+        qint64 count = 0, last = 0;
+        bool inOrder = true;
+        SharedRead::Query dense;
+        dense.table = QStringLiteral("tblDense");
+        dense.sql = QStringLiteral("SELECT rowid FROM tblDense NOT INDEXED WHERE rowid >= ? AND rowid <= ? "
+                                   "ORDER BY rowid");
+        dense.row = [&](const PreparedStatement& st) {
+            inOrder = inOrder && st.columnInt(0) > last;
+            last = st.columnInt(0);
+            ++count;
+            spin(2);
+        };
+        SharedRead denseRead(ws, db);
+        denseRead.read({dense}, [] {});
+        QCOMPARE(count, qint64(60000));
+        QVERIFY(inOrder);
+        QCOMPARE(denseRead.figures().passes, 1);
     }
 
     // Another program that holds the write lock and does not commit does not keep the read waiting: it
