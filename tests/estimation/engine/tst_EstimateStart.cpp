@@ -245,8 +245,8 @@ private slots:
     }
 
     // Another user saves every 10 ms, with the 2 s wait of a window, while the start reads a week of
-    // 100,000 interviews (and the window paints): every save gets in, some while the start reads (it
-    // steps aside for them), and the run's output is that of a run without them.
+    // 100,000 interviews: every save gets in, some while the start reads (it steps aside for them), the
+    // window paints meanwhile, and the run's output is that of a run without the saves.
     void anotherProgramsSavesGetInWhileTheStartReads() {
         Estimate e;
         e.species = {1, 2};
@@ -265,7 +265,11 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         SurveyReads reads;
         RecordingHost host;
         // Painting takes its time.
-        host.onYield = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+        std::vector<qint64> yields;
+        host.onYield = [&yields] {
+            yields.push_back(monotonicNs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        };
         QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
         const TimedSaver::Saves saves = saver.stop();
         QCOMPARE(saves.refused, 0);
@@ -274,6 +278,9 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         QVERIFY2(during > 0, qPrintable(QStringLiteral("%1 saves, none while the start read for %2 ms")
                                             .arg(saves.committed.size())
                                             .arg((reads.last - reads.first) / 1000000)));
+        // The window was given the event loop while the start read.
+        QVERIFY(std::count_if(yields.begin(), yields.end(),
+                              [&](qint64 at) { return at > reads.first && at < reads.last; }) >= 3);
         QVERIFY(host.logs.isEmpty());
         for (const QString& table : runtest::outputTables())
             QCOMPARE(tableRows(shared, table), tableRows(alone, table));
