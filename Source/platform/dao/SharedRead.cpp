@@ -47,6 +47,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
         c.statement = PreparedStatement(m_database, q.sql);
         cursors.push_back(std::move(c));
     }
+    if (cursors.empty()) return;
     sqlite3* handle = m_database.connection()->handle();
     sqlite3_progress_handler(
         handle, 1000,
@@ -63,8 +64,8 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
         for (int passes = 0;; ++passes) {
             if (passes > 0 && restart) restart();
             ++m_figures.passes;
-            // Each pass begun again lets a writer wait longer for its end (the pass's own pace, not that of
-            // the writer, decides how it goes); the last one lets writers wait for all of it.
+            // Each pass begun again lets a writer wait twice as long for the rest of it, so that a read
+            // slower than the saves around it still ends; the last one lets writers wait for all of it.
             const qint64 grace = passes + 1 < kPassesThatStepAside ? kGraceMs << passes : -1;
             if (pass(cursors, grace) == PassEnd::Done) break;
         }
@@ -135,7 +136,7 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
             for (const QVariant& value : c.query->values)
                 c.statement.bind(index++, value);
             // A window of rowids sized on sparse rowids can meet dense ones: one that runs too long is
-            // cut (through SQLite's progress handler), and the next goes on after its last row.
+            // cut (through SQLite's progress handler).
             m_cut = false;
             m_windowClock.start();
             m_cuttable = m_window > kLeastWindow;
@@ -154,12 +155,15 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
             }
             m_cuttable = false;
             const qint64 took = m_windowClock.nsecsElapsed();
-            const qint64 through = m_cut ? (any ? lastRow : c.next - 1) : upTo;
-            if (through == c.last) {
-                c.done = true;
-                ++at;
-            } else {
-                c.next = through + 1;
+            // A cut window goes on after its last row (from where it began, when it had none).
+            if (!m_cut || any) {
+                const qint64 through = m_cut ? lastRow : upTo;
+                if (through == c.last) {
+                    c.done = true;
+                    ++at;
+                } else {
+                    c.next = through + 1;
+                }
             }
             // The next window does about kWindowMs of work, whatever the rows cost and however sparse
             // the rowids are.
