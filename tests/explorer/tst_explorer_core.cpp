@@ -1100,25 +1100,41 @@ private slots:
         }
     }
 
-    void theListFetchesRowsAsTheViewAsks() {
+    // A listing whose keys are all read at once (a table, a topic under the question's 10,000
+    // rows) is known to the view whole, so that the view never holds fewer rows than the status
+    // says are listed; the cells are still read only as rows are shown.
+    void aListingReadWholeIsKnownToTheViewWhole_data() {
+        QTest::addColumn<bool>("table");
+        QTest::newRow("a table") << true;
+        QTest::newRow("a topic") << false;
+    }
+    void aListingReadWholeIsKnownToTheViewWhole() {
+        QFETCH(bool, table);
         open(QStringLiteral(
             "INSERT INTO tblHarvesters (HarvesterID, Name) WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL "
-            "SELECT i + 1 FROM n WHERE i < 5000) SELECT i, 'H' || i FROM n;"));
+            "SELECT i + 1 FROM n WHERE i < 5000) SELECT i, 'H' || i FROM n;"
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4998) "
+            "SELECT 1, datetime('2001-01-01', '+' || i || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
         QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
-        explorer->ListProperties(tableNode("tblHarvesters"), false);
+        explorer->ListProperties(table ? tableNode("tblHarvesters") : topicNode(etGearCounts), false);
+        QVERIFY(model->isComplete());
         QCOMPARE(model->totalRows(), 5001L);
-        QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
-        QVERIFY(model->canFetchMore(QModelIndex()));
-        model->fetchMore(QModelIndex());
-        QCOMPARE(model->rowCount(), 2000);
-        while (model->canFetchMore(QModelIndex()))
-            model->fetchMore(QModelIndex());
         QCOMPARE(model->rowCount(), 5001);
+        QVERIFY(!model->canFetchMore(QModelIndex()));
         QCOMPARE(model->text(5000, 0), QStringLiteral("5001"));
-        QCOMPARE(model->text(5000, 2), QStringLiteral("H5000"));
+        if (table) {
+            QCOMPARE(model->text(5000, 2), QStringLiteral("H5000"));
+            QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
+        }
         QCOMPARE(texts.last().first().toString(), QStringLiteral("100% complete"));
         QCOMPARE(model->caption(0), QStringLiteral("Record Num"));
-        QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
+        // A sort keeps every row known.
+        model->sortByColumn(1, SortKind::Text, true);
+        QCOMPARE(model->rowCount(), 5001);
     }
 
     // A long topic shows its first block as soon as those keys are read and reads the others
