@@ -344,20 +344,22 @@ class TestExplorerCore : public QObject {
         return dbs;
     }
 
+    // The explorer's filter, as the filter dialog sets it.
+    void useFilter(const ExplorerFilter& filter) {
+        explorer->setFilter_PaperSheetID(filter.PaperSheetID);
+        explorer->setFilter_MarkedPossibleErrors(filter.MarkedPossibleErrors);
+        explorer->setFilter_DateStart(filter.DateStart);
+        explorer->setFilter_DateEnd(filter.DateEnd);
+        explorer->setFilter_MinCatch(filter.MinCatch);
+        explorer->setFilter_MinGearCount(filter.MinGearCount);
+        explorer->setFilter_MinDaysOpen(filter.MinDaysOpen);
+        explorer->setFilter_ManagementUnitIDsInClause(filter.ManagementUnitIDsInClause);
+        explorer->setFilter_AccessSiteIDsInClause(filter.AccessSiteIDsInClause);
+        explorer->setFilter_GearTypesIDInClause(filter.GearTypesIDInClause);
+        explorer->setFilter_PrimaryObserversInClause(filter.PrimaryObserversInClause);
+    }
     qint64 lifeSteps(long topic, const ExplorerFilter* filter, qint64 budget) {
-        if (filter) {
-            explorer->setFilter_PaperSheetID(filter->PaperSheetID);
-            explorer->setFilter_MarkedPossibleErrors(filter->MarkedPossibleErrors);
-            explorer->setFilter_DateStart(filter->DateStart);
-            explorer->setFilter_DateEnd(filter->DateEnd);
-            explorer->setFilter_MinCatch(filter->MinCatch);
-            explorer->setFilter_MinGearCount(filter->MinGearCount);
-            explorer->setFilter_MinDaysOpen(filter->MinDaysOpen);
-            explorer->setFilter_ManagementUnitIDsInClause(filter->ManagementUnitIDsInClause);
-            explorer->setFilter_AccessSiteIDsInClause(filter->AccessSiteIDsInClause);
-            explorer->setFilter_GearTypesIDInClause(filter->GearTypesIDInClause);
-            explorer->setFilter_PrimaryObserversInClause(filter->PrimaryObserversInClause);
-        }
+        if (filter) useFilter(*filter);
         MessageService::clear();
         MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
         StepCount count(listingConnections(), budget);
@@ -948,6 +950,47 @@ private slots:
                                     .arg(listed.size())
                                     .arg(expected.size())));
         }
+    }
+
+    // A filter that looks for a few records (the possible-errors mark, alone or with a paper
+    // sheet): the first screen costs one pass over the records, each tested no further than it
+    // fails (the mark first, which most records fail), and one read of the rows kept, not a count
+    // of them besides. Counted in the steps of SQLite's machine against those two reads made
+    // plainly; the listing's pass goes by spans of row ids and finds the rows of each record kept,
+    // which costs it less than as many steps again.
+    void aFilterForFewRecordsCostsOnePassAndOneReadOfItsRows_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("the mark") << "**";
+        QTest::newRow("the mark and a paper sheet") << "*F-1*";
+    }
+    void aFilterForFewRecordsCostsOnePassAndOneReadOfItsRows() {
+        QFETCH(QString, sheet);
+        open(sixtyThousandFlights());
+        ExplorerFilter f = wideOpen();
+        f.MarkedPossibleErrors = QStringLiteral("True");
+        f.PaperSheetID = sheet;
+        const ListingQuery q = TopicQueries::listing(etGearCounts, f, g_oDatabase);
+        QVERIFY(q.namesItsRows());
+        qint64 plain = 0;
+        {
+            StepCount count(listingConnections(), 0);
+            g_oDatabase.ForEachRow(QStringLiteral("SELECT rowid FROM tblGearCount_Flight WHERE "
+                                                  "MarkedForPossibleErrors <> 0 AND PaperSheetID LIKE ?"),
+                                   {ExplorerFilter::likePattern(sheet)},
+                                   [](const dao::RowReader&) { return true; });
+            QVERIFY(ExplorerListModel::readRowKeys(g_oDatabase, q).size() > 100);
+            plain = count.steps();
+        }
+        useFilter(f);
+        qint64 listed = 0;
+        {
+            StepCount count(listingConnections(), 0);
+            explorer->ListProperties(topicNode(etGearCounts), true);
+            listed = count.steps();
+        }
+        QCOMPARE(model->totalRows(), long(ExplorerListModel::readRowKeys(g_oDatabase, q).size()));
+        QVERIFY2(listed <= plain * 2,
+                 qPrintable(QStringLiteral("%1 steps; the plain reads %2").arg(listed).arg(plain)));
     }
 
     // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever
