@@ -3,6 +3,7 @@
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
 #include "dao/RowSet.h"
+#include "dao/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 
@@ -18,7 +19,8 @@ namespace {
 std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query, const QString& sortTerm,
                              const ExplorerListModel::Progress& progress, long expected = 0) {
     std::vector<qint64> keys;
-    if (query.keysNeedSorting(sortTerm) && !query.isFiltered()) {
+    // Rows named by their places are read with their primary keys, by which their cells are found.
+    if (query.keysNeedSorting(sortTerm) && !query.isFiltered() && !query.rowPlaces) {
         // A whole table in the order of its keys: when no key is missing between the lowest and the
         // highest, the keys are known without reading them (one statement, so the three agree).
         qint64 n = 0, lowest = 0, highest = -1;
@@ -42,6 +44,7 @@ std::vector<qint64> readKeys(const dao::Database& db, const ListingQuery& query,
     const ListingQuery::Statement st = query.keys(sortTerm);
     db.ForEachRow(st.sql, st.params, [&](const dao::RowReader& r) {
         keys.push_back(r.integer(0));
+        if (query.rowPlaces) query.rowPlaces->note(keys.back(), r, 1);
         if (progress) progress(long(keys.size()));
         return true;
     });
@@ -133,9 +136,14 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
     m_rowIcon = rowIcon;
     m_keyMaker = std::move(keyMaker);
     m_marked.clear();
+    dao::RowPages::KeyValues keyValues;
+    if (m_query.rowPlaces)
+        keyValues = [places = m_query.rowPlaces](qint64 key, QVariantList& params) {
+            places->bind(key, params);
+        };
     m_pages.setSource(
         reader(true), [q = m_query](int keyCount) { return q.cellsSql(keyCount); },
-        int(m_query.columns.size()));
+        int(m_query.columns.size()), std::move(keyValues));
     // Every key is read: the view knows every row (a listing still to be read is begun empty).
     m_exposed = long(m_keys.size());
     m_endWanted = false;

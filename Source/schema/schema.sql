@@ -1,7 +1,7 @@
 PRAGMA application_id = 1448301650;
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 
--- Survey database of Vostra and Tabulo, schema version 3.
+-- Survey database of Vostra and Tabulo, schema version 4.
 --
 -- Storage habits, the same in every table:
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a
@@ -628,6 +628,15 @@ CREATE TABLE tblOUTPUT_SpecialCasesToReview (
   Cpue             REAL,
   PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
 );
+
+-- The survey file itself: a random identifier made with the file, which no other file has (a copy
+-- keeps it). The programs name the marks they leave of their use of the file in the machine's shared
+-- folder after it, so that nobody who cannot read the file can know their names. One row.
+CREATE TABLE tblSurveyFile (
+  SurveyFileID INTEGER PRIMARY KEY CHECK (SurveyFileID = 1),
+  Identifier   BLOB NOT NULL CHECK (length(Identifier) = 16)
+);
+INSERT INTO tblSurveyFile (SurveyFileID, Identifier) VALUES (1, randomblob(16));
 
 -- Whether the last run of each estimate finished: the replicates it planned and stored (whole ones,
 -- committed with their output rows). Output of an estimate whose row says RunFinished 0 is not an

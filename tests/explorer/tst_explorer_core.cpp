@@ -506,6 +506,59 @@ private slots:
         }
     }
 
+    // A page of a big table without rowids costs about what a page of a table with rowids of the same
+    // size costs, wherever it lies: its own rows, not a numbering of the table (in the steps of
+    // SQLite's machine, whatever the machine's speed).
+    void aPageOfATableWithoutRowidsCostsItsOwnRows() {
+        const QString fill =
+            QStringLiteral(" WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "SELECT 'c' || (i % 1601), 1000 + i, 'note ' || i FROM n;");
+        open("CREATE TABLE tblWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+             "PRIMARY KEY (Code, Year));"
+             "INSERT INTO tblWithRowids" +
+             fill +
+             "CREATE TABLE tblWithout (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+             "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+             "INSERT INTO tblWithout" +
+             fill);
+        auto pageSteps = [&](const char* table) {
+            MessageService::queueAnswer(vb::OK);
+            explorer->ListProperties(tableNode(table), false);
+            MessageService::clear();
+            if (model->totalRows() != 20000) return qint64(-1);
+            model->values(0);
+            // The last row, then the middle: each a page of its own, not read before.
+            qint64 most = 0;
+            for (long at : {19999L, 10000L}) {
+                StatementSteps steps(listingConnections());
+                if (model->values(at).isEmpty()) return qint64(-1);
+                most = std::max(most, steps.all());
+            }
+            return most;
+        };
+        const qint64 withRowids = pageSteps("tblWithRowids");
+        const qint64 without = pageSteps("tblWithout");
+        QVERIFY(withRowids > 0);
+        QVERIFY(without > 0);
+        QVERIFY2(
+            without < 3 * withRowids,
+            qPrintable(QStringLiteral("%1 steps for a page, %2 with rowids").arg(without).arg(withRowids)));
+        // The rows are the table's, in the order of its key.
+        for (long at : {0L, 10000L, 19999L}) {
+            QStringList stored;
+            g_oDatabase.ForEachRow("SELECT * FROM tblWithout ORDER BY Code, Year LIMIT 1 OFFSET ?",
+                                   {qlonglong(at)}, [&stored](const dao::RowReader& r) {
+                                       for (int c = 0; c < r.columnCount(); ++c)
+                                           stored << r.value(c).toString();
+                                       return false;
+                                   });
+            QStringList listed;
+            for (const QVariant& v : model->values(at))
+                listed << v.toString();
+            QCOMPARE(listed, stored);
+        }
+    }
+
     void topicListingsHaveTheirColumnsJoinsAndOrder_data() {
         QTest::addColumn<long>("topic");
         QTest::addColumn<QStringList>("captions");

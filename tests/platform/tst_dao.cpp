@@ -7,6 +7,9 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/RowPages.h"
+#include "dao/SqliteConnection.h"
+#include "dao/TableRowKey.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,8 +17,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -62,6 +67,57 @@ int writeOnce(const char* path) {
     sqlite3_busy_timeout(db, 200);
     const int rc = sqlite3_exec(db, "INSERT INTO tblUnit VALUES (60, 'Other')", nullptr, nullptr, nullptr);
     std::cout << rc << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
+// Child mode: another program whose saves hold the file a while each, one right after another
+// (BEGIN EXCLUSIVE for 150 ms, then the file free for 20 ms), until told to stop; prints how many
+// saves went in and how many were refused.
+int busySaves(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path, &db);
+    sqlite3_busy_timeout(db, 2000);
+    std::cout << "saving" << std::endl;
+    int saved = 0, refused = 0;
+    pollfd input{0, POLLIN, 0};
+    while (::poll(&input, 1, 20) == 0) {
+        bool ok = sqlite3_exec(db, "BEGIN EXCLUSIVE; UPDATE tblUnit SET Name = Name WHERE UnitID = 1",
+                               nullptr, nullptr, nullptr) == SQLITE_OK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ++(ok ? saved : refused);
+    }
+    std::cout << saved << ' ' << refused << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
+// Child mode: another program that switches the file to a write-ahead log and saves into it: some
+// saves written back into the file, the later ones (a new table among them) only in the log. Then it
+// holds the file open until told to go, or until it is killed, which leaves the log beside the file.
+int logWriter(const char* path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path, &db);
+    const char* saves = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                        "INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL "
+                        "SELECT i + 1 FROM n "
+                        "WHERE i < 6000) SELECT i, printf('Unit %d logged and written back', i) FROM n; "
+                        "PRAGMA wal_checkpoint(PASSIVE); "
+                        "CREATE TABLE tblLogged (LoggedID INTEGER PRIMARY KEY, Note TEXT NOT NULL); "
+                        "CREATE INDEX idxLoggedNote ON tblLogged (Note); "
+                        "INSERT INTO tblLogged WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                        "n WHERE i < 2000) "
+                        "SELECT i, printf('only in the log %d', i) FROM n; "
+                        "DELETE FROM tblUnit WHERE UnitID BETWEEN 100 AND 1500;";
+    if (sqlite3_exec(db, saves, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::cout << "failed " << sqlite3_errmsg(db) << std::endl;
+        return 3;
+    }
+    std::cout << "logged" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
     sqlite3_close(db);
     return 0;
 }
@@ -489,6 +545,220 @@ private slots:
         QCOMPARE(contents(path), before);
     }
 
+    // A file cut short, or with a damaged header, is damaged in the check's own verdict, not a file it
+    // could not check (whatever the open's own reading of the header finds first).
+    void aCutOrHeaderDamagedFileIsDamagedToTheCheck_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut at the end of a page") << "cut" << -1 << QByteArray();
+        QTest::newRow("cut inside a page") << "cut" << -2 << QByteArray();
+        QTest::newRow("cut to its first page") << "cut" << 4096 << QByteArray();
+        QTest::newRow("cut inside its header") << "cut" << 60 << QByteArray();
+        QTest::newRow("the header's name") << "header" << 0 << QByteArray("SQLite format 2");
+        QTest::newRow("the page size") << "header" << 16 << QByteArray("\x00\x03", 2);
+        QTest::newRow("the payload fractions") << "header" << 21 << QByteArray("\x20\x20\x20", 3);
+        QTest::newRow("the page count") << "header" << 28 << QByteArray("\x00\x10\x00\x00", 4);
+        QTest::newRow("the layout's format") << "header" << 44 << QByteArray("\x00\x00\x00\x09", 4);
+        QTest::newRow("the first page's kind") << "header" << 100 << QByteArray("\x07", 1);
+    }
+    void aCutOrHeaderDamagedFileIsDamagedToTheCheck() {
+        QFETCH(QString, damage);
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        const QString path = box.path(QStringLiteral("cut-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            QString::fromUtf8(kScript) +
+                "INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT "
+                "i + 1 FROM n WHERE i < 3000) SELECT i, printf('Unit %d with a long name to fill pages', "
+                "i) FROM n;");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (damage == "cut") {
+            const qint64 middle = f.size() / 4096 / 2 * 4096;
+            QVERIFY(f.resize(at == -1 ? middle : at == -2 ? middle + 1000 : at));
+        } else {
+            QVERIFY(f.seek(at));
+            f.write(bytes);
+        }
+        f.close();
+
+        const auto check = detail::FileCheck::of(path, false);
+        QVERIFY(!check->wait());
+        const AppError failure = check->failure(QStringLiteral("test"));
+        QVERIFY2(failure.number() == err::Corrupt && failure.description().contains("is damaged"),
+                 qPrintable(QStringLiteral("%1: %2").arg(failure.number()).arg(failure.description())));
+    }
+
+    // Another program's lock met by the check is a wait, never a verdict. A check in the background
+    // waits as long as it takes; the check an open waits for waits as long as a lock is waited for,
+    // getting in between another program's saves that hold the file one right after another, and only
+    // a lock held longer refuses the file, as locked like any lock. The other program's saves all go
+    // in meanwhile.
+    void aLockMetByTheCheckIsAWait_data() {
+        QTest::addColumn<bool>("inBackground");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("in the background, a lock held 1.5 s") << true << "held a while";
+        QTest::newRow("at the open, beside saves one after another") << false << "saving";
+        QTest::newRow("at the open, a lock held past the wait") << false << "held past the wait";
+    }
+    void aLockMetByTheCheckIsAWait() {
+        QFETCH(bool, inBackground);
+        QFETCH(QString, other);
+        db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
+                   "+ 1 FROM n WHERE i < 3000) SELECT i, printf('Unit %d with a long name to fill pages', i) "
+                   "FROM n");
+        db.Close();
+        std::unique_ptr<testsupport::OtherProcessLock> lock;
+        QProcess saver;
+        if (other == "saving") {
+            saver.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--busy-saves"), file});
+            QVERIFY(saver.waitForReadyRead(10000));
+            QCOMPARE(saver.readLine().trimmed(), QByteArray("saving"));
+        } else {
+            lock = std::make_unique<testsupport::OtherProcessLock>(
+                file, testsupport::OtherProcessLock::Kind::Exclusive);
+        }
+        const auto check =
+            detail::FileCheck::of(file, inBackground, other == "held past the wait" ? 300 : 2000);
+        if (inBackground) {
+            QTest::qWait(1500);
+            lock.reset();
+        }
+        const bool passed = check->wait();
+        const AppError failure = passed ? AppError() : check->failure(QStringLiteral("test"));
+        if (other == "saving") {
+            saver.write("stop\n");
+            QVERIFY(saver.waitForFinished(10000));
+            QCOMPARE(saver.readAll().trimmed().split(' ').value(1), QByteArray("0"));
+        }
+        if (other == "held past the wait") {
+            QCOMPARE(failure.number(), err::ReadLock);
+            QVERIFY2(failure.description().contains("locked"), qPrintable(failure.description()));
+        } else {
+            QVERIFY2(passed,
+                     qPrintable(QStringLiteral("%1: %2").arg(failure.number()).arg(failure.description())));
+        }
+    }
+
+    // A sound file that another program switched to a write-ahead log is no damage. While that program
+    // has it open, an open to save says the file is in use by it, and an open only to read reads it as
+    // SQLite does; once that program has stopped without closing the file, its log left beside it, the
+    // open brings the file back to the rollback journal with everything the log held.
+    void aFileInAWriteAheadLogIsNoDamage_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("held by the other program, checked at open") << false << false;
+        QTest::newRow("held by the other program, checked in the background") << false << true;
+        QTest::newRow("left by a killed program, checked at open") << true << false;
+        QTest::newRow("left by a killed program, checked in the background") << true << true;
+    }
+    void aFileInAWriteAheadLogIsNoDamage() {
+        QFETCH(bool, killed);
+        QFETCH(bool, inBackground);
+        const QString path = box.path(QStringLiteral("log-%1.db3").arg(QTest::currentDataTag()));
+        for (const char* end : {"", "-wal", "-shm"})
+            QFile::remove(path + end);
+        testsupport::createBareDatabase(
+            path,
+            QString::fromUtf8(kScript) +
+                "INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT "
+                "i + 1 FROM n WHERE i < 3000) SELECT i, printf('Unit %d with a long name to fill pages', "
+                "i) FROM n;");
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(inBackground ? 0 : limit);
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--log-writer"), path});
+        QVERIFY(writer.waitForReadyRead(10000));
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("logged"));
+        const auto countOf = [](const Database& d, const char* sql) {
+            return d.OpenRecordset(QString::fromUtf8(sql)).Fields(0).toLongLong();
+        };
+        if (killed) {
+            writer.kill();
+            QVERIFY(writer.waitForFinished(10000));
+            QVERIFY(QFile::exists(path + "-wal"));
+        } else {
+            AppError failure;
+            try {
+                DBEngine::CreateWorkspace().OpenDatabase(path);
+            } catch (const AppError& e) {
+                failure = e;
+            }
+            QVERIFY2(err::isLock(failure.number()) &&
+                         failure.description().contains("in use by another program"),
+                     qPrintable(QStringLiteral("%1: %2").arg(failure.number()).arg(failure.description())));
+            Database reading = DBEngine::CreateWorkspace().OpenDatabase(path, false, true);
+            QVERIFY(detail::FileCheck::of(path, true)->wait());
+            QCOMPARE(countOf(reading, "SELECT COUNT(*) FROM tblLogged"), 2000LL);
+            reading.Close();
+            writer.write("go\n");
+            QVERIFY(writer.waitForFinished(10000));
+        }
+
+        Workspace ours = DBEngine::CreateWorkspace();
+        Database opened = ours.OpenDatabase(path);
+        QVERIFY(detail::FileCheck::of(path, true)->wait());
+        QCOMPARE(opened.OpenRecordset("PRAGMA journal_mode").Fields(0).toString(), QStringLiteral("delete"));
+        QVERIFY(!QFile::exists(path + "-wal"));
+        QCOMPARE(countOf(opened, "SELECT COUNT(*) FROM tblLogged"), 2000LL);
+        QCOMPARE(countOf(opened, "SELECT COUNT(*) FROM tblUnit"), 2 + 2901 + 1001 - 1401LL);
+        opened.Execute("INSERT INTO tblLogged VALUES (2001, 'ours')");
+        QCOMPARE(opened.OpenRecordset("PRAGMA integrity_check").Fields(0).toString(), QStringLiteral("ok"));
+        opened.Close();
+    }
+
+    // A required column of a big table, checked by rows, with no value in one row is found, for every
+    // kind of required column: SQLite answers "IS NULL" of such a column from its declaration, without
+    // reading the row.
+    void aNullInARequiredColumnOfABigTableIsFound_data() {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("a text") << "Name";
+        QTest::newRow("a key of a unique index") << "Code";
+        QTest::newRow("one with a default") << "Kind";
+        QTest::newRow("a number") << "Seats";
+    }
+    void aNullInARequiredColumnOfABigTableIsFound() {
+        QFETCH(QString, column);
+        const QString path = box.path(QStringLiteral("null-%1.db3").arg(column));
+        QFile::remove(path);
+        // Some 3 MB: more than a table SQLite's own check takes whole.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT, Code TEXT, Kind TEXT "
+            "DEFAULT 'A', Seats INTEGER); CREATE UNIQUE INDEX idxPermitCode ON tblPermit (Code); CREATE "
+            "INDEX idxPermitKind ON tblPermit (Kind); INSERT INTO tblPermit WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) SELECT i, printf('Permit holder "
+            "%06d of the lower river', i), printf('X%06d', i), 'A', i % 7 FROM n;");
+        testsupport::runScriptOn(
+            path,
+            QStringLiteral("UPDATE tblPermit SET %1 = NULL WHERE PermitID = 31234; PRAGMA writable_schema "
+                           "= ON; UPDATE sqlite_master SET sql = 'CREATE TABLE tblPermit (PermitID INTEGER "
+                           "PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT NULL, Kind TEXT NOT NULL "
+                           "DEFAULT ''A'', Seats INTEGER NOT NULL)' WHERE name = 'tblPermit';")
+                .arg(column));
+        QVERIFY(numberOn(path, "SELECT sum(pgsize) FROM dbstat WHERE name = 'tblPermit'") >
+                detail::FileCheck::wholeTableLimit());
+        const QByteArray before = contents(path);
+
+        AppError failure;
+        try {
+            DBEngine::CreateWorkspace().OpenDatabase(path);
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        QCOMPARE(failure.number(), err::Corrupt);
+        QVERIFY2(
+            failure.description().contains(
+                QStringLiteral("row 31234 of tblPermit has no value in its required column %1").arg(column)),
+            qPrintable(failure.description()));
+        QCOMPARE(contents(path), before);
+    }
+
     // The background check of a big file keeps nothing back: reads that SQLite prepares as writes of
     // its layout (json_each, the pragma functions) do not wait for it; another program saving every
     // 100 ms, waiting for locks a fifth of the usual 2 s, gets every save in while it runs; and our
@@ -785,6 +1055,140 @@ private slots:
         QCOMPARE(errorOf([&] { db.TableDefs("tblNothing"); }), err::ItemNotFound);
     }
 
+    // A table listed by the places of its rows (one without rowids, or whose columns take every name
+    // of the rowid) shows every row with its cells in the order of its primary key as the table
+    // declares it, also sorted by another column, and a page of its cells costs about what a page of
+    // a table with rowids of the same size costs, wherever it lies: not a numbering of the table.
+    void pagesOfTablesListedByPlaceCostTheirOwnRows() {
+        const long rows = 20000;
+        struct Case {
+            const char* name;
+            const char* create;
+            const char* fill;  // from the numbers i of n
+            const char* order; // the table's order, as plain SQL
+        };
+        const Case cases[] = {
+            {"rowids", "CREATE TABLE t (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT)",
+             "SELECT 'c' || (i % 97), 2000 + i % 13, 'n' || (i * 7 % 101) FROM n", "rowid"},
+            {"a composite key",
+             "CREATE TABLE t (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, PRIMARY KEY (Code, "
+             "Year)) "
+             "WITHOUT ROWID",
+             "SELECT 'c' || (i % 1601), 1000 + i, 'n' || (i * 7 % 101) FROM n", "Code, Year"},
+            // Dates that are no dates of the program's form, numbers, reals, texts that look like
+            // numbers and blobs in one key: each found again as it is stored.
+            {"keys of mixed types",
+             "CREATE TABLE t (Seen DATETIME NOT NULL, K NOT NULL, Note TEXT, PRIMARY KEY (Seen, K)) WITHOUT "
+             "ROWID",
+             "SELECT CASE i % 3 WHEN 0 THEN '2009-03-0' || (i % 9 + 1) WHEN 1 THEN '2009-03-05 14:30:00' "
+             "ELSE i % 5 END, CASE i % 4 WHEN 0 THEN i WHEN 1 THEN i + 0.5 WHEN 2 THEN '' || i "
+             "ELSE CAST('b' || i AS BLOB) END, 'n' || (i * 7 % 101) FROM n",
+             "Seen, K"},
+            {"a descending key in its own collation",
+             "CREATE TABLE t (Name TEXT NOT NULL, N INTEGER NOT NULL, Note TEXT, "
+             "PRIMARY KEY (Name COLLATE NOCASE DESC, N)) WITHOUT ROWID",
+             "SELECT CASE i % 2 WHEN 0 THEN 'Name' || (i % 700) ELSE 'nAME' || (i % 700) || 'x' END, i, "
+             "'n' || (i * 7 % 101) FROM n",
+             "Name COLLATE NOCASE DESC, N"},
+            {"a table whose columns take every name of the rowid",
+             "CREATE TABLE t (rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL PRIMARY KEY, Note TEXT)",
+             "SELECT 'r' || i, NULL, 'o' || (i * 7919 % 20011), 'n' || (i * 7 % 101) FROM n", "oid"},
+        };
+        qint64 rowidPage = 0;
+        for (const Case& c : cases) {
+            db.Execute("DROP TABLE IF EXISTS t");
+            db.Execute(QString::fromLatin1(c.create));
+            db.Execute(QStringLiteral("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < ?) ") +
+                           QString::fromLatin1(c.fill),
+                       {qlonglong(rows)});
+            const TableDef def = db.TableDefs("t");
+            const TableRowKey key = tableRowKey(db, def);
+            QStringList cells;
+            for (const FieldDef& f : def.fields)
+                cells << "\"t\"." + quotedIdentifier(f.name);
+            // The keys read as a listing reads them, in the table's order or another.
+            auto readKeys = [&](const QString& order) {
+                std::vector<qint64> keys;
+                db.ForEachRow("SELECT " + key.key +
+                                  (key.places ? ", " + key.places->keyColumns() : QString()) + " FROM " +
+                                  key.from + " ORDER BY " + order,
+                              {}, [&](const RowReader& r) {
+                                  keys.push_back(r.integer(0));
+                                  if (key.places) key.places->note(keys.back(), r, 1);
+                                  return true;
+                              });
+                return keys;
+            };
+            auto pages = [&] {
+                auto p =
+                    std::make_unique<RowPages>([](const AppError& e) { QFAIL(qPrintable(e.description())); });
+                p->setSource(
+                    db, [&](int n) { return key.cellsSql(cells, n); }, int(cells.size()),
+                    [&](qint64 k, QVariantList& params) { key.bindKey(k, params); });
+                return p;
+            };
+            auto text = [](const QVariant& v) {
+                return v.typeId() == QMetaType::QByteArray ? "blob:" + v.toString() : v.toString();
+            };
+            auto listed = [&](const std::vector<qint64>& keys) {
+                const auto p = pages();
+                QStringList out;
+                for (long at = 0; at < long(keys.size()); ++at) {
+                    QStringList row;
+                    for (const QVariant& v : *p->row(keys, at))
+                        row << text(v);
+                    out << row.join('|');
+                }
+                return out;
+            };
+            auto plain = [&](const QString& order) {
+                QStringList out;
+                db.ForEachRow("SELECT * FROM t ORDER BY " + order, {}, [&](const RowReader& r) {
+                    QStringList row;
+                    for (int i = 0; i < r.columnCount(); ++i)
+                        row << text(r.value(i));
+                    out << row.join('|');
+                    return true;
+                });
+                return out;
+            };
+            const std::vector<qint64> keys = readKeys(key.key);
+            QCOMPARE(long(keys.size()), rows);
+            QVERIFY2(listed(keys) == plain(QString::fromLatin1(c.order)), c.name);
+            const std::vector<qint64> sorted = readKeys("\"t\".Note DESC, " + key.key);
+            QVERIFY2(listed(sorted) == plain("Note DESC, " + QString::fromLatin1(c.order)), c.name);
+
+            // The steps of SQLite's machine for one page, read afresh at the start, the middle and the end.
+            struct Steps {
+                static int onEnd(unsigned, void* all, void* statement, void*) {
+                    *static_cast<qint64*>(all) += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
+                                                                      SQLITE_STMTSTATUS_VM_STEP, 0);
+                    return 0;
+                }
+            };
+            qint64 most = 0;
+            for (long at : {0L, rows / 2, rows - 1}) {
+                const auto p = pages();
+                qint64 steps = 0;
+                sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &Steps::onEnd, &steps);
+                p->row(sorted, at);
+                sqlite3_trace_v2(db.connection()->handle(), 0, nullptr, nullptr);
+                most = std::max(most, steps);
+            }
+            if (!key.places) {
+                rowidPage = most;
+                continue;
+            }
+            QVERIFY2(most < 3 * rowidPage,
+                     qPrintable(QStringLiteral("%1: %2 steps for a page, %3 with rowids")
+                                    .arg(c.name)
+                                    .arg(most)
+                                    .arg(rowidPage)));
+        }
+        QVERIFY(rowidPage > 0);
+    }
+
     void compactionMakesACheckedCopyAndNeverOverwrites() {
         db.Execute("INSERT INTO tblUnit (UnitID, Name) WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i "
                    "+ 1 FROM n "
@@ -852,6 +1256,8 @@ private slots:
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--busy-saves") return busySaves(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--log-writer") return logWriter(argv[2]);
     const int child = testsupport::runChildMode(argc, argv);
     if (child >= 0) return child;
     QCoreApplication app(argc, argv);

@@ -410,7 +410,8 @@ private slots:
         QTest::addColumn<int>("killedAt");
         QTest::addColumn<QString>("version");
         QTest::newRow("before the layout changes") << 1 << QStringLiteral("2");
-        QTest::newRow("while the summaries are worked out") << 3 << QStringLiteral("3");
+        QTest::newRow("while the summaries are worked out")
+            << 3 << QString::number(SurveySchema::schemaVersion());
     }
     void aKilledUpgradeLeavesAWholeFile() {
         QFETCH(int, killedAt);
@@ -433,7 +434,7 @@ private slots:
             Raw left(path);
             QCOMPARE(left.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
             QCOMPARE(left.value(QStringLiteral("PRAGMA user_version")), version);
-            if (version == QLatin1String("3")) QVERIFY(summaryRows(left).isEmpty());
+            if (version != QLatin1String("2")) QVERIFY(summaryRows(left).isEmpty());
         }
         DBEngine::CreateWorkspace().OpenDatabase(path).Close();
         Raw done(path);

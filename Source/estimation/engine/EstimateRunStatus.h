@@ -20,13 +20,16 @@
 // a finished estimate.
 //
 // A run in progress holds an advisory lock for its estimate (the byte at the estimate's identifier) in
-// two lock files: one beside the survey file, which every program that reaches the file by the same
-// name finds (from another machine too, on a shared folder), and one in the machine's shared folder,
-// named after the survey file's device and inode, which every name of the file on this machine finds
-// (a hard link in another folder, a bind mount). The kernel releases the locks when the process ends
-// however it ends, so an unfinished row whose locks nobody holds belongs to an abandoned run, and one
-// with a lock held belongs to a run in progress in another process. Where a lock cannot be tested,
-// nothing is taken for abandoned.
+// the survey file's two lock files (dao/MarkFile.h): one beside the survey file, which every program
+// that reaches the file by the same name finds (from another machine too, on a shared folder), and one
+// in the machine's shared folder, named after the random identifier kept inside the survey file, which
+// every name of the file on this machine finds (a hard link in another folder, a bind mount) and no
+// other account can make first. The kernel releases the locks when the process ends however it ends,
+// so an unfinished row whose locks nobody holds belongs to an abandoned run, and one with a lock held
+// belongs to a run in progress in another process. Where the lock beside the survey file cannot be
+// tested, nothing is taken for abandoned; whatever is in the way at the shared name (a file made by an
+// account that may not write the survey file, a link, a leftover of a killed run that cannot be opened)
+// is passed over, and the lock beside the survey file decides alone.
 namespace EstimateRunStatus {
 
 struct Status {
@@ -137,9 +140,11 @@ private:
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life:
 // the estimate's lock in both lock files. A lock file is made when missing, with the survey file's group
 // and permissions, so that every user who may write the survey file may mark runs of it. A link found
-// at a lock file's name is never followed, and a lock file in the shared folder made by a user who may
-// not write the survey file is refused. While the mark is held, a lock file removed or replaced by
-// another is marked anew at once.
+// at the lock file's name beside the survey file is never followed, and the mark is then not held;
+// what does not count at the shared name is passed over, the lock beside the survey file then marking
+// the run alone. The shared lock file is known while this process has the survey file open through the
+// database layer. While the mark is held, a lock file removed or replaced by another is marked anew at
+// once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);
@@ -188,9 +193,8 @@ private:
 // path to one survey file through its folder finds the same lock file. Earlier versions of the program
 // mark their runs there only.
 QString lockFilePath(const QString& databasePath);
-// The lock file of a survey file in the machine's shared folder, named after the file's device and inode
-// (and its time of birth, where the file system keeps one), so that every name of the file on this
-// machine finds it; empty when the survey file cannot be found.
+// The lock file of a survey file in the machine's shared folder; empty unless this process has the file
+// open and the file carries its identifier.
 QString sharedLockFilePath(const QString& databasePath);
 
 } // namespace EstimateRunStatus

@@ -26,8 +26,12 @@ bool reserved(sqlite3_file* file) {
 CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 patienceMs)
     : m_db(db), m_stop(stop), m_patienceMs(patienceMs) {
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK) m_file = nullptr;
-    // Another program committing holds the file for moments at a time.
-    sqlite3_busy_timeout(db, patienceMs < 0 ? 1000 : int(patienceMs));
+    // Errors are classed by the code the failing call returns: the extended one says more.
+    sqlite3_extended_result_codes(db, 1);
+    // Another program committing holds the file for moments at a time. SQLite's own wait looks in
+    // steps of up to 100 ms and so never gets in between the saves of programs that save one after
+    // another; a look every millisecond does.
+    sqlite3_busy_handler(db, &CheckPieces::waitForLock, this);
     sqlite3_progress_handler(
         db, 1000,
         [](void* self) {
@@ -48,12 +52,34 @@ CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 pati
         this);
 }
 
+int CheckPieces::waitForLock(void* self, int count) {
+    auto* pieces = static_cast<CheckPieces*>(self);
+    if (pieces->m_stop.load() || pieces->m_noWait) return 0;
+    if (count == 0) pieces->m_lockMet.start();
+    if (pieces->m_patienceMs >= 0 && pieces->m_lockMet.elapsed() >= pieces->m_patienceMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+bool CheckPieces::isLock(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+bool CheckPieces::waitAfterLock(int rc) {
+    if (!isLock(rc) || m_stop.load()) return false;
+    if (!m_lockedPieces.isValid()) m_lockedPieces.start();
+    m_lockedPiece = true;
+    if (m_patienceMs >= 0 && m_lockedPieces.elapsed() >= m_patienceMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
 CheckPieces::~CheckPieces() {
     if (m_open) end();
     sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
 }
 
-qint64 CheckPieces::pragma(const char* sql, int& rc) {
+qint64 CheckPieces::pragma(const char* sql, int& rc, QByteArray* text) {
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
     qint64 value = -1;
@@ -61,15 +87,21 @@ qint64 CheckPieces::pragma(const char* sql, int& rc) {
         rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             value = sqlite3_column_int64(st, 0);
+            if (text) *text = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             rc = SQLITE_OK;
         }
     }
+    // The message of a failure is read before anything else is asked of the connection.
+    if (rc != SQLITE_OK) m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_finalize(st);
     return value;
 }
 
 int CheckPieces::begin(qint64 limitMs) {
     m_end = End::Running;
+    // A piece begun after one that met no lock starts the patience over.
+    if (!m_lockedPiece) m_lockedPieces.invalidate();
+    m_lockedPiece = false;
     m_limitMs = limitMs;
     const bool writing = reserved(m_file);
     if (!writing) m_writerOutwaited = false;
@@ -86,23 +118,33 @@ int CheckPieces::begin(qint64 limitMs) {
     }
     qint64 schema = -1;
     qint64 data = -1;
+    QByteArray mode;
     for (;;) {
         if (m_stop.load()) {
             m_end = End::Stopped;
+            m_error = QStringLiteral("the check was stopped");
             return SQLITE_INTERRUPT;
         }
         int rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         // The first read of the piece takes its read lock (and rolls back what an interrupted
-        // writer left behind).
+        // writer left behind, or reads what a write-ahead log holds).
         if (rc == SQLITE_OK) schema = pragma("PRAGMA schema_version", rc);
         if (rc == SQLITE_OK) data = pragma("PRAGMA data_version", rc);
+        if (rc == SQLITE_OK) pragma("PRAGMA main.journal_mode", rc, &mode);
         if (rc == SQLITE_OK) break;
-        const int ext = sqlite3_extended_errcode(m_db);
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        const int primary = ext & 0xff;
-        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && m_patienceMs < 0) continue;
-        return ext ? ext : rc;
+        // The code and message are those of the failing call: the ROLLBACK below resets them.
+        const int failed = rc;
+        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // SQLite has waited as long as the patience allows; a check in the background waits as
+        // long as it takes.
+        if (isLock(failed) && m_patienceMs < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        return failed;
     }
+    m_throughLog = qstricmp(mode.constData(), "wal") == 0;
     m_fileChanged = m_dataVersion >= 0 && data != m_dataVersion;
     m_schemaChanged = m_schemaVersion >= 0 && schema != m_schemaVersion;
     m_dataVersion = data;
@@ -118,6 +160,16 @@ void CheckPieces::end() {
     if (!m_open) return;
     m_open = false;
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+bool CheckPieces::leaveLog() {
+    if (m_open) end();
+    m_noWait = true;
+    int rc = SQLITE_OK;
+    QByteArray mode;
+    pragma("PRAGMA main.journal_mode = DELETE", rc, &mode);
+    m_noWait = false;
+    return rc == SQLITE_OK && qstricmp(mode.constData(), "delete") == 0;
 }
 
 bool CheckPieces::writerCame() {

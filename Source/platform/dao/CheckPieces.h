@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 
@@ -18,6 +19,11 @@ namespace dao::detail {
 // so no other descriptor of the file is ever opened. A writer that already held the file when a
 // piece began cannot be told from one that goes on holding it; such a writer's commit waits for
 // at most one piece, which is why pieces are short.
+//
+// A lock met is a wait, never a verdict: a piece that meets one waits (in steps of a millisecond,
+// so that it gets in between the saves of several programs) and tries again, for as long as the
+// check's patience allows; only a lock held longer is reported, by the code the failing call
+// returned.
 class CheckPieces {
 public:
     enum class End { Running, TimeUp, Writer, Stopped };
@@ -29,10 +35,26 @@ public:
     CheckPieces& operator=(const CheckPieces&) = delete;
 
     // Begins a piece that yields after `limitMs` (-1: a piece that cannot be cut, which yields only
-    // to a writer); SQLITE_OK, or the SQLite result that kept it from reading the file.
+    // to a writer); SQLITE_OK, or the (extended) code of the call that kept it from reading the
+    // file, with its message in error().
     int begin(qint64 limitMs = kPieceMs);
     // Ends the piece's read transaction (statements of the piece must be reset first).
     void end();
+    const QString& error() const { return m_error; }
+
+    // Whether a piece that failed with `rc` (and has ended) is to be made again: for another
+    // program's lock, after a moment, as long as the patience allows from the first lock of the
+    // pieces that met one in a row.
+    bool waitAfterLock(int rc);
+    static bool isLock(int rc);
+
+    // Whether SQLite reads the file of the last piece through a write-ahead log (another program
+    // switched the file to it): the pages in the file itself are then not the file as SQLite
+    // reads it.
+    bool throughLog() const { return m_throughLog; }
+    // Brings a file read through a write-ahead log back to the rollback journal, without waiting
+    // for anybody: false when another connection has the log open, or the file cannot be written.
+    bool leaveLog();
 
     // Whether the piece may go on: false once its time is up, another connection began to write,
     // or the check was stopped. Cheap enough to ask between rows.
@@ -56,7 +78,8 @@ public:
 
 private:
     bool writerCame();
-    qint64 pragma(const char* sql, int& rc);
+    qint64 pragma(const char* sql, int& rc, QByteArray* text = nullptr);
+    static int waitForLock(void* self, int count);
 
     sqlite3* m_db;
     sqlite3_file* m_file = nullptr;
@@ -74,6 +97,12 @@ private:
     qint64 m_schemaVersion = -1;
     bool m_fileChanged = false;
     bool m_schemaChanged = false;
+    bool m_throughLog = false;
+    QString m_error;
+    QElapsedTimer m_lockMet;      // since the lock SQLite waits for now was met
+    QElapsedTimer m_lockedPieces; // since the first of the pieces in a row that met a lock
+    bool m_lockedPiece = false;   // the last piece met a lock
+    bool m_noWait = false;        // a lock is not waited for (leaving the log)
 };
 
 } // namespace dao::detail

@@ -147,6 +147,7 @@ void FileCheck::run() {
         db = nullptr;
         rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     }
+    if (db) sqlite3_extended_result_codes(db, 1);
     {
         std::lock_guard lock(m_mutex);
         m_db = db;
@@ -213,17 +214,56 @@ void FileCheck::readAhead(sqlite3* db) const {
 
 FileCheck::Outcome FileCheck::check(sqlite3* db) const {
     CheckPieces pieces(db, m_stop, m_patienceMs);
-    for (int round = 0;; ++round) {
-        bool layoutChanged = false;
-        const Outcome outcome = checkPieces(db, pieces, layoutChanged);
-        if (!layoutChanged) return outcome;
-        if (round == kLayoutChanges)
+    for (int layoutChanges = 0, logLeft = 0;;) {
+        Restart restart = Restart::None;
+        Outcome outcome = checkPieces(db, pieces, restart);
+        // Another program switched the file to a write-ahead log, or left one behind when it
+        // stopped: SQLite reads the file and its log together, and the pages in the file alone
+        // are no verdict. When nobody else has the log open the file goes back to the rollback
+        // journal (as every open of the program brings it) and is checked in pieces; else SQLite's
+        // own check reads it whole, which in that mode keeps nobody's save waiting.
+        if (restart == Restart::Log && !(logLeft++ < kLayoutChanges && pieces.leaveLog()))
+            outcome = checkThroughLog(db, pieces, restart);
+        if (restart == Restart::None) return outcome;
+        if (restart == Restart::Layout && ++layoutChanges > kLayoutChanges)
             return {
                 State::Failed, err::ReadLock,
                 QStringLiteral("The survey database '%1' could not be checked for damage: another user or "
                                "program kept changing its tables.")
                     .arg(m_path)};
     }
+}
+
+FileCheck::Outcome FileCheck::checkThroughLog(sqlite3* db, CheckPieces& pieces, Restart& restart) const {
+    restart = Restart::None;
+    for (;;) {
+        int rc = pieces.begin(-1);
+        if (rc != SQLITE_OK) return pieces.stopped() ? stopped() : failure(rc, pieces.error());
+        if (!pieces.throughLog()) {
+            pieces.end();
+            restart = Restart::Log;
+            return stopped();
+        }
+        pieces.setUncut(true);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        const QString result =
+            QString::fromUtf8(rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                                               : sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        pieces.end();
+        pieces.setUncut(false);
+        if (rc == SQLITE_ROW)
+            return result == QLatin1String("ok") ? Outcome{State::Passed, 0, QString()} : damage(result);
+        if (pieces.waitAfterLock(rc)) continue;
+        return pieces.stopped() ? stopped() : failure(rc, result);
+    }
+}
+
+FileCheck::Outcome FileCheck::stopped() const {
+    return {State::Failed, err::Engine,
+            QStringLiteral("The check of the survey database '%1' was stopped.").arg(m_path)};
 }
 
 FileCheck::Outcome FileCheck::damage(const QString& finding) const {
@@ -235,10 +275,8 @@ FileCheck::Outcome FileCheck::unreadable(const QString& reason) const {
     return {State::Failed, err::IoError, QStringLiteral("Disk or network error (%1).").arg(reason)};
 }
 
-FileCheck::Outcome FileCheck::failure(sqlite3* db, int rc) const {
-    const int ext = rc > 0xff ? rc : sqlite3_extended_errcode(db);
-    const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    switch (ext & 0xff) {
+FileCheck::Outcome FileCheck::failure(int rc, const QString& message) const {
+    switch (rc & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return damage(message);
@@ -257,24 +295,28 @@ FileCheck::Outcome FileCheck::failure(sqlite3* db, int rc) const {
     }
 }
 
-FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool& layoutChanged) const {
-    const Outcome stopped{State::Failed, err::Engine,
-                          QStringLiteral("The check of the survey database '%1' was stopped.").arg(m_path)};
+FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Restart& restart) const {
+    restart = Restart::None;
     const auto goOn = [&pieces] { return pieces.goOn(); };
     if (!pieces.file()) return unreadable(QStringLiteral("the file's handle could not be reached"));
     PageWalk walk(pieces.file());
-    // Begins a piece; false (with the outcome) when it could not, or the tables changed.
+    // Begins a piece; false (with the outcome) when it could not, the tables changed, or the file
+    // is read through a write-ahead log.
     Outcome fault;
     const auto begin = [&](qint64 limitMs) {
         const int rc = pieces.begin(limitMs);
         if (rc != SQLITE_OK) {
-            fault = pieces.stopped() ? stopped : failure(db, rc);
+            // SQLite could not read the file: a header it cannot take is damage, whatever it said.
+            const QString header = CheckPieces::isLock(rc) ? QString() : PageWalk::headerFault(pieces.file());
+            fault = pieces.stopped()   ? stopped()
+                    : header.isEmpty() ? failure(rc, pieces.error())
+                                       : damage(header);
             return false;
         }
-        if (pieces.schemaChanged()) {
+        if (pieces.throughLog() || pieces.schemaChanged()) {
             pieces.end();
-            layoutChanged = true;
-            fault = stopped;
+            restart = pieces.throughLog() ? Restart::Log : Restart::Layout;
+            fault = stopped();
             return false;
         }
         if (pieces.fileChanged()) walk.fileChanged();
@@ -288,30 +330,35 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
         std::vector<std::size_t> indexTrees;
         std::optional<RowCheck> rows;
     };
-    std::vector<PageWalk::Tree> trees{{QStringLiteral("sqlite_master"), 1, true}};
+    std::vector<PageWalk::Tree> trees;
     std::vector<Table> tables;
     // The layout is read whole in one piece: it is small, and a part of it would leave tests out.
-    if (!begin(-1)) return fault;
-    pieces.setUncut(true);
-    {
+    const auto readLayout = [&](QString& message) {
+        trees.assign(1, {QStringLiteral("sqlite_master"), 1, true});
+        tables.clear();
         std::map<QString, bool> withoutRowid;
         sqlite3_stmt* st = nullptr;
+        const auto failed = [&](int rc) {
+            if (rc != SQLITE_OK && rc != SQLITE_DONE) message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            st = nullptr;
+            return rc == SQLITE_DONE ? SQLITE_OK : rc;
+        };
         int rc = sqlite3_prepare_v2(db, "SELECT name, wr FROM pragma_table_list WHERE schema = 'main'", -1,
                                     &st, nullptr);
-        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
             withoutRowid[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))] =
                 sqlite3_column_int(st, 1) != 0;
-        if (rc == SQLITE_OK) rc = sqlite3_reset(st);
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(
-                db,
-                "SELECT type, name, tbl_name, rootpage FROM sqlite_master WHERE rootpage > 0 "
-                "AND type IN ('table', 'index') ORDER BY type = 'index', rowid",
-                -1, &st, nullptr);
+            rc = SQLITE_OK;
+        }
+        if ((rc = failed(rc)) != SQLITE_OK) return rc;
+        rc = sqlite3_prepare_v2(db,
+                                "SELECT type, name, tbl_name, rootpage FROM sqlite_master WHERE rootpage > 0 "
+                                "AND type IN ('table', 'index') ORDER BY type = 'index', rowid",
+                                -1, &st, nullptr);
         std::map<QString, std::size_t> tableOf;
-        while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            rc = SQLITE_OK;
             const bool isTable =
                 qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "table") == 0;
             const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
@@ -325,16 +372,19 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
                 tables[it->second].indexTrees.push_back(trees.size() - 1);
             }
         }
-        if (rc == SQLITE_OK) rc = sqlite3_reset(st);
-        sqlite3_finalize(st);
+        return failed(rc);
+    };
+    for (;;) {
+        if (!begin(-1)) return fault;
+        pieces.setUncut(true);
+        QString message;
+        const int rc = readLayout(message);
         pieces.setUncut(false);
-        if (rc != SQLITE_OK) {
-            const Outcome outcome = pieces.stopped() ? stopped : failure(db, rc);
-            pieces.end();
-            return outcome;
-        }
+        pieces.end();
+        if (rc == SQLITE_OK) break;
+        if (pieces.waitAfterLock(rc)) continue;
+        return pieces.stopped() ? stopped() : failure(rc, message);
     }
-    pieces.end();
 
     // How far the check has got: the walk of the pages counts for a share of the whole, the tables
     // by their pages for the rest.
@@ -362,7 +412,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
                         std::memory_order_relaxed);
         if (step == PageWalk::Step::Damaged) return damage(walk.finding());
         if (step == PageWalk::Step::Failed) return unreadable(walk.finding());
-        if (pieces.stopped()) return stopped;
+        if (pieces.stopped()) return stopped();
         if (step == PageWalk::Step::Done) break;
     }
     if (!begin(-1)) return fault;
@@ -402,10 +452,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
             int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_step(st);
             const QString result =
-                rc == SQLITE_ROW
-                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
-                    : QString();
-            Outcome outcome = rc == SQLITE_ROW ? Outcome{State::Passed, 0, QString()} : failure(db, rc);
+                QString::fromUtf8(rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                                                   : sqlite3_errmsg(db));
             sqlite3_finalize(st);
             pieces.end();
             pieces.setUncut(false);
@@ -413,8 +461,9 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
                 if (result != QLatin1String("ok")) return damage(result);
                 break;
             }
-            if ((rc & 0xff) != SQLITE_INTERRUPT) return outcome;
-            if (pieces.stopped()) return stopped;
+            if (pieces.waitAfterLock(rc)) continue;
+            if ((rc & 0xff) != SQLITE_INTERRUPT) return failure(rc, result);
+            if (pieces.stopped()) return stopped();
             // Too long for one piece: by rows, when the table allows it.
             if (pieces.ended() == CheckPieces::End::TimeUp && table.rows) byRows = true;
             ++interrupted;
@@ -426,11 +475,11 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
             table.rows->pause();
             pieces.end();
             if (step == RowCheck::Step::Damaged) return damage(table.rows->finding());
-            if (pieces.stopped()) return stopped;
-            if (step == RowCheck::Step::Failed)
-                return {State::Failed, err::Engine,
-                        QStringLiteral("The survey database '%1' could not be checked for damage (%2).")
-                            .arg(m_path, table.rows->finding())};
+            if (pieces.stopped()) return stopped();
+            if (step == RowCheck::Step::Failed) {
+                if (pieces.waitAfterLock(table.rows->code())) continue;
+                return failure(table.rows->code(), table.rows->finding());
+            }
             if (step == RowCheck::Step::Done) break;
             const qint64 rows = walk.entriesOf(table.tree);
             if (rows > 0) tell(pages, double(table.rows->rowsChecked()) / double(rows));
@@ -451,7 +500,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, bool
                 entries = rows < 0 ? -1 : walk.count(index, goOn);
                 pieces.end();
                 pieces.setUncut(false);
-                if (pieces.stopped()) return stopped;
+                if (pieces.stopped()) return stopped();
                 if (rows >= 0 && entries >= 0) break;
                 if (walk.step() == PageWalk::Step::Damaged) return damage(walk.finding());
                 if (walk.step() == PageWalk::Step::Failed) return unreadable(walk.finding());

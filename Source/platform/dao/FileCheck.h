@@ -84,10 +84,19 @@ private:
     void run();
     void readAhead(sqlite3* db) const;
     Outcome check(sqlite3* db) const;
-    // One check from the first piece to the last; `layoutChanged` when another program changed
-    // the file's tables meanwhile (the check then starts over).
-    Outcome checkPieces(sqlite3* db, CheckPieces& pieces, bool& layoutChanged) const;
-    Outcome failure(sqlite3* db, int rc) const;
+    // Why a check in pieces ended without a verdict, and starts over another way.
+    enum class Restart { None, Layout, Log };
+    // One check from the first piece to the last; `restart` says when another program changed the
+    // file's tables meanwhile (the check then starts over), or when SQLite reads the file through
+    // a write-ahead log.
+    Outcome checkPieces(sqlite3* db, CheckPieces& pieces, Restart& restart) const;
+    // SQLite's own check of the whole file in one read, for a file SQLite reads through a
+    // write-ahead log (where a reader keeps no save waiting); Restart::Log when the file has left
+    // the log meanwhile.
+    Outcome checkThroughLog(sqlite3* db, CheckPieces& pieces, Restart& restart) const;
+    // What a failing call's code (as it returned it) and message make of the check.
+    Outcome failure(int rc, const QString& message) const;
+    Outcome stopped() const;
     Outcome damage(const QString& finding) const;
     Outcome unreadable(const QString& reason) const;
     void finish(State state, long number, const QString& text);

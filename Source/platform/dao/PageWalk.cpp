@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace dao::detail {
 
@@ -123,6 +124,32 @@ bool recordFits(const unsigned char* record, int local, qint64 payload) {
 } // namespace
 
 PageWalk::PageWalk(sqlite3_file* file) : m_file(file) {}
+
+QString PageWalk::headerFault(sqlite3_file* file) {
+    if (!file || !file->pMethods) return {};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size == 0) return {};
+    unsigned char h[100];
+    const int rc = file->pMethods->xRead(file, h, 100, 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) return QStringLiteral("the file is shorter than its header");
+    if (rc != SQLITE_OK) return {};
+    if (std::memcmp(h, "SQLite format 3", 16) != 0)
+        return QStringLiteral("the header of the file does not name the database's format");
+    const quint32 pageSize = get2(h + 16) == 1 ? 65536u : get2(h + 16);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || h[20] > pageSize - 480)
+        return QStringLiteral("the header of the file gives no valid page size");
+    if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2)
+        return QStringLiteral("the header of the file gives no valid journal mode");
+    if (h[21] != 64 || h[22] != 32 || h[23] != 32)
+        return QStringLiteral("the header of the file gives no valid share of a page for a record");
+    const quint32 format = get4(h + 44);
+    if (format < 1 || format > 4)
+        return QStringLiteral("the header of the file gives no valid layout format");
+    const quint32 encoding = get4(h + 56);
+    if (encoding > 3) return QStringLiteral("the header of the file gives no valid text encoding");
+    if (sqlite3_int64(pageSize) > size) return QStringLiteral("the file is shorter than its first page");
+    return {};
+}
 
 bool PageWalk::readBytes(quint32 page, int offset, int length, unsigned char* into) {
     const sqlite3_int64 at = sqlite3_int64(page - 1) * m_pageSize + offset;

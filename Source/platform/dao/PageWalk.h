@@ -34,6 +34,10 @@ public:
 
     explicit PageWalk(sqlite3_file* file);
 
+    // What is wrong with the header of the file, as the file's layout lays it down; empty when it
+    // holds (or the file is empty). For a file SQLite would not read: its own error says less.
+    static QString headerFault(sqlite3_file* file);
+
     // Starts over on the file as it is in the caller's read transaction.
     Step start(std::vector<Tree> trees);
     // Tells the walk that others committed since the last call: what it keeps of pages it read

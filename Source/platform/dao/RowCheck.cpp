@@ -48,7 +48,7 @@ RowCheck::RowCheck(RowCheck&& other) noexcept
     : m_db(other.m_db), m_table(std::move(other.m_table)), m_indexes(std::move(other.m_indexes)),
       m_problems(std::move(other.m_problems)), m_end(other.m_end), m_faults(other.m_faults),
       m_next(other.m_next), m_rows(other.m_rows), m_rowsChecked(other.m_rowsChecked), m_done(other.m_done),
-      m_finding(std::move(other.m_finding)) {
+      m_finding(std::move(other.m_finding)), m_code(other.m_code) {
     other.m_end = nullptr;
     other.m_faults = nullptr;
 }
@@ -75,7 +75,9 @@ std::optional<RowCheck> RowCheck::of(sqlite3* db, const QString& table) {
                 rowidNamed[i] = true;
         if (column.value(6) != QLatin1String("0")) continue;
         if (column.value(3) == QLatin1String("1")) {
-            tests << QStringLiteral("t.%1 IS NULL").arg(quoted(name));
+            // SQLite answers "t.c IS NULL" for a column declared NOT NULL from the declaration, without
+            // reading the row; the type of the value it holds is read from the row (its header only).
+            tests << QStringLiteral("typeof(t.%1) = 'null'").arg(quoted(name));
             check.m_problems << QStringLiteral("row %2 of %1 has no value in its required column %3")
                                     .arg(table, QStringLiteral("%1"), name);
         }
@@ -144,17 +146,18 @@ void RowCheck::pause() {
     if (m_faults) sqlite3_reset(m_faults);
 }
 
-RowCheck::Step RowCheck::failed(CheckPieces& pieces) {
-    const int ext = sqlite3_extended_errcode(m_db);
+RowCheck::Step RowCheck::failed(int rc, CheckPieces& pieces) {
+    // Classed by the code the step returned, with its message, before the reset clears them.
+    m_code = rc;
     m_finding = QString::fromUtf8(sqlite3_errmsg(m_db));
     pause();
-    if ((ext & 0xff) == SQLITE_INTERRUPT) {
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
         if (pieces.ended() == CheckPieces::End::Stopped) return Step::Failed;
         // Ranges that outlast a piece get smaller.
         if (pieces.ended() == CheckPieces::End::TimeUp) m_rows = std::max<qint64>(1, m_rows / 4);
         return Step::Paused;
     }
-    return (ext & 0xff) == SQLITE_CORRUPT || (ext & 0xff) == SQLITE_NOTADB ? Step::Damaged : Step::Failed;
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? Step::Damaged : Step::Failed;
 }
 
 RowCheck::Step RowCheck::run(CheckPieces& pieces) {
@@ -169,7 +172,7 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
         sqlite3_bind_int64(m_end, 1, m_next);
         sqlite3_bind_int64(m_end, 2, m_rows - 1);
         int rc = sqlite3_step(m_end);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(pieces);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(rc, pieces);
         const qint64 last =
             rc == SQLITE_ROW ? sqlite3_column_int64(m_end, 0) : std::numeric_limits<qint64>::max();
         sqlite3_reset(m_end);
@@ -182,7 +185,7 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
             pause();
             return Step::Damaged;
         }
-        if (rc != SQLITE_DONE) return failed(pieces);
+        if (rc != SQLITE_DONE) return failed(rc, pieces);
         sqlite3_reset(m_faults);
         m_done = last == std::numeric_limits<qint64>::max();
         m_next = m_done ? last : last + 1;

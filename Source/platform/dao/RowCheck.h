@@ -45,12 +45,14 @@ public:
     // Ends what the piece left running, before the piece's transaction ends.
     void pause();
     const QString& finding() const { return m_finding; }
+    // The code SQLite's failing call returned, when a step answered Failed.
+    int code() const { return m_code; }
     // Rows checked so far (the ranges done).
     qint64 rowsChecked() const { return m_rowsChecked; }
 
 private:
     explicit RowCheck(sqlite3* db);
-    Step failed(CheckPieces& pieces);
+    Step failed(int rc, CheckPieces& pieces);
 
     static constexpr qint64 kRangeNs = 8000000; // what a range of rows should take
 
@@ -65,6 +67,7 @@ private:
     qint64 m_rowsChecked = 0;
     bool m_done = false;
     QString m_finding;
+    int m_code = 0;
 };
 
 } // namespace dao::detail

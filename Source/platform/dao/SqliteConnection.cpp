@@ -7,6 +7,7 @@
 #include "system/WallClock.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cctype>
@@ -58,7 +59,11 @@ private:
 };
 
 AppError SqliteConnection::error(int rc, Activity activity, const QString& source) const {
-    const int ext = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    // Classed by the code the failing call returned (the connection's own may have been reset since,
+    // by a rollback or by another thread); the connection's extended code only adds detail to it.
+    int ext = rc;
+    if (m_db && rc == (rc & 0xff) && (sqlite3_extended_errcode(m_db) & 0xff) == rc)
+        ext = sqlite3_extended_errcode(m_db);
     const int primary = ext & 0xff;
     const QString detail = sqliteMessage(m_db, rc);
     auto make = [&](long number, const QString& text) { return AppError(number, source, text); };
@@ -164,6 +169,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
                             .arg(path)
                             .arg(version)
                             .arg(DBEngine::surveySchemaVersion())));
+    if (!readOnly) leaveWriteAheadLog();
     checkPages();
     // SQLite quietly opens a file it may not write read-only: refuse it now rather than at the
     // first save. The rollback journal is written beside the file, so its folder counts too.
@@ -206,6 +212,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
             // The file is whole either way: what was not stored is missing as it was.
         }
     }
+    m_openMark = OpenMark::of(path, m_db);
 }
 
 SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)
@@ -218,7 +225,9 @@ SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeou
 }
 
 std::shared_ptr<SqliteConnection> SqliteConnection::reader(const SqliteConnection& of) {
-    return std::shared_ptr<SqliteConnection>(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+    std::shared_ptr<SqliteConnection> reader(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+    reader->m_openMark = of.m_openMark;
+    return reader;
 }
 
 void SqliteConnection::setLockTimeout(int milliseconds) {
@@ -345,6 +354,42 @@ qint64 SqliteConnection::pragmaNumber(const char* sql) {
     rc = sqlite3_step(raw);
     if (rc != SQLITE_ROW) refuse(error(rc, Activity::Open, openSource()));
     return sqlite3_column_int64(raw, 0);
+}
+
+void SqliteConnection::leaveWriteAheadLog() {
+    // Another program may have switched the file to a write-ahead log, and may still have it open or
+    // have stopped without closing it (its log then lies beside the file). The program keeps the
+    // rollback journal, and its check for damage reads the pages where that journal leaves them: the
+    // file goes back to it before the check, SQLite writing what the log holds into the file, which it
+    // can while nobody else has the log open. Nothing else is written.
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA main.journal_mode", -1, &raw, nullptr);
+    Statement st(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW) refuse(error(rc, Activity::Open, openSource()));
+    if (qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)), "wal") != 0) return;
+    st.reset();
+    // SQLite does not wait for the others here: a program that merely passes by is waited for as
+    // long as a lock is.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        rc = sqlite3_exec(m_db, "PRAGMA main.journal_mode = DELETE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return;
+        const int primary = rc & 0xff;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || waited.elapsed() >= m_lockTimeoutMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        refuse(
+            AppError(err::ReadLock, openSource(),
+                     QStringLiteral("The survey database '%1' is in use by another program, which keeps it "
+                                    "in a write-ahead log.  Close that program, then open the database "
+                                    "again.")
+                         .arg(m_path)));
+    refuse(error(rc, Activity::Open, openSource()));
 }
 
 void SqliteConnection::checkPages() {

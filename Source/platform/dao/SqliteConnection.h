@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileCheck.h"
+#include "OpenMark.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,6 +88,9 @@ private:
     // Closes the handle and throws: the constructor's way out.
     [[noreturn]] void refuse(const AppError& e);
     qint64 pragmaNumber(const char* sql);
+    // Brings a file another program left in a write-ahead log back to the rollback journal, or
+    // refuses it while that program has it open.
+    void leaveWriteAheadLog();
     void checkPages();
     // SQLite's authorizer: holds back every statement that writes to the file until the check has
     // passed.
@@ -123,6 +127,8 @@ private:
         QStringList pragmaFunctions;
     };
     mutable Judge m_judge;
+    // What the process keeps of the file while it has it open.
+    std::shared_ptr<OpenMark> m_openMark;
 };
 
 struct StatementDeleter {
