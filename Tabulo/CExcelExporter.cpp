@@ -550,15 +550,15 @@ long CExcelExporter::MaxRecords(int targetRow, const QString& outputFile) {
     return sheet::OutputFormat::maxRows(outputFile) - std::max(targetRow, 1);
 }
 
-QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputFile) {
+QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputFile, bool moreThan) {
     return QStringLiteral("The maximum number or rows allowed per worksheet is ") +
            grouped(sheet::OutputFormat::maxRows(outputFile)) + QStringLiteral(".  ") +
-           QStringLiteral("Your query contains ") + QString::number(recordCount) +
-           QStringLiteral(" records.") + kCancelledBySystem;
+           QStringLiteral("Your query contains ") + (moreThan ? QStringLiteral("more than ") : QString()) +
+           QString::number(recordCount) + QStringLiteral(" records.") + kCancelledBySystem;
 }
 
 QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int fieldCount, long recordCount,
-                                           const QString& outputFile, long* number) {
+                                           const QString& outputFile, long* number, bool moreThan) {
     const long maxRows = sheet::OutputFormat::maxRows(outputFile);
     const int maxColumns = sheet::OutputFormat::maxColumns(outputFile);
     auto problem = [number](long n, const QString& text) {
@@ -573,8 +573,8 @@ QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int 
                                .arg(targetColumn)
                                .arg(grouped(maxRows), grouped(maxColumns)) +
                            kCancelledBySystem);
-    if (recordCount > MaxRecords(targetRow, outputFile))
-        return problem(ErrTooManyRows, RowLimitMessage(recordCount, outputFile));
+    if (moreThan || recordCount > MaxRecords(targetRow, outputFile))
+        return problem(ErrTooManyRows, RowLimitMessage(recordCount, outputFile, moreThan));
     if (long(targetColumn) + fieldCount - 1 > maxColumns)
         return problem(ErrOutsideSheet,
                        QStringLiteral("The maximum number of columns allowed per worksheet is %1.  "

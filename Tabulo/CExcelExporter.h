@@ -81,14 +81,16 @@ public:
     bool CreateExcelInstance(const QString& templatePath);
 
     // Records that fit below a header at the target row in the run's output format (.xls: up to
-    // row 65,536), and the message the run shows when a query has more.
+    // row 65,536), and the message the run shows when a query has more (`moreThan`: more than
+    // recordCount, when its reading stopped there).
     static long MaxRecords(int targetRow, const QString& outputFile);
-    static QString RowLimitMessage(long recordCount, const QString& outputFile);
+    static QString RowLimitMessage(long recordCount, const QString& outputFile, bool moreThan = false);
     // Whether a query's header and rows fit the sheet from the target cell in the run's output
     // format: "" when they do, else the message the run shows, with the number (517 or 518) that
-    // DoExport would raise in *number.
+    // DoExport would raise in *number. `moreThan`: the query has more rows than recordCount.
     static QString DestinationProblem(int targetRow, int targetColumn, int fieldCount, long recordCount,
-                                      const QString& outputFile, long* number = nullptr);
+                                      const QString& outputFile, long* number = nullptr,
+                                      bool moreThan = false);
 
     // --- the shared state ---
     // True while no office is held; the main window sets it when it loads.

@@ -23,10 +23,14 @@ QString TableContentsModel::quotedField(int column) const {
 
 std::vector<qint64> TableContentsModel::readKeys(const QString& orderBy) const {
     std::vector<qint64> keys;
-    m_db.ForEachRow(QStringLiteral("SELECT ") + m_rows.key + QStringLiteral(" FROM ") + m_rows.from +
-                        QStringLiteral(" ORDER BY ") + orderBy,
-                    {}, [&keys](const dao::RowReader& r) {
+    // Rows named by their places come with their primary keys, by which their cells are found.
+    dao::RowPlaces* places = m_rows.places.get();
+    m_db.ForEachRow(QStringLiteral("SELECT ") + m_rows.key +
+                        (places ? QStringLiteral(", ") + places->keyColumns() : QString()) +
+                        QStringLiteral(" FROM ") + m_rows.from + QStringLiteral(" ORDER BY ") + orderBy,
+                    {}, [&keys, places](const dao::RowReader& r) {
                         keys.push_back(r.integer(0));
+                        if (places) places->note(keys.back(), r, 1);
                         return true;
                     });
     return keys;
@@ -61,19 +65,13 @@ void TableContentsModel::setTable(const dao::Database& db, const QString& table)
     beginResetModel();
     m_fields = fields;
     endResetModel();
-    QStringList exprs = {m_rows.key};
+    QStringList cells;
     for (int c = 0; c < m_fields.size(); ++c)
-        exprs << quotedField(c);
-    const QString select = QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")) +
-                           QStringLiteral(" FROM ") + m_rows.from + QStringLiteral(" WHERE ") + m_rows.key +
-                           QStringLiteral(" IN (");
+        cells << quotedField(c);
     m_pages.setSource(
-        m_db,
-        [select](int keyCount) {
-            return select + QStringList(keyCount, QStringLiteral("?")).join(QLatin1Char(',')) +
-                   QLatin1Char(')');
-        },
-        int(m_fields.size()));
+        m_db, [rows = m_rows, cells](int keyCount) { return rows.cellsSql(cells, keyCount); },
+        int(m_fields.size()),
+        [rows = m_rows](qint64 key, QVariantList& params) { rows.bindKey(key, params); });
     resetTo(std::move(keys));
 }
 

@@ -12,7 +12,7 @@
 // The Export Assistant's table contents: every row of one table of the survey database, read
 // only, one column per field, listed without being copied into the view. Listing a table reads
 // the key of each of its rows in order (its rowid, or for a table without rowids its place in
-// the order of its primary key), so the length and the order are known at once;
+// the order of its primary key, with that key), so the length and the order are known at once;
 // a row's cells are read, a page at a time, only when the view shows that row, and only a few
 // pages are kept. The view learns of the rows in growing blocks (canFetchMore/fetchMore).
 // Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so the

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QStatusBar>
 #include <QWidget>
+#include <algorithm>
 
 namespace basExporter {
 
@@ -182,14 +183,18 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
         ScreenPointer::hourglass();
         showStep(StatusReading(ofQuery(i, n, saved.Name())));
-        // Read as it was judged: what a query does only when it is read is judged then too.
-        std::optional<dao::Recordset> read = saved.OpenReadingRecordset();
+        // Read as it was judged: what a query does only when it is read is judged then too. A result
+        // longer than the sheet takes is refused, so its reading stops at the first row past the
+        // limit: the rest is never read, and the file is not held while it would be.
+        const long fits = std::max(0L, CExcelExporter::MaxRecords(targetRow, CExcelExporter::OutputFile()));
+        std::optional<dao::Recordset> read = saved.OpenReadingRecordset(fits + 1);
         if (!read) return endAtOnce(ChangesDataText(saved.Name()), vb::Critical);
         dao::Recordset rows = std::move(*read);
         if (i == 1 && rows.RecordCount() == 0)
             return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
-        const QString problem = CExcelExporter::DestinationProblem(
-            targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(), CExcelExporter::OutputFile());
+        const QString problem =
+            CExcelExporter::DestinationProblem(targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(),
+                                               CExcelExporter::OutputFile(), nullptr, rows.isCutShort());
         if (!problem.isEmpty()) {
             ScreenPointer::normal();
             MessageService::MsgBox(problem, vb::Critical, MessageTitle());

@@ -1,5 +1,7 @@
 #include "ListingQuery.h"
 
+#include "dao/TableRowKey.h"
+
 SortKind sortKindOfCaption(const QString& caption) {
     static const QStringList numbers = {QStringLiteral("Record Num"),
                                         QStringLiteral("ManagementUnitID"),
@@ -116,8 +118,9 @@ Statement ListingQuery::keys(const QString& sortTerm) const {
     // A sort orders every row: a filtered listing reads them all as the unfiltered one does.
     const ListingQuery& q = !sortTerm.isEmpty() && isFiltered() ? straightThrough(*this) : *this;
     Statement st;
-    st.sql =
-        QStringLiteral("SELECT ") + rowKey + tail(q, lookupsNeeded, conditions(q, Which::All, st.params));
+    st.sql = QStringLiteral("SELECT ") + rowKey +
+             (rowPlaces ? QStringLiteral(", ") + rowPlaces->keyColumns() : QString()) +
+             tail(q, lookupsNeeded, conditions(q, Which::All, st.params));
     if (keysNeedSorting(sortTerm)) return st;
     QStringList order;
     if (!sortTerm.isEmpty()) order << sortTerm;
@@ -193,6 +196,12 @@ Statement ListingQuery::count(long limit) const {
 }
 
 QString ListingQuery::cellsSql(int keyCount) const {
+    if (rowPlaces) {
+        QStringList cells;
+        for (const ListingColumn& c : columns)
+            cells << c.expr;
+        return rowPlaces->cellsSql(cells, keyCount);
+    }
     QStringList exprs = {rowKey};
     for (const ListingColumn& c : columns)
         exprs << c.expr;

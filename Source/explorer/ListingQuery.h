@@ -7,8 +7,9 @@
 #include <memory>
 
 namespace dao {
+class RowPlaces;
 class RowSet;
-}
+} // namespace dao
 
 // How a column's values are shown and compared.
 enum class ColumnKind {
@@ -59,6 +60,9 @@ struct ListingQuery {
     // What the terms test and the listing holds while it lasts (a set of records).
     std::shared_ptr<const dao::RowSet> rowSet;
     QString order; // the listing's own order, without "ORDER BY"; empty for the order of rowKey
+    // A table whose rows are named by their places (dao::TableRowKey): the reads of its keys select
+    // its primary key after the place and note it here, and its cells are found by it.
+    std::shared_ptr<dao::RowPlaces> rowPlaces;
 
     bool isFiltered() const { return !terms.isEmpty(); }
 

@@ -55,6 +55,7 @@ ListingQuery listing(const dao::Database& db, const QString& table) {
     const dao::TableRowKey rows = dao::tableRowKey(db, def);
     q.rowKey = rows.key;
     q.from = QStringLiteral("FROM ") + rows.from;
+    q.rowPlaces = rows.places;
     return q;
 }
 

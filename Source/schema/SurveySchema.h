@@ -19,7 +19,7 @@ namespace SurveySchema {
 inline constexpr std::int32_t kApplicationId = 0x56535452; // 1448301650
 // PRAGMA user_version written by this schema. A file of an older version is brought up to this one
 // by upgradeDatabase() at its first read-write open.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 std::int32_t applicationId();
 int schemaVersion();

@@ -1,7 +1,7 @@
 PRAGMA application_id = 1448301650;
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 
--- Survey database of Vostra and Tabulo, schema version 3.
+-- Survey database of Vostra and Tabulo, schema version 4.
 --
 -- Storage habits, the same in every table:
 --   * identifiers are INTEGER; a lookup ID is given by the list editors (highest ID plus 1), so it is a
@@ -629,15 +629,28 @@ CREATE TABLE tblOUTPUT_SpecialCasesToReview (
   PRIMARY KEY (EstimateID, Year, Week, ManagementUnitID, GearTypeID, SpeciesID)
 );
 
+-- The survey file itself: a random identifier made with the file, which no other file has (a copy
+-- keeps it). The programs name the marks they leave of their use of the file in the machine's shared
+-- folder after it, so that nobody who cannot read the file can know their names. One row.
+CREATE TABLE tblSurveyFile (
+  SurveyFileID INTEGER PRIMARY KEY CHECK (SurveyFileID = 1),
+  Identifier   BLOB NOT NULL CHECK (length(Identifier) = 16)
+);
+INSERT INTO tblSurveyFile (SurveyFileID, Identifier) VALUES (1, randomblob(16));
+
 -- Whether the last run of each estimate finished: the replicates it planned and stored (whole ones,
 -- committed with their output rows). Output of an estimate whose row says RunFinished 0 is not an
 -- estimate: the run was killed, halted or stopped by a lock, or is in progress.
+-- Removal: whether the output is being removed (in several transactions), or its removal stopped
+-- part-way: 0 no, 1 the delete of the estimate, 2 the clear of its unfinished run (RunFinished is then
+-- 0 as well). Added in version 4.
 CREATE TABLE tblEstimateRunStatus (
   EstimateID        INTEGER NOT NULL PRIMARY KEY REFERENCES tblESTIMATE_DEFINITION (EstimateID)
                       ON DELETE CASCADE ON UPDATE CASCADE,
   ReplicatesPlanned INTEGER NOT NULL,
   ReplicatesStored  INTEGER NOT NULL,
-  RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1))
+  RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1)),
+  Removal           INTEGER NOT NULL DEFAULT 0 CHECK (Removal IN (0, 1, 2))
 );
 
 -- What a finished run's replicates say, summed up by the run itself as it writes them and stored with

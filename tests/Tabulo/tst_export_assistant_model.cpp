@@ -6,6 +6,7 @@
 #include "CExportAssistant.h"
 #include "TableContentsModel.h"
 #include "TestSupport.h"
+#include "dao/SqliteConnection.h"
 #include "forms/MessageService.h"
 
 #include <QHeaderView>
@@ -13,6 +14,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
+#include <sqlite3.h>
 
 using NodeKind = CExportAssistant::NodeKind;
 
@@ -335,6 +338,66 @@ private slots:
         QCOMPARE(testsupport::errorOf([&] { contents->setTable(g_oDatabase, QStringLiteral("tblNope")); }),
                  3265L);
         QCOMPARE(contents->totalRows(), 0L);
+    }
+
+    // A page of a big table without rowids costs about what a page of a table with rowids of the same
+    // size costs, wherever it lies and however the list is sorted: its own rows, not a numbering of
+    // the table (in the steps of SQLite's machine, whatever the machine's speed).
+    void aPageOfATableWithoutRowidsCostsItsOwnRows() {
+        const QString fill =
+            QStringLiteral(" WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "SELECT 'c' || (i % 1601), 1000 + i, 'note ' || (i % 337) FROM n");
+        g_oDatabase.Execute(
+            "CREATE TABLE tblWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+            "PRIMARY KEY (Code, Year))");
+        g_oDatabase.Execute("INSERT INTO tblWithRowids" + fill);
+        g_oDatabase.Execute("CREATE TABLE tblWithout (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+                            "PRIMARY KEY (Code, Year)) WITHOUT ROWID");
+        g_oDatabase.Execute("INSERT INTO tblWithout" + fill);
+        struct Steps {
+            static int onEnd(unsigned, void* all, void* statement, void*) {
+                *static_cast<qint64*>(all) +=
+                    sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 0);
+                return 0;
+            }
+        };
+        auto pageSteps = [&](const char* table) {
+            contents->setTable(g_oDatabase, table);
+            contents->sortBy(2, TableContentsModel::SortKind::Text, true);
+            contents->text(0, 0);
+            // The last row, then the middle: each a page of its own, not read before.
+            qint64 most = 0;
+            for (long at : {19999L, 10000L}) {
+                qint64 steps = 0;
+                sqlite3_trace_v2(g_oDatabase.connection()->handle(), SQLITE_TRACE_PROFILE, &Steps::onEnd,
+                                 &steps);
+                const QString cell = contents->text(at, 0);
+                sqlite3_trace_v2(g_oDatabase.connection()->handle(), 0, nullptr, nullptr);
+                if (cell.isEmpty()) return qint64(-1);
+                most = std::max(most, steps);
+            }
+            return most;
+        };
+        const qint64 withRowids = pageSteps("tblWithRowids");
+        const qint64 without = pageSteps("tblWithout");
+        QVERIFY(withRowids > 0);
+        QVERIFY(without > 0);
+        QVERIFY2(
+            without < 3 * withRowids,
+            qPrintable(QStringLiteral("%1 steps for a page, %2 with rowids").arg(without).arg(withRowids)));
+        // The rows are the table's, sorted by the note, ties in the order of the key.
+        for (long at : {0L, 10000L, 19999L}) {
+            QStringList stored;
+            g_oDatabase.ForEachRow(
+                "SELECT * FROM tblWithout ORDER BY Note COLLATE NOCASE DESC, Code, Year LIMIT 1 OFFSET ?",
+                {qlonglong(at)}, [&stored](const dao::RowReader& r) {
+                    for (int c = 0; c < r.columnCount(); ++c)
+                        stored << TableContentsModel::displayText(r.value(c));
+                    return false;
+                });
+            QCOMPARE((QStringList{contents->text(at, 0), contents->text(at, 1), contents->text(at, 2)}),
+                     stored);
+        }
     }
 
     void theSmallListsSortByTheClickedColumn() {

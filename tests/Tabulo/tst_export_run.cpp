@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "basExporter.h"
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 
@@ -19,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
+#include <sqlite3.h>
 
 using basExporter::RunEnd;
 using exportfixture::Query;
@@ -494,7 +497,9 @@ private slots:
         const QString name = QStringLiteral("Weeks 27-29 of 2008, weekly");
         QTest::newRow("never run") << QString() << NoResultsNotice::neverRunText(name);
         QTest::newRow("killed part-way")
-            << QStringLiteral("(1, 20, 3, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+            << QStringLiteral("(1, 20, 3, 0, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+        QTest::newRow("its delete stopped part-way")
+            << QStringLiteral("(1, 20, 0, 0, 1)") << NoResultsNotice::partlyDeletedText(name);
     }
     void anEstimateWithoutAFinishedRunIsNamedAsTheCause() {
         QFETCH(QString, status);
@@ -506,7 +511,7 @@ private slots:
         if (!status.isEmpty()) {
             g_oDatabase.Execute(
                 QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
-                               "ReplicatesStored, RunFinished) VALUES ") +
+                               "ReplicatesStored, RunFinished, Removal) VALUES ") +
                 status);
             g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, "
                                                "Week, ManagementUnitID, GearTypeID, "
@@ -598,6 +603,17 @@ private slots:
                                      << CExcelExporter::RowLimitMessage(65536, xls);
         QTest::newRow("65,535 rows below row 2")
             << xls << "qryCount" << v("65535") << 2 << 1 << CExcelExporter::RowLimitMessage(65535, xls);
+        // A result read no further than the first row past the limit: how many rows it has is not known.
+        QTest::newRow("1,000,000 rows")
+            << xls << "qryCount" << v("1000000") << 1 << 1
+            << QStringLiteral(
+                   "The maximum number or rows allowed per worksheet is 65,536.  Your query contains "
+                   "more than 65536 records.\n\nOperation cancelled by system.");
+        QTest::newRow("1,000,000 rows below row 2")
+            << xls << "qryCount" << v("1000000") << 2 << 1
+            << QStringLiteral(
+                   "The maximum number or rows allowed per worksheet is 65,536.  Your query contains "
+                   "more than 65535 records.\n\nOperation cancelled by system.");
         QTest::newRow("65,536 rows into .xlsx") << "out.xlsx"
                                                 << "qryCount" << v("65536") << 1 << 1 << QString();
         QTest::newRow("two columns from column 255") << xls << "qryUpTo" << v("2") << 1 << 255 << QString();
@@ -634,6 +650,41 @@ private slots:
         QCOMPARE(boxes()[0].style, int(vb::Critical));
         // Nothing was written, and no file is left.
         QCOMPARE(outputFiles(), QStringList());
+    }
+
+    // A result longer than the sheet takes is read no further than the rows the sheet takes and the
+    // first past them: a query of a million rows costs what one just over the limit costs, in the
+    // steps of SQLite's machine (a read holds the file from its first step to its last).
+    void aLongResultIsReadNoFurtherThanTheLimit() {
+        auto mostSteps = [this](const char* rows) {
+            cleanup();
+            init();
+            exportfixture::addQuery({1, "qryCount", kTemplate, v("Data"), 1, 1, Null, v(rows)});
+            struct Steps {
+                static int onEnd(unsigned, void* most, void* statement, void*) {
+                    auto* m = static_cast<qint64*>(most);
+                    *m = std::max<qint64>(*m, sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
+                                                                  SQLITE_STMTSTATUS_VM_STEP, 0));
+                    return 0;
+                }
+            };
+            qint64 most = 0;
+            sqlite3* db = g_oDatabase.connection()->handle();
+            sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &Steps::onEnd, &most);
+            const RunEnd end = run(out());
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+            if (end != RunEnd::Failed || boxes().size() != 1 || boxes()[0].style != int(vb::Critical))
+                return qint64(-1);
+            return most;
+        };
+        const qint64 justOver = mostSteps("65537");
+        const qint64 million = mostSteps("1000000");
+        QVERIFY(justOver > 0);
+        QVERIFY(million > 0);
+        QVERIFY2(
+            million < justOver * 11 / 10,
+            qPrintable(
+                QStringLiteral("%1 steps for 1,000,000 rows, %2 for 65,537").arg(million).arg(justOver)));
     }
 
     void macrosRunInOrderAndAMissingOneEndsTheRun() {

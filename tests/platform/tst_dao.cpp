@@ -7,6 +7,9 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/RowPages.h"
+#include "dao/SqliteConnection.h"
+#include "dao/TableRowKey.h"
 
 #include <QFile>
 #include <QProcess>
@@ -1091,6 +1094,140 @@ private slots:
         QCOMPARE(int(def.fields.size()), 5);
         QCOMPARE(db.TableDefs("tblUnit").primaryKey, QStringList({"UnitID"}));
         QCOMPARE(errorOf([&] { db.TableDefs("tblNothing"); }), err::ItemNotFound);
+    }
+
+    // A table listed by the places of its rows (one without rowids, or whose columns take every name
+    // of the rowid) shows every row with its cells in the order of its primary key as the table
+    // declares it, also sorted by another column, and a page of its cells costs about what a page of
+    // a table with rowids of the same size costs, wherever it lies: not a numbering of the table.
+    void pagesOfTablesListedByPlaceCostTheirOwnRows() {
+        const long rows = 20000;
+        struct Case {
+            const char* name;
+            const char* create;
+            const char* fill;  // from the numbers i of n
+            const char* order; // the table's order, as plain SQL
+        };
+        const Case cases[] = {
+            {"rowids", "CREATE TABLE t (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT)",
+             "SELECT 'c' || (i % 97), 2000 + i % 13, 'n' || (i * 7 % 101) FROM n", "rowid"},
+            {"a composite key",
+             "CREATE TABLE t (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, PRIMARY KEY (Code, "
+             "Year)) "
+             "WITHOUT ROWID",
+             "SELECT 'c' || (i % 1601), 1000 + i, 'n' || (i * 7 % 101) FROM n", "Code, Year"},
+            // Dates that are no dates of the program's form, numbers, reals, texts that look like
+            // numbers and blobs in one key: each found again as it is stored.
+            {"keys of mixed types",
+             "CREATE TABLE t (Seen DATETIME NOT NULL, K NOT NULL, Note TEXT, PRIMARY KEY (Seen, K)) WITHOUT "
+             "ROWID",
+             "SELECT CASE i % 3 WHEN 0 THEN '2009-03-0' || (i % 9 + 1) WHEN 1 THEN '2009-03-05 14:30:00' "
+             "ELSE i % 5 END, CASE i % 4 WHEN 0 THEN i WHEN 1 THEN i + 0.5 WHEN 2 THEN '' || i "
+             "ELSE CAST('b' || i AS BLOB) END, 'n' || (i * 7 % 101) FROM n",
+             "Seen, K"},
+            {"a descending key in its own collation",
+             "CREATE TABLE t (Name TEXT NOT NULL, N INTEGER NOT NULL, Note TEXT, "
+             "PRIMARY KEY (Name COLLATE NOCASE DESC, N)) WITHOUT ROWID",
+             "SELECT CASE i % 2 WHEN 0 THEN 'Name' || (i % 700) ELSE 'nAME' || (i % 700) || 'x' END, i, "
+             "'n' || (i * 7 % 101) FROM n",
+             "Name COLLATE NOCASE DESC, N"},
+            {"a table whose columns take every name of the rowid",
+             "CREATE TABLE t (rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL PRIMARY KEY, Note TEXT)",
+             "SELECT 'r' || i, NULL, 'o' || (i * 7919 % 20011), 'n' || (i * 7 % 101) FROM n", "oid"},
+        };
+        qint64 rowidPage = 0;
+        for (const Case& c : cases) {
+            db.Execute("DROP TABLE IF EXISTS t");
+            db.Execute(QString::fromLatin1(c.create));
+            db.Execute(QStringLiteral("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                      "FROM n WHERE i < ?) ") +
+                           QString::fromLatin1(c.fill),
+                       {qlonglong(rows)});
+            const TableDef def = db.TableDefs("t");
+            const TableRowKey key = tableRowKey(db, def);
+            QStringList cells;
+            for (const FieldDef& f : def.fields)
+                cells << "\"t\"." + quotedIdentifier(f.name);
+            // The keys read as a listing reads them, in the table's order or another.
+            auto readKeys = [&](const QString& order) {
+                std::vector<qint64> keys;
+                db.ForEachRow("SELECT " + key.key +
+                                  (key.places ? ", " + key.places->keyColumns() : QString()) + " FROM " +
+                                  key.from + " ORDER BY " + order,
+                              {}, [&](const RowReader& r) {
+                                  keys.push_back(r.integer(0));
+                                  if (key.places) key.places->note(keys.back(), r, 1);
+                                  return true;
+                              });
+                return keys;
+            };
+            auto pages = [&] {
+                auto p =
+                    std::make_unique<RowPages>([](const AppError& e) { QFAIL(qPrintable(e.description())); });
+                p->setSource(
+                    db, [&](int n) { return key.cellsSql(cells, n); }, int(cells.size()),
+                    [&](qint64 k, QVariantList& params) { key.bindKey(k, params); });
+                return p;
+            };
+            auto text = [](const QVariant& v) {
+                return v.typeId() == QMetaType::QByteArray ? "blob:" + v.toString() : v.toString();
+            };
+            auto listed = [&](const std::vector<qint64>& keys) {
+                const auto p = pages();
+                QStringList out;
+                for (long at = 0; at < long(keys.size()); ++at) {
+                    QStringList row;
+                    for (const QVariant& v : *p->row(keys, at))
+                        row << text(v);
+                    out << row.join('|');
+                }
+                return out;
+            };
+            auto plain = [&](const QString& order) {
+                QStringList out;
+                db.ForEachRow("SELECT * FROM t ORDER BY " + order, {}, [&](const RowReader& r) {
+                    QStringList row;
+                    for (int i = 0; i < r.columnCount(); ++i)
+                        row << text(r.value(i));
+                    out << row.join('|');
+                    return true;
+                });
+                return out;
+            };
+            const std::vector<qint64> keys = readKeys(key.key);
+            QCOMPARE(long(keys.size()), rows);
+            QVERIFY2(listed(keys) == plain(QString::fromLatin1(c.order)), c.name);
+            const std::vector<qint64> sorted = readKeys("\"t\".Note DESC, " + key.key);
+            QVERIFY2(listed(sorted) == plain("Note DESC, " + QString::fromLatin1(c.order)), c.name);
+
+            // The steps of SQLite's machine for one page, read afresh at the start, the middle and the end.
+            struct Steps {
+                static int onEnd(unsigned, void* all, void* statement, void*) {
+                    *static_cast<qint64*>(all) += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
+                                                                      SQLITE_STMTSTATUS_VM_STEP, 0);
+                    return 0;
+                }
+            };
+            qint64 most = 0;
+            for (long at : {0L, rows / 2, rows - 1}) {
+                const auto p = pages();
+                qint64 steps = 0;
+                sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &Steps::onEnd, &steps);
+                p->row(sorted, at);
+                sqlite3_trace_v2(db.connection()->handle(), 0, nullptr, nullptr);
+                most = std::max(most, steps);
+            }
+            if (!key.places) {
+                rowidPage = most;
+                continue;
+            }
+            QVERIFY2(most < 3 * rowidPage,
+                     qPrintable(QStringLiteral("%1: %2 steps for a page, %3 with rowids")
+                                    .arg(c.name)
+                                    .arg(most)
+                                    .arg(rowidPage)));
+        }
+        QVERIFY(rowidPage > 0);
     }
 
     void compactionMakesACheckedCopyAndNeverOverwrites() {

@@ -162,7 +162,9 @@ private slots:
             "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals",
             // explorer, reports, saved queries
             "tblExplorerContent", "tblExportableResults", "tblUserQueries",
-            "tblExportableResults_UserQueries", "MSysQueries", "MSysQueryParameters"};
+            "tblExportableResults_UserQueries", "MSysQueries", "MSysQueryParameters",
+            // the file's own identifier
+            "tblSurveyFile"};
         expected.sort();
         const QStringList actual = db.rows(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));

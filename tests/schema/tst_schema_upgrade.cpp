@@ -1,4 +1,4 @@
-// A survey file made by an earlier version of the program (schema version 1 or 2, with the demo data of
+// A survey file made by an earlier version of the program (schema version 1, 2 or 3, with the demo data of
 // that version) is brought up to date at its first read-write open: afterwards its layout equals a
 // new file's, table for table, and every row it held is still there.
 #include "AppError.h"
@@ -410,7 +410,8 @@ private slots:
         QTest::addColumn<int>("killedAt");
         QTest::addColumn<QString>("version");
         QTest::newRow("before the layout changes") << 1 << QStringLiteral("2");
-        QTest::newRow("while the summaries are worked out") << 3 << QStringLiteral("3");
+        QTest::newRow("while the summaries are worked out")
+            << 3 << QString::number(SurveySchema::schemaVersion());
     }
     void aKilledUpgradeLeavesAWholeFile() {
         QFETCH(int, killedAt);
@@ -433,7 +434,7 @@ private slots:
             Raw left(path);
             QCOMPARE(left.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
             QCOMPARE(left.value(QStringLiteral("PRAGMA user_version")), version);
-            if (version == QLatin1String("3")) QVERIFY(summaryRows(left).isEmpty());
+            if (version != QLatin1String("2")) QVERIFY(summaryRows(left).isEmpty());
         }
         DBEngine::CreateWorkspace().OpenDatabase(path).Close();
         Raw done(path);

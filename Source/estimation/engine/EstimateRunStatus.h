@@ -20,19 +20,26 @@
 // a finished estimate.
 //
 // A run in progress holds an advisory lock for its estimate (the byte at the estimate's identifier) in
-// two lock files: one beside the survey file, which every program that reaches the file by the same
-// name finds (from another machine too, on a shared folder), and one in the machine's shared folder,
-// named after the survey file's device and inode, which every name of the file on this machine finds
-// (a hard link in another folder, a bind mount). The kernel releases the locks when the process ends
-// however it ends, so an unfinished row whose locks nobody holds belongs to an abandoned run, and one
-// with a lock held belongs to a run in progress in another process. Where a lock cannot be tested,
-// nothing is taken for abandoned.
+// the survey file's two lock files (dao/MarkFile.h): one beside the survey file, which every program
+// that reaches the file by the same name finds (from another machine too, on a shared folder), and one
+// in the machine's shared folder, named after the random identifier kept inside the survey file, which
+// every name of the file on this machine finds (a hard link in another folder, a bind mount) and no
+// other account can make first. The kernel releases the locks when the process ends however it ends,
+// so an unfinished row whose locks nobody holds belongs to an abandoned run, and one with a lock held
+// belongs to a run in progress in another process. Where the lock beside the survey file cannot be
+// tested, nothing is taken for abandoned; whatever is in the way at the shared name (a file made by an
+// account that may not write the survey file, a link, a leftover of a killed run that cannot be opened)
+// is passed over, and the lock beside the survey file decides alone.
 namespace EstimateRunStatus {
 
 struct Status {
     qint32 planned = 0;
     qint32 stored = 0;
     bool finished = false;
+    // A removal of the output in several transactions (OutputRemoval) that is going on, or that stopped
+    // part-way: the estimate is then unfinished, whatever its run did.
+    enum class Removal { None = 0, Delete = 1, Clear = 2 };
+    Removal removal = Removal::None;
 };
 
 // Errors that end a run without being a fault of its scenario.
@@ -73,12 +80,17 @@ struct LastRun {
 };
 LastRun lastRun(const dao::Database& db, qint32 estimateId);
 
-// "The last run of this estimate did not finish: N of M replicates were stored."
+// What an unfinished estimate is: "The last run of this estimate did not finish: N of M replicates were
+// stored.", or that its delete, or the removal of its unfinished run's output, stopped part-way.
 QString unfinishedText(const Status& status);
 // The same, and that nothing can be offered because the mark could not be tested.
 QString untoldText(const LastRun& run);
-// Said when another user's run of the estimate is going on.
-QString runningElsewhereText();
+// Said when another user's run of the estimate is going on, or (with `status` of a removal) another
+// user's delete of it or removal of its output.
+QString runningElsewhereText(const Status* status = nullptr);
+// A delete that stopped part-way has removed some of the results: the rest stay until the estimate is
+// deleted again.
+QString partlyDeletedText();
 
 class RunMark;
 
@@ -89,12 +101,13 @@ class RunMark;
 // that waits for the file gets in: nobody waits for the removal longer than for a run.
 //
 // Nothing takes what is left part-way for a finished estimate: the first transaction makes the status
-// row say that the run did not finish and stored nothing, and the last one (in which the estimate stops
-// having output) removes the status row, with the definition for a delete. A removal stopped part-way
-// (a failure, the program killed) leaves the estimate as an unfinished run with part of its output,
-// which the estimate window offers to remove or delete again. The caller holds the estimate's mark for
-// the whole removal, so that other users see the estimate as in progress and neither run nor remove it
-// meanwhile.
+// row say that the run did not finish, stored nothing, and that its output is being removed (deleted
+// with the estimate, or cleared), and the last one (in which the estimate stops having output) removes
+// the status row, with the definition for a delete. A removal stopped part-way (a failure, the program
+// killed) leaves the estimate unfinished with part of its output, and its status row says which removal
+// stopped, so that the estimate window says so in any later session and offers to go on with it (a
+// delete again, or the clear). The caller holds the estimate's mark for the whole removal, so that
+// other users see the estimate as in progress and neither run nor remove it meanwhile.
 class OutputRemoval {
 public:
     OutputRemoval(dao::Workspace workspace, dao::Database database, qint32 estimateId);
@@ -107,8 +120,8 @@ public:
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
     // The clear of an unfinished run. Refused (error 30000) without the mark held and kept, and when the
-    // last run is no longer an unfinished one (another user cleared or ran it meanwhile); database errors
-    // are raised.
+    // last run is no longer an unfinished one (another user cleared or ran it meanwhile) or its delete
+    // has begun; database errors are raised.
     void clearUnfinishedRun(const RunMark& mark);
     // The delete of the estimate: its output and status row, and `removeDefinition` in the last
     // transaction. `mark`, when the caller could take it, must be kept to the end. Database errors are
@@ -137,9 +150,11 @@ private:
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life:
 // the estimate's lock in both lock files. A lock file is made when missing, with the survey file's group
 // and permissions, so that every user who may write the survey file may mark runs of it. A link found
-// at a lock file's name is never followed, and a lock file in the shared folder made by a user who may
-// not write the survey file is refused. While the mark is held, a lock file removed or replaced by
-// another is marked anew at once.
+// at the lock file's name beside the survey file is never followed, and the mark is then not held;
+// what does not count at the shared name is passed over, the lock beside the survey file then marking
+// the run alone. The shared lock file is known while this process has the survey file open through the
+// database layer. While the mark is held, a lock file removed or replaced by another is marked anew at
+// once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);
@@ -188,9 +203,8 @@ private:
 // path to one survey file through its folder finds the same lock file. Earlier versions of the program
 // mark their runs there only.
 QString lockFilePath(const QString& databasePath);
-// The lock file of a survey file in the machine's shared folder, named after the file's device and inode
-// (and its time of birth, where the file system keeps one), so that every name of the file on this
-// machine finds it; empty when the survey file cannot be found.
+// The lock file of a survey file in the machine's shared folder; empty unless this process has the file
+// open and the file carries its identifier.
 QString sharedLockFilePath(const QString& databasePath);
 
 } // namespace EstimateRunStatus

@@ -11,8 +11,11 @@ using detail::Activity;
 
 namespace {
 
-// Runs a prepared statement to the end and keeps every row.
-Recordset readAll(sqlite3_stmt* st, const detail::SqliteConnection& conn, const QString& source) {
+// Runs a prepared statement to the end and keeps every row; with `keep` (0 or more), keeps that many
+// rows at most and ends the statement at the first row past them, so that a result longer than its
+// reader can take is neither held in memory nor holds the file while the rest of it is worked out.
+Recordset readAll(sqlite3_stmt* st, const detail::SqliteConnection& conn, const QString& source,
+                  long keep = -1) {
     const int n = sqlite3_column_count(st);
     QStringList names, types;
     for (int i = 0; i < n; ++i) {
@@ -25,6 +28,11 @@ Recordset readAll(sqlite3_stmt* st, const detail::SqliteConnection& conn, const 
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw conn.error(rc, Activity::Read, source);
+        if (keep >= 0 && long(rows.size()) >= keep) {
+            // The read of the file ends here, not when the caller lets go of the statement.
+            sqlite3_reset(st);
+            return Recordset(names, types, std::move(rows), true);
+        }
         std::vector<QVariant> row;
         row.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
@@ -48,8 +56,8 @@ void bindPositional(sqlite3_stmt* st, const QVariantList& params, const QString&
 
 namespace detail {
 // Shared with QueryDef.
-Recordset readAllRows(sqlite3_stmt* st, const SqliteConnection& conn, const QString& source) {
-    return readAll(st, conn, source);
+Recordset readAllRows(sqlite3_stmt* st, const SqliteConnection& conn, const QString& source, long keep) {
+    return readAll(st, conn, source, keep);
 }
 } // namespace detail
 
@@ -126,6 +134,9 @@ qint64 RowReader::integer(int column) const {
 }
 QVariant RowReader::value(int column) const {
     return detail::columnValue(m_st, column, column < m_declTypes.size() ? m_declTypes[column] : QString());
+}
+QVariant RowReader::storedValue(int column) const {
+    return detail::columnValue(m_st, column, QString());
 }
 
 QStringList Database::QueryDefNames() const {

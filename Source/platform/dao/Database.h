@@ -27,6 +27,8 @@ public:
     qint64 integer(int column) const;
     // The value as a recordset field gives it (dates of DATETIME columns as dates, Null invalid).
     QVariant value(int column) const;
+    // The value as it is stored (a date as its text), to be bound again and found equal.
+    QVariant storedValue(int column) const;
 
 private:
     friend class Database;

@@ -13,7 +13,7 @@
 namespace dao {
 
 namespace detail {
-Recordset readAllRows(sqlite3_stmt* st, const SqliteConnection& conn, const QString& source);
+Recordset readAllRows(sqlite3_stmt* st, const SqliteConnection& conn, const QString& source, long keep = -1);
 }
 
 namespace {
@@ -182,14 +182,14 @@ bool QueryDef::readsOnly() const {
     return bool(judged(*m_conn, m_sql, QStringLiteral("QueryDef.readsOnly")));
 }
 
-std::optional<Recordset> QueryDef::OpenReadingRecordset() const {
+std::optional<Recordset> QueryDef::OpenReadingRecordset(long keep) const {
     const QString source = QStringLiteral("QueryDef.OpenRecordset");
     const auto st = judged(*m_conn, m_sql, source);
     if (!st) return std::nullopt;
     bindAll(st.get());
     const detail::JudgedReading judge(*m_conn);
     try {
-        return detail::readAllRows(st.get(), *m_conn, source);
+        return detail::readAllRows(st.get(), *m_conn, source, keep);
     } catch (const AppError&) {
         if (judge.refused()) return std::nullopt;
         throw;

@@ -54,7 +54,9 @@ public:
     // Opens a query from outside the program (a report's): judged as readsOnly() judges it, and
     // read with the judge still on, since some statements act only when read (a pragma function
     // runs its pragma then). Nothing when the judge refuses it, before or while it is read.
-    std::optional<Recordset> OpenReadingRecordset() const;
+    // `keep` (0 or more) is the most rows the caller takes: the read stops at the first row past
+    // them, and the recordset isCutShort().
+    std::optional<Recordset> OpenReadingRecordset(long keep = -1) const;
 
     Recordset OpenRecordset() const;
     void Execute() const;

@@ -9,8 +9,10 @@ namespace {
 const QString kSource = QStringLiteral("Recordset");
 }
 
-Recordset::Recordset(QStringList names, QStringList declTypes, std::vector<std::vector<QVariant>> rows)
-    : m_names(std::move(names)), m_declTypes(std::move(declTypes)), m_rows(std::move(rows)) {}
+Recordset::Recordset(QStringList names, QStringList declTypes, std::vector<std::vector<QVariant>> rows,
+                     bool cutShort)
+    : m_names(std::move(names)), m_declTypes(std::move(declTypes)), m_rows(std::move(rows)),
+      m_cutShort(cutShort) {}
 
 void Recordset::MoveFirst() {
     if (m_rows.empty())

@@ -14,7 +14,8 @@ namespace dao {
 class Recordset {
 public:
     Recordset() = default;
-    Recordset(QStringList names, QStringList declTypes, std::vector<std::vector<QVariant>> rows);
+    Recordset(QStringList names, QStringList declTypes, std::vector<std::vector<QVariant>> rows,
+              bool cutShort = false);
 
     bool isEOF() const { return m_pos >= rowCount(); }
     bool isBOF() const { return m_pos < 0 || rowCount() == 0; }
@@ -23,6 +24,9 @@ public:
     void MoveNext();
     void MovePrevious();
     long RecordCount() const { return long(rowCount()); }
+    // The query has more rows than were read: its reading stopped at a limit the caller set, and
+    // RecordCount() is the rows read, not the rows there are.
+    bool isCutShort() const { return m_cutShort; }
     long AbsolutePosition() const { return isEOF() || isBOF() ? -1 : long(m_pos); }
     void setAbsolutePosition(long pos);
 
@@ -46,6 +50,7 @@ private:
     QStringList m_declTypes;
     std::vector<std::vector<QVariant>> m_rows;
     qsizetype m_pos = 0;
+    bool m_cutShort = false;
 };
 
 // Null test for field values.

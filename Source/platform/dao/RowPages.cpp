@@ -6,9 +6,10 @@
 
 namespace dao {
 
-void RowPages::setSource(const Database& db, CellsSql cellsSql, int columns) {
+void RowPages::setSource(const Database& db, CellsSql cellsSql, int columns, KeyValues keyValues) {
     m_db = db;
     m_cellsSql = std::move(cellsSql);
+    m_keyValues = std::move(keyValues);
     m_columns = columns;
     m_pages.clear();
     m_failureTold = false;
@@ -17,6 +18,7 @@ void RowPages::setSource(const Database& db, CellsSql cellsSql, int columns) {
 void RowPages::clear() {
     m_db = Database();
     m_cellsSql = nullptr;
+    m_keyValues = nullptr;
     m_columns = 0;
     m_pages.clear();
 }
@@ -39,11 +41,14 @@ void RowPages::load(const std::vector<qint64>& keys, long index, Page& page) con
     QVariantList params;
     std::unordered_map<qint64, long> place;
     for (long p = first; p < last; ++p) {
-        params << keys[size_t(p)];
+        if (m_keyValues)
+            m_keyValues(keys[size_t(p)], params);
+        else
+            params << keys[size_t(p)];
         place[keys[size_t(p)]] = p - first;
     }
     try {
-        m_db.ForEachRow(m_cellsSql(int(params.size())), params, [&](const RowReader& r) {
+        m_db.ForEachRow(m_cellsSql(int(last - first)), params, [&](const RowReader& r) {
             const auto at = place.find(r.integer(0));
             if (at == place.end()) return true;
             QList<QVariant>& cells = page.rows[size_t(at->second)];

@@ -19,6 +19,8 @@ public:
     // The statement that reads the rows of this many keys (bound in order): the key in column 0,
     // the cells after it.
     using CellsSql = std::function<QString(int keyCount)>;
+    // The values the statement binds for one key, when they are not the key alone (TableRowKey).
+    using KeyValues = std::function<void(qint64 key, QVariantList& params)>;
     // Told of a page that could not be read (its rows stay empty): once, until the next listing.
     using FailureHandler = std::function<void(const AppError&)>;
 
@@ -36,7 +38,7 @@ public:
     bool isRead(long position) const;
 
     // A new listing: where its cells are read from and how many a row has. Nothing is kept.
-    void setSource(const Database& db, CellsSql cellsSql, int columns);
+    void setSource(const Database& db, CellsSql cellsSql, int columns, KeyValues keyValues = {});
     void clear(); // no source
 
     // Forgets what was read (the keys were reordered). restart also tells the next failure again.
@@ -59,6 +61,7 @@ private:
     LockHandler m_onLock;
     Database m_db;
     CellsSql m_cellsSql;
+    KeyValues m_keyValues;
     int m_columns = 0;
     mutable std::unordered_map<long, Page> m_pages;
     mutable quint64 m_clock = 0;

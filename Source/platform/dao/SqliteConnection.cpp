@@ -219,6 +219,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
             // The file is whole either way: what was not stored is missing as it was.
         }
     }
+    m_openMark = OpenMark::of(path, m_db);
 }
 
 SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)
@@ -231,7 +232,9 @@ SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeou
 }
 
 std::shared_ptr<SqliteConnection> SqliteConnection::reader(const SqliteConnection& of) {
-    return std::shared_ptr<SqliteConnection>(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+    std::shared_ptr<SqliteConnection> reader(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
+    reader->m_openMark = of.m_openMark;
+    return reader;
 }
 
 void SqliteConnection::setLockTimeout(int milliseconds) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileCheck.h"
+#include "OpenMark.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -126,6 +127,8 @@ private:
         QStringList pragmaFunctions;
     };
     mutable Judge m_judge;
+    // What the process keeps of the file while it has it open.
+    std::shared_ptr<OpenMark> m_openMark;
 };
 
 struct StatementDeleter {

@@ -10,6 +10,7 @@
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QtTest>
@@ -34,6 +35,10 @@ namespace {
 constexpr const char* kRunArgument = "--run-estimate";
 constexpr const char* kMarkArgument = "--mark-as";
 constexpr const char* kDeleteArgument = "--delete-estimate";
+constexpr const char* kPlantArgument = "--plant-as";
+// Accounts of the machine other than the one the tests run as, in no group of the survey files.
+constexpr uid_t kStranger = 54321;
+constexpr uid_t kCrewMember = 54322;
 
 // The child: runs the estimate of the file to its end (unless it is killed first); prints what its
 // boxes said, a line each.
@@ -66,10 +71,17 @@ int deleteChild(const QString& path, int estimateId) {
     return 0;
 }
 
-// The child as another user account (uid, and gid as its only group): takes the estimate's mark and
-// says whether it holds it ("held", "elsewhere" or "refused ..."), holding it until told to let go.
+// The child as another user account (uid, and gid as its only group): opens the survey file, as a run
+// does, takes the estimate's mark and says whether it holds it ("held", "elsewhere" or "refused ..."),
+// holding it until told to let go.
 int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
     if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 2;
+    dao::Database db;
+    try {
+        db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+    } catch (const AppError& e) {
+        std::cout << "refused open " << e.description().toStdString() << std::endl;
+    }
     const EstimateRunStatus::RunMark mark(path, estimateId);
     std::cout << (mark.held()            ? "held"
                   : mark.heldElsewhere() ? "elsewhere"
@@ -79,6 +91,63 @@ int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
     std::getline(std::cin, line);
     return 0;
 }
+
+// The child as an account that may not even read the survey file (uid, and gid as its only group):
+// makes `what` at `name` before anybody else, and holds the whole of a file it made locked, until told
+// to let go. Says "planted", or why not.
+int plantChild(const QString& name, const QString& what, uid_t uid, gid_t gid) {
+    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 2;
+    ::umask(0);
+    const QByteArray at = QFile::encodeName(name);
+    int fd = -1;
+    bool made = false;
+    if (what == QLatin1String("0600 file") || what == QLatin1String("0666 file")) {
+        fd = ::open(at.constData(), O_RDWR | O_CREAT | O_EXCL, what.startsWith("0600") ? 0600 : 0666);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        made = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    } else if (what == QLatin1String("symbolic link")) {
+        made = ::symlink((at + ".target").constData(), at.constData()) == 0;
+    } else if (what == QLatin1String("FIFO")) {
+        made = ::mkfifo(at.constData(), 0666) == 0;
+    } else if (what == QLatin1String("folder")) {
+        made = ::mkdir(at.constData(), 0777) == 0;
+    }
+    std::cout << (made ? "planted" : "not planted") << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    if (fd >= 0) ::close(fd);
+    return 0;
+}
+
+// A child process of this test program, answering line by line until told to let go.
+class Child {
+public:
+    explicit Child(const QStringList& arguments) {
+        m_process.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!m_process.waitForStarted(10000)) qFatal("the second process did not start");
+    }
+    ~Child() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.write("done\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    QByteArray line() {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000)) return QByteArray("no answer");
+        return m_process.readLine().trimmed();
+    }
+    void kill() {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_process;
+};
 
 std::optional<EstimateRunStatus::Status> statusOf(const QString& path, int estimateId) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
@@ -161,17 +230,46 @@ QString bigFinishedSeason(const testsupport::Sandbox& box, const QString& name) 
     return path;
 }
 
-// A season whose estimate (three replicates) runs to its end at once.
-QString shortSeason(const testsupport::Sandbox& box, const QString& name) {
+// A season whose estimate (three replicates) runs to its end at once, at `path`.
+QString shortSeasonAt(const QString& path) {
     seasonbuild::SeasonShape shape;
     shape.units = 1;
     shape.species = 1;
     shape.gears = 1;
     shape.weeks = 2;
     shape.replicates = 3;
-    const QString path = box.path(name);
     seasonbuild::buildSeason(path, shape);
     return path;
+}
+
+QString shortSeason(const testsupport::Sandbox& box, const QString& name) {
+    return shortSeasonAt(box.path(name));
+}
+
+// Whether anything is at a name, a link too (not followed).
+bool anythingAt(const QString& name) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+}
+
+// The estimate of the file is run through to its end, and its run, left unfinished and abandoned, is
+// told for abandoned and cleared; answers what went otherwise.
+QString runsAndClears(const QString& path, int id) {
+    RecordingHost host;
+    if (runtest::runEstimate(path, id, host) != RunOutcome::Completed)
+        return QStringLiteral("the run did not complete: ") + host.prompts().join(QStringLiteral(" | "));
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = 1, RunFinished = 0 WHERE "
+                              "EstimateID = ?"),
+               {id});
+    const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
+    if (last.kind != Kind::Abandoned) return QStringLiteral("the run is not told for abandoned: ") + last.why;
+    const EstimateRunStatus::RunMark mark(path, id);
+    if (!mark.held()) return QStringLiteral("the clear cannot mark the estimate: ") + mark.why();
+    EstimateRunStatus::OutputRemoval(ws, db, id).clearUnfinishedRun(mark);
+    if (EstimateRunStatus::read(db, id)) return QStringLiteral("the clear left the status row");
+    return QString();
 }
 
 // The estimate run in a second process, until it ends or is killed.
@@ -382,6 +480,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         OtherRun other(path, id);
         QVERIFY(other.waitForStored(2));
         if (name.isEmpty()) {
+            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
             for (const QString& lockFile :
                  {EstimateRunStatus::lockFilePath(path), EstimateRunStatus::sharedLockFilePath(path)}) {
                 QVERIFY(QFile::remove(lockFile));
@@ -392,8 +491,6 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(seen);
             QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
-        }
-        {
             const EstimateRunStatus::RunMark mark(seen, id);
             QVERIFY(!mark.held());
             QVERIFY2(mark.heldElsewhere(), qPrintable(mark.why()));
@@ -408,29 +505,35 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         dao::Database db = ws.OpenDatabase(seen);
         QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
-        // The shared lock file goes with the last mark on the file; the one beside it stays.
+        // The shared lock file goes with the last program that has the file open; the one beside it
+        // stays.
+        const QString shared = EstimateRunStatus::sharedLockFilePath(path);
+        QVERIFY(!shared.isEmpty());
         { const EstimateRunStatus::RunMark mark(seen, id); }
-        QVERIFY(!QFileInfo::exists(EstimateRunStatus::sharedLockFilePath(path)));
+        db.Close();
+        QVERIFY(!anythingAt(shared));
+        QVERIFY(anythingAt(EstimateRunStatus::lockFilePath(path)));
     }
 
-    // Where the mark cannot be used (a link planted at the lock file's name, which is never followed;
-    // something that is not a plain file), a run does not start, saying which file and why, and
-    // nothing of the estimate is touched; an unfinished run is then not offered as abandoned either.
+    // Where the mark beside the survey file cannot be used (a link planted at the lock file's name,
+    // which is never followed; something that is not a plain file), a run does not start, saying which
+    // file and why, and whose it is when it is not the user's own; nothing of the estimate is touched;
+    // an unfinished run is then not offered as abandoned either.
     void aRunThatCannotMarkItselfDoesNotStart_data() {
         QTest::addColumn<QString>("planted");
-        QTest::addColumn<bool>("shared");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a link") << "link" << false << "symbolic link";
-        QTest::newRow("a folder") << "folder" << false << "not a plain file";
-        QTest::newRow("a link in the shared folder") << "link" << true << "symbolic link";
-        QTest::newRow("another user's file in the shared folder")
-            << "stranger's" << true << "made by a user who may not write the survey file";
+        QTest::newRow("a link") << "link"
+                                << "it is a symbolic link, which is never followed";
+        QTest::newRow("a folder") << "folder"
+                                  << "it is not a plain file";
+        QTest::newRow("another account's link")
+            << "another account's link"
+            << "it is a symbolic link, which is never followed (it belongs to the user 'nobody')";
     }
     void aRunThatCannotMarkItselfDoesNotStart() {
         QFETCH(QString, planted);
-        QFETCH(bool, shared);
         QFETCH(QString, reason);
-        if (planted == QLatin1String("stranger's") && ::geteuid() != 0)
+        if (planted.startsWith(QLatin1String("another")) && ::geteuid() != 0)
             QSKIP("needs root to make a file as another user account");
         testsupport::Sandbox box;
         const QString path = runtest::makeSurvey(
@@ -442,23 +545,17 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
                 e.numBoot = 3;
                 return e.sql();
             }());
-        const QString lockFile =
-            shared ? EstimateRunStatus::sharedLockFilePath(path) : EstimateRunStatus::lockFilePath(path);
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
         const QString target = box.path(QStringLiteral("elsewhere"));
         const auto unplant = qScopeGuard([&] {
             if (!QFile::remove(lockFile)) QDir().rmdir(lockFile);
         });
-        if (planted == QLatin1String("link")) {
-            QVERIFY(QFile::link(target, lockFile));
-        } else if (planted == QLatin1String("folder")) {
+        if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lockFile));
         } else {
-            // Open to all, so that only who made it keeps it from being used.
-            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
-            QVERIFY(fd >= 0);
-            const bool given = ::fchown(fd, 65534, 65534) == 0 && ::fchmod(fd, 0666) == 0;
-            ::close(fd);
-            QVERIFY(given);
+            QVERIFY(QFile::link(target, lockFile));
+            if (planted.startsWith(QLatin1String("another")))
+                QVERIFY(::lchown(QFile::encodeName(lockFile).constData(), 65534, 65534) == 0);
         }
 
         RecordingHost host;
@@ -477,7 +574,8 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
-        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (1, 3, 1, 0)"));
+        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                  "ReplicatesStored, RunFinished) VALUES (1, 3, 1, 0)"));
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, 1);
         QCOMPARE(last.kind, Kind::Untold);
         QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
@@ -568,6 +666,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             return said;
         };
         {
+            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
             const EstimateRunStatus::RunMark mine(path, id);
             QVERIFY(mine.held());
             struct stat st {};
@@ -596,6 +695,107 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(10000));
         QVERIFY(!statusOf(path, id));
+    }
+
+    // An account of the machine that may not even read the survey file makes the name of the mark in
+    // the shared folder first, in every form it can (it cannot know the name: the test tells it), and
+    // holds what it made: the crew's runs go on, and an unfinished run that nobody works on is still
+    // told for abandoned and cleared. What the account made is passed over, neither followed nor
+    // changed.
+    void aStrangersFileAtTheSharedMarkHoldsNothingUp_data() {
+        QTest::addColumn<QString>("what");
+        for (const char* what : {"0600 file", "0666 file", "symbolic link", "FIFO", "folder"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void aStrangersFileAtTheSharedMarkHoldsNothingUp() {
+        QFETCH(QString, what);
+        if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("crew.db3"));
+        const gid_t crew = 100; // the survey crew's group; the other account is not in it
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 0, crew) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0660) == 0);
+        QString shared;
+        {
+            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            shared = EstimateRunStatus::sharedLockFilePath(path);
+        }
+        QVERIFY(!shared.isEmpty() && !anythingAt(shared));
+        const auto unplant = qScopeGuard([&] {
+            if (!QFile::remove(shared)) QDir().rmdir(shared);
+        });
+        Child stranger({QString::fromLatin1(kPlantArgument), shared, what, QString::number(kStranger),
+                        QString::number(kStranger)});
+        QCOMPARE(stranger.line(), QByteArray("planted"));
+
+        const QString wrong = runsAndClears(path, seasonbuild::kEstimateId);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(shared).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, kStranger);
+        QVERIFY(!anythingAt(shared + QStringLiteral(".target")));
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // On a file system that keeps no time of birth (ext4 with 128-byte inodes), a crew member's run is
+    // killed, its survey file removed, and the next survey file made there, another account's, is
+    // given the same inode: the killed run's leftover mark, which nobody holds, does not apply to it.
+    void aKilledRunsLeftoverMarkNeverAppliesToANewFile() {
+        if (::geteuid() != 0) QSKIP("needs root to mount a file system and act as a second user account");
+        QTemporaryDir scratch;
+        QVERIFY(::chmod(QFile::encodeName(scratch.path()).constData(), 0755) == 0);
+        const QString image = scratch.filePath(QStringLiteral("fs.img"));
+        const QString mounted = scratch.filePath(QStringLiteral("fs"));
+        QVERIFY(QDir().mkpath(mounted));
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
+        }
+        const auto command = [](const QString& program, const QStringList& arguments) {
+            QProcess process;
+            process.start(program, arguments);
+            return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                   process.exitCode() == 0;
+        };
+        if (!command(QStringLiteral("mkfs.ext4"), {"-q", "-F", "-I", "128", image}) ||
+            !command(QStringLiteral("mount"), {"-o", "loop", image, mounted}))
+            QSKIP("an ext4 file system with small inodes cannot be made and mounted here");
+        const auto unmount = qScopeGuard([&] { command(QStringLiteral("umount"), {"-l", mounted}); });
+        QVERIFY(::chmod(QFile::encodeName(mounted).constData(), 0777) == 0);
+        const auto inodeOf = [](const QString& path, bool* born = nullptr) {
+            struct statx sx {};
+            if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &sx) != 0)
+                return quint64(0);
+            if (born) *born = (sx.stx_mask & STATX_BTIME) != 0;
+            return quint64(sx.stx_ino);
+        };
+
+        // The crew member's survey file, which only that account may read.
+        const QString old = shortSeasonAt(mounted + QStringLiteral("/season.db3"));
+        QVERIFY(::chown(QFile::encodeName(old).constData(), kCrewMember, kCrewMember) == 0);
+        QVERIFY(::chmod(QFile::encodeName(old).constData(), 0600) == 0);
+        bool born = true;
+        const quint64 inode = inodeOf(old, &born);
+        QVERIFY(!born);
+        QString leftover;
+        {
+            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(old);
+            leftover = EstimateRunStatus::sharedLockFilePath(old);
+        }
+        const auto removeLeftover = qScopeGuard([&] { QFile::remove(leftover); });
+        {
+            Child member({QString::fromLatin1(kMarkArgument), old, QString::number(seasonbuild::kEstimateId),
+                          QString::number(kCrewMember), QString::number(kCrewMember)});
+            QCOMPARE(member.line(), QByteArray("held"));
+            member.kill();
+        }
+        QVERIFY(anythingAt(leftover));
+        QVERIFY(QFile::remove(old));
+
+        const QString fresh = shortSeasonAt(mounted + QStringLiteral("/next season.db3"));
+        QCOMPARE(inodeOf(fresh), inode);
+        const QString wrong = runsAndClears(fresh, seasonbuild::kEstimateId);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // An estimate that has output is not run again by the engine, whoever calls it: its output and its
@@ -710,8 +910,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     }
 
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
-    // definition, and unfinished (never taken for a finished one with part of its output); deleting it
-    // again removes the rest, and nothing of the other estimate.
+    // definition, and unfinished (never taken for a finished one with part of its output), whose status
+    // says that its delete stopped; deleting it again removes the rest, and nothing of the other
+    // estimate.
     void aDeleteKilledPartWayLeavesAnUnfinishedEstimate() {
         testsupport::Sandbox box;
         const QString path = bigFinishedSeason(box, QStringLiteral("killed.db3"));
@@ -744,7 +945,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
-            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
+            const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
+            QCOMPARE(last.kind, Kind::Abandoned);
+            QCOMPARE(last.status.removal, EstimateRunStatus::Status::Removal::Delete);
         }
         const int cpueLeft =
             scalar(path, QStringLiteral("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = %1").arg(id));
@@ -781,7 +984,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         // The first run's rows, as it writes them: those of a run of the same season elsewhere.
         QStringList firstRows;
         if (beforeItsFirstWrite)
-            firstRows << QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (%1, 3, 0, 0);").arg(id);
+            firstRows << QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                        "ReplicatesStored, RunFinished) VALUES (%1, 3, 0, 0);")
+                             .arg(id);
         {
             const QString scratch = shortSeason(box, QStringLiteral("scratch.db3"));
             RecordingHost host;
@@ -889,6 +1094,9 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
+    if (argc == 6 && std::string(argv[1]) == kPlantArgument)
+        return plantChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
     if (argc == 4 && std::string(argv[1]) == kDeleteArgument) {
         QCoreApplication app(argc, argv);
         return deleteChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));

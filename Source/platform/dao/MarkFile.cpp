@@ -1,0 +1,284 @@
+#include "MarkFile.h"
+
+#include "OpenMark.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace dao::mark {
+
+namespace {
+
+// The folder every account of the machine may make files in. A memory file system: its files go at
+// the next start of the machine, as every lock in them does.
+constexpr const char* kSharedFolder = "/dev/shm";
+
+// Not errno values: a lock file with a second name, and a file in the shared folder that does not
+// count because someone who may not write the survey file made it.
+constexpr int kHasAnotherName = -2;
+constexpr int kNotMadeByAUser = -1;
+
+// Open file description locks: owned by the open file, not by the process, so closing another
+// descriptor of the same file (as SQLite does with its own) never drops them; released on the last
+// close and when the process dies.
+struct flock rangeAt(off_t start, off_t length, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    return fl;
+}
+
+// The user name of an account, or its number where it has none.
+QString accountName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return QStringLiteral("the user '%1'").arg(QString::fromLocal8Bit(found->pw_name));
+    return QStringLiteral("the user number %1").arg(uid);
+}
+
+QString reasonOf(int error, const QString& owner) {
+    if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
+    if (error == kHasAnotherName)
+        return QStringLiteral("it has another name (a hard link), and may be the survey file itself");
+    if (error == EISDIR) return QStringLiteral("it is not a plain file");
+    if (error == kNotMadeByAUser)
+        return QStringLiteral("it was made by %1, who may not write the survey file").arg(owner);
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A descriptor that may be of the survey file: closing it would drop SQLite's locks on the file, so it
+// stays open until the process ends.
+void keepOpen(int fd) {
+    static std::mutex kept;
+    static std::vector<int> descriptors;
+    std::lock_guard lock(kept);
+    descriptors.push_back(fd);
+}
+
+LockFile failure(const QString& lockFile, int error, const char* what = "opened") {
+    LockFile f;
+    f.error = error;
+    f.why = failureText(lockFile, error, what);
+    return f;
+}
+
+// Opens the lock file without following a link at its name, and only when it is a plain file (a
+// pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
+//
+// A lock file is never a hard link: one with a second name may be the survey file (or its journal)
+// under that name, and closing a descriptor of it would drop every lock SQLite holds on the file in
+// this process. Such a file is not opened; one that is found to have a second name only once it is
+// open is kept open for the life of the process, never closed.
+LockFile openPlain(const QString& lockFile, int access) {
+    const QByteArray name = QFile::encodeName(lockFile);
+    struct stat seen {};
+    if (::lstat(name.constData(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_nlink > 1)
+        return failure(lockFile, kHasAnotherName);
+    const int fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failure(lockFile, errno);
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    const int error = errno;
+    if (!known || (S_ISREG(st.st_mode) && st.st_nlink > 1)) {
+        keepOpen(fd);
+        return failure(lockFile, known ? kHasAnotherName : error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(lockFile, EISDIR);
+    }
+    LockFile f;
+    f.fd = fd;
+    return f;
+}
+
+// Opens the lock file for marking, making it when there is none. A new file takes the survey file's
+// group and read and write permissions; so does one of ours made with other ones (as earlier versions
+// made them, after the user's umask), so that the other users of the survey file can mark too.
+LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
+    const mode_t mode = survey.mode & 0666;
+    LockFile f = openPlain(lockFile, O_RDWR);
+    for (int attempt = 0; f.fd < 0 && f.error == ENOENT && attempt < 3; ++attempt) {
+        const int fd = ::open(QFile::encodeName(lockFile).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            f = LockFile{};
+            f.fd = fd;
+            break;
+        }
+        if (errno != EEXIST) return failure(lockFile, errno, "made");
+        f = openPlain(lockFile, O_RDWR); // made by another meanwhile
+    }
+    if (f.fd < 0) return f;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || st.st_uid != ::geteuid()) return f;
+    if ((st.st_mode & 07777) != mode && ::fchmod(f.fd, mode) != 0) return f;
+    // Only the survey file's group can be given; without membership of it the file keeps ours. The
+    // administrator's file becomes the survey file owner's, or that user could no longer mark.
+    const uid_t owner = ::geteuid() == 0 ? survey.uid : uid_t(-1);
+    if ((st.st_gid != survey.gid || owner != uid_t(-1)) && ::fchown(f.fd, owner, survey.gid) != 0) return f;
+    return f;
+}
+
+// A lock file in the shared folder counts only when someone who may write the survey file made it (or
+// keeps it): whoever else could make a file at its name must not hold anything up. The same for every
+// user of the survey file, so that they all pass over the same files.
+bool madeByAUserOfTheFile(const struct stat& lock, const SurveyFile& survey) {
+    return lock.st_uid == 0 || lock.st_uid == survey.uid || (survey.mode & S_IWOTH) != 0 ||
+           ((survey.mode & S_IWGRP) != 0 && lock.st_gid == survey.gid);
+}
+
+} // namespace
+
+QString failureText(const QString& lockFile, int error, const char* what) {
+    struct stat st {};
+    QString owner;
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) == 0) owner = accountName(st.st_uid);
+    QString text = QStringLiteral("the lock file '%1' cannot be %2: %3")
+                       .arg(lockFile, QLatin1String(what), reasonOf(error, owner));
+    // Whose file is in the way, where it is not ours (and not already said).
+    if (!owner.isEmpty() && error != kNotMadeByAUser && st.st_uid != ::geteuid())
+        text += QStringLiteral(" (it belongs to %1)").arg(owner);
+    return text;
+}
+
+SurveyFile surveyFileOf(const QString& databasePath) {
+    SurveyFile s;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(databasePath).constData(), 0, STATX_BASIC_STATS, &sx) != 0) {
+        s.why = QStringLiteral("the survey file '%1' cannot be found: %2")
+                    .arg(databasePath, QString::fromLocal8Bit(std::strerror(errno)));
+        return s;
+    }
+    s.known = true;
+    s.mode = sx.stx_mode;
+    s.uid = sx.stx_uid;
+    s.gid = sx.stx_gid;
+    s.devMajor = sx.stx_dev_major;
+    s.devMinor = sx.stx_dev_minor;
+    s.inode = sx.stx_ino;
+    return s;
+}
+
+bool mayWrite(const QString& databasePath) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(databasePath).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+QString besidePath(const QString& databasePath) {
+    const QFileInfo info(databasePath);
+    const QString file = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    return file + QStringLiteral("-runlock");
+}
+
+QString sharedPath(const QByteArray& identifier, const SurveyFile& survey) {
+    if (identifier.isEmpty() || !survey.known) return QString();
+    // Hard links and bind mounts keep the device and inode; a copy keeps the identifier.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(QByteArrayLiteral("vostra survey file marks"));
+    digest.addData(identifier);
+    digest.addData(QStringLiteral("%1.%2:%3")
+                       .arg(survey.devMajor)
+                       .arg(survey.devMinor)
+                       .arg(qulonglong(survey.inode))
+                       .toLatin1());
+    return QStringLiteral("%1/vostra-mark-%2")
+        .arg(QLatin1String(kSharedFolder), QString::fromLatin1(digest.result().left(16).toHex()));
+}
+
+Places placesOf(const QString& databasePath) {
+    Places p;
+    p.survey = surveyFileOf(databasePath);
+    p.beside = besidePath(databasePath);
+    p.shared = sharedPath(detail::OpenMark::identifierOf(p.survey), p.survey);
+    return p;
+}
+
+bool lockRange(int fd, off_t start, off_t length, short type) {
+    struct flock fl = rangeAt(start, length, type);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool testRange(int fd, off_t start, off_t length, short type, bool& held) {
+    struct flock fl = rangeAt(start, length, type);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+    held = fl.l_type != F_UNLCK;
+    return true;
+}
+
+bool stillAt(int fd, const QString& lockFile) {
+    struct stat mine {
+    }, there{};
+    return ::fstat(fd, &mine) == 0 && ::lstat(QFile::encodeName(lockFile).constData(), &there) == 0 &&
+           mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
+LockFile open(const QString& lockFile, bool shared, const SurveyFile& survey, Access access) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        LockFile f =
+            access == Access::Mark ? openForMarking(lockFile, survey) : openPlain(lockFile, O_RDONLY);
+        if (f.fd < 0 || !shared) {
+            // Whatever is in the way at the shared name is passed over.
+            f.foreign = shared && f.error != ENOENT;
+            return f;
+        }
+        struct stat st {};
+        if (::fstat(f.fd, &st) != 0 || !madeByAUserOfTheFile(st, survey)) {
+            ::close(f.fd);
+            LockFile passed = failure(lockFile, kNotMadeByAUser, access == Access::Mark ? "used" : "tested");
+            passed.foreign = true;
+            return passed;
+        }
+        if (!lockRange(f.fd, kGuardByte, 1, F_RDLCK)) {
+            const int error = errno;
+            ::close(f.fd);
+            if (error != EAGAIN && error != EACCES) {
+                LockFile passed = failure(lockFile, error, "locked");
+                passed.foreign = true;
+                return passed;
+            }
+        } else if (stillAt(f.fd, lockFile)) {
+            return f;
+        } else {
+            ::close(f.fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    LockFile f;
+    f.error = EAGAIN;
+    f.foreign = shared;
+    f.why = QStringLiteral("the lock file '%1' kept being removed and made again").arg(lockFile);
+    return f;
+}
+
+void close(int fd, const QString& lockFile, bool shared) {
+    if (fd < 0) return;
+    if (shared) {
+        // Another process that has it open holds the guard for as long as it does.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (lockRange(fd, kGuardByte, 1, F_WRLCK)) {
+                if (stillAt(fd, lockFile)) ::unlink(QFile::encodeName(lockFile).constData());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace dao::mark
