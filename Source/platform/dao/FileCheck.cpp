@@ -25,9 +25,13 @@ std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
 // SQLite checks this much in some twenty milliseconds.
 std::atomic<qint64> g_wholeTableLimit{2LL * 1024 * 1024};
 
-// A piece that cannot be cut (a small table's own check, counting an index) and was interrupted
-// by other programs' writes this often runs once without stepping aside.
+// A piece that cannot be cut (a small table's own check) and was interrupted this often runs once
+// without stepping aside.
 constexpr int kInterruptionsOfAPiece = 20;
+// Counts of a table and its indexes that another program's save cut (after they had held it back a
+// moment) this often are made once without stepping aside: they take longer than the time between
+// its saves, and would be cut again every time.
+constexpr int kCutsOfACount = 2;
 // A file whose tables another program keeps changing under the check.
 constexpr int kLayoutChanges = 5;
 
@@ -489,7 +493,9 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         // found their own, so the counts must agree, counted in one state of the file: while the
         // pages were walked when nobody committed, else in pieces of their own, the table once for
         // all its indexes in each state. Counting lets a writer wait a moment before it yields (cut,
-        // what was not counted in that state is counted again after the writer's commit).
+        // what was not counted in that state is counted again after the writer's commit); counts
+        // that take longer than the time between another program's saves are made without
+        // stepping aside, a table with one index at a time.
         std::vector<std::size_t> uncounted = table.indexTrees;
         for (int interrupted = 0;;) {
             for (auto it = uncounted.begin(); it != uncounted.end();) {
@@ -509,9 +515,12 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             }
             if (uncounted.empty()) break;
             if (!begin(-1, CheckPieces::kHoldMs)) return fault;
-            pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
+            const bool uncut = interrupted >= kCutsOfACount;
+            pieces.setUncut(uncut);
             bool counted = walk.count(table.tree, goOn) >= 0;
-            for (std::size_t i = 0; counted && i < uncounted.size(); ++i)
+            // Without stepping aside a piece counts the table with one index, so that another
+            // program's save waits no longer than that.
+            for (std::size_t i = 0; counted && i < uncounted.size() && !(uncut && i == 1); ++i)
                 counted = walk.count(uncounted[i], goOn) >= 0;
             pieces.end();
             pieces.setUncut(false);
