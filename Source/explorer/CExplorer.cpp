@@ -247,8 +247,17 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
         ExplorerListModel* model = listModel();
         if (!model) throw objectNotSet(QStringLiteral("CExplorer.ListTopicRecords"));
         // Whether there are rows, and whether so many that the user is asked first: counting all
-        // of a big topic would cost as much as reading it.
-        const long count = ExplorerListModel::countRows(m_database, *query, kAskFrom);
+        // of a big topic would cost as much as reading it. The rows a listing names are few and
+        // already found: they are read at once, and their number is the count (counting them
+        // first would read them twice).
+        std::vector<qint64> named;
+        long count = 0;
+        if (query->namesItsRows()) {
+            named = ExplorerListModel::readRowKeys(m_database, *query);
+            count = long(named.size());
+        } else {
+            count = ExplorerListModel::countRows(m_database, *query, kAskFrom);
+        }
         if (count == 0) {
             // Whatever the dropped filter makes the window list meanwhile stays on show.
             ClearFilter();
@@ -262,9 +271,8 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
                 return TopicQueries::recordKey(topic, values, true);
             };
             if (count < kAskFrom || query->namesItsRows()) {
-                // Few rows, or rows the listing names: read in one go (the progress counts those named).
-                const long rows = count < kAskFrom ? count : query->namedRows;
-                std::vector<qint64> keys = readKeys(*query, rows);
+                // Few rows, or rows the listing names: read in one go.
+                std::vector<qint64> keys = query->namesItsRows() ? std::move(named) : readKeys(*query, count);
                 model->setListing(m_database, *query, std::move(keys), ExplorerImages::image(36), keyMaker);
                 emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
             } else {

@@ -280,6 +280,10 @@ ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
     const FilterColumns& c = kColumns[topic];
     if (!c.paperSheet) return t;
     QStringList sql;
+    // Without the mark asked for, every record passes that test. Asked for, it comes first: a
+    // number that few records have, it leaves the paper sheet untested for most.
+    if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
     const QString pattern = likePattern(PaperSheetID);
     if (pattern == QLatin1String("%%")) {
         // An empty paper sheet box asks for a paper sheet, whatever it says: so said, the test
@@ -289,9 +293,6 @@ ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
         sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
         t.params << pattern;
     }
-    // Without the mark asked for, every record passes that test.
-    if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
     t.sql = sql.join(QStringLiteral(" AND "));
     return t;
 }

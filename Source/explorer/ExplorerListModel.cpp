@@ -144,7 +144,10 @@ void ExplorerListModel::setListing(const dao::Database& db, const ListingQuery& 
     m_pages.setSource(
         reader(true), [q = m_query](int keyCount) { return q.cellsSql(keyCount); },
         int(m_query.columns.size()), std::move(keyValues));
-    m_exposed = std::min(long(m_keys.size()), kFirstBlock);
+    // Every key is read: the view knows every row (a listing still to be read is begun empty).
+    m_exposed = long(m_keys.size());
+    m_endWanted = false;
+    m_fetchWanted = 0;
     endResetModel();
 }
 
@@ -259,17 +262,55 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     }
     if (!done) return;
     endReading();
-    sendLater(&ExplorerListModel::listingComplete);
+    finishLater(&ExplorerListModel::listingComplete);
 }
 
-void ExplorerListModel::sendLater(void (ExplorerListModel::*signal)()) const {
+void ExplorerListModel::finishLater(void (ExplorerListModel::*signal)()) const {
     auto* self = const_cast<ExplorerListModel*>(this);
     QMetaObject::invokeMethod(
         self,
         [self, signal, listing = m_listing] {
-            if (listing == self->m_listing) emit(self->*signal)();
+            if (listing != self->m_listing) return;
+            // The window tells the number of rows read once told of the end: the view knows
+            // them all by then. (The end may have been read within a paint, where the view must
+            // not be told of new rows.)
+            self->exposeKnown();
+            self->m_fetchWanted = 0;
+            if (self->m_endWanted) {
+                self->m_endWanted = false;
+                emit self->endShown();
+            }
+            emit(self->*signal)();
         },
         Qt::QueuedConnection);
+}
+
+void ExplorerListModel::exposeKnown() {
+    // Every key read, or every row once the end has been read ahead: m_keys holds that many.
+    const long known = long(m_keys.size());
+    if (known <= m_exposed) return;
+    beginInsertRows(QModelIndex(), int(m_exposed), int(known - 1));
+    m_exposed = known;
+    endInsertRows();
+}
+
+void ExplorerListModel::catchUp() {
+    if (m_endWanted) {
+        if (showEnd()) {
+            m_endWanted = false;
+            emit endShown();
+        }
+        return;
+    }
+    if (m_fetchWanted <= m_exposed) return;
+    // The rows read by now, up to those asked for: no more is read for them here.
+    const long upTo = std::min(m_fetchWanted, long(m_keys.size()));
+    if (upTo > m_exposed) {
+        beginInsertRows(QModelIndex(), int(m_exposed), int(upTo - 1));
+        m_exposed = upTo;
+        endInsertRows();
+    }
+    if (m_exposed >= m_fetchWanted) m_fetchWanted = 0;
 }
 
 void ExplorerListModel::readingFailed(const AppError& e) const {
@@ -278,7 +319,7 @@ void ExplorerListModel::readingFailed(const AppError& e) const {
     // keys tells the failure.
     if (dao::err::isLock(e.number())) return;
     endReading(true);
-    sendLater(&ExplorerListModel::listingStopped);
+    finishLater(&ExplorerListModel::listingStopped);
 }
 
 void ExplorerListModel::tellOnce(const AppError& e) const {
@@ -406,6 +447,8 @@ void ExplorerListModel::readInIdleTime(quint64 listing) {
         }
         next = kLockRetryMs;
     }
+    // The piece got through: what a lock held back before is done now.
+    if (next == 0) catchUp();
     if (m_reading) QTimer::singleShot(next, this, [this, listing = m_listing] { readInIdleTime(listing); });
 }
 
@@ -434,6 +477,8 @@ void ExplorerListModel::clear() {
     m_marked.clear();
     m_pages.clear();
     m_exposed = 0;
+    m_endWanted = false;
+    m_fetchWanted = 0;
     endResetModel();
 }
 
@@ -523,7 +568,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     m_read = long(m_keys.size());
     m_numbers = std::move(numbers);
     m_pages.dropPages();
-    m_exposed = std::min(long(m_keys.size()), std::max(m_exposed, kFirstBlock));
+    m_exposed = long(m_keys.size()); // every key is read
     endResetModel();
 }
 
@@ -557,13 +602,22 @@ void ExplorerListModel::exposeUpTo(long position) {
     endInsertRows();
 }
 
-void ExplorerListModel::exposeAll() {
+bool ExplorerListModel::exposeAll() {
+    // Held back, the end is shown when the reading next gets through, or when it ends.
+    m_endWanted = !showEnd();
+    return !m_endWanted;
+}
+
+bool ExplorerListModel::showEnd() {
     try {
         readLastKeys();
         exposeUpTo(long(m_keys.size()) - 1);
+        return true;
     } catch (const AppError& e) {
-        // A lock: the end is shown when the user asks again. Any other failure is told.
+        // Another program holds the file: the reading goes on when it is free, and the end is
+        // read then. Any other failure has ended the reading, and is told.
         if (!dao::err::isLock(e.number())) tellOnce(e);
+        return false;
     }
 }
 
@@ -702,15 +756,20 @@ void ExplorerListModel::fetchMore(const QModelIndex& parent) {
     // Blocks grow with what is shown, so that the end of a long list is a few steps away. Of keys
     // not read yet one block is read at once; beyond that the end is nearer than the middle: all
     // rows are shown, the end read (the middle follows in idle time, or when it is shown).
+    const long wanted = m_exposed + std::max(kFirstBlock, m_exposed);
     try {
-        const long wanted = m_exposed + std::max(kFirstBlock, m_exposed);
         if (m_reading && (m_lastFrom >= 0 || wanted > m_read + kFirstBlock)) {
             exposeAll();
             return;
         }
         exposeUpTo(wanted - 1);
     } catch (const AppError& e) {
-        // A lock leaves the rows to a later fetch. Any other failure is told.
-        if (!dao::err::isLock(e.number())) tellOnce(e);
+        // Another program holds the file: the rows are shown as soon as the reading gets through
+        // (the view would not ask again while it stands at its last row). Any other failure is
+        // told.
+        if (dao::err::isLock(e.number()))
+            m_fetchWanted = std::max(m_fetchWanted, wanted);
+        else
+            tellOnce(e);
     }
 }

@@ -16,7 +16,10 @@
 // copied into the view. A listing first reads the key of every row in the listing's order (one
 // integer a row), so its length, numbering and order are known at once; a row's cells are read
 // from the database, a page at a time, only when the view shows that row, and only a few pages
-// are kept. The view learns of the rows in growing blocks through canFetchMore/fetchMore.
+// are kept. A listing whose keys are all read is known to the view whole (the view keeps a few
+// bytes a row), so that the view never holds fewer rows than the listing says it displays; while
+// the keys are still being read, the view learns of the rows in growing blocks through
+// canFetchMore/fetchMore.
 // Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so
 // the list never holds a lock on the survey file while the user looks at it. Per row the listing
 // keeps its key, and its record number once sorted: what it needs to find the row again.
@@ -29,7 +32,10 @@
 // through, and the next goes on from the last row read, so that other programs' saves get in
 // between two pieces and each piece costs what its own rows cost. A piece that finds the file
 // held by another program does not wait for it long: the reading goes on a little later, and the
-// listing stays incomplete until its last key is read. The end of the list needs no more than the
+// listing stays incomplete until its last key is read. What the view asked for meanwhile (more
+// rows, the end) and a lock held back is done as soon as a piece gets through, and at the latest
+// when the last key is read: Qt asks a model for more rows only when its view scrolls or changes
+// size, never because the model could now give them. The end of the list needs no more than the
 // number of rows and the last keys (read in the order turned round, through the same index): the
 // middle is left to the same reader. Rows that others change meanwhile are listed as the reader
 // finds them; the end read ahead is checked when the reader gets there.
@@ -101,8 +107,10 @@ public:
     // Lets the view know of the rows up to this place (to show one far down the list).
     void exposeUpTo(long position);
     // Lets the view know of every row (to show the end of the list), without the middle of a
-    // listing still being read. A failure is told by readFailed.
-    void exposeAll();
+    // listing still being read. False when the end could not be read now (another program holds
+    // the file, or the reading stopped at a failure, told by readFailed): the end is then shown as
+    // soon as it can be, and endShown follows.
+    bool exposeAll();
 
     static QString displayText(const QVariant& value, ColumnKind kind);
     // The connection the listing's own reads run on.
@@ -129,6 +137,9 @@ signals:
     void listingComplete();
     // Reading the keys of a listing begun with beginListing stopped at a failure (told by readFailed).
     void listingStopped();
+    // The end of the list that exposeAll could not show when asked is now known to the view (or,
+    // when the reading stopped at a failure, the last row read is).
+    void endShown();
 
 private:
     // How a read of keys is made: wanted now (waiting for another's lock as any read does), for
@@ -150,8 +161,16 @@ private:
     void readingFailed(const AppError& e) const;
     // Tells a failure through readFailed, once the work at hand is done: the first of a listing.
     void tellOnce(const AppError& e) const;
-    // Sends a signal of this listing once the work at hand is done.
-    void sendLater(void (ExplorerListModel::*signal)()) const;
+    // Once the work at hand is done: the view is told of every row read, and then `signal` is sent
+    // (the reading has ended, complete or stopped).
+    void finishLater(void (ExplorerListModel::*signal)()) const;
+    // Lets the view know of every row whose key has been read in order, or of all rows when the
+    // end has been read ahead.
+    void exposeKnown();
+    // What the view asked for and a lock held back, done once a piece of the reading got through.
+    void catchUp();
+    // exposeAll without its memory of the end wanted: false when the end could not be read now.
+    bool showEnd();
     void readLastKeys();
     bool keyKnown(long position) const;
     void readInIdleTime(quint64 listing);
@@ -184,6 +203,10 @@ private:
     static constexpr long kWalkAtMost = 50000; // keys wanted at once beyond this are sorted for
     std::vector<int> m_numbers; // record numbers in the order shown; empty while in the own order
     long m_exposed = 0;
+    // What the view asked for that another program's lock held back: the end of the list, and
+    // the rows it asked to know (0 for none).
+    bool m_endWanted = false;
+    long m_fetchWanted = 0;
     QIcon m_rowIcon;
     QIcon m_markIcon;
     KeyMaker m_keyMaker;

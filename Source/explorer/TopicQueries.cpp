@@ -343,11 +343,15 @@ void lookUpRecords(const dao::Database& db, const Topic& t, const std::vector<qi
 // records without a paper sheet.
 void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, const dao::Database& db,
                   long atMost, ListingQuery& q) {
-    const QString passes = QStringLiteral("ifnull(") + record.sql + QStringLiteral(", 0)");
+    // In a WHERE clause a record with an unknown value fails the condition as it stands; only its
+    // negation needs the unknown made false first. As it stands, the database tests the parts one
+    // after another, and goes no further once one fails.
+    const QString passes = QLatin1Char('(') + record.sql + QLatin1Char(')');
+    const QString fails = QStringLiteral("NOT ifnull(") + record.sql + QStringLiteral(", 0)");
     constexpr long kEvery = std::numeric_limits<long>::max();
     Records kept;
     if (!few) {
-        const Records left = recordsWhere(db, t, QStringLiteral("NOT ") + passes, record.params, atMost, -1);
+        const Records left = recordsWhere(db, t, fails, record.params, atMost, -1);
         if (left.complete) {
             if (left.ids.empty()) return; // every record passes
             long all = 0;

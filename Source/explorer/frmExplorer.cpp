@@ -67,22 +67,6 @@ private:
     bool m_down = false;
 };
 
-// Runs before the list moves to its last row (End, Ctrl+End), so that the list knows of that row.
-class EndKeyFilter : public QObject {
-public:
-    EndKeyFilter(QObject* parent, std::function<void()> onEnd) : QObject(parent), m_onEnd(std::move(onEnd)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_End)
-            m_onEnd();
-        return false;
-    }
-
-private:
-    std::function<void()> m_onEnd;
-};
-
 // Records the button of every press in the list before the list reacts to it, and passes on its
 // requests for the popup menu, telling the mouse's from the keyboard's.
 class ListMouseFilter : public QObject {
@@ -250,7 +234,6 @@ void frmExplorer::connectControls() {
             [this](const QModelIndex& index) { lvListView_ItemClick(index.row()); });
     auto* listKeys = new KeyPressFilter(this);
     lv->installEventFilter(listKeys);
-    lv->installEventFilter(new EndKeyFilter(this, [this] { m_list->exposeAll(); }));
     connect(lv->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, listKeys](const QModelIndex& current) {
                 if (current.isValid() && listKeys->keyDown()) lvListView_ItemClick(current.row());

@@ -344,20 +344,22 @@ class TestExplorerCore : public QObject {
         return dbs;
     }
 
+    // The explorer's filter, as the filter dialog sets it.
+    void useFilter(const ExplorerFilter& filter) {
+        explorer->setFilter_PaperSheetID(filter.PaperSheetID);
+        explorer->setFilter_MarkedPossibleErrors(filter.MarkedPossibleErrors);
+        explorer->setFilter_DateStart(filter.DateStart);
+        explorer->setFilter_DateEnd(filter.DateEnd);
+        explorer->setFilter_MinCatch(filter.MinCatch);
+        explorer->setFilter_MinGearCount(filter.MinGearCount);
+        explorer->setFilter_MinDaysOpen(filter.MinDaysOpen);
+        explorer->setFilter_ManagementUnitIDsInClause(filter.ManagementUnitIDsInClause);
+        explorer->setFilter_AccessSiteIDsInClause(filter.AccessSiteIDsInClause);
+        explorer->setFilter_GearTypesIDInClause(filter.GearTypesIDInClause);
+        explorer->setFilter_PrimaryObserversInClause(filter.PrimaryObserversInClause);
+    }
     qint64 lifeSteps(long topic, const ExplorerFilter* filter, qint64 budget) {
-        if (filter) {
-            explorer->setFilter_PaperSheetID(filter->PaperSheetID);
-            explorer->setFilter_MarkedPossibleErrors(filter->MarkedPossibleErrors);
-            explorer->setFilter_DateStart(filter->DateStart);
-            explorer->setFilter_DateEnd(filter->DateEnd);
-            explorer->setFilter_MinCatch(filter->MinCatch);
-            explorer->setFilter_MinGearCount(filter->MinGearCount);
-            explorer->setFilter_MinDaysOpen(filter->MinDaysOpen);
-            explorer->setFilter_ManagementUnitIDsInClause(filter->ManagementUnitIDsInClause);
-            explorer->setFilter_AccessSiteIDsInClause(filter->AccessSiteIDsInClause);
-            explorer->setFilter_GearTypesIDInClause(filter->GearTypesIDInClause);
-            explorer->setFilter_PrimaryObserversInClause(filter->PrimaryObserversInClause);
-        }
+        if (filter) useFilter(*filter);
         MessageService::clear();
         MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
         StepCount count(listingConnections(), budget);
@@ -1003,6 +1005,47 @@ private slots:
         }
     }
 
+    // A filter that looks for a few records (the possible-errors mark, alone or with a paper
+    // sheet): the first screen costs one pass over the records, each tested no further than it
+    // fails (the mark first, which most records fail), and one read of the rows kept, not a count
+    // of them besides. Counted in the steps of SQLite's machine against those two reads made
+    // plainly; the listing's pass goes by spans of row ids and finds the rows of each record kept,
+    // which costs it less than as many steps again.
+    void aFilterForFewRecordsCostsOnePassAndOneReadOfItsRows_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("the mark") << "**";
+        QTest::newRow("the mark and a paper sheet") << "*F-1*";
+    }
+    void aFilterForFewRecordsCostsOnePassAndOneReadOfItsRows() {
+        QFETCH(QString, sheet);
+        open(sixtyThousandFlights());
+        ExplorerFilter f = wideOpen();
+        f.MarkedPossibleErrors = QStringLiteral("True");
+        f.PaperSheetID = sheet;
+        const ListingQuery q = TopicQueries::listing(etGearCounts, f, g_oDatabase);
+        QVERIFY(q.namesItsRows());
+        qint64 plain = 0;
+        {
+            StepCount count(listingConnections(), 0);
+            g_oDatabase.ForEachRow(QStringLiteral("SELECT rowid FROM tblGearCount_Flight WHERE "
+                                                  "MarkedForPossibleErrors <> 0 AND PaperSheetID LIKE ?"),
+                                   {ExplorerFilter::likePattern(sheet)},
+                                   [](const dao::RowReader&) { return true; });
+            QVERIFY(ExplorerListModel::readRowKeys(g_oDatabase, q).size() > 100);
+            plain = count.steps();
+        }
+        useFilter(f);
+        qint64 listed = 0;
+        {
+            StepCount count(listingConnections(), 0);
+            explorer->ListProperties(topicNode(etGearCounts), true);
+            listed = count.steps();
+        }
+        QCOMPARE(model->totalRows(), long(ExplorerListModel::readRowKeys(g_oDatabase, q).size()));
+        QVERIFY2(listed <= plain * 2,
+                 qPrintable(QStringLiteral("%1 steps; the plain reads %2").arg(listed).arg(plain)));
+    }
+
     // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever
     // in the listing it begins, with a filter whose dates lead the search and with conditions
     // tested on each row (a minimum, the records' paper sheet judged when the listing was made).
@@ -1153,25 +1196,41 @@ private slots:
         }
     }
 
-    void theListFetchesRowsAsTheViewAsks() {
+    // A listing whose keys are all read at once (a table, a topic under the question's 10,000
+    // rows) is known to the view whole, so that the view never holds fewer rows than the status
+    // says are listed; the cells are still read only as rows are shown.
+    void aListingReadWholeIsKnownToTheViewWhole_data() {
+        QTest::addColumn<bool>("table");
+        QTest::newRow("a table") << true;
+        QTest::newRow("a topic") << false;
+    }
+    void aListingReadWholeIsKnownToTheViewWhole() {
+        QFETCH(bool, table);
         open(QStringLiteral(
             "INSERT INTO tblHarvesters (HarvesterID, Name) WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL "
-            "SELECT i + 1 FROM n WHERE i < 5000) SELECT i, 'H' || i FROM n;"));
+            "SELECT i + 1 FROM n WHERE i < 5000) SELECT i, 'H' || i FROM n;"
+            "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID) WITH "
+            "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4998) "
+            "SELECT 1, datetime('2001-01-01', '+' || i || ' minutes'), 9 FROM n;"
+            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+            "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+            "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;"));
         QSignalSpy texts(explorer.get(), &CExplorer::PercentDoneOrStatusMessage);
-        explorer->ListProperties(tableNode("tblHarvesters"), false);
+        explorer->ListProperties(table ? tableNode("tblHarvesters") : topicNode(etGearCounts), false);
+        QVERIFY(model->isComplete());
         QCOMPARE(model->totalRows(), 5001L);
-        QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
-        QVERIFY(model->canFetchMore(QModelIndex()));
-        model->fetchMore(QModelIndex());
-        QCOMPARE(model->rowCount(), 2000);
-        while (model->canFetchMore(QModelIndex()))
-            model->fetchMore(QModelIndex());
         QCOMPARE(model->rowCount(), 5001);
+        QVERIFY(!model->canFetchMore(QModelIndex()));
         QCOMPARE(model->text(5000, 0), QStringLiteral("5001"));
-        QCOMPARE(model->text(5000, 2), QStringLiteral("H5000"));
+        if (table) {
+            QCOMPARE(model->text(5000, 2), QStringLiteral("H5000"));
+            QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
+        }
         QCOMPARE(texts.last().first().toString(), QStringLiteral("100% complete"));
         QCOMPARE(model->caption(0), QStringLiteral("Record Num"));
-        QCOMPARE(model->data(model->index(0, 0), ExplorerListModel::ItemKeyRole).toString(), QString());
+        // A sort keeps every row known.
+        model->sortByColumn(1, SortKind::Text, true);
+        QCOMPARE(model->rowCount(), 5001);
     }
 
     // A long topic shows its first block as soon as those keys are read and reads the others

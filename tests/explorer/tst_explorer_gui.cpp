@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <malloc.h>
 
@@ -394,6 +395,51 @@ private slots:
         QCOMPARE(model().totalRows(), long(inOneGo.size()));
         for (long p = 0; p < long(inOneGo.size()); ++p)
             if (model().rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QCOMPARE(MessageService::shown().size(), qsizetype(1)); // the question before a long listing only
+    }
+
+    // Ctrl+End pressed in a long topic while another program holds the file for longer than a
+    // read waits (BEGIN EXCLUSIVE): the key is not lost. Once the other program lets go, the list
+    // goes to the real last row, as the key would have, and at no time does the view know of fewer
+    // rows than the status says are displayed.
+    void anEndPressedWhileAnotherProgramHoldsTheFileIsCarriedOut() {
+        addFlights(60000);
+        const std::vector<qint64> inOneGo =
+            ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts));
+        const int last = int(inOneGo.size()) - 1;
+        openExplorer();
+        MessageService::clear();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmGearCounts2002"));
+        list()->setFocus();
+        QTRY_VERIFY(list()->hasFocus());
+        QVERIFY(!model().isComplete());
+        {
+            testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(!model().isComplete());
+            QCOMPARE(form->statusText(), QStringLiteral("Reading records..."));
+            QVERIFY(other.commit());
+        }
+        static const QRegularExpression displayed(QStringLiteral("^(\\d+) record\\(s\\) displayed"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!(model().isComplete() && list()->currentIndex().row() == last) && waited.elapsed() < 60000) {
+            QTest::qWait(10);
+            const QRegularExpressionMatch m = displayed.match(form->statusText());
+            if (m.hasMatch() && model().rowCount() < m.captured(1).toInt())
+                QFAIL(qPrintable(QStringLiteral("the status says \"%1\", the view knows %2 rows")
+                                     .arg(form->statusText())
+                                     .arg(model().rowCount())));
+        }
+        QCOMPARE(list()->currentIndex().row(), last);
+        QCOMPARE(model().rowKeyAt(last), inOneGo.back());
+        QVERIFY(list()->viewport()->rect().contains(list()->visualRect(list()->currentIndex()).center()));
+        // What follows a key in the list followed this one: the row's record key is taken.
+        QCOMPARE(form->FindEditModeKey(), TopicQueries::recordKey(etGearCounts, model().values(last), false));
+        QTRY_COMPARE(form->statusText(), QString::number(last + 1) +
+                                             QStringLiteral(" record(s) displayed without use of a filter"));
+        QCOMPARE(model().rowCount(), last + 1);
         QCOMPARE(MessageService::shown().size(), qsizetype(1)); // the question before a long listing only
     }
 
