@@ -135,12 +135,19 @@ private slots:
         QCOMPARE(clicks, 1);
     }
 
-    // An open that brings a big file up to date waits first for the file's check for damage, which runs
-    // in the background: meanwhile the window says that it waits for the check, with the check's
-    // progress, and then that it brings the file up to date.
+    // An open that brings a big file up to date (its layout, or the summaries an earlier version's run
+    // left out) waits first for the file's check for damage, which runs in the background: meanwhile
+    // the window says that it waits for the check, with the check's progress, and then that it brings
+    // the file up to date.
+    void anUpgradeThatWaitsForTheCheckSaysSo_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("an older layout") << 2;
+        QTest::newRow("summaries left out") << 3;
+    }
     void anUpgradeThatWaitsForTheCheckSaysSo() {
-        const QString path = m_dir.filePath(QStringLiteral("v2-checked.db3"));
-        testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +
+        QFETCH(const int, version);
+        const QString path = m_dir.filePath(QStringLiteral("v%1-checked.db3").arg(version));
+        testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(version) +
                                            testsupport::finishedOutputScript(6000) +
                                            QStringLiteral("COMMIT;"));
         UpdateProgressWindow::install(QStringLiteral("Vostra"));
