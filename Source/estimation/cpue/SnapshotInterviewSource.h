@@ -1,7 +1,9 @@
 #pragma once
 
+#include "AskedPeriods.h"
 #include "InterviewSource.h"
 #include "dao/Database.h"
+#include "dao/SharedRead.h"
 
 #include <deque>
 #include <functional>
@@ -11,14 +13,25 @@
 namespace vostra::cpue {
 
 // The gathering's queries answered from memory. The catch-interview rows of the estimate's gear types
-// and species are read once, in insertion order, when the source is made; each saved query runs once
-// per distinct pair of parameter values and its answer is kept for the rest of the run. Every answer
-// is the one SqlInterviewSource gives on the same data, in the same row order.
+// and species that the run's periods can reach are read once, at the start of the run (rowQuery); each
+// saved query runs once per distinct pair of parameter values and its answer is kept for the rest of
+// the run. Every answer is the one SqlInterviewSource gives on the same data, in the same row order.
 class SnapshotInterviewSource : public InterviewSource {
 public:
+    // A source of the rows the periods can reach, empty until the rows of rowQuery() are read.
+    SnapshotInterviewSource(dao::Database database, AskedPeriods asked);
+    // A source of every period, its rows read now.
     SnapshotInterviewSource(dao::Database database, const std::vector<std::int32_t>& gearTypeIds,
                             const std::vector<std::int32_t>& speciesIds);
 
+    // The read of the rows of the gear types and species, in insertion order, that the periods can
+    // reach; each row read is kept here. Empty gear or species lists read nothing.
+    dao::SharedRead::Query rowQuery(const std::vector<std::int32_t>& gearTypeIds,
+                                    const std::vector<std::int32_t>& speciesIds);
+    // Drops the rows read (a read begun again).
+    void clearRows();
+
+    // Only the periods the source was read for may be asked.
     std::vector<InterviewRow> interviews(const std::vector<std::int32_t>& units, std::int32_t gearTypeId,
                                          std::int32_t speciesId, const GatheringPeriod& period) override;
     std::vector<std::int32_t> poolingGroup(std::int32_t aggregationScenarioId, std::int32_t unitId) override;
@@ -41,12 +54,14 @@ private:
         QByteArray start;      // FishingStartTime as stored
     };
     bool inPeriod(const StoredRow& r, const GatheringPeriod& period) const;
+    void addRow(const dao::PreparedStatement& st);
     const dao::Database& db() {
         if (m_beforeQuery) m_beforeQuery();
         return m_db;
     }
 
     dao::Database m_db;
+    AskedPeriods m_asked;
     std::function<void()> m_beforeQuery;
     std::deque<StoredRow> m_rows; // grows without moving the rows read so far
     // Rows of a species and gear type, and of a species, gear type and stored week, in stored order.

@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <deque>
@@ -175,6 +176,7 @@ struct EstimationRun::Impl {
     const cpue::GatheringVariant* variant = nullptr;
     std::unique_ptr<cpue::SnapshotInterviewSource> interviews;
     SurveySnapshot survey;
+    dao::SharedRead::Figures startRead;
     std::unique_ptr<OutputWriters> writers;
     // The writing of the output; goes before the writers.
     std::unique_ptr<OutputQueue> output;
@@ -412,6 +414,25 @@ struct EstimationRun::Impl {
         p.week = p.wholePeriod ? st.m_aWeeks.at(0) : st.m_aWeeks.at(w);
         p.dateEnd = st.definition.DateEndText;
         return p;
+    }
+
+    // What the steps will ask of the survey tables: the period of every week of a weekly run, or the
+    // one period of a run over the whole date range.
+    cpue::AskedPeriods askedPeriods() const {
+        cpue::AskedPeriods asked;
+        asked.wholePeriod = !sw.WeeklyEstimates;
+        for (std::int32_t w = 0; w < st.m_iNumWeeks; ++w) {
+            const WeekYear week = gatheringPeriod(w).week;
+            if (std::find(asked.weeks.begin(), asked.weeks.end(), week) == asked.weeks.end())
+                asked.weeks.push_back(week);
+        }
+        const QDateTime& end = st.definition.DateEnd;
+        asked.dateEnd = st.definition.DateEndText;
+        asked.dateEndYear = end.date().year();
+        asked.dateEndWeek = MInterface::StatisticalWeek(end.date());
+        // Without a DateEnd there is nothing to bound the whole period by.
+        if (asked.wholePeriod && !end.isValid()) asked.weeks.clear();
+        return asked;
     }
 
     // The period of every week of the run, made once: the steps ask for one in every pass.
@@ -1070,21 +1091,23 @@ struct EstimationRun::Impl {
         const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
         int threads = options.fitThreads;
         if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-        // The survey data of the run, read once in one read transaction, so that every table is seen
-        // as it stood at one moment.
+        // The survey data of the run, read once, so that every table is seen as it stood at one
+        // moment: only the rows the run's periods can reach, and in pieces that let other users'
+        // saves in and the windows paint, read again from the start when another program committed
+        // meanwhile.
         {
-            workspace.BeginTrans();
-            try {
-                interviews = std::make_unique<cpue::SnapshotInterviewSource>(database, st.gear, st.species);
-                survey.load(database, st.gear, st.species);
-                workspace.CommitTrans();
-            } catch (...) {
-                try {
-                    workspace.Rollback();
-                } catch (...) {
-                }
-                throw;
-            }
+            const cpue::AskedPeriods asked = askedPeriods();
+            interviews = std::make_unique<cpue::SnapshotInterviewSource>(database, asked);
+            std::vector<dao::SharedRead::Query> queries{interviews->rowQuery(st.gear, st.species)};
+            for (dao::SharedRead::Query& q : survey.rowQueries(st.gear, st.species, asked))
+                queries.push_back(std::move(q));
+            dao::SharedRead read(workspace, database);
+            read.setYield([this] { host.yieldToEvents(); });
+            read.read(queries, [this] {
+                interviews->clearRows();
+                survey.clear();
+            });
+            startRead = read.figures();
         }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
         pool = std::make_unique<FitPool>(threads);
@@ -1246,6 +1269,10 @@ EngineState& EstimationRun::state() {
 
 std::int64_t EstimationRun::passesDone() const {
     return d->done;
+}
+
+const dao::SharedRead::Figures& EstimationRun::startRead() const {
+    return d->startRead;
 }
 
 QString texts::completionText(const RunReview& review) {

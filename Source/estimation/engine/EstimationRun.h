@@ -5,6 +5,7 @@
 #include "OutputWriters.h"
 #include "RunLockWait.h"
 #include "dao/Database.h"
+#include "dao/SharedRead.h"
 #include "dao/Workspace.h"
 
 #include <QString>
@@ -66,6 +67,8 @@ public:
 
     // Stratum passes written by the last run.
     std::int64_t passesDone() const;
+    // How the last run read the survey data at its start.
+    const dao::SharedRead::Figures& startRead() const;
 
 private:
     struct Impl;

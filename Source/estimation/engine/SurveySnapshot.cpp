@@ -49,94 +49,156 @@ TaggedValue SurveySnapshot::effortYear(const TaggedValue& calendarYear, const Ta
     return calendarYear;
 }
 
-void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_t>& gearTypeIds,
-                          const std::vector<std::int32_t>& speciesIds) {
+void SurveySnapshot::clear() {
     m_gearCounts.clear();
     m_efforts.clear();
     m_effortsByBlock.clear();
     m_effortsByStart.clear();
     m_openings.clear();
-    if (gearTypeIds.empty()) return;
+}
+
+void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_t>& gearTypeIds,
+                          const std::vector<std::int32_t>& speciesIds) {
+    clear();
+    for (const dao::SharedRead::Query& q : rowQueries(gearTypeIds, speciesIds, {}))
+        dao::SharedRead::readAtOnce(db, q);
+}
+
+std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector<std::int32_t>& gearTypeIds,
+                                                               const std::vector<std::int32_t>& speciesIds,
+                                                               const cpue::AskedPeriods& asked) {
+    std::vector<dao::SharedRead::Query> queries;
+    if (gearTypeIds.empty()) return queries;
     const QString gearList = cpue::sqlPlaceholders(gearTypeIds.size());
+    // The rows of other years and weeks are passed over in the tables themselves, before the other
+    // tests; what is left is tested as each step's query tests it. The conditions hold for every row
+    // a period can use.
+    const bool bounded = !asked.everyRow();
+    const bool whole = bounded && asked.wholePeriod;
+    const std::int32_t firstYear = bounded ? asked.firstYear() : 0;
+    const std::int32_t lastYear = !bounded ? 0 : whole ? asked.dateEndYear : asked.lastYear();
+    const auto years = [&](const QString& column, std::int32_t first) {
+        return bounded ? cpue::yearCondition(column, first, lastYear, whole) : cpue::SqlCondition{};
+    };
+    const auto week = [&](const QString& column) {
+        if (!bounded) return cpue::SqlCondition{};
+        if (whole)
+            return cpue::SqlCondition{column + QStringLiteral(" >= ?"),
+                                      {std::int32_t(asked.weeks.front().Week)}};
+        return cpue::weekCondition(column, asked.weeks);
+    };
+    // "SELECT rowid, <columns> FROM <table> NOT INDEXED WHERE <window> AND <reach> AND <rest>", the
+    // reach's values first.
+    const auto query = [&](const char* table, const char* columns,
+                           const std::vector<cpue::SqlCondition>& reach, const QString& rest,
+                           const std::vector<std::int32_t>& restValues) {
+        dao::SharedRead::Query q;
+        q.table = QLatin1String(table);
+        const QString reachText = cpue::andAll(reach, q.values);
+        for (std::int32_t id : restValues)
+            q.values << id;
+        q.sql = QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED WHERE rowid >= ? AND rowid <= ?")
+                    .arg(QLatin1String(columns), q.table) +
+                reachText + QStringLiteral(" AND ") + rest + QStringLiteral(" ORDER BY rowid");
+        return q;
+    };
 
-    dao::PreparedStatement counts(
-        db,
-        QStringLiteral(
-            "SELECT ManagementUnitID, GearTypeID, ObservationModeID, Week, "
-            "CAST(strftime('%Y', TimeMUEntered) AS INTEGER), TimeMUEntered, GearCount, "
-            "CAST(strftime('%H', TimeMUEntered) AS INTEGER), CAST(strftime('%M', TimeMUEntered) AS INTEGER), "
-            "date(TimeMUEntered) FROM tblGearCount WHERE GearActivityID = 1 AND GearTypeID IN (") +
-            gearList + QStringLiteral(") ORDER BY rowid"));
-    for (std::size_t i = 0; i < gearTypeIds.size(); ++i)
-        counts.bindInt(int(i) + 1, gearTypeIds[i]);
-    while (counts.step()) {
-        GearCountRow r;
-        r.unitId = static_cast<std::int32_t>(counts.columnInt(0));
-        const auto gear = static_cast<std::int32_t>(counts.columnInt(1));
-        r.mode = taggedValueOf(counts, 2);
-        r.week = taggedValueOf(counts, 3);
-        r.year = taggedValueOf(counts, 4);
-        r.entered = counts.columnText(5);
-        r.count = taggedValueOf(counts, 6);
-        r.hasTime = !counts.isNull(7) && !counts.isNull(8);
-        if (r.hasTime) {
-            const auto hour = static_cast<std::int32_t>(counts.columnInt(7));
-            const auto minute = static_cast<std::int32_t>(counts.columnInt(8));
-            r.hourBlock = minute <= 30 ? hour : hour + 1;
-        }
-        const QByteArray day = counts.columnText(9);
-        const QDate date = QDate::fromString(QString::fromLatin1(day), QStringLiteral("yyyy-MM-dd"));
-        if (date.isValid()) {
-            r.enteredDate = day + " 00:00:00";
-            r.statisticalWeek = TaggedValue(static_cast<std::int32_t>(MInterface::StatisticalWeek(date)));
-        } else {
-            r.statisticalWeek = TaggedValue::null();
-        }
-        m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
-    }
+    // Over the whole period the Ibar step weighs a flight by the statistical week of its date, not by
+    // its stored week: only the years bound those rows.
+    dao::SharedRead::Query counts =
+        query("tblGearCount",
+              "ManagementUnitID, GearTypeID, ObservationModeID, Week, CAST(strftime('%Y', TimeMUEntered) AS "
+              "INTEGER), "
+              "TimeMUEntered, GearCount, CAST(strftime('%H', TimeMUEntered) AS INTEGER), CAST(strftime('%M', "
+              "TimeMUEntered) AS INTEGER), date(TimeMUEntered)",
+              {years(QStringLiteral("TimeMUEntered"), firstYear),
+               whole ? cpue::SqlCondition{} : week(QStringLiteral("Week"))},
+              QStringLiteral("GearActivityID = 1 AND GearTypeID IN (%1)").arg(gearList), gearTypeIds);
+    counts.row = [this](const dao::PreparedStatement& st) { addGearCount(st); };
+    queries.push_back(std::move(counts));
 
-    dao::PreparedStatement efforts(
-        db, QStringLiteral("SELECT AccessSiteID, GearTypeID, TimeBlockID, Week, "
-                           "CAST(strftime('%Y', SurveyStartDate) AS INTEGER), CAST(strftime('%m', "
-                           "SurveyStartDate) AS INTEGER), "
-                           "SurveyStartDate, ObserverGearCount FROM tblEffortProfiles "
-                           "WHERE GearActivityID = 1 AND ObservationModeID = 6 AND GearTypeID IN (") +
-                gearList + QStringLiteral(") ORDER BY rowid"));
-    for (std::size_t i = 0; i < gearTypeIds.size(); ++i)
-        efforts.bindInt(int(i) + 1, gearTypeIds[i]);
-    while (efforts.step()) {
-        EffortRow r;
-        r.site = static_cast<std::int32_t>(efforts.columnInt(0));
-        const auto gear = static_cast<std::int32_t>(efforts.columnInt(1));
-        r.timeBlock = static_cast<std::int32_t>(efforts.columnInt(2));
-        r.week = taggedValueOf(efforts, 3);
-        r.year = effortYear(taggedValueOf(efforts, 4), r.week, taggedValueOf(efforts, 5));
-        r.start = efforts.columnText(6);
-        r.count = taggedValueOf(efforts, 7);
-        const std::size_t at = m_efforts.size();
-        m_effortsByBlock[{r.site, gear, r.timeBlock}].push_back(at);
-        m_effortsByStart[{r.site, gear, r.start}].push_back(at);
-        m_efforts.push_back(std::move(r));
-    }
+    // A survey stored in week 1 with a December date counts in the next year: its own year is one less
+    // than the year it counts in.
+    dao::SharedRead::Query efforts = query(
+        "tblEffortProfiles",
+        "AccessSiteID, GearTypeID, TimeBlockID, Week, CAST(strftime('%Y', SurveyStartDate) AS INTEGER), "
+        "CAST(strftime('%m', SurveyStartDate) AS INTEGER), SurveyStartDate, ObserverGearCount",
+        {years(QStringLiteral("SurveyStartDate"), firstYear - 1), week(QStringLiteral("Week"))},
+        QStringLiteral("GearActivityID = 1 AND ObservationModeID = 6 AND GearTypeID IN (%1)").arg(gearList),
+        gearTypeIds);
+    efforts.row = [this](const dao::PreparedStatement& st) { addEffort(st); };
+    queries.push_back(std::move(efforts));
 
-    if (speciesIds.empty()) return;
-    dao::PreparedStatement openings(
-        db, QStringLiteral("SELECT ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen "
-                           "FROM tblAreaOpenings WHERE GearTypeID IN (") +
-                gearList + QStringLiteral(") AND SpeciesID IN (") + cpue::sqlPlaceholders(speciesIds.size()) +
-                QStringLiteral(") ORDER BY rowid"));
-    int index = 1;
-    for (std::int32_t id : gearTypeIds)
-        openings.bindInt(index++, id);
-    for (std::int32_t id : speciesIds)
-        openings.bindInt(index++, id);
-    while (openings.step()) {
-        const auto unit = static_cast<std::int32_t>(openings.columnInt(0));
-        const auto gear = static_cast<std::int32_t>(openings.columnInt(1));
-        const auto species = static_cast<std::int32_t>(openings.columnInt(2));
-        m_openings[{unit, gear, species}].push_back(
-            {taggedValueOf(openings, 3), taggedValueOf(openings, 4), taggedValueOf(openings, 5)});
+    if (speciesIds.empty()) return queries;
+    std::vector<cpue::SqlCondition> openingsReach;
+    if (whole) {
+        openingsReach.push_back(cpue::rangeCondition(QStringLiteral("Year"), firstYear, asked.dateEndYear));
+        openingsReach.push_back(
+            cpue::rangeCondition(QStringLiteral("Week"), asked.weeks.front().Week, asked.dateEndWeek));
+    } else if (bounded) {
+        openingsReach.push_back(cpue::rangeCondition(QStringLiteral("Year"), firstYear, lastYear));
+        openingsReach.push_back(cpue::weekCondition(QStringLiteral("Week"), asked.weeks));
     }
+    std::vector<std::int32_t> ids = gearTypeIds;
+    ids.insert(ids.end(), speciesIds.begin(), speciesIds.end());
+    dao::SharedRead::Query openings =
+        query("tblAreaOpenings", "ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen",
+              openingsReach,
+              QStringLiteral("GearTypeID IN (%1) AND SpeciesID IN (%2)")
+                  .arg(gearList, cpue::sqlPlaceholders(speciesIds.size())),
+              ids);
+    openings.row = [this](const dao::PreparedStatement& st) { addOpening(st); };
+    queries.push_back(std::move(openings));
+    return queries;
+}
+
+void SurveySnapshot::addGearCount(const dao::PreparedStatement& counts) {
+    GearCountRow r;
+    r.unitId = static_cast<std::int32_t>(counts.columnInt(1));
+    const auto gear = static_cast<std::int32_t>(counts.columnInt(2));
+    r.mode = taggedValueOf(counts, 3);
+    r.week = taggedValueOf(counts, 4);
+    r.year = taggedValueOf(counts, 5);
+    r.entered = counts.columnText(6);
+    r.count = taggedValueOf(counts, 7);
+    r.hasTime = !counts.isNull(8) && !counts.isNull(9);
+    if (r.hasTime) {
+        const auto hour = static_cast<std::int32_t>(counts.columnInt(8));
+        const auto minute = static_cast<std::int32_t>(counts.columnInt(9));
+        r.hourBlock = minute <= 30 ? hour : hour + 1;
+    }
+    const QByteArray day = counts.columnText(10);
+    const QDate date = QDate::fromString(QString::fromLatin1(day), QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        r.enteredDate = day + " 00:00:00";
+        r.statisticalWeek = TaggedValue(static_cast<std::int32_t>(MInterface::StatisticalWeek(date)));
+    } else {
+        r.statisticalWeek = TaggedValue::null();
+    }
+    m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
+}
+
+void SurveySnapshot::addEffort(const dao::PreparedStatement& efforts) {
+    EffortRow r;
+    r.site = static_cast<std::int32_t>(efforts.columnInt(1));
+    const auto gear = static_cast<std::int32_t>(efforts.columnInt(2));
+    r.timeBlock = static_cast<std::int32_t>(efforts.columnInt(3));
+    r.week = taggedValueOf(efforts, 4);
+    r.year = effortYear(taggedValueOf(efforts, 5), r.week, taggedValueOf(efforts, 6));
+    r.start = efforts.columnText(7);
+    r.count = taggedValueOf(efforts, 8);
+    const std::size_t at = m_efforts.size();
+    m_effortsByBlock[{r.site, gear, r.timeBlock}].push_back(at);
+    m_effortsByStart[{r.site, gear, r.start}].push_back(at);
+    m_efforts.push_back(std::move(r));
+}
+
+void SurveySnapshot::addOpening(const dao::PreparedStatement& openings) {
+    const auto unit = static_cast<std::int32_t>(openings.columnInt(1));
+    const auto gear = static_cast<std::int32_t>(openings.columnInt(2));
+    const auto species = static_cast<std::int32_t>(openings.columnInt(3));
+    m_openings[{unit, gear, species}].push_back(
+        {taggedValueOf(openings, 4), taggedValueOf(openings, 5), taggedValueOf(openings, 6)});
 }
 
 std::vector<TaggedValue> SurveySnapshot::ibarGearCounts(const std::vector<TaggedValue>& modes,

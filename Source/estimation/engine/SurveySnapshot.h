@@ -1,8 +1,10 @@
 #pragma once
 
+#include "AskedPeriods.h"
 #include "TaggedValue.h"
 #include "WeekYear.h"
 #include "dao/Database.h"
+#include "dao/SharedRead.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -27,16 +29,24 @@ struct SurveyPeriod {
 };
 
 // The over-flight counts, 24-hour effort surveys and fishery openings an estimation run reads, loaded
-// once (active gear of the estimate's gear types, in insertion order) and answered from memory. Each
+// once (active gear of the estimate's gear types, in insertion order; of a run, only the rows its
+// periods can reach) and answered from memory. Each
 // answer is what the step's query returns, row for row: rows in insertion order where the query sets
 // no order, except where the order decides a position of the Pbar cell (hour blocks, survey days),
 // which is fixed by the data itself, never by the order in which the rows were keyed.
 class SurveySnapshot {
 public:
     SurveySnapshot() = default;
-    // Reads the three tables; database errors are raised as AppError.
+    // Reads the three tables whole, every period; database errors are raised as AppError.
     void load(const dao::Database& db, const std::vector<std::int32_t>& gearTypeIds,
               const std::vector<std::int32_t>& speciesIds);
+    // The reads of the rows of the three tables that the periods can reach, in insertion order; each
+    // row read is kept here. Only those periods may then be asked.
+    std::vector<dao::SharedRead::Query> rowQueries(const std::vector<std::int32_t>& gearTypeIds,
+                                                   const std::vector<std::int32_t>& speciesIds,
+                                                   const cpue::AskedPeriods& asked);
+    // Drops every row read (a read begun again).
+    void clear();
 
     // --- Ibar step ---
     // GearCount of every active-gear row of the unit and gear type counted in one of the modes in the
@@ -107,6 +117,9 @@ private:
         TaggedValue daysOpen;
     };
     bool effortInPeriod(const EffortRow& r, const SurveyPeriod& period) const;
+    void addGearCount(const dao::PreparedStatement& st);
+    void addEffort(const dao::PreparedStatement& st);
+    void addOpening(const dao::PreparedStatement& st);
 
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<GearCountRow>> m_gearCounts; // (unit, gear)
     std::deque<EffortRow> m_efforts; // grows without moving the rows read so far

@@ -1,10 +1,13 @@
 #include "CheckedMath.h"
 #include "EngineFault.h"
 #include "GatheringVariant.h"
+#include "MInterface.h"
 #include "MRatiosSum.h"
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
+#include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
+#include "dao/SharedRead.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -604,6 +607,183 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         for (const auto& h : survey.hourCounts(1, 16, 1, week1))
             starts << QString::fromLatin1(h.surveyStartDate);
         QCOMPARE(starts, QStringList{"2006-01-01 06:00:00"});
+    }
+
+    // The rows a run's start reads for its periods answer every question of those periods as every row
+    // does: catch interviews, flights, 24-hour surveys and openings stored at the turn of a year, with
+    // a time zone, at hour 24, as a day number, a blob, a time alone, "now" and texts that read as no
+    // date, in weeks that agree with the date or not, stored as numbers, reals or texts.
+    void theRowsOfThePeriodsAskedAnswerAsEveryRow_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QList<int>>("weeks"); // week, year, week, year ...
+        QTest::addColumn<QString>("dateEnd");
+        QTest::newRow("weekly, at the turn of 2008") << false << QList<int>{52, 2008, 1, 2009, 2, 2009} << "";
+        QTest::newRow("weekly, the last weeks of 2008") << false << QList<int>{51, 2008, 52, 2008} << "";
+        QTest::newRow("weekly, the first weeks of 2009") << false << QList<int>{1, 2009, 2, 2009} << "";
+        QTest::newRow("weekly, at the turn of 1999") << false << QList<int>{52, 1999, 1, 2000} << "";
+        QTest::newRow("whole period into 2009") << true << QList<int>{27, 2008} << "2009-01-11 00:00:00";
+        QTest::newRow("whole period into 2000") << true << QList<int>{50, 1999} << "2000-01-09 00:00:00";
+    }
+    void theRowsOfThePeriodsAskedAnswerAsEveryRow() {
+        QFETCH(bool, whole);
+        QFETCH(QList<int>, weeks);
+        QFETCH(QString, dateEnd);
+        const QStringList dates{"'2008-12-28 15:00:00'",
+                                "'2008-12-29 10:00:00'",
+                                "'2008-12-31 23:00:00'",
+                                "'2008-12-31 23:30:00-05:00'",
+                                "'2009-01-01 01:00:00+05:00'",
+                                "'2008-12-31 24:00:00'",
+                                "2454832.5",
+                                "2454466.75",
+                                "'2009-01-02T08:00:00'",
+                                "'2009-01-02 08:00:00.250'",
+                                "'now'",
+                                "x'323030392d30312d30322031303a30303a3030'",
+                                "'12:30'",
+                                "'00:30+14:00'",
+                                "'23:00-05:00'",
+                                "'1999-12-20 10:00:00'",
+                                "'1999-12-31 20:00:00-06:00'",
+                                "'2000-01-05 10:00:00'",
+                                "' 2009-01-02 08:00:00'",
+                                "'2009-1-2 08:00'",
+                                "'2007-12-31 12:00:00'",
+                                "'2010-01-01 00:00:00'",
+                                "'2008-07-08 08:00:00'",
+                                "'2009-01-11 00:00:00'",
+                                "'2009-01-11 10:00:00'",
+                                "'2009-01-10 23:00:00'",
+                                "'/2009'",
+                                "'-2009-01-02'",
+                                "'2000-01-09 00:00:00'",
+                                "'1999-12-13 06:00:00'"};
+        const QStringList storedWeeks{"1",  "2",   "27",  "28",    "50",   "52",
+                                      "53", "1.0", "'1'", "'one'", "NULL", "52.5"};
+        const QStringList years{"2008", "2009", "1999", "2000", "2008.0", "'2009'", "'x'", "NULL", "2010"};
+        QString rows;
+        int n = 0;
+        for (const QString& date : dates)
+            for (int w = 0; w < storedWeeks.size(); ++w, ++n) {
+                const QString& week = storedWeeks[w];
+                rows += QStringLiteral("INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, "
+                                       "InterviewDate, FishingStartTime, "
+                                       "FishingEndTime, PrimaryObserverID, SpeciesID, Week, "
+                                       "ObservationModeID, Catch, FishReleased, "
+                                       "UnitsOfGear, NumberWithClips) VALUES (%1, 1, 'i%2', %3, '2009-01-02 "
+                                       "12:00:00', 1, 1, %4, "
+                                       "%5, %2, 0, 1, 0);\n")
+                            .arg(1 + n % 2)
+                            .arg(n)
+                            .arg(date, week)
+                            .arg(1 + n % 2);
+                rows += QStringLiteral(
+                            "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+                            "GearTypeID, GearActivityID, GearCount, ObservationModeID, Week) VALUES (%1, %2, "
+                            "%3, 1, 1, %4, 3, %5);\n")
+                            .arg(1 + n % 2)
+                            .arg(date)
+                            .arg(w + 1)
+                            .arg(n)
+                            .arg(week);
+                rows +=
+                    QStringLiteral(
+                        "INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, "
+                        "GearTypeID, GearActivityID, TimeBlockID, ObserverGearCount, Week, "
+                        "ObservationModeID) VALUES (1, %1, %2, 1, 1, %3, %4, %5, 6);\n")
+                        .arg(date)
+                        .arg(w + 1)
+                        .arg(n % 26 - 1)
+                        .arg(n)
+                        .arg(week);
+                const QString opening = QStringLiteral("2008-01-01 00:%1:%2")
+                                            .arg(n / 60, 2, 10, QLatin1Char('0'))
+                                            .arg(n % 60, 2, 10, QLatin1Char('0'));
+                rows += QStringLiteral(
+                            "INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, "
+                            "GearTypeID, SpeciesID, Year, Week, NumberDaysOpen) VALUES ('%1', '%1', 1, 1, "
+                            "1, %2, %3, %4);\n")
+                            .arg(opening, years[n % years.size()], week)
+                            .arg(n);
+            }
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString());
+        // Stored outside the database layer: no episode, flight or survey day behind the rows.
+        testsupport::runScriptOn(path, "BEGIN;\n" + rows + "COMMIT;");
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+
+        vostra::cpue::AskedPeriods asked;
+        asked.wholePeriod = whole;
+        for (int i = 0; i + 1 < weeks.size(); i += 2)
+            asked.weeks.push_back({std::int16_t(weeks[i]), std::int16_t(weeks[i + 1])});
+        const QDate end = QDate::fromString(dateEnd.left(10), Qt::ISODate);
+        asked.dateEnd = dateEnd.toLatin1();
+        asked.dateEndYear = end.year();
+        asked.dateEndWeek = whole ? MInterface::StatisticalWeek(end) : 0;
+
+        const std::vector<std::int32_t> gear{1}, species{1};
+        vostra::cpue::SnapshotInterviewSource everyInterview(db, gear, species);
+        SurveySnapshot everyRow;
+        everyRow.load(db, gear, species);
+        vostra::cpue::SnapshotInterviewSource interviews(db, asked);
+        dao::SharedRead::readAtOnce(db, interviews.rowQuery(gear, species));
+        SurveySnapshot survey;
+        for (const dao::SharedRead::Query& q : survey.rowQueries(gear, species, asked))
+            dao::SharedRead::readAtOnce(db, q);
+        QVERIFY(interviews.rowCount() < everyInterview.rowCount());
+
+        const auto text = [](const TaggedValue& v) {
+            return v.isNull() ? QStringLiteral("Null") : num(v.toDouble());
+        };
+        const std::vector<TaggedValue> modes{TaggedValue(3)};
+        int answers = 0;
+        for (const WeekYear& week : asked.weeks) {
+            vostra::cpue::GatheringPeriod g;
+            g.wholePeriod = whole;
+            g.week = week;
+            g.dateEnd = asked.dateEnd;
+            SurveyPeriod p;
+            p.wholePeriod = whole;
+            p.week = week;
+            p.dateEnd = asked.dateEnd;
+            p.dateEndMidnight = asked.dateEnd.left(10) + " 00:00:00";
+            p.dateEndYear = asked.dateEndYear;
+            p.dateEndWeek = asked.dateEndWeek;
+            for (const std::vector<std::int32_t>& units : {std::vector<std::int32_t>{1}, {2}, {1, 2}}) {
+                QStringList expected, actual;
+                for (const auto& r : everyInterview.interviews(units, 1, 1, g))
+                    expected << text(r.catchCount) + '/' + text(r.tripHours) + '/' +
+                                    text(r.observationModeId);
+                for (const auto& r : interviews.interviews(units, 1, 1, g))
+                    actual << text(r.catchCount) + '/' + text(r.tripHours) + '/' + text(r.observationModeId);
+                QCOMPARE(actual, expected);
+                answers += int(expected.size());
+            }
+            for (int unit = 1; unit <= 2; ++unit) {
+                QStringList expected, actual;
+                for (const TaggedValue& v : everyRow.ibarGearCounts(modes, unit, 1, p))
+                    expected << text(v);
+                for (const TaggedValue& v : survey.ibarGearCounts(modes, unit, 1, p))
+                    actual << text(v);
+                QCOMPARE(actual, expected);
+                QCOMPARE(survey.hoursFlown(modes, unit, 1, p), everyRow.hoursFlown(modes, unit, 1, p));
+                answers += int(expected.size());
+            }
+            for (int block = -1; block <= 25; ++block) {
+                QStringList expected, actual;
+                for (const auto& h : everyRow.hourCounts(1, block, 1, p))
+                    expected << text(h.count) + '@' + QString::fromLatin1(h.surveyStartDate) + '=' +
+                                    text(everyRow.dailyTotal(1, 1, h.surveyStartDate, p));
+                for (const auto& h : survey.hourCounts(1, block, 1, p))
+                    actual << text(h.count) + '@' + QString::fromLatin1(h.surveyStartDate) + '=' +
+                                  text(survey.dailyTotal(1, 1, h.surveyStartDate, p));
+                QCOMPARE(actual, expected);
+                answers += int(expected.size());
+            }
+            QCOMPARE(text(survey.daysOpen(1, 1, 1, p)), text(everyRow.daysOpen(1, 1, 1, p)));
+        }
+        QVERIFY2(answers > 20, qPrintable(QString::number(answers)));
     }
 
     // The flights of week 28 with a late one (23:45, hour block 24, for which the surveys hold no

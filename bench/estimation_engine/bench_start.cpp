@@ -1,0 +1,522 @@
+// bench_start [FILE [ESTIMATE_ID]]
+//
+// The start of an estimation run on a big survey file: the read of the survey data the run needs
+// (catch interviews, flights, 24-hour surveys, openings). FILE is copied first (its copy sits beside it
+// and is removed at the end); without one, a survey file of 400 MB of catch interviews is made (the
+// demo data and some 1.2 million catch rows of later years). ESTIMATE_ID is 1 unless told (the demo's
+// weekly estimate).
+//
+// Prints, each beside the same read done the former way (every row of the estimate's gear types and
+// species in one read transaction):
+//   - the rows the start keeps;
+//   - the start with the file not in the system's cache, and with it cached (median of 5), against a
+//     plain read of the rows the run uses (one SELECT per table with the steps' own conditions, in one
+//     read transaction): the ratio is the start's cost beside the least any read of those rows costs;
+//   - the longest stretch of the start without a yield to the window system (the window paints);
+//   - five runs beside another program that saves a catch interview every 200 ms with a 2 s lock wait:
+//     how many of its saves made while a start read got in, their longest wait, the same over the
+//     whole runs, and how the start read (passes, pieces ended for the other program, the longest the
+//     other program waited on the start); then the former start five times beside it;
+//   - the load average before and after.
+
+#include "EstimationRun.h"
+#include "QuietHost.h"
+#include "SnapshotInterviewSource.h"
+#include "SurveyFile.h"
+#include "SurveySnapshot.h"
+#include "dao/DBEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <QProcess>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+using namespace vostra::engine;
+
+namespace {
+
+QTextStream out(stdout);
+
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Drops the file's pages from the system's cache, as after a restart. No connection is open on it.
+void evict(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The times the run yielded to the window system, from the moment it said it begins.
+class StartHost : public QuietHost {
+public:
+    void setStatusText(const QString& text) override {
+        if (!text.startsWith(QLatin1String("Performing"))) return;
+        m_since.start();
+        began = monotonicNs();
+    }
+    qint64 began = 0; // when the run began, on the clock every process shares
+    void yieldToEvents() override {
+        if (m_since.isValid()) m_yields.push_back(m_since.nsecsElapsed());
+    }
+    // The longest stretch without a yield in the first `ms` after the run began.
+    double longestGapMs(double ms) const {
+        qint64 last = 0;
+        double longest = 0.0;
+        for (qint64 at : m_yields) {
+            if (at > ms * 1e6) break;
+            longest = std::max(longest, double(at - last) / 1e6);
+            last = at;
+        }
+        return std::max(longest, ms - double(last) / 1e6);
+    }
+
+private:
+    QElapsedTimer m_since;
+    std::vector<qint64> m_yields;
+};
+
+// What a run of the estimate leaves, so that it can run again.
+void clearOutput(const QString& path, std::int32_t estimateId) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char* table :
+         {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
+          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
+          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, (QByteArray("DELETE FROM ") + table + " WHERE EstimateID = ?").constData(), -1,
+                           &st, nullptr);
+        sqlite3_bind_int(st, 1, estimateId);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+struct Start {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    dao::SharedRead::Figures read;
+    double longestGapMs = 0.0;
+    qint64 began = 0, ended = 0; // the read, on the clock every process shares
+};
+
+// The whole run; the start's figures.
+Start newStart(const QString& path, std::int32_t estimateId) {
+    Start s;
+    {
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        StartHost host;
+        RunOptions options;
+        EstimationRun run(ws, db, host, options);
+        s.outcome = run.ESTIMATE(estimateId);
+        s.read = run.startRead();
+        s.longestGapMs = host.longestGapMs(double(s.read.milliseconds));
+        s.began = host.began;
+        s.ended = host.began + (s.read.milliseconds + 5) * 1000000;
+        db.Close();
+    }
+    clearOutput(path, estimateId);
+    return s;
+}
+
+// The estimate's lists and periods, as the run prepares them.
+struct Estimate {
+    std::vector<std::int32_t> gear, species;
+    std::vector<WeekYear> weeks; // the weeks asked (the first alone over the whole period)
+    bool wholePeriod = false;
+    QString dateEnd, dateEndMidnight;
+    int dateEndYear = 0;
+};
+
+Estimate estimateOf(const QString& path, std::int32_t estimateId) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    QuietHost host;
+    EstimationRun run(ws, db, host);
+    run.Initialize(estimateId);
+    const EngineState& st = run.state();
+    Estimate e;
+    e.gear = st.gear;
+    e.species = st.species;
+    e.wholePeriod = !st.definition.WeeklyEstimates.toBool();
+    for (std::int32_t w = 0; w < (e.wholePeriod ? 1 : st.m_iNumWeeks); ++w)
+        e.weeks.push_back(st.m_aWeeks.at(std::size_t(w)));
+    e.dateEnd = QString::fromLatin1(st.definition.DateEndText);
+    e.dateEndMidnight = st.definition.DateEnd.date().toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
+    e.dateEndYear = st.definition.DateEnd.date().year();
+    return e;
+}
+
+// The former start: every row of the gear types and species, in one read transaction.
+double formerStart(const QString& path, const Estimate& e, std::size_t& rows) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    QElapsedTimer clock;
+    clock.start();
+    ws.BeginTrans();
+    vostra::cpue::SnapshotInterviewSource interviews(db, e.gear, e.species);
+    SurveySnapshot survey;
+    survey.load(db, e.gear, e.species);
+    ws.CommitTrans();
+    rows = interviews.rowCount();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QString list(const std::vector<std::int32_t>& ids) {
+    QStringList parts;
+    for (std::int32_t id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+// A plain read of the rows the run uses: one SELECT per table with the steps' own conditions for the
+// run's periods, in one read transaction. Answers the time; `rows` the rows read.
+double plainRead(const QString& path, const Estimate& e, qint64& rows) {
+    const QString gear = list(e.gear), species = list(e.species);
+    QStringList pairs;
+    for (const WeekYear& w : e.weeks)
+        pairs << QStringLiteral("(%1, %2)").arg(w.Year).arg(w.Week);
+    const QString weekly = QStringLiteral(" IN (VALUES %1)").arg(pairs.join(QStringLiteral(", ")));
+    const WeekYear first = e.weeks.front();
+    const auto period = [&](const QString& date, const QString& end) {
+        if (!e.wholePeriod)
+            return QStringLiteral("(CAST(strftime('%Y', %1) AS INTEGER), Week)").arg(date) + weekly;
+        return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER) >= %2 AND Week >= %3 AND %1 <= '%4'")
+            .arg(date)
+            .arg(first.Year)
+            .arg(first.Week)
+            .arg(end);
+    };
+    const QStringList queries{
+        QStringLiteral("SELECT ManagementUnitID, Catch, UnitsOfGear, ObservationModeID, "
+                       "CAST(strftime('%s', FishingEndTime) AS INTEGER) / 60 - CAST(strftime('%s', "
+                       "FishingStartTime) AS INTEGER) / 60, GearTypeID, SpeciesID, Week, FishingStartTime "
+                       "FROM tblCatchSurveys WHERE GearTypeID IN (%1) AND SpeciesID IN (%2) AND %3")
+            .arg(gear, species, period(QStringLiteral("FishingStartTime"), e.dateEnd)),
+        QStringLiteral(
+            "SELECT ManagementUnitID, GearTypeID, ObservationModeID, Week, TimeMUEntered, GearCount, "
+            "date(TimeMUEntered) FROM tblGearCount WHERE GearActivityID = 1 AND GearTypeID IN (%1) "
+            "AND %2")
+            .arg(gear, period(QStringLiteral("TimeMUEntered"), e.dateEnd)),
+        QStringLiteral(
+            "SELECT AccessSiteID, GearTypeID, TimeBlockID, Week, SurveyStartDate, ObserverGearCount "
+            "FROM tblEffortProfiles WHERE GearActivityID = 1 AND ObservationModeID = 6 AND "
+            "GearTypeID IN (%1) AND %2")
+            .arg(gear, period(QStringLiteral("SurveyStartDate"), e.dateEndMidnight)),
+        QStringLiteral("SELECT ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen FROM "
+                       "tblAreaOpenings WHERE GearTypeID IN (%1) AND SpeciesID IN (%2) AND %3")
+            .arg(gear, species,
+                 e.wholePeriod ? QStringLiteral("Year BETWEEN %1 AND %2 AND Week >= %3")
+                                     .arg(first.Year)
+                                     .arg(e.dateEndYear)
+                                     .arg(first.Week)
+                               : QStringLiteral("(Year, Week)") + weekly)};
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    rows = 0;
+    for (const QString& sql : queries) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            out << "  plain read: " << sqlite3_errmsg(db) << Qt::endl;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
+// Another program that saves every 200 ms with a 2 s lock wait, as a user's window does, until a line
+// arrives on its input; then it tells when each save began and ended, on the clock every process
+// shares, and whether it got in.
+class Colleague {
+public:
+    struct Save {
+        qint64 began = 0, ended = 0;
+        bool in = false;
+        double waitMs() const { return double(ended - began) / 1e6; }
+    };
+    static constexpr const char* kArgument = "--colleague";
+
+    Colleague(const QString& path, const QString& save) {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kArgument), path, save});
+        if (!m_process.waitForStarted(10000)) throw std::runtime_error("the saving program did not start");
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000))
+                throw std::runtime_error("the saving program did not answer");
+        m_process.readLine();
+    }
+    ~Colleague() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    std::vector<Save> stop() {
+        m_process.write("stop\n");
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(30000);
+        std::vector<Save> saves;
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.size() == 3)
+                saves.push_back({parts[0].toLongLong(), parts[1].toLongLong(), parts[2] == "1"});
+        }
+        return saves;
+    }
+
+    static int run(const QString& path, const QString& save) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            return 1;
+        sqlite3_busy_timeout(db, 2000);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::vector<Save> saves;
+        const QByteArray sql = "BEGIN IMMEDIATE; " + save.toUtf8() + "; COMMIT";
+        qint64 next = monotonicNs();
+        for (;;) {
+            const qint64 wait = std::max<qint64>(0, (next - monotonicNs()) / 1000000);
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&in, 1, int(wait)) > 0) break;
+            next += 200000000;
+            Save s;
+            s.began = monotonicNs();
+            s.in = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!s.in) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            s.ended = monotonicNs();
+            saves.push_back(s);
+            if (s.ended > next) next = s.ended;
+        }
+        sqlite3_close(db);
+        for (const Save& s : saves)
+            std::printf("%lld %lld %d\n", (long long)s.began, (long long)s.ended, s.in ? 1 : 0);
+        std::fflush(stdout);
+        return 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// How many saves got in and the longest wait, of those that overlapped one of the stretches (all when
+// none is given).
+QString savesText(const std::vector<Colleague::Save>& saves,
+                  const std::vector<std::pair<qint64, qint64>>& during) {
+    int in = 0, all = 0;
+    double longest = 0.0;
+    for (const Colleague::Save& s : saves) {
+        bool counts = during.empty();
+        for (const auto& [from, to] : during)
+            counts = counts || (s.began < to && s.ended > from);
+        if (!counts) continue;
+        ++all;
+        if (s.in) ++in;
+        longest = std::max(longest, s.waitMs());
+    }
+    return QStringLiteral("%1 of %2 saves got in, longest wait %3 s")
+        .arg(in)
+        .arg(all)
+        .arg(longest / 1000.0, 0, 'f', 2);
+}
+
+// The other program's save: a catch interview of a later year, one the estimate cannot reach.
+const QString kSave = QStringLiteral(
+    "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
+    "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
+    "UnitsOfGear, "
+    "NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 1, 1, 3, 0, 1, 0 FROM (SELECT datetime('2031-01-01', '+' "
+    "|| (abs(random()) % 300000000) || ' seconds') AS d)");
+
+QString figure(double ms) {
+    return QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s");
+}
+
+int benchmark(const QString& given, std::int32_t estimateId) {
+    const QString before = loadAverage();
+    QTemporaryDir dir(given.isEmpty()
+                          ? QDir::tempPath() + QStringLiteral("/bench_start-XXXXXX")
+                          : QFileInfo(given).absolutePath() + QStringLiteral("/bench_start-XXXXXX"));
+    const QString path = dir.filePath(QStringLiteral("survey.db3"));
+    if (given.isEmpty()) {
+        out << "making a survey file of 400 MB ..." << Qt::endl;
+        SurveyFile::make(path, 400LL * 1024 * 1024);
+    } else if (!QFile::copy(given, path)) {
+        out << "cannot copy " << given << Qt::endl;
+        return 1;
+    }
+    const Estimate e = estimateOf(path, estimateId);
+    qint64 catchRows = 0;
+    {
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        catchRows = ws.OpenDatabase(path)
+                        .OpenRecordset(QStringLiteral("SELECT count(*) FROM tblCatchSurveys"))
+                        .Fields(0)
+                        .toLongLong();
+    }
+    out << QStringLiteral("survey file of %1 MB, %2 catch rows; estimate %3: %4, %5 week(s) from week %6 of "
+                          "%7, gear types %8, species %9")
+               .arg(double(QFileInfo(path).size()) / (1024 * 1024), 0, 'f', 1)
+               .arg(catchRows)
+               .arg(estimateId)
+               .arg(QString::fromLatin1(e.wholePeriod ? "whole period" : "weekly"))
+               .arg(e.weeks.size())
+               .arg(e.weeks.front().Week)
+               .arg(e.weeks.front().Year)
+               .arg(list(e.gear), list(e.species))
+        << Qt::endl;
+
+    // Not cached.
+    evict(path);
+    const Start cold = newStart(path, estimateId);
+    evict(path);
+    std::size_t formerRows = 0;
+    const double formerCold = formerStart(path, e, formerRows);
+    out << QStringLiteral("not cached: the start %1 (%2 passes, %3 rows read, longest stretch without a "
+                          "yield %4 ms); the former start %5")
+               .arg(figure(double(cold.read.milliseconds)))
+               .arg(cold.read.passes)
+               .arg(cold.read.rows)
+               .arg(cold.longestGapMs, 0, 'f', 0)
+               .arg(figure(formerCold))
+        << Qt::endl;
+
+    // Cached.
+    std::vector<double> starts, gaps, formers, plains;
+    Start last;
+    for (int i = 0; i < 5; ++i) {
+        last = newStart(path, estimateId);
+        starts.push_back(double(last.read.milliseconds));
+        gaps.push_back(last.longestGapMs);
+        formers.push_back(formerStart(path, e, formerRows));
+        qint64 plainRows = 0;
+        plains.push_back(plainRead(path, e, plainRows));
+        if (i == 0) out << "rows the run uses (plain read): " << plainRows << Qt::endl;
+    }
+    out << QStringLiteral("rows read by the start: %1 (the former start kept %2 catch rows)")
+               .arg(last.read.rows)
+               .arg(formerRows)
+        << Qt::endl;
+    out << QStringLiteral("cached, median of 5: the start %1, the former start %2, a plain read of the rows "
+                          "the run uses %3: the start is %4 times the plain read (the former start %5 times)")
+               .arg(figure(median(starts)), figure(median(formers)), figure(median(plains)))
+               .arg(median(starts) / median(plains), 0, 'f', 2)
+               .arg(median(formers) / median(plains), 0, 'f', 1)
+        << Qt::endl;
+    out << QStringLiteral("longest stretch of the start without a yield to the windows: %1 ms (median of 5 "
+                          "starts), the former start holds the window for the whole read")
+               .arg(median(gaps), 0, 'f', 0)
+        << Qt::endl;
+
+    // Beside another program that saves every 200 ms.
+    {
+        Colleague colleague(path, kSave);
+        std::vector<double> shared;
+        std::vector<std::pair<qint64, qint64>> during;
+        int passes = 0, aside = 0;
+        qint64 hold = 0;
+        bool completed = true;
+        for (int i = 0; i < 5; ++i) {
+            const Start s = newStart(path, estimateId);
+            completed = completed && s.outcome == RunOutcome::Completed;
+            shared.push_back(double(s.read.milliseconds));
+            during.emplace_back(s.began, s.ended);
+            passes = std::max(passes, s.read.passes);
+            aside += s.read.steppedAside;
+            hold = std::max(hold, s.read.longestHoldMs);
+        }
+        const std::vector<Colleague::Save> saves = colleague.stop();
+        out << QStringLiteral(
+                   "beside a program saving every 200 ms (2 s wait), 5 runs: during the starts %1; "
+                   "the start %2 (median), at most %3 passes, %4 pieces ended for the saves, the "
+                   "longest a save waited on the start %5 ms; over the whole runs %6; runs %7")
+                   .arg(savesText(saves, during), figure(median(shared)))
+                   .arg(passes)
+                   .arg(aside)
+                   .arg(hold)
+                   .arg(savesText(saves, {}), QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
+            << Qt::endl;
+    }
+    {
+        Colleague colleague(path, kSave);
+        std::vector<double> former;
+        std::vector<std::pair<qint64, qint64>> during;
+        for (int i = 0; i < 5; ++i) {
+            const qint64 began = monotonicNs();
+            former.push_back(formerStart(path, e, formerRows));
+            during.emplace_back(began, monotonicNs());
+        }
+        const std::vector<Colleague::Save> saves = colleague.stop();
+        out << QStringLiteral(
+                   "the former start beside it, 5 times: during the starts %1; the start %2 (median)")
+                   .arg(savesText(saves, during), figure(median(former)))
+            << Qt::endl;
+    }
+    out << "load average before: " << before << ", after: " << loadAverage() << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String(Colleague::kArgument))
+        return Colleague::run(args[2], args[3]);
+    if (args.size() > 3) {
+        out << "usage: bench_start [FILE [ESTIMATE_ID]]" << Qt::endl;
+        return 2;
+    }
+    try {
+        return benchmark(args.value(1), args.size() > 2 ? args[2].toInt() : 1);
+    } catch (const AppError& e) {
+        out << "error " << e.number() << ": " << e.description() << Qt::endl;
+    } catch (const std::exception& e) {
+        out << "error: " << e.what() << Qt::endl;
+    }
+    return 1;
+}

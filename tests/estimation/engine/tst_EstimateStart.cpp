@@ -1,0 +1,383 @@
+// The start of an estimation run: the survey rows it reads, the file shared with another program while
+// it reads them, and the output of every member of the gathering family, as the run gave it before it
+// read only what its periods can reach.
+
+#include "RunTestKit.h"
+#include "SeasonBuilder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <random>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace vostra::engine;
+using runtest::Estimate;
+using runtest::RecordingHost;
+using runtest::tableRows;
+
+namespace {
+
+qint64 monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The rows the statements of each survey table hand to the run, counted on the run's connection, and
+// when the first and the last of them came.
+struct SurveyReads {
+    std::mutex mutex;
+    std::map<QString, qint64> rows;
+    qint64 first = 0, last = 0;
+
+    static int onRow(unsigned type, void* self, void* statement, void*) {
+        if (type != SQLITE_TRACE_ROW) return 0;
+        const QByteArray sql(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        for (const char* table :
+             {"tblCatchSurveys", "tblGearCount", "tblEffortProfiles", "tblAreaOpenings"}) {
+            if (!sql.contains(QByteArray("FROM ") + table + ' ')) continue;
+            auto* reads = static_cast<SurveyReads*>(self);
+            std::lock_guard lock(reads->mutex);
+            ++reads->rows[QLatin1String(table)];
+            reads->last = monotonicNs();
+            if (reads->first == 0) reads->first = reads->last;
+        }
+        return 0;
+    }
+};
+
+// A run of the estimate that counts what it reads of the survey tables.
+RunOutcome runCounting(const QString& path, int estimateId, RecordingHost& host, SurveyReads& reads) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    sqlite3* handle = db.connection()->handle();
+    sqlite3_trace_v2(handle, SQLITE_TRACE_ROW, &SurveyReads::onRow, &reads);
+    EstimationRun run(ws, db, host);
+    const RunOutcome outcome = run.ESTIMATE(estimateId);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    return outcome;
+}
+
+// Week 28 of 2008 (Monday 7 to Sunday 13 July), unit 1, set net: interviews of both species and both
+// contact methods, flights, 24-hour surveys and an opening; and rows of week 29 beside them.
+const char* kWeek28 = R"(
+INSERT INTO ci VALUES
+  (1, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 6, 2, 28),
+  (1, 1, 1, '2008-07-08 09:00:00', '2008-07-08 13:00:00', 1, 4, 1, 28),
+  (1, 1, 1, '2008-07-09 10:00:00', '2008-07-09 13:00:00', 2, 3, 1, 28),
+  (1, 1, 1, '2008-07-09 11:00:00', '2008-07-09 12:00:00', 2, 2, 2, 28),
+  (2, 1, 1, '2008-07-09 08:00:00', '2008-07-09 09:00:00', 1, 5, 1, 28),
+  (1, 1, 1, '2008-07-14 08:00:00', '2008-07-14 12:00:00', 1, 50, 1, 29),
+  (1, 1, 2, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 1, 1, 2, 28);
+INSERT INTO gc VALUES
+  (1, '2008-07-08 10:30:00', 1, 3, 3, 28), (1, '2008-07-09 10:31:00', 1, 3, 5, 28),
+  (1, '2008-07-10 14:00:00', 1, 3, 10, 28), (1, '2008-07-15 14:00:00', 1, 3, 8, 29);
+INSERT INTO ep VALUES
+  (1, '2008-07-08 06:00:00', 1, 10, 4, 28), (1, '2008-07-08 06:00:00', 1, 11, 2, 28),
+  (1, '2008-07-08 06:00:00', 1, 14, 6, 28), (1, '2008-07-09 06:00:00', 1, 10, 2, 28),
+  (1, '2008-07-09 06:00:00', 1, 14, 0, 28), (1, '2008-07-15 06:00:00', 1, 14, 5, 29);
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week,
+    NumberDaysOpen) VALUES ('2008-07-08 08:00:00', '2008-07-10 20:00:00', 1, 1, 1, 2008, 28, 3),
+  ('2008-07-15 08:00:00', '2008-07-17 20:00:00', 1, 1, 1, 2008, 29, 2);
+)";
+
+// Three other years of the same unit, gear and species, all stored in week 28 as well: interviews every
+// seven hours, flights, 24-hour surveys and openings. No period of 2008 can reach them.
+const char* kOtherYears = R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)
+  SELECT 1, 1, 1 + i % 2, datetime(d, '+' || (i * 7) || ' hours'), datetime(d, '+' || (i * 7 + 2) || ' hours'),
+    1 + i % 2, i % 9, 1, 28
+  FROM n, (SELECT '2005-01-03 06:00:00' AS d) WHERE datetime(d, '+' || (i * 7) || ' hours') < '2007-12-30';
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999)
+  SELECT 1, 1, 1 + i % 2, datetime('2009-01-05 06:00:00', '+' || (i * 7) || ' hours'),
+    datetime('2009-01-05 06:00:00', '+' || (i * 7 + 2) || ' hours'), 1 + i % 2, i % 9, 1, 28 FROM n;
+INSERT INTO gc WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999)
+  SELECT 1, datetime('2006-01-02 09:00:00', '+' || (i * 17) || ' hours'), 1, 3, i % 20, 28 FROM n;
+INSERT INTO ep WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999)
+  SELECT 1, datetime('2006-01-03 06:00:00', '+' || (i / 24) || ' days'), 1, i % 24, i % 7, 28 FROM n;
+INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTypeID, SpeciesID, Year, Week,
+    NumberDaysOpen) WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9)
+  SELECT printf('%04d-07-08 08:00:00', y), printf('%04d-07-10 20:00:00', y), 1, 1, 1 + i % 2, y, 28, 2
+  FROM (SELECT i, 2005 + i / 2 + (i >= 6) AS y FROM n);
+)";
+
+// Another user's program that saves a catch interview of another year every `everyMs`, waiting 2 s for
+// locks as a window does, in a second process (this test program started again), until stop().
+class TimedSaver {
+public:
+    TimedSaver(const QString& path, int everyMs) {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--timed-saver"), path, QString::number(everyMs)});
+        if (!m_process.waitForStarted(10000)) qFatal("the saving program did not start");
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(10000)) qFatal("the saving program did not answer");
+        m_process.readLine();
+    }
+    ~TimedSaver() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    // Ends the saving: when each save that got in had committed, and how many were refused.
+    struct Saves {
+        std::vector<qint64> committed;
+        int refused = -1;
+    };
+    Saves stop() {
+        m_process.write("stop\n");
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(30000);
+        Saves saves;
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("refused ")) saves.refused = line.mid(8).toInt();
+            if (line.startsWith("in ")) saves.committed.push_back(line.mid(3).toLongLong());
+        }
+        return saves;
+    }
+
+private:
+    QProcess m_process;
+};
+
+int timedSaver(const char* path, int everyMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::vector<qint64> committed;
+    int refused = 0;
+    for (int n = 0;; ++n) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, everyMs) > 0) break;
+        const QByteArray save =
+            "BEGIN IMMEDIATE; INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
+            "FishingStartTime, FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, "
+            "FishReleased, UnitsOfGear, NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 28, 1, 5, 0, 1, 0 FROM "
+            "(SELECT datetime('2031-01-01', '+" +
+            QByteArray::number(n) + " minutes') AS d); COMMIT";
+        if (sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            committed.push_back(monotonicNs());
+        } else {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            ++refused;
+        }
+    }
+    sqlite3_close(db);
+    std::printf("refused %d\n", refused);
+    for (qint64 at : committed)
+        std::printf("in %lld\n", static_cast<long long>(at));
+    std::fflush(stdout);
+    return 0;
+}
+
+// A digest of every output row of an estimate, the rows in the order of their texts.
+QByteArray outputDigest(const QString& path, int estimateId) {
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& table : runtest::outputTables()) {
+        hash.addData(table.toUtf8());
+        const dao::Recordset rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM \"%1\" WHERE EstimateID = ?").arg(table), {estimateId});
+        QList<QByteArray> rows;
+        for (const auto& row : rs.rows()) {
+            QByteArray text;
+            for (const QVariant& v : row)
+                text += (!v.isValid()                      ? QByteArray("NULL")
+                         : v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17)
+                                                           : v.toString().toUtf8()) +
+                        '|';
+            rows << text;
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const QByteArray& row : rows)
+            hash.addData(row + '\n');
+    }
+    return hash.result().toHex().left(16);
+}
+
+} // namespace
+
+class TestEstimateStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The start reads of each survey table only the rows its periods can reach: beside three other
+    // years of interviews, flights, surveys and openings (stored in the same week), it reads what it
+    // reads without them, and the run's output is the same.
+    void theStartReadsOnlyWhatItsPeriodsCanReach_data() {
+        QTest::addColumn<bool>("weekly");
+        QTest::newRow("weekly") << true;
+        QTest::newRow("whole period") << false;
+    }
+    void theStartReadsOnlyWhatItsPeriodsCanReach() {
+        QFETCH(bool, weekly);
+        Estimate e;
+        e.weekly = weekly;
+        e.end = QStringLiteral("2008-07-20 00:00:00");
+        e.species = {1, 2};
+        e.units = {1, 2};
+        e.numBoot = 3;
+        testsupport::Sandbox box;
+        const QString alone = runtest::makeSurvey(box, QString::fromLatin1(kWeek28) + e.sql());
+        const QString beside = runtest::makeSurvey(box, QString::fromLatin1(kWeek28) +
+                                                            QString::fromLatin1(kOtherYears) + e.sql());
+        SurveyReads aloneReads, besideReads;
+        RecordingHost aloneHost, besideHost;
+        QCOMPARE(runCounting(alone, 1, aloneHost, aloneReads), RunOutcome::Completed);
+        QCOMPARE(runCounting(beside, 1, besideHost, besideReads), RunOutcome::Completed);
+        QVERIFY(tableRows(beside, "tblCatchSurveys").size() > 5000);
+        QVERIFY(aloneReads.rows[QStringLiteral("tblCatchSurveys")] > 0);
+        QCOMPARE(besideReads.rows, aloneReads.rows);
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(beside, table), tableRows(alone, table));
+        QVERIFY(!tableRows(beside, "tblOUTPUT_CATCH").isEmpty());
+    }
+
+    // Another user saves every 10 ms, with the 2 s wait of a window, while the start reads a week of
+    // 100,000 interviews: every save gets in, some while the start reads (it steps aside for them), the
+    // window paints meanwhile, and the run's output is that of a run without the saves.
+    void anotherProgramsSavesGetInWhileTheStartReads() {
+        Estimate e;
+        e.species = {1, 2};
+        e.numBoot = 2;
+        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)
+  SELECT 1, 1, 1, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
+    datetime('2008-07-10 02:00:00', '+' || i || ' seconds'), 1, i % 7, 1 + i % 3, 28 FROM n;
+)") + e.sql();
+        testsupport::Sandbox box;
+        const QString alone = runtest::makeSurvey(box, rows), shared = runtest::makeSurvey(box, rows);
+        RecordingHost aloneHost;
+        QCOMPARE(runtest::runEstimate(alone, 1, aloneHost), RunOutcome::Completed);
+
+        TimedSaver saver(shared, 10);
+        SurveyReads reads;
+        RecordingHost host;
+        // Painting takes its time.
+        std::vector<qint64> yields;
+        host.onYield = [&yields] {
+            yields.push_back(monotonicNs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        };
+        QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
+        const TimedSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.refused, 0);
+        const auto during = std::count_if(saves.committed.begin(), saves.committed.end(),
+                                          [&](qint64 at) { return at > reads.first && at < reads.last; });
+        QVERIFY2(during > 0, qPrintable(QStringLiteral("%1 saves, none while the start read for %2 ms")
+                                            .arg(saves.committed.size())
+                                            .arg((reads.last - reads.first) / 1000000)));
+        // The window was given the event loop while the start read.
+        QVERIFY(std::count_if(yields.begin(), yields.end(),
+                              [&](qint64 at) { return at > reads.first && at < reads.last; }) >= 3);
+        QVERIFY(host.logs.isEmpty());
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(shared, table), tableRows(alone, table));
+    }
+
+    // Every member of the gathering family writes the output it wrote before the start read only what
+    // its periods can reach (the digests were taken from that run): a season of six weeks, an estimate
+    // over its first five, and rows stored in other forms than the program's (a day number, a 'T', a
+    // time zone, a stored week that disagrees with the date, a week stored as a real or a text).
+    void everyMemberWritesWhatItWroteBefore_data() {
+        QTest::addColumn<int>("approach");
+        QTest::addColumn<bool>("overrideNull");
+        QTest::addColumn<bool>("weekly");
+        QTest::addColumn<bool>("preferRatioOfMeans");
+        QTest::addColumn<QByteArray>("digest");
+        QTest::newRow("subHMPreferRatioMWeekly")
+            << 1 << false << true << true << QByteArray("b2fc4ea60ca9ce17");
+        QTest::newRow("subHMPreferMRatiosWeekly")
+            << 1 << false << true << false << QByteArray("3a9ae70e08f29d70");
+        QTest::newRow("subHMPreferRatioMAggregate")
+            << 1 << false << false << true << QByteArray("0a22b8ea675fedbb");
+        QTest::newRow("subHMPreferMRatiosAggregate")
+            << 1 << false << false << false << QByteArray("19099cbec646cb97");
+        QTest::newRow("subHMPreferRatioMWeeklyPoolOnly")
+            << 1 << true << true << true << QByteArray("c7efb1e1c191d696");
+        QTest::newRow("subHMPreferMRatiosWeeklyPoolOnly")
+            << 1 << true << true << false << QByteArray("212711d8cc3992b2");
+        QTest::newRow("subHMPreferRatioMAggregatePooled")
+            << 1 << true << false << true << QByteArray("45622b1be1811e8d");
+        QTest::newRow("subHMPreferMRatiosAggregatePooled")
+            << 1 << true << false << false << QByteArray("7f2455439484cff9");
+        QTest::newRow("subWMWeekly") << 2 << false << true << true << QByteArray("3a5d032716682b07");
+        QTest::newRow("subWMAggregate") << 2 << false << false << true << QByteArray("5a202ed7700270b4");
+        QTest::newRow("subWMWeeklyPoolOnly") << 2 << true << true << true << QByteArray("cfbc99c9f86d70f5");
+        QTest::newRow("subWMAggregatePooled") << 2 << true << false << true << QByteArray("3839a1e8a5c930be");
+    }
+    void everyMemberWritesWhatItWroteBefore() {
+        QFETCH(int, approach);
+        QFETCH(bool, overrideNull);
+        QFETCH(bool, weekly);
+        QFETCH(bool, preferRatioOfMeans);
+        QFETCH(QByteArray, digest);
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("season.db3"));
+        seasonbuild::SeasonShape shape;
+        shape.units = 3;
+        shape.species = 2;
+        shape.gears = 2;
+        shape.weeks = 6;
+        shape.interviews = 8;
+        shape.flights = 4;
+        shape.sites = 1;
+        shape.surveyDays = 2;
+        seasonbuild::buildSeason(path, shape);
+        // Weeks 20 to 24 of 2008: Sunday 18 May to Sunday 15 June. The rows in other forms are stored
+        // outside the database layer (no episode, flight or survey day behind them).
+        testsupport::runScriptOn(path, QStringLiteral(R"(
+INSERT INTO tblESTIMATE_DEFINITION (EstimateID, Name, UserID, DateStart, DateEnd, WeeklyEstimates, EstimateTypeID,
+    InstEff_ObservationModeScenarioID, "24hr_AggregationScenarioID", Cpue_AggregationScenarioID,
+    Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, MultiCpueEstimatorApproachID, PreferRatioofMeans)
+  VALUES (9, 'Member', 1, '2008-05-18 00:00:00', '2008-06-15 00:00:00', %1, 2, 1, 1, 1, 1, %2, %3, %4);
+INSERT INTO tblAreasInterestDefinitions VALUES (9, 1), (9, 2), (9, 3);
+INSERT INTO tblSpeciesInterestDefinitions VALUES (9, 1), (9, 2);
+INSERT INTO tblGearInterestDefinitions VALUES (9, 1), (9, 2);
+INSERT INTO tblConfidenceIntervalOptions VALUES (9, 4);
+INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, FishingEndTime,
+    PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, UnitsOfGear, NumberWithClips) VALUES
+  (1, 1, '2008-05-27 20:00:00', 2454613.75, '2008-05-27 20:00:00', 1, 1, 22, 1, 40, 0, 2, 0),
+  (1, 1, '2008-05-28 20:00:00', '2008-05-28T06:00:00', '2008-05-28 20:00:00', 1, 1, 22, 1, 33, 0, 1, 0),
+  (2, 1, '2008-06-03 20:00:00', '2008-06-03 06:00:00+02:00', '2008-06-03 20:00:00', 1, 2, 23, 1, 21, 0, 1, 0),
+  (2, 2, '2008-06-04 20:00:00', '2007-06-04 06:00:00', '2007-06-04 20:00:00', 1, 1, 23, 1, 77, 0, 1, 0),
+  (1, 2, '2008-06-05 20:00:00', '2008-06-05 06:00:00', '2008-06-05 20:00:00', 1, 2, 23.0, 1, 12, 0, 3, 0),
+  (3, 1, '2008-06-06 20:00:00', '2008-06-06 06:00:00', '2008-06-06 20:00:00', 1, 1, 'x', 1, 90, 0, 1, 0),
+  (3, 1, '2008-06-10 20:00:00', '2008-06-10 06:00:00', '2008-06-10 20:00:00', 1, 2, 21, 1, 14, 0, 2, 0);
+INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, GearActivityID,
+    GearCount, ObservationModeID, Week) VALUES
+  (1, 2454614.0, 1, 1, 1, 17, 7, 22), (2, '2008-06-03T11:15:00', 1, 1, 1, 13, 7, 23),
+  (3, '2008-06-11 10:00:00-06:00', 1, 2, 1, 9, 7, 24);
+INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, GearTypeID, GearActivityID,
+    TimeBlockID, ObserverGearCount, Week, ObservationModeID) VALUES
+  (1, 2454614.25, 1, 1, 1, 10, 6, 22, 6), (2, '2008-06-04T06:00:00', 1, 1, 1, 9, 4, 23, 6);
+)")
+                                           .arg(weekly ? 1 : 0)
+                                           .arg(overrideNull ? QStringLiteral("NULL") : QStringLiteral("3"))
+                                           .arg(approach)
+                                           .arg(preferRatioOfMeans ? 1 : 0));
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 9, host), RunOutcome::Completed);
+        QVERIFY(!tableRows(path, "tblOUTPUT_CATCH").isEmpty());
+        QCOMPARE(outputDigest(path, 9), digest);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--timed-saver") return timedSaver(argv[2], std::atoi(argv[3]));
+    QTEST_QAPP_SETUP(QCoreApplication)
+    TestEstimateStart t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_EstimateStart.moc"
