@@ -5,9 +5,10 @@
 // (our own runs once per contents of the file, in the background for a big file), the open of the
 // database layer with and without the file in the system's cache, the first save after an open
 // (which waits for the check), alone and beside a colleague's program that saves every 200 ms (how
-// many of its saves got in, and our first save's wait beside it as a ratio to the same wait alone),
-// and an in-place compaction. Figures are medians, in seconds of elapsed and of processor time; the
-// machine's load average is printed with them. With `beside` only the first saves alone and beside
+// many of its saves got in, and our first save's wait beside it as a ratio to the same wait alone,
+// with the pages the check read itself in each case), and an in-place compaction. Figures are
+// medians, in seconds of elapsed and of processor time; the machine's load average is printed with
+// them. With `beside` only the first saves alone and beside
 // the colleague are measured, the colleague saving every `every-ms` (200 unless told).
 
 #include "AppError.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         // processor time of this program meanwhile (the check's, mostly). Rounds alone and beside
         // the colleague take turns, so that the machine's load weighs on both alike.
         struct Saves {
-            std::vector<double> waits, cpus;
+            std::vector<double> waits, cpus, pages;
             int refused = 0;
         };
         const auto openAndSave = [&](Saves& saves, int round) {
@@ -237,6 +238,8 @@ int main(int argc, char** argv) {
             timer.start();
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
+            // The check the open began (the file is as it was), for the pages it reads.
+            const auto running = dao::detail::FileCheck::of(path, true);
             try {
                 ws.BeginTrans();
                 db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = ?"),
@@ -244,6 +247,7 @@ int main(int argc, char** argv) {
                 ws.CommitTrans();
                 saves.waits.push_back(double(timer.nsecsElapsed()) / 1e9);
                 saves.cpus.push_back(cpuSeconds() - cpu0);
+                saves.pages.push_back(double(running->pagesRead()));
             } catch (const AppError& e) {
                 ws.Rollback();
                 ++saves.refused;
@@ -308,6 +312,14 @@ int main(int argc, char** argv) {
             (beside.waits.empty() ? 0.0 : *std::max_element(beside.waits.begin(), beside.waits.end())) /
                 std::max(1e-9, median(alone.waits)),
             median(beside.cpus) / std::max(1e-9, median(alone.cpus)));
+        // The work the colleague's saves cost the check, counted rather than timed: the pages it read
+        // itself (its rows are read through SQLite).
+        std::printf(
+            "    pages the check read itself: median alone %.0f, beside %.0f (%.0f-%.0f), ratio %.2f\n",
+            median(alone.pages), median(beside.pages),
+            beside.pages.empty() ? 0.0 : *std::min_element(beside.pages.begin(), beside.pages.end()),
+            beside.pages.empty() ? 0.0 : *std::max_element(beside.pages.begin(), beside.pages.end()),
+            median(beside.pages) / std::max(1.0, median(alone.pages)));
         if (besideOnly) return 0;
         print("compaction in place (VACUUM), file cached",
               measure(1, nullptr, [&] { dao::DBEngine::CompactDatabase(path); }));
