@@ -263,7 +263,11 @@ struct EstimationRun::Impl {
         for (;;) {
             const std::optional<OutputQueue::Failure> failure = output->settle();
             catchUpProgress();
-            if (!failure) return;
+            if (!failure) {
+                // What the writer made last is shown before anything else the run says.
+                host.yieldToEvents();
+                return;
+            }
             if (!failure->ofCall) throw failure->error;
             commitOutput();
             tell(*failure->texts, faultOf(failure->error));
@@ -1121,6 +1125,12 @@ struct EstimationRun::Impl {
         const std::int32_t estimateId = st.definition.EstimateID;
         writers->runStatus(estimateId, reps, 0, false);
         output = std::make_unique<OutputQueue>(*writers, writerThread, kGiveWay, [this] { giveWay(); });
+        // The draws may end well ahead of the writing: the window shows the passes written while it
+        // catches up, and paints.
+        output->setWhileWaiting([this] {
+            catchUpProgress();
+            host.yieldToEvents();
+        });
         // The interviews' saved queries read on the connection the writer writes on.
         interviews->setBeforeQuery([this] {
             if (output) output->settle();
