@@ -92,6 +92,7 @@ public:
     void yieldToEvents() override {
         if (m_since.isValid()) m_yields.push_back(m_since.nsecsElapsed());
     }
+    void yieldWhileWaiting() override { yieldToEvents(); }
     // The longest stretch without a yield in the first `ms` after the run began.
     double longestGapMs(double ms) const {
         qint64 last = 0;

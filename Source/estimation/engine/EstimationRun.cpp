@@ -265,7 +265,7 @@ struct EstimationRun::Impl {
             catchUpProgress();
             if (!failure) {
                 // What the writer made last is shown before anything else the run says.
-                host.yieldToEvents();
+                host.yieldWhileWaiting();
                 return;
             }
             if (!failure->ofCall) throw failure->error;
@@ -1106,7 +1106,7 @@ struct EstimationRun::Impl {
             for (dao::SharedRead::Query& q : survey.rowQueries(st.gear, st.species, asked))
                 queries.push_back(std::move(q));
             dao::SharedRead read(workspace, database);
-            read.setYield([this] { host.yieldToEvents(); });
+            read.setYield([this] { host.yieldWhileWaiting(); });
             read.read(queries, [this] {
                 interviews->clearRows();
                 survey.clear();
@@ -1129,7 +1129,7 @@ struct EstimationRun::Impl {
         // catches up, and paints.
         output->setWhileWaiting([this] {
             catchUpProgress();
-            host.yieldToEvents();
+            host.yieldWhileWaiting();
         });
         // The interviews' saved queries read on the connection the writer writes on.
         interviews->setBeforeQuery([this] {

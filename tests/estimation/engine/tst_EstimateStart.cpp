@@ -270,6 +270,7 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
             yields.push_back(monotonicNs());
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         };
+        host.onWaitingYield = host.onYield;
         QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
         const TimedSaver::Saves saves = saver.stop();
         QCOMPARE(saves.refused, 0);
