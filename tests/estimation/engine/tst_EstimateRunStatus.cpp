@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -964,6 +965,48 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QCOMPARE(rows, 0);
         QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // A delete that stops part-way in the program (here another program holds the file for longer than
+    // the delete waits, once it has begun) leaves the estimate's status saying so, and the program's
+    // connection as it was: the delete removes the output rows without checking foreign keys, and the
+    // connection checks them again afterwards, so that a row that refers to no estimate is refused.
+    void aDeleteThatStopsLeavesTheConnectionCheckingReferences() {
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("stopped.db3"));
+        const int id = seasonbuild::kEstimateId;
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::Completed);
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.connection()->awaitCheck(QStringLiteral("aDeleteThatStopsLeavesTheConnectionCheckingReferences"));
+        const EstimateRunStatus::RunMark mark(path, id);
+        QVERIFY(mark.held());
+        EstimateRunStatus::OutputRemoval removal(ws, db, id);
+        removal.setLockWait(std::chrono::milliseconds(300));
+        std::optional<testsupport::OtherProcessLock> other;
+        removal.setStep([&](int) {
+            if (removal.begun() && !other) other.emplace(path, testsupport::OtherProcessLock::Kind::Write);
+        });
+        const long error = testsupport::errorOf([&] {
+            removal.removeWithEstimate(&mark, [&] {
+                db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"), {id});
+            });
+        });
+        QVERIFY2(dao::err::isLock(error), qPrintable(QString::number(error)));
+        QVERIFY(removal.begun());
+        other.reset();
+        QCOMPARE(db.OpenRecordset(QStringLiteral("PRAGMA foreign_keys")).Fields(0).toInt(), 1);
+        QCOMPARE(testsupport::errorOf([&] {
+                     db.Execute(
+                         QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, Week, "
+                                        "ManagementUnitID, GearTypeID, SpeciesID, Catch) VALUES (999, 0, "
+                                        "2008, 28, 1, 1, 1, 5)"));
+                 }),
+                 dao::err::RelatedRecordRequired);
+        const std::optional<EstimateRunStatus::Status> status = EstimateRunStatus::read(db, id);
+        QVERIFY(status && !status->finished);
+        QCOMPARE(status->removal, EstimateRunStatus::Status::Removal::Delete);
     }
 
     // Another run of the estimate that this run's mark could not show (one begun through a name of the
