@@ -191,9 +191,11 @@ QString smallSeason(const testsupport::Sandbox& box, const QString& name, int re
     return path;
 }
 
-// A season whose estimate runs long enough to be caught part-way.
+// A season whose estimate runs long enough to be caught part-way, also by a test that a busy machine
+// holds up for seconds meanwhile (20,000 replicates ran in 3.5 s): the tests stop or kill it.
+constexpr int kLongRunReplicates = 200000;
 QString longSeason(const testsupport::Sandbox& box, const QString& name) {
-    return smallSeason(box, name, 20000);
+    return smallSeason(box, name, kLongRunReplicates);
 }
 
 // A season whose estimate (estimate 1) has run, with another estimate's output beside it, both
@@ -383,10 +385,10 @@ private slots:
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
         QCOMPARE(last.kind, Kind::Abandoned);
         const EstimateRunStatus::Status* left = &last.status;
-        QCOMPARE(left->planned, 20000);
-        QVERIFY(left->stored >= 2 && left->stored < 20000);
+        QCOMPARE(left->planned, kLongRunReplicates);
+        QVERIFY(left->stored >= 2 && left->stored < kLongRunReplicates);
         QCOMPARE(EstimateRunStatus::unfinishedText(*left),
-                 QStringLiteral("The last run of this estimate did not finish: %1 of 20000 replicates were "
+                 QStringLiteral("The last run of this estimate did not finish: %1 of 200000 replicates were "
                                 "stored.")
                      .arg(left->stored));
         // Whole replicates: exactly the stored ones.
