@@ -9,9 +9,10 @@
 //       sum against the target (3 s together) and the run's own time and output rows; last, the
 //       estimate window's delete of the estimate and its results, N times (3 by default) on copies of
 //       the file and once more while another program saves every 200 ms with a 2 s wait for locks
-//       (LockProbe.h): the time it takes, the longest stretch between two of its steps, during which
-//       the window cannot paint (target: at most 0.5 s), and beside the other program, how many of its
-//       saves got in, how many were refused and its longest wait (target: every save in).
+//       (LockProbe.h): the time it takes, its transactions, the longest stretch between two of its
+//       steps, during which the window cannot paint (target: at most 0.5 s), and beside the other
+//       program, how many of its saves got in, how many were refused and its longest wait (target:
+//       every save in).
 //
 //       --file PATH: the file is made at PATH and kept; when PATH is there already (made so before),
 //       it is used as it is and nothing is run, so that the deletes can be timed again (on a busy
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace vostra::engine;
@@ -59,6 +61,7 @@ double median(std::vector<double> values) {
 struct DeleteFigures {
     double seconds = 0;
     int parts = 0;
+    int commits = 0;    // the delete's transactions
     double longest = 0; // the longest stretch between two steps, in which the window cannot paint
     double median = 0;
     std::optional<lockprobe::Figures> other; // the saves of the other program, when one saved meanwhile
@@ -79,6 +82,8 @@ DeleteFigures timeDelete(const QString& path, bool beside, bool oneTransaction) 
     std::optional<lockprobe::Prober> prober;
     if (beside) prober.emplace(path, kOtherSave);
     DeleteFigures f;
+    sqlite3_commit_hook(
+        db.connection()->handle(), [](void* count) { return ++*static_cast<int*>(count), 0; }, &f.commits);
     std::vector<double> ends;
     QElapsedTimer clock;
     clock.start();
@@ -105,6 +110,7 @@ DeleteFigures timeDelete(const QString& path, bool beside, bool oneTransaction) 
         }
     }
     f.seconds = now();
+    sqlite3_commit_hook(db.connection()->handle(), nullptr, nullptr);
     if (prober) f.other = prober->stop();
     f.parts = int(ends.size());
     ends.push_back(f.seconds);
@@ -124,7 +130,8 @@ QString deleteLine(const DeleteFigures& f) {
     QString line = f.failure.isEmpty()
                        ? QStringLiteral("%1 s").arg(f.seconds, 0, 'f', 2)
                        : QStringLiteral("FAILED after %1 s (%2)").arg(f.seconds, 0, 'f', 2).arg(f.failure);
-    line += QStringLiteral(", %1 steps, longest stretch without painting %2 s (median %3 s)")
+    line += QStringLiteral(", %1 transactions, %2 steps, longest stretch without painting %3 s (median %4 s)")
+                .arg(f.commits)
                 .arg(f.parts)
                 .arg(f.longest, 0, 'f', 3)
                 .arg(f.median, 0, 'f', 3);

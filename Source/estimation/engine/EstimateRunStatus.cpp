@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -247,26 +246,20 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The processor time this thread has used, in milliseconds: the work done, however busy the machine.
-double workMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // A statement of the removal takes about this long, whatever a row costs here (tables differ, and so
 // does one table as the cache fills), so that the caller's windows paint several times a second.
 constexpr double kPartMs = 50;
-// A transaction of the removal is committed once its statements have done this much work (the
-// removal's own processor time), and the file is then left free for kGiveWay: long enough for another
-// user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside the gap.
-// Counted in work done, not in time passed: on a busy machine the same rows take several times as
+// A transaction of the removal is committed once its statements have removed this many rows (some
+// 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
+// another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside the
+// gap. Counted in rows done, not in time passed: on a busy machine the same rows take several times as
 // long, and a transaction ended by the clock would multiply the transactions, their commits and the
 // gaps between them, until the removal took several times as long as one transaction did.
-constexpr double kWorkPerTransactionMs = 250;
+constexpr double kRowsPerTransaction = 300000;
 // But no transaction holds the file longer than this, so that another user's save, which waits 2 s
-// for a lock, gets in even on a machine so busy that the work of one transaction takes seconds.
-constexpr double kHoldAtMostMs = 600;
+// for a lock, gets in even on a machine so busy that the rows of one transaction take seconds: only
+// there do the transactions grow in number, each of them long beside its commit and the gap after it.
+constexpr double kHoldAtMostMs = 1000;
 // A wait for another user's lock is cut into slices of this length, between which the windows paint.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 
@@ -492,7 +485,7 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
     // to the next, and one sized after a statement that happened to run undisturbed would keep the
     // windows from painting for half a second. And it removes at most twice the rows of the one before,
     // so that the first few, measured on little, do not overshoot. Small statements cost little more:
-    // what costs is the transactions, which the work done bounds.
+    // what costs is the transactions, which the rows done bound.
     std::array<double, 8> paces{};
     std::size_t statements = 0;
     double rowsPerMs = 0, lastRows = 0;
@@ -502,21 +495,20 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
         write(mark, [&] {
             at = done;
             const Clock::time_point began = Clock::now();
-            double work = 0;
+            double rowsDone = 0;
             do {
                 Span& span = spans[at.span];
                 const double rows = rowsPerMs > 0 ? std::min(rowsPerMs * kPartMs, 2 * lastRows) : 5000.0;
                 const qint64 replicates = std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1,
                                                              span.last - at.from + 1);
                 const Clock::time_point start = Clock::now();
-                const double workBefore = workMs();
                 db.Execute(
                     QStringLiteral("DELETE FROM %1 WHERE EstimateID = ? AND Replicate >= ? AND Replicate < ?")
                         .arg(QLatin1String(span.table)),
                     {id, at.from, at.from + replicates});
                 const double gone = double(db.RecordsAffected());
                 const double ms = std::max(msSince(start), 0.1);
-                work += workMs() - workBefore;
+                rowsDone += gone;
                 at.from += replicates;
                 at.rowsGone += double(span.rowsPerReplicate) * double(replicates);
                 settle(at);
@@ -529,7 +521,7 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
                 const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * at.rowsGone / rowsToGo)) : 99;
                 m_shown = std::max(m_shown, percent);
                 step();
-            } while (at.span < spans.size() && work < kWorkPerTransactionMs &&
+            } while (at.span < spans.size() && rowsDone < kRowsPerTransaction &&
                      msSince(began) < kHoldAtMostMs);
         });
         done = at;

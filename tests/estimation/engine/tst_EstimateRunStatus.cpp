@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <iostream>
 #include <optional>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -910,6 +911,42 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
                 QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id)),
             0);
         QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
+    }
+
+    // A machine so busy that the delete is held up in every transaction (here for longer than a
+    // transaction used to last) makes its transactions longer, not more: the same rows go with as many
+    // commits as without the hold-ups, give or take a few, so that neither the commits nor the gaps
+    // left between transactions for other users multiply with the machine's load.
+    void aBusyMachineDoesNotMultiplyTheDeletesTransactions() {
+        testsupport::Sandbox box;
+        const QString idle = bigFinishedSeason(box, QStringLiteral("idle.db3"));
+        const QString busy = box.path(QStringLiteral("busy.db3"));
+        QVERIFY(QFile::copy(idle, busy));
+        const int id = seasonbuild::kEstimateId;
+        const auto commitsOfDelete = [&](const QString& path, std::chrono::milliseconds holdUp) {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
+            sqlite3* handle = db.connection()->handle();
+            int commits = 0;
+            sqlite3_commit_hook(
+                handle, [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
+            int heldUpIn = -1;
+            deleteEstimate(ws, db, id, [&](int) {
+                if (sqlite3_get_autocommit(handle) || heldUpIn == commits) return;
+                heldUpIn = commits;
+                std::this_thread::sleep_for(holdUp);
+            });
+            sqlite3_commit_hook(handle, nullptr, nullptr);
+            for (const int rows : outputCounts(path, id))
+                if (rows != 0) return -1;
+            return commits;
+        };
+        const int commitsIdle = commitsOfDelete(idle, std::chrono::milliseconds(0));
+        const int commitsBusy = commitsOfDelete(busy, std::chrono::milliseconds(300));
+        QVERIFY2(commitsIdle > 2, qPrintable(QString::number(commitsIdle)));
+        QVERIFY2(commitsBusy <= commitsIdle + commitsIdle / 2 + 1,
+                 qPrintable(QStringLiteral("%1 commits held up, %2 not").arg(commitsBusy).arg(commitsIdle)));
     }
 
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
