@@ -30,7 +30,7 @@ QString textFor(const dao::Database& db, const dao::QueryDef& query) {
     if (const std::optional<qlonglong> id = estimateOf(query)) {
         const dao::Recordset estimate = db.OpenRecordset(
             QStringLiteral(
-                "SELECT E.Name, S.ReplicatesStored, S.ReplicatesPlanned, S.RunFinished FROM "
+                "SELECT E.Name, S.ReplicatesStored, S.ReplicatesPlanned, S.RunFinished, S.Removal FROM "
                 "tblESTIMATE_DEFINITION AS E LEFT JOIN tblEstimateRunStatus AS S ON S.EstimateID = "
                 "E.EstimateID WHERE E.EstimateID = ?"),
             {*id});
@@ -38,6 +38,9 @@ QString textFor(const dao::Database& db, const dao::QueryDef& query) {
         if (!estimate.isEOF()) {
             const QString name = estimate.Fields(0).toString().trimmed();
             if (!estimate.Fields(3).isValid()) return neverRunText(name);
+            // 1: its delete stopped part-way (what is left is an unfinished run's, never to be reported).
+            if (estimate.Fields(3).toInt() == 0 && estimate.Fields(4).toInt() == 1)
+                return partlyDeletedText(name);
             if (estimate.Fields(3).toInt() == 0)
                 return unfinishedText(name, estimate.Fields(1).toInt(), estimate.Fields(2).toInt());
         }
@@ -69,6 +72,13 @@ QString missingSummariesText(const QString& estimateName, const QString& why) {
            why +
            QStringLiteral("  Export the report again when no other user or program is saving to the survey "
                           "database: the summaries are then worked out first.");
+}
+
+QString partlyDeletedText(const QString& estimateName) {
+    return QStringLiteral("Operation cancelled.  The delete of the estimate '") + estimateName +
+           QStringLiteral(
+               "' stopped before it was done, so it has no results to report.  Delete the estimate "
+               "configuration again in Vostra to remove the rest.");
 }
 
 QString unfinishedText(const QString& estimateName, qint32 stored, qint32 planned) {

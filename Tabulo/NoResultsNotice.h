@@ -7,7 +7,8 @@
 
 // What a report says when its first query gives no rows. The estimate summaries list nothing for an
 // estimate whose last run did not finish, or that was never run: the parameters are right, the
-// estimate has to be run in Vostra, and the report says so. Any other empty result is put down to the
+// estimate has to be run in Vostra, and the report says so (or, for what a delete that stopped part-way
+// left, that it is to be deleted again). Any other empty result is put down to the
 // parameter values, as it always was. An estimate that finished without storing its summaries (run by an
 // earlier version of the program) has them worked out before the report reads them, or the report
 // says that they are missing.
@@ -19,6 +20,8 @@ namespace NoResultsNotice {
 QString textFor(const dao::Database& db, const dao::QueryDef& query);
 
 QString unfinishedText(const QString& estimateName, qint32 stored, qint32 planned);
+// What is left of an estimate whose delete stopped part-way.
+QString partlyDeletedText(const QString& estimateName);
 QString neverRunText(const QString& estimateName);
 
 // Before the query runs: a query with an EstimateID parameter naming a finished estimate whose

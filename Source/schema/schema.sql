@@ -641,12 +641,16 @@ INSERT INTO tblSurveyFile (SurveyFileID, Identifier) VALUES (1, randomblob(16));
 -- Whether the last run of each estimate finished: the replicates it planned and stored (whole ones,
 -- committed with their output rows). Output of an estimate whose row says RunFinished 0 is not an
 -- estimate: the run was killed, halted or stopped by a lock, or is in progress.
+-- Removal: whether the output is being removed (in several transactions), or its removal stopped
+-- part-way: 0 no, 1 the delete of the estimate, 2 the clear of its unfinished run (RunFinished is then
+-- 0 as well). Added in version 4.
 CREATE TABLE tblEstimateRunStatus (
   EstimateID        INTEGER NOT NULL PRIMARY KEY REFERENCES tblESTIMATE_DEFINITION (EstimateID)
                       ON DELETE CASCADE ON UPDATE CASCADE,
   ReplicatesPlanned INTEGER NOT NULL,
   ReplicatesStored  INTEGER NOT NULL,
-  RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1))
+  RunFinished       INTEGER NOT NULL DEFAULT 0 CHECK (RunFinished IN (0, 1)),
+  Removal           INTEGER NOT NULL DEFAULT 0 CHECK (Removal IN (0, 1, 2))
 );
 
 -- What a finished run's replicates say, summed up by the run itself as it writes them and stored with

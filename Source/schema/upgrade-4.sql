@@ -16,3 +16,12 @@ CREATE TABLE tblSurveyFile (
   Identifier   BLOB NOT NULL CHECK (length(Identifier) = 16)
 );
 INSERT INTO tblSurveyFile (SurveyFileID, Identifier) VALUES (1, randomblob(16));
+
+
+-- The status row of an estimate tells a removal of its output (its delete, or the clear of its
+-- unfinished run) that stopped part-way from a run that did not finish (as in schema.sql). Programs
+-- of version 3 and earlier do not open a file of version 4; to them such an estimate was an unfinished
+-- run in any case (RunFinished 0), never a finished one.
+
+ALTER TABLE tblEstimateRunStatus ADD COLUMN
+  Removal           INTEGER NOT NULL DEFAULT 0 CHECK (Removal IN (0, 1, 2));

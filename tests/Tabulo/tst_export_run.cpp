@@ -497,7 +497,9 @@ private slots:
         const QString name = QStringLiteral("Weeks 27-29 of 2008, weekly");
         QTest::newRow("never run") << QString() << NoResultsNotice::neverRunText(name);
         QTest::newRow("killed part-way")
-            << QStringLiteral("(1, 20, 3, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+            << QStringLiteral("(1, 20, 3, 0, 0)") << NoResultsNotice::unfinishedText(name, 3, 20);
+        QTest::newRow("its delete stopped part-way")
+            << QStringLiteral("(1, 20, 0, 0, 1)") << NoResultsNotice::partlyDeletedText(name);
     }
     void anEstimateWithoutAFinishedRunIsNamedAsTheCause() {
         QFETCH(QString, status);
@@ -509,7 +511,7 @@ private slots:
         if (!status.isEmpty()) {
             g_oDatabase.Execute(
                 QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
-                               "ReplicatesStored, RunFinished) VALUES ") +
+                               "ReplicatesStored, RunFinished, Removal) VALUES ") +
                 status);
             g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, "
                                                "Week, ManagementUnitID, GearTypeID, "

@@ -571,7 +571,8 @@ private slots:
                 "0.25), (1, 2, 2008, 27, 1, 1, 1, 0.75);"
                 "INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, "
                 "GearTypeID, SpeciesID) VALUES (1, 2008, 28, 1, 1, 1), (1, 2008, 27, 1, 1, 2);"
-                "INSERT INTO tblEstimateRunStatus VALUES (1, 5, 5, 1);"));
+                "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, ReplicatesStored, "
+                "RunFinished) VALUES (1, 5, 5, 1);"));
         const QString output = path(QStringLiteral("catch estimate %1.xls").arg(int(fileHeld)));
         if (fileHeld) {
             testsupport::OtherProcessLock saving(file, testsupport::OtherProcessLock::Kind::Write,

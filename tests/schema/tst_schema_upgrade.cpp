@@ -1,4 +1,4 @@
-// A survey file made by an earlier version of the program (schema version 1 or 2, with the demo data of
+// A survey file made by an earlier version of the program (schema version 1, 2 or 3, with the demo data of
 // that version) is brought up to date at its first read-write open: afterwards its layout equals a
 // new file's, table for table, and every row it held is still there.
 #include "AppError.h"

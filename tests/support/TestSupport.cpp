@@ -67,7 +67,8 @@ QString finishedOutputScript(int replicates) {
                "INSERT INTO tblOUTPUT_SpecialCasesToReview (EstimateID, Year, Week, ManagementUnitID, "
                "GearTypeID, "
                "SpeciesID) VALUES (1, 2008, 27, 1, 1, 1), (1, 2008, 27, 2, 1, 1), (1, 2008, 27, 1, 1, 2);"
-               "INSERT INTO tblEstimateRunStatus VALUES (1, %2, %2, 1);")
+               "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, ReplicatesStored, "
+               "RunFinished) VALUES (1, %2, %2, 1);")
         .arg(replicates - 1)
         .arg(replicates);
 }

@@ -121,12 +121,16 @@ bool anyHeld(const LockFile& f, const QString& lockFile, bool shared) {
 
 std::optional<Status> read(const dao::Database& db, qint32 estimateId) {
     const dao::Recordset rs = db.OpenRecordset(
-        QStringLiteral("SELECT ReplicatesPlanned, ReplicatesStored, RunFinished FROM tblEstimateRunStatus "
-                       "WHERE EstimateID = ?"),
+        QStringLiteral("SELECT ReplicatesPlanned, ReplicatesStored, RunFinished, Removal FROM "
+                       "tblEstimateRunStatus WHERE EstimateID = ?"),
         {estimateId});
     if (rs.RecordCount() == 0) return std::nullopt;
     const auto& row = rs.rows().front();
-    return Status{row[0].toInt(), row[1].toInt(), row[2].toInt() != 0};
+    Status status{row[0].toInt(), row[1].toInt(), row[2].toInt() != 0};
+    const int removal = row[3].toInt();
+    if (removal == int(Status::Removal::Delete) || removal == int(Status::Removal::Clear))
+        status.removal = Status::Removal(removal);
+    return status;
 }
 
 QString lockFilePath(const QString& databasePath) {
@@ -189,18 +193,46 @@ LastRun lastRun(const dao::Database& db, qint32 estimateId) {
     return run;
 }
 
+QString partlyDeletedText() {
+    return QStringLiteral(
+        "The delete stopped before it was done: part of the estimate's results has been "
+        "removed, the rest is still in the database, and the estimate now counts as one whose "
+        "last run did not finish.  Delete the estimate configuration again to remove the rest.");
+}
+
 QString unfinishedText(const Status& status) {
+    switch (status.removal) {
+    case Status::Removal::Delete:
+        return partlyDeletedText();
+    case Status::Removal::Clear:
+        return QStringLiteral(
+            "The output of this estimate's unfinished run was only partly removed: the rest "
+            "is still in the database, and the estimate still counts as one whose last run "
+            "did not finish.");
+    case Status::Removal::None:
+        break;
+    }
     return QStringLiteral("The last run of this estimate did not finish: %1 of %2 replicates were stored.")
         .arg(status.stored)
         .arg(status.planned);
 }
 
 QString untoldText(const LastRun& run) {
+    QString what = QStringLiteral("it is still being run");
+    if (run.status.removal == Status::Removal::Delete) what = QStringLiteral("it is still being deleted");
+    if (run.status.removal == Status::Removal::Clear)
+        what = QStringLiteral("its output is still being removed");
     return unfinishedText(run.status) +
-           QStringLiteral("  Whether it is still being run by another user cannot be told: %1.").arg(run.why);
+           QStringLiteral("  Whether %1 by another user cannot be told: %2.").arg(what, run.why);
 }
 
-QString runningElsewhereText() {
+QString runningElsewhereText(const Status* status) {
+    if (status && status->removal == Status::Removal::Delete)
+        return QStringLiteral("This estimate is being deleted by another user or program.  Wait until that "
+                              "delete has finished.");
+    if (status && status->removal == Status::Removal::Clear)
+        return QStringLiteral("The output of this estimate's unfinished run is being removed by another user "
+                              "or program.  Wait until that has finished.");
     return QStringLiteral("This estimate is being run by another user or program.  Wait until that run has "
                           "finished.");
 }
@@ -360,11 +392,12 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
     write(mark, [&] {
         spans.clear();
         const std::optional<Status> s = read(db, id);
-        if (unfinishedRunOnly && (!s || s->finished))
+        if (unfinishedRunOnly && (!s || s->finished || s->removal == Status::Removal::Delete))
             throw AppError(
                 30000, kSource,
-                QStringLiteral("The last run of the estimate has been cleared or finished by another "
-                               "user meanwhile."));
+                QStringLiteral(
+                    "The last run of the estimate has been cleared, finished or deleted by another "
+                    "user meanwhile."));
         for (const char* table : kReplicateTables) {
             const QString t = QLatin1String(table);
             const dao::Recordset ends = db.OpenRecordset(
@@ -380,18 +413,20 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
             span.rowsPerReplicate = std::max<qint64>(1, one.Fields(0).toLongLong());
             spans.push_back(span);
         }
+        const int removal = int(unfinishedRunOnly ? Status::Removal::Clear : Status::Removal::Delete);
         if (s) {
-            db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = 0, RunFinished = 0 "
-                                      "WHERE EstimateID = ?"),
-                       {id});
+            db.Execute(
+                QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = 0, RunFinished = 0, "
+                               "Removal = ? WHERE EstimateID = ?"),
+                {removal, id});
         } else if (!spans.empty()) {
             // Output without a status row (as no version of the program leaves it) is an unfinished run's.
             qint64 last = 0;
             for (const Span& span : spans)
                 last = std::max(last, span.last);
             db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
-                                      "ReplicatesStored, RunFinished) VALUES (?, ?, 0, 0)"),
-                       {id, last + 1});
+                                      "ReplicatesStored, RunFinished, Removal) VALUES (?, ?, 0, 0, ?)"),
+                       {id, last + 1, removal});
         }
         for (const char* table : kStratumTables)
             deleteAllOf(db, table, id);

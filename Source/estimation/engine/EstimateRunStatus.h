@@ -36,6 +36,10 @@ struct Status {
     qint32 planned = 0;
     qint32 stored = 0;
     bool finished = false;
+    // A removal of the output in several transactions (OutputRemoval) that is going on, or that stopped
+    // part-way: the estimate is then unfinished, whatever its run did.
+    enum class Removal { None = 0, Delete = 1, Clear = 2 };
+    Removal removal = Removal::None;
 };
 
 // Errors that end a run without being a fault of its scenario.
@@ -76,12 +80,17 @@ struct LastRun {
 };
 LastRun lastRun(const dao::Database& db, qint32 estimateId);
 
-// "The last run of this estimate did not finish: N of M replicates were stored."
+// What an unfinished estimate is: "The last run of this estimate did not finish: N of M replicates were
+// stored.", or that its delete, or the removal of its unfinished run's output, stopped part-way.
 QString unfinishedText(const Status& status);
 // The same, and that nothing can be offered because the mark could not be tested.
 QString untoldText(const LastRun& run);
-// Said when another user's run of the estimate is going on.
-QString runningElsewhereText();
+// Said when another user's run of the estimate is going on, or (with `status` of a removal) another
+// user's delete of it or removal of its output.
+QString runningElsewhereText(const Status* status = nullptr);
+// A delete that stopped part-way has removed some of the results: the rest stay until the estimate is
+// deleted again.
+QString partlyDeletedText();
 
 class RunMark;
 
@@ -92,12 +101,13 @@ class RunMark;
 // that waits for the file gets in: nobody waits for the removal longer than for a run.
 //
 // Nothing takes what is left part-way for a finished estimate: the first transaction makes the status
-// row say that the run did not finish and stored nothing, and the last one (in which the estimate stops
-// having output) removes the status row, with the definition for a delete. A removal stopped part-way
-// (a failure, the program killed) leaves the estimate as an unfinished run with part of its output,
-// which the estimate window offers to remove or delete again. The caller holds the estimate's mark for
-// the whole removal, so that other users see the estimate as in progress and neither run nor remove it
-// meanwhile.
+// row say that the run did not finish, stored nothing, and that its output is being removed (deleted
+// with the estimate, or cleared), and the last one (in which the estimate stops having output) removes
+// the status row, with the definition for a delete. A removal stopped part-way (a failure, the program
+// killed) leaves the estimate unfinished with part of its output, and its status row says which removal
+// stopped, so that the estimate window says so in any later session and offers to go on with it (a
+// delete again, or the clear). The caller holds the estimate's mark for the whole removal, so that
+// other users see the estimate as in progress and neither run nor remove it meanwhile.
 class OutputRemoval {
 public:
     OutputRemoval(dao::Workspace workspace, dao::Database database, qint32 estimateId);
@@ -110,8 +120,8 @@ public:
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
     // The clear of an unfinished run. Refused (error 30000) without the mark held and kept, and when the
-    // last run is no longer an unfinished one (another user cleared or ran it meanwhile); database errors
-    // are raised.
+    // last run is no longer an unfinished one (another user cleared or ran it meanwhile) or its delete
+    // has begun; database errors are raised.
     void clearUnfinishedRun(const RunMark& mark);
     // The delete of the estimate: its output and status row, and `removeDefinition` in the last
     // transaction. `mark`, when the caller could take it, must be kept to the end. Database errors are

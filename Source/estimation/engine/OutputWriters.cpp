@@ -54,7 +54,8 @@ OutputWriters::OutputWriters(dao::Workspace workspace, dao::Database database, C
                          "INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                          "ReplicatesStored, RunFinished) VALUES (?, ?, ?, ?) ON CONFLICT (EstimateID) "
                          "DO UPDATE SET ReplicatesPlanned = excluded.ReplicatesPlanned, "
-                         "ReplicatesStored = excluded.ReplicatesStored, RunFinished = excluded.RunFinished")),
+                         "ReplicatesStored = excluded.ReplicatesStored, RunFinished = excluded.RunFinished, "
+                         "Removal = 0")),
       m_statusUpdate(m_db,
                      QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = ?, RunFinished = ? "
                                     "WHERE EstimateID = ? AND ReplicatesPlanned = ? AND ReplicatesStored = ? "

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace basEstimateID {
@@ -84,15 +85,6 @@ void clearDefinitionFields(Ui::frmEstimateID& ui) {
     ui.lblWeekStart->clear();
     ui.lblWeekEnd->clear();
     ui.lblYear->clear();
-}
-
-// A delete that stopped part-way has removed some of the results: the rest are those of an unfinished
-// run now, which the window offers to remove.
-QString partlyDeletedText() {
-    return QStringLiteral(
-        "The delete stopped before it was done: part of the estimate's results has been "
-        "removed, the rest is still in the database, and the estimate now counts as one whose "
-        "last run did not finish.  Delete the estimate configuration again to remove the rest.");
 }
 
 QString deletingText(int percent) {
@@ -187,7 +179,14 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
     // and says so.
     const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
     if (mark.heldElsewhere()) {
-        showMessage(EstimateRunStatus::runningElsewhereText() + QStringLiteral("  Delete cancelled."),
+        // Whether that is a run or another user's delete, as far as the estimate's status row tells.
+        std::optional<EstimateRunStatus::Status> status;
+        try {
+            status = EstimateRunStatus::read(g_oDatabase, id);
+        } catch (const AppError&) {
+        }
+        showMessage(EstimateRunStatus::runningElsewhereText(status ? &*status : nullptr) +
+                        QStringLiteral("  Delete cancelled."),
                     vb::OKOnly + vb::Exclamation, g_oApp.Title());
         return false;
     }
@@ -206,7 +205,7 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
             QStringLiteral(
                 "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
                 numberAndDescription(e) +
-                (removal.begun() ? QStringLiteral("  ") + partlyDeletedText()
+                (removal.begun() ? QStringLiteral("  ") + EstimateRunStatus::partlyDeletedText()
                                  : QStringLiteral("  Delete cancelled.")),
             vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
         return false;
@@ -313,7 +312,8 @@ void frmEstimateID_EstimateID_OnMove(frmEstimateID& f) {
             g_tBootOptions.OK = BootCount::isUsable(count);
             g_tBootOptions.NumBoot = g_tBootOptions.OK ? count : BootCount::kDefault;
         }
-        // The output of a run that did not finish is no estimate: say so as soon as it is chosen.
+        // The output of a run that did not finish is no estimate: say so as soon as it is chosen, and
+        // whether it is what a stopped delete (or clear) left.
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(g_oDatabase, id);
         if (last.kind == EstimateRunStatus::LastRun::Kind::Abandoned)
             showMessage(EstimateRunStatus::unfinishedText(last.status), vb::OKOnly + vb::Exclamation,

@@ -82,16 +82,21 @@ void frmEstimateID::cmdRun_Click() {
             performed = EstimateDefinitionStore(g_oDatabase).hasOutput(id);
         }
         // The output of a run that did not finish (and that no process is still working on) may be
-        // removed, all of it and nothing else, and the estimate run again. Output of a run going on,
-        // or of one that may be, is left alone, saying why.
+        // removed, all of it and nothing else, and the estimate run again; so may what is left of it
+        // when that removal stopped part-way. Output of a run (or removal) going on, or of one that may
+        // be, is left alone, saying why.
         using Kind = EstimateRunStatus::LastRun::Kind;
         const EstimateRunStatus::LastRun last =
             performed ? EstimateRunStatus::lastRun(g_oDatabase, id) : EstimateRunStatus::LastRun{};
-        if (last.kind == Kind::Abandoned) {
+        // What a stopped delete left is only deleted, never run again: the user meant it to go.
+        const bool partlyDeleted = last.status.removal == EstimateRunStatus::Status::Removal::Delete;
+        if (last.kind == Kind::Abandoned && !partlyDeleted) {
             if (!clearUnfinishedRun(*this, id, last.status)) return;
-        } else if (last.kind == Kind::InProgress || last.kind == Kind::Untold) {
-            MessageService::MsgBox(last.kind == Kind::InProgress ? EstimateRunStatus::runningElsewhereText()
-                                                                 : EstimateRunStatus::untoldText(last),
+        } else if (last.kind != Kind::None && last.kind != Kind::Finished) {
+            MessageService::MsgBox(last.kind == Kind::Abandoned ? EstimateRunStatus::partlyDeletedText()
+                                   : last.kind == Kind::InProgress
+                                       ? EstimateRunStatus::runningElsewhereText(&last.status)
+                                       : EstimateRunStatus::untoldText(last),
                                    vb::OKOnly + vb::Exclamation, g_oApp.Title());
             return;
         } else if (performed) {

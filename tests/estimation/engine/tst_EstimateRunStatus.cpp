@@ -574,7 +574,8 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
-        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (1, 3, 1, 0)"));
+        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                  "ReplicatesStored, RunFinished) VALUES (1, 3, 1, 0)"));
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, 1);
         QCOMPARE(last.kind, Kind::Untold);
         QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
@@ -909,8 +910,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     }
 
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
-    // definition, and unfinished (never taken for a finished one with part of its output); deleting it
-    // again removes the rest, and nothing of the other estimate.
+    // definition, and unfinished (never taken for a finished one with part of its output), whose status
+    // says that its delete stopped; deleting it again removes the rest, and nothing of the other
+    // estimate.
     void aDeleteKilledPartWayLeavesAnUnfinishedEstimate() {
         testsupport::Sandbox box;
         const QString path = bigFinishedSeason(box, QStringLiteral("killed.db3"));
@@ -943,7 +945,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
-            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
+            const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
+            QCOMPARE(last.kind, Kind::Abandoned);
+            QCOMPARE(last.status.removal, EstimateRunStatus::Status::Removal::Delete);
         }
         const int cpueLeft =
             scalar(path, QStringLiteral("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = %1").arg(id));
@@ -980,7 +984,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         // The first run's rows, as it writes them: those of a run of the same season elsewhere.
         QStringList firstRows;
         if (beforeItsFirstWrite)
-            firstRows << QStringLiteral("INSERT INTO tblEstimateRunStatus VALUES (%1, 3, 0, 0);").arg(id);
+            firstRows << QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                        "ReplicatesStored, RunFinished) VALUES (%1, 3, 0, 0);")
+                             .arg(id);
         {
             const QString scratch = shortSeason(box, QStringLiteral("scratch.db3"));
             RecordingHost host;

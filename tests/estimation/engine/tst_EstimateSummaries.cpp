@@ -340,8 +340,11 @@ private:
                        QStringLiteral("COMMIT; ATTACH DATABASE '%1' AS run; BEGIN;").arg(path);
         for (const char* table :
              {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-              "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus"})
+              "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview"})
             copy += QStringLiteral("INSERT INTO main.%1 SELECT * FROM run.%1;").arg(QLatin1String(table));
+        // The status row as that version kept it (later versions added columns).
+        copy += QStringLiteral("INSERT INTO main.tblEstimateRunStatus SELECT EstimateID, ReplicatesPlanned, "
+                               "ReplicatesStored, RunFinished FROM run.tblEstimateRunStatus;");
         testsupport::runScriptOn(old, copy + QStringLiteral("COMMIT; DETACH DATABASE run;"));
         dao::DBEngine::CreateWorkspace().OpenDatabase(old).Close();
         for (const char* table :

@@ -18,19 +18,23 @@
 #include "frmEstimateID.h"
 #include "system/EventLog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace estimate_test;
@@ -38,6 +42,51 @@ using namespace estimate_test;
 namespace {
 
 constexpr const char* kHoldMarkArgument = "--hold-run-mark";
+constexpr const char* kRemoveArgument = "--remove-in-window";
+
+// Output of the estimate "Beta run" (2) big enough that its removal takes several transactions: 30,000
+// replicates of 20 strata in tblOUTPUT_CATCH and tblOUTPUT_Cpue.
+void writeBigOutput() {
+    g_oDatabase.Execute(QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r "
+                                       "WHERE n < 29999), s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s "
+                                       "WHERE k < 20) INSERT INTO tblOUTPUT_CATCH SELECT 2, n, 2008, 30 + k, "
+                                       "3, 1, 1, n FROM r, s"));
+    g_oDatabase.Execute(QStringLiteral("INSERT INTO tblOUTPUT_Cpue SELECT EstimateID, Replicate, Year, Week, "
+                                       "ManagementUnitID, GearTypeID, SpeciesID, 0.5 FROM tblOUTPUT_CATCH "
+                                       "WHERE EstimateID = 2 AND Replicate > 0"));
+}
+
+// The child: the estimate window of the program on the survey file `path`, in which "Beta run" is
+// deleted (or, with `clear`, the output of its unfinished run removed before it is run again) by real
+// clicks, every question answered Yes; prints the share done that the window's progress bar shows, a
+// line each time it changes, until it is killed or done.
+int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
+    QApplication app(argc, argv);
+    g_oWorkspace = dao::DBEngine::CreateWorkspace();
+    g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    EstimationRunLink::setRunner([](qint32, const std::function<void()>&) {});
+    frmEstimateID window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 2;
+    auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+    definitions->setCurrentIndex(definitions->findText(QStringLiteral("Beta run")));
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgProgress"));
+    int shown = -1;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!bar->isVisible() || bar->value() == shown) return;
+        shown = bar->value();
+        std::cout << shown << std::endl;
+    });
+    watch.start();
+    for (int i = 0; i < 2; ++i)
+        MessageService::queueAnswer(vb::Yes);
+    QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(clear ? "cmdRun" : "cmdDelete")),
+                      Qt::LeftButton);
+    std::cout << "done" << std::endl;
+    return 0;
+}
 
 struct FakeMainForm : MainFormSurface {
     QMap<QString, QString> panels;
@@ -573,7 +622,9 @@ private slots:
             QStringLiteral("INSERT INTO tblOUTPUT_Cpue SELECT EstimateID, Replicate, Year, Week, "
                            "ManagementUnitID, GearTypeID, SpeciesID, 0.5 FROM tblOUTPUT_CATCH "
                            "WHERE EstimateID = 2 AND Replicate > 0"));
-        if (clear) g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 20000, 15000, 0)");
+        if (clear)
+            g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                "ReplicatesStored, RunFinished) VALUES (2, 20000, 15000, 0)");
         EstimationRunLink::setRunner([](qint32, const std::function<void()>&) {});
         mainForm.panels["Status"] = QStringLiteral("Ready");
         openWindow();
@@ -796,7 +847,8 @@ private slots:
     void anUnfinishedRunIsSaidAndRunOffersToClearIt() {
         writeOutput(2);
         writeOutput(3);
-        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0), (3, 1, 1, 1)");
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                            "ReplicatesStored, RunFinished) VALUES (2, 10, 3, 0), (3, 1, 1, 1)");
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         openWindow();
@@ -837,7 +889,8 @@ private slots:
     void anUnfinishedRunThatMayGoOnIsLeftAlone() {
         QFETCH(bool, runningElsewhere);
         writeOutput(2);
-        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0)");
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                            "ReplicatesStored, RunFinished) VALUES (2, 10, 3, 0)");
         const qlonglong before = rowsOf(2);
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
@@ -880,7 +933,8 @@ private slots:
     // though confirmed, removes nothing of it and says why.
     void aDefinitionBeingRunElsewhereIsNotDeleted() {
         writeOutput(2);
-        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus VALUES (2, 10, 3, 0)");
+        g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                            "ReplicatesStored, RunFinished) VALUES (2, 10, 3, 0)");
         const qlonglong before = rowsOf(2);
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(),
@@ -908,6 +962,101 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdDelete"), Qt::LeftButton);
         QCOMPARE(rowsOf(2), 0LL);
         QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 0LL);
+    }
+
+    // The program is killed (kill -9) part-way through the delete of a big estimate in its estimate
+    // window, or through the removal of the output of its unfinished run. In a later session the
+    // estimate's status says which of the two stopped, and so does the window: choosing the estimate,
+    // and Run, which runs nothing after a stopped delete and offers to go on with a stopped clear. The
+    // delete, or the clear, made again removes the rest.
+    void aRemovalKilledPartWayIsToldInTheNextSession_data() {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("delete") << false;
+        QTest::newRow("clear of an unfinished run") << true;
+    }
+    void aRemovalKilledPartWayIsToldInTheNextSession() {
+        QFETCH(bool, clear);
+        using Removal = EstimateRunStatus::Status::Removal;
+        writeBigOutput();
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                           "ReplicatesStored, RunFinished) VALUES (2, 30000, ?, ?)"),
+                            {clear ? 12000 : 30000, clear ? 0 : 1});
+        const QString outputRows = QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2) + (SELECT COUNT(*) FROM "
+            "tblOUTPUT_Cpue WHERE EstimateID = 2)");
+        const qlonglong before = count(outputRows);
+        const QString path = g_oDatabase.Name();
+
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRemoveArgument), path,
+                                                                clear ? QStringLiteral("clear") : "delete"});
+        QVERIFY(program.waitForStarted(10000));
+        // Killed as soon as a part of the output is gone for good (committed), while the window still
+        // shows the removal going on.
+        qlonglong left = before;
+        while (left == before && program.state() == QProcess::Running) {
+            program.waitForReadyRead(5);
+            try {
+                left = count(outputRows);
+            } catch (const AppError&) {
+                // its commit
+            }
+        }
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        const QList<QByteArray> shown = program.readAllStandardOutput().trimmed().split('\n');
+        QVERIFY2(!shown.contains("done") && shown.last().toInt() < 100, shown.join(" ").constData());
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+        // The next session.
+        closeSurvey();
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        QCOMPARE(scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        QCOMPARE(count(outputRows), left);
+        QVERIFY2(left > 0 && left < before, qPrintable(QString::number(left)));
+        const std::optional<EstimateRunStatus::Status> status = EstimateRunStatus::read(g_oDatabase, 2);
+        QVERIFY(status && !status->finished);
+        QCOMPARE(status->removal, clear ? Removal::Clear : Removal::Delete);
+        const QString said =
+            clear
+                ? QStringLiteral("The output of this estimate's unfinished run was only partly removed: the "
+                                 "rest is still in the database, and the estimate still counts as one whose "
+                                 "last run did not finish.")
+                : QStringLiteral("The delete stopped before it was done: part of the estimate's results has "
+                                 "been removed, the rest is still in the database, and the estimate now "
+                                 "counts as one whose last run did not finish.  Delete the estimate "
+                                 "configuration again to remove the rest.");
+        QList<qint32> runs;
+        EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
+        openWindow();
+        choose("cboEstimateDefinitionName", "Beta run");
+        QCOMPARE(prompts(), QStringList{said});
+        QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Exclamation);
+
+        MessageService::clear();
+        MessageService::queueAnswer(vb::Yes);
+        QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
+        if (clear) {
+            // Run offers to remove the rest and run the estimate again.
+            QCOMPARE(prompts(),
+                     QStringList{said + "\r\n\r\nRemove the output of that run and run the estimate "
+                                        "again?"});
+            QCOMPARE(runs, QList<qint32>{2});
+        } else {
+            // Run runs nothing and removes nothing; Delete removes the rest.
+            QCOMPARE(prompts(), QStringList{said});
+            QVERIFY(runs.isEmpty());
+            QCOMPARE(count(outputRows), left);
+            MessageService::clear();
+            MessageService::queueAnswer(vb::Yes);
+            MessageService::queueAnswer(vb::Yes);
+            QTest::mouseClick(child<QPushButton>("cmdDelete"), Qt::LeftButton);
+            QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 0LL);
+        }
+        for (const QString& t : kOutputTables)
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EstimateID = 2").arg(t)), 0LL);
+        QCOMPARE(count("SELECT COUNT(*) FROM tblEstimateRunStatus WHERE EstimateID = 2"), 0LL);
     }
 
     void runHandsTheSelectedIdentifierToTheEngineAndCloses() {
@@ -984,6 +1133,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kRemoveArgument)
+        return removeInWindow(argc, argv, QString::fromLocal8Bit(argv[2]), std::string(argv[3]) == "clear");
     // The child: another user's run of an estimate, holding its mark until told to let go.
     if (argc == 4 && std::string(argv[1]) == kHoldMarkArgument) {
         const EstimateRunStatus::RunMark mark(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
