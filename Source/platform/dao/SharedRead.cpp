@@ -192,7 +192,9 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
                 // to commit: the pieces beside it are short, so that its commit waits one at most.
                 if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
             }
-            if (!aside && at < cursors.size() && sinceYield.elapsed() >= kYieldMs) {
+            // While another program waits for the file, the read does not stop to paint: it ends
+            // sooner (within the grace), and the windows paint again while it waits for that program.
+            if (!aside && writerAt < 0 && at < cursors.size() && sinceYield.elapsed() >= kYieldMs) {
                 yieldNow();
                 sinceYield.restart();
             }

@@ -62,8 +62,9 @@ public:
     SharedRead(const SharedRead&) = delete;
     SharedRead& operator=(const SharedRead&) = delete;
 
-    // Called between two windows of rows at least every kYieldMs, also while the read holds the file:
-    // the program lets its windows paint. It must not write on this connection.
+    // Called between two windows of rows at least every kYieldMs, also while the read holds the file
+    // (but not while another connection waits for it): the program lets its windows paint. It must not
+    // write on this connection.
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
     // Reads every query whole, every row from one state of the file. Before a pass after the first,
