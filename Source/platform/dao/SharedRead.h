@@ -106,7 +106,8 @@ private:
     bool reserved() const;
     bool writerCame();
     qint64 pragma(const char* sql);
-    void yieldNow();
+    // Lets the windows paint when kYieldMs have gone by since they last did.
+    void yieldIfDue();
 
     Workspace m_workspace;
     Database m_database;
@@ -120,6 +121,7 @@ private:
     qint64 m_schemaVersion = -1;
     qint64 m_window = 4096; // rowids per window, sized to kWindowMs
     QElapsedTimer m_windowClock;
+    QElapsedTimer m_sinceYield;
     bool m_cuttable = false; // a window may be cut now
     bool m_cut = false;      // the window was cut
 };
