@@ -7,12 +7,14 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/MarkFile.h"
 #include "dao/RowPages.h"
 #include "dao/SqliteConnection.h"
 #include "dao/TableRowKey.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -1250,6 +1252,49 @@ private slots:
         QCOMPARE(contents(file), held);
         other.CommitTrans();
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
+    }
+
+    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
+    // being made through every name of the file, also once somebody removed the lock files in which
+    // it marks so (it marks them anew); once it has closed the file the compaction is made.
+    void aCompactionSeesEveryProgramThatHasTheFileOpen() {
+        const QString path = box.path("open elsewhere.db3");
+        QFile::remove(path);
+        SurveySchema::createSurveyDatabase(path);
+        QTemporaryDir elsewhere;
+        const QString hardLink = elsewhere.filePath("other name.db3");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()) == 0);
+        const QString beside = mark::besidePath(path);
+        QString shared;
+        {
+            const Database mine = DBEngine::CreateWorkspace().OpenDatabase(path);
+            const QByteArray identifier =
+                mine.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
+            QCOMPARE(identifier.size(), 16);
+            shared = mark::sharedPath(identifier, mark::surveyFileOf(path));
+        }
+        // Whether another holds the mark of an open in the lock file at the name.
+        const auto markedOpen = [](const QString& lockFile) {
+            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return false;
+            bool held = false;
+            const bool tested = mark::testRange(fd, mark::kOpenByte, 1, F_WRLCK, held);
+            ::close(fd);
+            return tested && held;
+        };
+
+        testsupport::OtherProgramOpen other(path);
+        QVERIFY(markedOpen(beside) && markedOpen(shared));
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), err::FileInUse);
+        for (const QString& lockFile : {beside, shared})
+            QVERIFY(QFile::remove(lockFile));
+        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside) && markedOpen(shared), 10000);
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
+
+        other.close();
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), 0L);
+        QVERIFY(!QFileInfo::exists(shared));
     }
 };
 

@@ -212,7 +212,13 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
             // The file is whole either way: what was not stored is missing as it was.
         }
     }
-    m_openMark = OpenMark::of(path, m_db);
+    // Every program that has the file open marks so, for a compaction to see; one that meets a
+    // compaction waits for it as for a lock.
+    try {
+        m_openMark = OpenMark::of(path, m_db, lockTimeoutMs);
+    } catch (const AppError& e) {
+        refuse(e);
+    }
 }
 
 SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)

@@ -49,6 +49,8 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     sqlite3* handle() const { return m_db; }
+    // What the process keeps of the file while it has it open (none when the file cannot be found).
+    const std::shared_ptr<OpenMark>& openMark() const { return m_openMark; }
     const QString& path() const { return m_path; }
     bool inTransaction() const;
 
