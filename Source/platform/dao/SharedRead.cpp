@@ -191,9 +191,10 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
                 // to commit: the pieces beside it are short, so that its commit waits one at most.
                 if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
             }
-            // While another program waits for the file, the read does not stop to paint: it ends
-            // sooner (within the grace), and the windows paint again while it waits for that program.
-            if (!aside && writerAt < 0 && at < cursors.size()) yieldIfDue();
+            // While another program waits for the file (or holds the write lock beside the read), the
+            // read does not stop to paint: it ends sooner (within the grace, or the short piece), and
+            // the windows paint again between pieces and while it waits for that program.
+            if (!aside && writerAt < 0 && !m_besideWriter && at < cursors.size()) yieldIfDue();
         }
         if (writerAt >= 0) {
             m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);

@@ -62,9 +62,10 @@ public:
     SharedRead(const SharedRead&) = delete;
     SharedRead& operator=(const SharedRead&) = delete;
 
-    // Called between two windows of rows at least every kYieldMs, also while the read holds the file
-    // (but not while another connection waits for it): the program lets its windows paint. It must not
-    // write on this connection.
+    // Called at least every kYieldMs between two windows of rows, between two pieces and while the read
+    // waits for a writer; within a piece only while no other connection waits for the file or holds
+    // its write lock: the program lets its windows paint. It must not write on this connection, and
+    // what it runs must not wait for the user (a question would hold the file as long).
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
     // Reads every query whole, every row from one state of the file. Before a pass after the first,

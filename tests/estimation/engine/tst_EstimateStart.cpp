@@ -271,8 +271,12 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         TimedSaver saver(shared, 10);
         SurveyReads reads;
         RecordingHost host;
+        // Painting takes its time: never while a save waits for the file.
         std::vector<qint64> yields;
-        host.onYield = [&yields] { yields.push_back(monotonicNs()); };
+        host.onYield = [&yields] {
+            yields.push_back(monotonicNs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        };
         QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
         const TimedSaver::Saves saves = saver.stop();
         QVERIFY(saves.answered);
