@@ -51,8 +51,9 @@ public:
     // summaries of finished estimates whose run stored none; the wait of a first save for the
     // check of a big file for damage, which runs in the background after the open; and a compaction.
     // The program is told how far it has got (0 to 100 percent; a compaction cannot tell, and says 0;
-    // the last notice has `done` set), on the thread that does the work, so that its windows can say
-    // so and go on painting. Nothing is told unless a program sets a notice.
+    // the last notice has `done` set), on the thread that does the work (for a compaction, the one
+    // that asked for it, while SQLite works on another), so that its windows can say so and go on
+    // painting. Nothing is told unless a program sets a notice.
     struct UpdateProgress {
         enum class Work { Update, Check, Compact };
         QString path;
