@@ -75,6 +75,7 @@ Topic catchInterviews() {
     };
     t.rowKey = QStringLiteral("tblCatchSurveys.rowid");
     t.record = QStringLiteral("tblCatchSurveys_Episode");
+    t.recordDate = QStringLiteral("tblCatchSurveys_Episode.InterviewDate");
     t.recordJoin =
         QStringLiteral("tblCatchSurveys_Episode.ManagementUnitID = tblCatchSurveys.ManagementUnitID AND "
                        "tblCatchSurveys_Episode.GearTypeID = tblCatchSurveys.GearTypeID AND "
@@ -133,6 +134,7 @@ Topic effortSurveys() {
     };
     t.rowKey = QStringLiteral("tblEffortProfiles.rowid");
     t.record = QStringLiteral("tblEffortProfiles_Day");
+    t.recordDate = QStringLiteral("tblEffortProfiles_Day.SurveyStartDate");
     t.recordJoin =
         QStringLiteral("tblEffortProfiles_Day.AccessSiteID = tblEffortProfiles.AccessSiteID AND "
                        "tblEffortProfiles_Day.SurveyStartDate = tblEffortProfiles.SurveyStartDate AND "
@@ -182,6 +184,7 @@ Topic gearCounts() {
     };
     t.rowKey = QStringLiteral("tblGearCount.rowid");
     t.record = QStringLiteral("tblGearCount_Flight");
+    t.recordDate = QStringLiteral("tblGearCount_Flight.TimeMUEntered");
     t.recordJoin = QStringLiteral("tblGearCount_Flight.ManagementUnitID = tblGearCount.ManagementUnitID AND "
                                   "tblGearCount_Flight.TimeMUEntered = tblGearCount.TimeMUEntered AND "
                                   "tblGearCount_Flight.PrimaryObserverID = tblGearCount.PrimaryObserverID");
@@ -341,12 +344,22 @@ void lookUpRecords(const dao::Database& db, const Topic& t, const std::vector<qi
 // Adds to the listing what the filter asks of the rows' records (see listing()): `few` when it
 // looks for particular records (a paper sheet's text, the mark), else it leaves out the few
 // records without a paper sheet.
-void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, const dao::Database& db,
-                  long atMost, ListingQuery& q) {
+//
+// The records kept are only those within `dates` (a test of the records' own date; none for every
+// date): a record outside the filter's dates has no row listed, so its rows need not be found.
+void judgeRecords(const Topic& t, const ListingQuery::Term& record, const ListingQuery::Term& dates, bool few,
+                  const dao::Database& db, long atMost, ListingQuery& q) {
     // In a WHERE clause a record with an unknown value fails the condition as it stands; only its
     // negation needs the unknown made false first. As it stands, the database tests the parts one
     // after another, and goes no further once one fails.
-    const QString passes = QLatin1Char('(') + record.sql + QLatin1Char(')');
+    // The dates come first: a comparison of a column near the front of the record's row, cheaper
+    // than a paper sheet's pattern.
+    QString passes = QLatin1Char('(') + record.sql + QLatin1Char(')');
+    QVariantList passesParams = record.params;
+    if (!dates.sql.isEmpty()) {
+        passes = dates.sql + QStringLiteral(" AND ") + passes;
+        passesParams = dates.params + record.params;
+    }
     const QString fails = QStringLiteral("NOT ifnull(") + record.sql + QStringLiteral(", 0)");
     constexpr long kEvery = std::numeric_limits<long>::max();
     Records kept;
@@ -368,7 +381,7 @@ void judgeRecords(const Topic& t, const ListingQuery::Term& record, bool few, co
             }
         }
     }
-    kept = recordsWhere(db, t, passes, record.params, kEvery, atMost);
+    kept = recordsWhere(db, t, passes, passesParams, kEvery, atMost);
     if (kept.ids.empty()) {
         // None passes: nothing is listed, and the database need not look.
         q.terms.push_back({QStringLiteral("0"), {}, true});
@@ -395,7 +408,15 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     if (!t) return q;
     q.terms = filter.rowTerms(number, &q.startTerm, &db);
     const ListingQuery::Term record = filter.recordTerm(number);
-    if (!record.sql.isEmpty()) judgeRecords(*t, record, filter.looksForRecords(), db, namedRowsAtMost, q);
+    if (record.sql.isEmpty()) return q;
+    // The filter's dates, when the listing tests them, as a test of the records' own date. A test
+    // only (a unary plus): carried through the join's equal dates to the rows, a range would become
+    // the search of the rows in place of their record's whole key.
+    ListingQuery::Term dates;
+    if (q.startTerm >= 0 && !t->recordDate.isEmpty())
+        dates = {QStringLiteral("+%1 >= ? AND +%1 <= ?").arg(t->recordDate),
+                 {MInterface::ParseKeyDate(filter.DateStart), MInterface::ParseKeyDate(filter.DateEnd)}};
+    judgeRecords(*t, record, dates, filter.looksForRecords(), db, namedRowsAtMost, q);
     return q;
 }
 

@@ -22,6 +22,7 @@ struct Topic {
     QString rowKey;     // the table with one row per listed row
     QString record;     // the table of the records the rows belong to (none for openings)
     QString recordJoin; // how a row finds its record
+    QString recordDate; // the record's date, which its rows' date (the filter's) equals by the join
     QString from;       // the joins that decide which rows are listed
     QString lookups;    // LEFT JOINs that only add cells
     QStringList lookupTables;

@@ -119,11 +119,12 @@ void subCompactDatabase(bool bShowMessage) {
     try {
         // In place, holding the file to itself from the first page read to the last page
         // written: no other user's save can fall between the two, an interrupted compaction
-        // leaves the file as it was, and no copy is ever left beside the file. The program's own
-        // connection stays open meanwhile: idle, it holds no lock, and its next read sees the
-        // compacted file. Closed, it could not be opened again while the other program that kept
-        // the compaction from being made still holds the file, and every window would then find
-        // no database.
+        // leaves the file as it was, and no copy is ever left beside the file. It is refused while
+        // another Vostra or Tabulo has the file open. The program's own connection stays open
+        // meanwhile: idle, it holds no lock, and its next read sees the compacted file. Closed, it
+        // could not be opened again while the other program that kept the compaction from being
+        // made still holds the file, and every window would then find no database. The progress
+        // window says that it is at work, and the windows go on painting.
         dao::DBEngine::CompactDatabase(current);
         if (bShowMessage)
             MessageService::MsgBox(QStringLiteral("Database compact completed successfully."),
@@ -136,7 +137,7 @@ void subCompactDatabase(bool bShowMessage) {
         // The reason the user can act on: another user's hold on the file is the usual one, but not
         // the only one.
         QString reason = QStringLiteral("Database Compact could not be performed.");
-        if (dao::err::isLock(e.number()))
+        if (dao::err::isLock(e.number()) || e.number() == dao::err::FileInUse)
             reason =
                 QStringLiteral("Database Compact cannot be performed while the database is being viewed.");
         else if (e.number() == dao::err::DiskFull)

@@ -11,7 +11,8 @@
 //
 //   bench_explorer [rows] [database] [--saves]
 //
-// The rows default to 1000000; a database file made before is reused. With --saves another program
+// The rows default to 1000000; a database file made before is reused. The explorer is measured once
+// the background check that the open of so big a file starts has ended. With --saves another program
 // saves into the file every 200 ms meanwhile, and its saves are told at the end.
 //
 // Targets: first screen under 0.5 s, end of the list under 2 s unfiltered and within twice the
@@ -483,6 +484,14 @@ int main(int argc, char** argv) {
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     watchStatements(g_oDatabase);
     g_oFile.setCurrentFile(path);
+    {
+        // The background check of a big file that was just opened reads the whole file: the
+        // explorer is measured once it is over, so that one run compares with the next.
+        QElapsedTimer t;
+        t.start();
+        g_oWorkspace.AwaitChecks();
+        std::printf("the background check of the file ended %.1f s after the open\n", seconds(t));
+    }
 
     const long rssBefore = procKb("VmRSS:");
     frmExplorer form;

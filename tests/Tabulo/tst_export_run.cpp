@@ -817,8 +817,10 @@ private slots:
         QVERIFY(boxes().last().prompt.endsWith(
             QStringLiteral("Output request cancelled.  Try again using a different name.")));
         QCOMPARE(fake->startCount(), 0);
-        for (const char* companion : {"-journal", "-wal", "-shm", "-runlock"})
+        for (const char* companion : {"-journal", "-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(survey + QLatin1String(companion)));
+        // The lock file in which the programs mark their use of the survey file is still just that.
+        QCOMPARE(QFileInfo(survey + QStringLiteral("-runlock")).size(), 0);
         QCOMPARE(QFileInfo(survey).size(), size);
         QCOMPARE(g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA quick_check")).Fields(0).toString(),
                  QStringLiteral("ok"));

@@ -171,6 +171,27 @@ private:
     qint64 m_all = 0;
 };
 
+// The text of every statement run on a connection while the object lives, as prepared.
+class StatementTexts {
+public:
+    explicit StatementTexts(sqlite3* db) : m_db(db) {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementTexts::onStart, this);
+    }
+    ~StatementTexts() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StatementTexts(const StatementTexts&) = delete;
+    StatementTexts& operator=(const StatementTexts&) = delete;
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    static int onStart(unsigned, void* self, void* statement, void*) {
+        static_cast<StatementTexts*>(self)->m_texts
+            << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    }
+    sqlite3* m_db;
+    QStringList m_texts;
+};
+
 // 60,000 flights, one gear-count row each, times scrambled against the order they are stored in;
 // every flight has a paper sheet, and one in 50 is marked.
 QString sixtyThousandFlights() {
@@ -910,12 +931,21 @@ private slots:
              {{"few", "In(4)", ""}, {"many", "In(3)", ""}, {"none", "In(99)", ""}, {"all", "In(3,4)", ""}}},
             {"observer",
              {{"few", "In(9)", ""}, {"many", "In(7)", ""}, {"none", "In(99)", ""}, {"all", "In(7,9)", ""}}},
+            // The records judged within the dates only.
+            {"sheet and dates",
+             {{"few", "*-12*|01-02-2009|31-12-2009", ""},
+              {"many", "*1*|10-03-2009|14-03-2009", ""},
+              {"none", "*-12*|01-01-1950|01-01-1951", ""}}},
+            {"marked and dates",
+             {{"few", "True|10-03-2009|14-03-2009", ""},
+              {"many", "True|01-02-2009|31-12-2009",
+               "UPDATE %1 SET MarkedForPossibleErrors = rowid % 10 <> 0"}}},
         };
         const char* records[] = {"tblCatchSurveys_Episode", "tblEffortProfiles_Day", "tblGearCount_Flight"};
         for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
             for (const auto& [field, values] : fields) {
                 if (topic == etFisheryOpenings &&
-                    (field == "sheet" || field == "marked" || field == "observer"))
+                    (field.startsWith("sheet") || field.startsWith("marked") || field == "observer"))
                     continue;
                 for (const Value& v : values) {
                     const QString change =
@@ -938,6 +968,11 @@ private slots:
         if (field == "dates") {
             f.DateStart = ExplorerFilter::dateText(value.section('|', 0, 0));
             f.DateEnd = ExplorerFilter::dateText(value.section('|', 1, 1));
+        }
+        if (field.endsWith(" and dates")) {
+            (field.startsWith("sheet") ? f.PaperSheetID : f.MarkedPossibleErrors) = value.section('|', 0, 0);
+            f.DateStart = ExplorerFilter::dateText(value.section('|', 1, 1));
+            f.DateEnd = ExplorerFilter::dateText(value.section('|', 2, 2));
         }
         if (field == "minimum") f.MinCatch = f.MinGearCount = f.MinDaysOpen = value;
         if (field == "location") {
@@ -1044,6 +1079,62 @@ private slots:
         QCOMPARE(model->totalRows(), long(ExplorerListModel::readRowKeys(g_oDatabase, q).size()));
         QVERIFY2(listed <= plain * 2,
                  qPrintable(QStringLiteral("%1 steps; the plain reads %2").arg(listed).arg(plain)));
+    }
+
+    // A filter that asks for records within dates: only records within the dates are kept (a record
+    // outside them has no row listed, so its rows are neither found nor named); the records are read
+    // straight through by their row ids, and each one kept finds its rows by its whole key, not by a
+    // range of dates carried from the record's date to its rows' through the join (a search of every
+    // row in the range for each record).
+    void theRecordsKeptWithinDatesFindTheirRowsByTheirKey_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<bool>("marked");
+        for (long topic : {etCatchInterviews, etEffortSurveys, etGearCounts})
+            for (const bool marked : {false, true})
+                QTest::addRow("topic %ld, %s", topic, marked ? "marked" : "a paper sheet") << topic << marked;
+    }
+    void theRecordsKeptWithinDatesFindTheirRowsByTheirKey() {
+        QFETCH(long, topic);
+        QFETCH(bool, marked);
+        open(everyKindOfRecord());
+        ExplorerFilter f = wideOpen();
+        (marked ? f.MarkedPossibleErrors : f.PaperSheetID) = marked ? "True" : "*-1*";
+        f.DateStart = ExplorerFilter::dateText("01-02-2009");
+        f.DateEnd = ExplorerFilter::dateText("01-08-2009");
+        const TopicQueries::Topic& t = *TopicQueries::topic(topic);
+        const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));
+        QStringList judged;
+        {
+            StatementTexts run(g_oDatabase.connection()->handle());
+            const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
+            const long listed = ExplorerListModel::countRows(g_oDatabase, q);
+            QVERIFY(listed > 0);
+            // The rows named are those of the records within the dates, as plain SQL finds them.
+            long within = 0;
+            g_oDatabase.ForEachRow(
+                QStringLiteral("SELECT COUNT(*) FROM %1 JOIN %2 ON %3 WHERE %4 >= '2009-02-01 00:00:00' AND "
+                               "%4 <= '2009-08-01 00:00:00' AND %2.%5")
+                    .arg(rows, t.record, t.recordJoin, t.recordDate,
+                         marked ? "MarkedForPossibleErrors <> 0" : "PaperSheetID LIKE '%-1%'"),
+                {}, [&within](const dao::RowReader& r) {
+                    within = long(r.integer(0));
+                    return false;
+                });
+            QVERIFY(q.namesItsRows());
+            QCOMPARE(q.namedRows, within);
+            for (const QString& sql : run.texts())
+                if (sql.contains(t.record + ".rowid BETWEEN") && sql.contains(" JOIN " + rows + ' '))
+                    judged << sql;
+        }
+        QVERIFY(!judged.isEmpty());
+        for (const QString& sql : judged)
+            for (const QString& step : planOf(sql)) {
+                if (step.contains(' ' + t.record + ' '))
+                    QVERIFY2(step.contains("USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+                             qPrintable(step + "\n  in: " + sql));
+                if (step.contains(' ' + rows + ' '))
+                    QVERIFY2(!step.contains('<') && !step.contains('>'), qPrintable(step + "\n  in: " + sql));
+            }
     }
 
     // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever

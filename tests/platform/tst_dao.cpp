@@ -7,19 +7,24 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/MarkFile.h"
 #include "dao/RowPages.h"
 #include "dao/SqliteConnection.h"
 #include "dao/TableRowKey.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <iostream>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -151,6 +156,137 @@ quint32 numberOn(const QString& path, const QString& sql) {
     sqlite3_close(raw);
     return value;
 }
+
+// Holds back the writes of a survey file (and its journal) through SQLite once `limit` of them have
+// been made since the program was last told that the work goes on, until it is told again, so that
+// how often the program is told is counted in pages written, whatever the machine's speed. Installed
+// as SQLite's default file system for the life of the object, for the files whose name ends with
+// `name` (with or without the journal's ending).
+class WritesHeldUntilTold {
+public:
+    WritesHeldUntilTold(const QByteArray& name, int limit) : m_name(name), m_limit(limit) {
+        g_self = this;
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "held until told";
+        m_vfs.szOsFile = int(sizeof(File)) + m_real->szOsFile;
+        m_vfs.pNext = nullptr;
+        m_vfs.xOpen = &WritesHeldUntilTold::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~WritesHeldUntilTold() {
+        sqlite3_vfs_register(m_real, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+        g_self = nullptr;
+    }
+    WritesHeldUntilTold(const WritesHeldUntilTold&) = delete;
+    WritesHeldUntilTold& operator=(const WritesHeldUntilTold&) = delete;
+
+    void told() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_sinceTold = 0;
+            ++m_told;
+        }
+        m_wake.notify_all();
+    }
+    struct Counts {
+        int writes = 0;   // of the file and its journal
+        int told = 0;     // times the program was told
+        int mostHeld = 0; // the most writes in a row the program was not told of
+        bool stuck = false;
+    };
+    Counts counts() {
+        std::lock_guard lock(m_mutex);
+        return {m_writes, m_told, m_mostHeld, m_stuck};
+    }
+
+private:
+    struct File {
+        sqlite3_file base;
+        bool held;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real(); }
+
+    void beforeWrite() {
+        std::unique_lock lock(m_mutex);
+        // Not told within a minute is never told: the writes go on, and the test fails.
+        if (m_sinceTold >= m_limit && !m_stuck &&
+            !m_wake.wait_for(lock, std::chrono::minutes(1), [this] { return m_sinceTold < m_limit; })) {
+            m_stuck = true;
+        }
+        ++m_writes;
+        m_mostHeld = std::max(m_mostHeld, ++m_sinceTold);
+    }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+        auto* file = reinterpret_cast<File*>(f);
+        const int rc = g_self->m_real->xOpen(g_self->m_real, name, file->real(), flags, outFlags);
+        file->base.pMethods = file->real()->pMethods ? &g_methods : nullptr;
+        QByteArray n(name ? name : "");
+        if (n.endsWith("-journal")) n.chop(8);
+        file->held = n.endsWith(g_self->m_name);
+        return rc;
+    }
+    static int close(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+    static int read(sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+        return real(f)->pMethods->xRead(real(f), b, n, at);
+    }
+    static int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+        if (reinterpret_cast<File*>(f)->held && g_self) g_self->beforeWrite();
+        return real(f)->pMethods->xWrite(real(f), b, n, at);
+    }
+    static int truncate(sqlite3_file* f, sqlite3_int64 size) {
+        return real(f)->pMethods->xTruncate(real(f), size);
+    }
+    static int sync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+    static int fileSize(sqlite3_file* f, sqlite3_int64* size) {
+        return real(f)->pMethods->xFileSize(real(f), size);
+    }
+    static int lock(sqlite3_file* f, int level) { return real(f)->pMethods->xLock(real(f), level); }
+    static int unlock(sqlite3_file* f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
+    static int reserved(sqlite3_file* f, int* out) {
+        return real(f)->pMethods->xCheckReservedLock(real(f), out);
+    }
+    static int control(sqlite3_file* f, int op, void* arg) {
+        return real(f)->pMethods->xFileControl(real(f), op, arg);
+    }
+    static int sectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+    static int characteristics(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+    static int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+    }
+    static int shmLock(sqlite3_file* f, int offset, int n, int flags) {
+        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+    }
+    static void shmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+    static int shmUnmap(sqlite3_file* f, int remove) { return real(f)->pMethods->xShmUnmap(real(f), remove); }
+    static int fetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        return real(f)->pMethods->xFetch(real(f), at, n, out);
+    }
+    static int unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
+        return real(f)->pMethods->xUnfetch(real(f), at, p);
+    }
+
+    static inline WritesHeldUntilTold* g_self = nullptr;
+    static inline const sqlite3_io_methods g_methods = {
+        3,         &close,    &read,    &write,      &truncate,        &sync,   &fileSize, &lock,
+        &unlock,   &reserved, &control, &sectorSize, &characteristics, &shmMap, &shmLock,  &shmBarrier,
+        &shmUnmap, &fetch,    &unfetch};
+
+    QByteArray m_name;
+    int m_limit;
+    sqlite3_vfs* m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_sinceTold = 0;
+    int m_writes = 0;
+    int m_told = 0;
+    int m_mostHeld = 0;
+    bool m_stuck = false;
+};
 
 } // namespace
 
@@ -801,6 +937,45 @@ private slots:
         mine.Close();
     }
 
+    // Another program's saves cost the check of a big file little work: what the check read before a
+    // save is not read again, work that a save would cut is let finish, and a table is counted once for
+    // all its indexes in each state of the file. Beside a program that saves all the time, the check
+    // reads the file's pages little more than twice as often as alone (once walking them, once counting
+    // what others changed meanwhile; a table counted again for each of its four indexes makes it five
+    // times), and every save goes in.
+    void anotherProgramsSavesCostTheCheckLittle() {
+        const QString path = box.path(QStringLiteral("busy.db3"));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); CREATE TABLE tblPermit (PermitID INTEGER "
+            "PRIMARY KEY, Note TEXT NOT NULL, Gear INTEGER, Unit INTEGER, Week INTEGER, Crew INTEGER); "
+            "CREATE INDEX idxPermitGear ON tblPermit (Gear); CREATE INDEX idxPermitUnit ON tblPermit "
+            "(Unit); CREATE INDEX idxPermitWeek ON tblPermit (Week); CREATE INDEX idxPermitCrew ON "
+            "tblPermit (Crew); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+            "+ 1 FROM n WHERE i < 50000) SELECT i, printf('%.300c', 'n'), i % 3, i % 5, i % 52, i % 7 "
+            "FROM n;");
+        const auto checked = [&] {
+            ::utime(QFile::encodeName(path).constData(), nullptr);
+            const auto check = detail::FileCheck::of(path, true);
+            return check->wait() ? check->pagesRead() : -1;
+        };
+        const qint64 alone = checked();
+        QVERIFY(alone > 0);
+
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 2,
+                                             2000);
+        const qint64 beside = checked();
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
+        QVERIFY2(beside > 0 && beside <= 3 * alone,
+                 qPrintable(QStringLiteral("%1 pages read beside %2 saves, %3 alone")
+                                .arg(beside)
+                                .arg(saves.saved)
+                                .arg(alone)));
+    }
+
     // Files of the program's own or an older layout open; one made by a newer version does not.
     void openRefusesAFileOfANewerVersion() {
         QCOMPARE(DBEngine::surveySchemaVersion(), SurveySchema::schemaVersion());
@@ -1250,6 +1425,83 @@ private slots:
         QCOMPARE(contents(file), held);
         other.CommitTrans();
         QCOMPARE(count("SELECT COUNT(*) FROM tblUnit"), 3L);
+    }
+
+    // SQLite tells nothing while it copies the compacted pages back into the file and commits them;
+    // the program is told that the compaction is at work all the same, at most a few dozen pages apart,
+    // from the first page written to the last, however long the copy takes.
+    void aCompactionTellsTheProgramWhileItWritesTheFileBack() {
+        const QString path = box.path("told throughout.db3");
+        QFile::remove(path);
+        testsupport::createBareDatabase(path, QString::fromUtf8(kScript));
+        {
+            Database fill = DBEngine::CreateWorkspace().OpenDatabase(path);
+            fill.Execute("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, Filler TEXT)");
+            fill.Execute("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 40000) SELECT i, printf('%0200d', i) FROM n");
+            fill.Execute("DELETE FROM tblFill WHERE (FillID / 100) % 2 = 0");
+        }
+        const qint64 before = QFileInfo(path).size();
+        constexpr int limit = 64;
+        WritesHeldUntilTold writes("told throughout.db3", limit);
+        DBEngine::setUpdateNotice([&writes](const DBEngine::UpdateProgress& p) {
+            if (p.work == DBEngine::UpdateProgress::Work::Compact && !p.done) writes.told();
+        });
+        const auto untold = qScopeGuard([] { DBEngine::setUpdateNotice(nullptr); });
+        DBEngine::CompactDatabase(path);
+
+        const WritesHeldUntilTold::Counts c = writes.counts();
+        const QString counted = QStringLiteral("%1 writes, told %2 times, at most %3 writes untold")
+                                    .arg(c.writes)
+                                    .arg(c.told)
+                                    .arg(c.mostHeld);
+        QVERIFY2(c.writes > 20 * limit, qPrintable(counted)); // a copy long enough to tell
+        QVERIFY2(!c.stuck && c.mostHeld <= limit, qPrintable(counted));
+        QVERIFY(QFileInfo(path).size() < before * 2 / 3);
+        QCOMPARE(numberOn(path, "SELECT COUNT(*) FROM tblFill"), 20000u);
+    }
+
+    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
+    // being made through every name of the file, also once somebody removed the lock files in which
+    // it marks so (it marks them anew); once it has closed the file the compaction is made.
+    void aCompactionSeesEveryProgramThatHasTheFileOpen() {
+        const QString path = box.path("open elsewhere.db3");
+        QFile::remove(path);
+        SurveySchema::createSurveyDatabase(path);
+        QTemporaryDir elsewhere;
+        const QString hardLink = elsewhere.filePath("other name.db3");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()) == 0);
+        const QString beside = mark::besidePath(path);
+        QString shared;
+        {
+            const Database mine = DBEngine::CreateWorkspace().OpenDatabase(path);
+            const QByteArray identifier =
+                mine.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
+            QCOMPARE(identifier.size(), 16);
+            shared = mark::sharedPath(identifier, mark::surveyFileOf(path));
+        }
+        // Whether another holds the mark of an open in the lock file at the name.
+        const auto markedOpen = [](const QString& lockFile) {
+            const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return false;
+            bool held = false;
+            const bool tested = mark::testRange(fd, mark::kOpenByte, 1, F_WRLCK, held);
+            ::close(fd);
+            return tested && held;
+        };
+
+        testsupport::OtherProgramOpen other(path);
+        QVERIFY(markedOpen(beside) && markedOpen(shared));
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), err::FileInUse);
+        for (const QString& lockFile : {beside, shared})
+            QVERIFY(QFile::remove(lockFile));
+        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside) && markedOpen(shared), 10000);
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
+
+        other.close();
+        QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), 0L);
+        QVERIFY(!QFileInfo::exists(shared));
     }
 };
 

@@ -1,6 +1,7 @@
 // Tools > Database Maintenance > Compact database in the shown main window, worked by keys, while
-// another program holds the survey file: the compaction that cannot be made says why once, and the
-// program keeps its database, so that the windows opened next work.
+// another program holds the survey file, or another user's Vostra has it open: the compaction that
+// cannot be made says why once, and the program keeps its database, so that the windows opened next
+// work; one that is made says meanwhile that it is at work, and the windows go on painting.
 
 #include "AppGlobals.h"
 #include "CRegistry.h"
@@ -10,6 +11,7 @@
 #include "WindowHooks.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+#include "forms/UpdateProgressWindow.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -17,6 +19,30 @@
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+
+// Counts the paint events of a window (its own, not its children's) and of the progress window.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window) : m_window(window) {}
+    int paints = 0;
+    int progressPaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (watched == m_window) ++paints;
+            if (qobject_cast<UpdateProgressWindow*>(watched)) ++progressPaints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
 
 class TestShellCompaction : public QObject {
     Q_OBJECT
@@ -35,6 +61,21 @@ class TestShellCompaction : public QObject {
         QWidget* menu = QApplication::activePopupWidget();
         QVERIFY(menu);
         QTest::keyClick(menu, key);
+    }
+
+    // Tools > Database Maintenance > Compact database, answering Yes.
+    static void compactByKeys(frmMain& w) {
+        MessageService::clear();
+        MessageService::queueAnswer(vb::Yes);
+        QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
+        keyInMenu(Qt::Key_Down); // from Administrative to Database Maintenance
+        keyInMenu(Qt::Key_Right);
+        keyInMenu(Qt::Key_C); // Compact database
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
+    static int freePages() {
+        return g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA freelist_count")).Fields(0).toInt();
     }
 
 private slots:
@@ -70,13 +111,7 @@ private slots:
 
         {
             testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
-            MessageService::clear();
-            MessageService::queueAnswer(vb::Yes);
-            QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
-            keyInMenu(Qt::Key_Down); // from Administrative to Database Maintenance
-            keyInMenu(Qt::Key_Right);
-            keyInMenu(Qt::Key_C); // Compact database
-            QTRY_VERIFY(!QApplication::activePopupWidget());
+            compactByKeys(w);
         }
 
         const QStringList shown = prompts();
@@ -123,6 +158,76 @@ private slots:
         QCOMPARE(opened, QStringLiteral("frmGearCounts2002"));
         QVERIFY(managementUnits > 0);
         QVERIFY2(prompts().isEmpty(), qPrintable(prompts().join(" | ")));
+    }
+
+    // Another user's Vostra has the file open and does nothing with it: the compaction, which would
+    // keep that user from the file for its whole length, is refused with the message of a file in use,
+    // and the file is left as it was. Once that program has closed the file, the compaction is made;
+    // meanwhile the program's progress window says that it is at work and paints, and the program's
+    // event loop goes on.
+    void aCompactionWhileAnotherProgramHasTheFileOpenIsRefused() {
+        {
+            // Room for the compaction to take a while: rows, half of them deleted again.
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            db.Execute(QStringLiteral("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, Filler TEXT)"));
+            db.Execute(QStringLiteral("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                                      "i + 1 FROM n WHERE i < 150000) SELECT i, printf('%0200d', i) FROM n"));
+            db.Execute(QStringLiteral("DELETE FROM tblFill WHERE (FillID / 500) % 2 = 0"));
+        }
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        CRegistry().AddItemToMRU(path);
+        frmMain w;
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const int free = freePages();
+        QVERIFY(free > 0);
+
+        {
+            testsupport::OtherProgramOpen other(path);
+            compactByKeys(w);
+            const QStringList shown = prompts();
+            QCOMPARE(shown.size(), 2);
+            QVERIFY2(shown[1].contains(
+                         "Database Compact cannot be performed while the database is being viewed.") &&
+                         shown[1].contains("was left as it was"),
+                     qPrintable(shown[1]));
+            QCOMPARE(MessageService::lastShown().title, QStringLiteral("MS Access - Compact Database"));
+            QCOMPARE(freePages(), free);
+            QVERIFY(!UpdateProgressWindow::shown());
+        }
+
+        // The other program has closed the file. While the compaction goes on, the main window is asked
+        // to paint again and again (as when another window moves over it), and does.
+        PaintCounter counter(&w);
+        qApp->installEventFilter(&counter);
+        QStringList texts;
+        int paintsWhileShown = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            UpdateProgressWindow* window = UpdateProgressWindow::shown();
+            if (!window) return;
+            if (paintsWhileShown < 0) counter.paints = 0;
+            paintsWhileShown = counter.paints;
+            texts << window->text();
+            w.update();
+        });
+        watch.start();
+        compactByKeys(w);
+        watch.stop();
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(prompts(), QStringList({frmMain::compactQuestion(),
+                                         QStringLiteral("Database compact completed successfully.")}));
+        QCOMPARE(freePages(), 0);
+        QVERIFY2(texts.size() > 1, qPrintable(QString::number(texts.size())));
+        for (const QString& text : texts)
+            QCOMPARE(text, QStringLiteral("Compacting database.  Please wait...\n\n") + path);
+        QVERIFY2(paintsWhileShown > 1, qPrintable(QString::number(paintsWhileShown)));
+        QVERIFY(counter.progressPaints > 0);
+        QVERIFY(!UpdateProgressWindow::shown());
+        QVERIFY(g_oDatabase.isOpen());
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <iostream>
+#include <sqlite3.h>
 #include <string>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -71,9 +72,12 @@ class TestShellCore : public QObject {
         return path;
     }
 
+    // What is beside the file, but for the lock file in which the programs mark their use of it, which
+    // stays there.
     static QStringList filesBeside(const QString& path) {
         QStringList files = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden);
         files.removeAll(QFileInfo(path).fileName() + ".stop");
+        files.removeAll(QFileInfo(path).fileName() + "-runlock");
         return files;
     }
 
@@ -548,30 +552,36 @@ private slots:
 
 // Child mode: another program saving one species at a time in its own transaction until a
 // ".stop" file appears beside the database; prints each save it was told succeeded.
+// A program that is not ours (a script, the sqlite3 shell): it leaves no mark of its open, so only
+// SQLite's own lock keeps its saves and a compaction apart.
 int saveLoop(const QString& path) {
-    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-    dao::Database db = ws.OpenDatabase(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return 2;
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO tblSpecies (SpeciesID, Name) VALUES (?1, 'Saved ' || ?1)", -1,
+                           &insert, nullptr) != SQLITE_OK)
+        return 3;
     const QString stop = path + ".stop";
     for (int id = 1000; !QFileInfo::exists(stop); ++id) {
-        try {
-            ws.BeginTrans();
-            db.Execute("INSERT INTO tblSpecies (SpeciesID, Name) VALUES (?, ?)",
-                       {id, QStringLiteral("Saved %1").arg(id)});
-            ws.CommitTrans();
+        sqlite3_bind_int(insert, 1, id);
+        int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+        sqlite3_reset(insert);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
             std::cout << "saved " << id << std::endl;
-        } catch (const AppError& e) {
-            while (ws.transactionLevel() > 0) {
-                try {
-                    ws.Rollback();
-                } catch (const AppError&) {
-                }
-            }
-            std::cout << "failed " << id << ' ' << e.number() << std::endl;
+        } else {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            std::cout << "failed " << id << ' ' << rc << std::endl;
         }
         // A person takes a moment between two saves; without it this loop would hold the file
         // nearly all the time and starve every reader.
-        QThread::msleep(5);
+        QThread::msleep(50);
     }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
     return 0;
 }
 

@@ -152,6 +152,7 @@ namespace {
 
 const char* kHoldLockArgument = "--hold-lock-for-test";
 const char* kSaveLoopArgument = "--save-loop-for-test";
+const char* kOpenIdleArgument = "--open-idle-for-test";
 
 // The child side of OtherProcessLock: plain SQLite, as any other program would hold the file.
 int holdLock(const char* kind, const char* path, const char* sql) {
@@ -268,6 +269,47 @@ OtherProcessSaver::Saves OtherProcessSaver::stop() {
 }
 
 namespace {
+// The child side of OtherProgramOpen: the file open through the database layer, as the programs open
+// it, and nothing done with it.
+int openIdle(const char* path) {
+    dao::Database db;
+    try {
+        db = dao::DBEngine::CreateWorkspace().OpenDatabase(QString::fromLocal8Bit(path));
+    } catch (const AppError& e) {
+        std::cout << "failed " << e.description().toStdString() << std::endl;
+        return 3;
+    }
+    std::cout << "open" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    db.Close();
+    return 0;
+}
+} // namespace
+
+OtherProgramOpen::OtherProgramOpen(const QString& path) {
+    m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOpenIdleArgument), path});
+    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the other program did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(30000)) throw std::runtime_error("the other program did not answer");
+    const QByteArray answer = m_process.readLine().trimmed();
+    if (answer != "open")
+        throw std::runtime_error("the other program could not open: " + answer.toStdString());
+}
+
+OtherProgramOpen::~OtherProgramOpen() {
+    close();
+}
+
+void OtherProgramOpen::close() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.write("close\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000)) m_process.kill();
+    m_process.waitForFinished(1000);
+}
+
+namespace {
 bool setImmutable(const QString& path, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0) return false;
@@ -303,6 +345,7 @@ int runChildMode(int argc, char** argv) {
         return holdLock(argv[2], argv[3], argc >= 5 ? argv[4] : "");
     if (argc == 6 && std::strcmp(argv[1], kSaveLoopArgument) == 0)
         return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc == 3 && std::strcmp(argv[1], kOpenIdleArgument) == 0) return openIdle(argv[2]);
     return -1;
 }
 

@@ -107,6 +107,23 @@ private:
     bool m_done = false;
 };
 
+// Another user's Vostra or Tabulo that has a survey file open through the database layer and does
+// nothing with it (no transaction, no lock of SQLite's held), in a second process, until close() or
+// destruction.
+class OtherProgramOpen {
+public:
+    explicit OtherProgramOpen(const QString& path);
+    ~OtherProgramOpen();
+    OtherProgramOpen(const OtherProgramOpen&) = delete;
+    OtherProgramOpen& operator=(const OtherProgramOpen&) = delete;
+
+    // Closes the file and ends the program.
+    void close();
+
+private:
+    QProcess m_process;
+};
+
 // Makes a file read-only for the life of the object, also for a test run as root (where the
 // file is then marked immutable). ok() is false when this file system cannot do that.
 class ReadOnlyFile {
@@ -123,7 +140,8 @@ private:
     bool m_ok = false;
 };
 
-// Called first by the main() of a test program that uses OtherProcessLock: runs the child mode
+// Called first by the main() of a test program that uses OtherProcessLock (or OtherProcessSaver,
+// OtherProgramOpen): runs the child mode
 // when this process was started as one and answers its exit code, otherwise -1.
 int runChildMode(int argc, char** argv);
 

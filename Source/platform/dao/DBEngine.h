@@ -24,8 +24,12 @@ public:
     // exclusively from the first page read to the last page written and puts the compacted
     // contents in place through the rollback journal, so every commit of another user is either
     // in it or waits until it is done, and an interrupted compaction leaves the file as it was
-    // (the next open rolls the journal back). Nothing is left beside the file. When another
-    // user holds the file past the lock timeout it fails with a lock error and changes nothing.
+    // (the next open rolls the journal back). Nothing is left beside the file. Since nobody else can
+    // use the file meanwhile, it is refused (err::FileInUse) while another Vostra or Tabulo has the
+    // file open, idle or not (the mark of every open, OpenMark), and changes nothing; another program
+    // that holds the file past the lock timeout (one that is not ours, inside a transaction) makes it
+    // fail with a lock error. The program is told that it is at work meanwhile (setUpdateNotice), so
+    // that its windows go on painting.
     static void CompactDatabase(const QString& path);
 
     // Every survey database carries this number in its file header; others are refused at open.
@@ -44,13 +48,16 @@ public:
 
     // Work the database layer does on its own when it opens a survey file read-write, which can take
     // a while on a big file: bringing a file of an older layout up to date, and working out the
-    // summaries of finished estimates whose run stored none; and the wait of a first save for the
-    // check of a big file for damage, which runs in the background after the open. The program is
-    // told how far it has got (0 to 100 percent; the last notice has `done` set), on the thread that
-    // does the work, so that its windows can say so and go on painting. Nothing is told unless a
-    // program sets a notice.
+    // summaries of finished estimates whose run stored none; the wait of a first save for the
+    // check of a big file for damage, which runs in the background after the open; and a compaction.
+    // The program is told how far it has got (0 to 100 percent; a compaction cannot tell, and says 0;
+    // the last notice has `done` set), on the thread that does the work (for a compaction, the one
+    // that asked for it, while SQLite works on another), so that its windows can say so and go on
+    // painting. Nothing is told unless a program sets a notice.
     struct UpdateProgress {
-        enum class Work { Update, Check };
+        // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
+        // waits for it (both with the check's progress).
+        enum class Work { Update, Check, CheckBeforeUpdate, Compact };
         QString path;
         int percent = 0;
         bool done = false;

@@ -74,14 +74,34 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         g_window = new UpdateProgressWindow(program);
         g_pointer = std::make_unique<WaitCursor>();
     }
-    const QString what =
-        progress.work == dao::DBEngine::UpdateProgress::Work::Check
-            ? QStringLiteral("Checking the survey database for damage before its first save.  Please wait...")
-            : QStringLiteral(
-                  "Bringing the survey database up to date for this version of %1.  Please wait...")
-                  .arg(program);
+    using Work = dao::DBEngine::UpdateProgress::Work;
+    QString what;
+    switch (progress.work) {
+    case Work::Check:
+        what =
+            QStringLiteral("Checking the survey database for damage before its first save.  Please wait...");
+        break;
+    case Work::CheckBeforeUpdate:
+        what =
+            QStringLiteral("Checking the survey database for damage before bringing it up to date for this "
+                           "version of %1.  Please wait...")
+                .arg(program);
+        break;
+    case Work::Compact:
+        what = QStringLiteral("Compacting database.  Please wait...");
+        break;
+    case Work::Update:
+        what =
+            QStringLiteral("Bringing the survey database up to date for this version of %1.  Please wait...")
+                .arg(program);
+        break;
+    }
     g_window->m_text->setText(what + QStringLiteral("\n\n") + progress.path);
-    g_window->m_bar->setValue(progress.percent);
+    // How far a compaction has got cannot be told: the bar shows that it is at work.
+    if (progress.work == Work::Compact)
+        g_window->m_bar->setRange(0, 0);
+    else
+        g_window->m_bar->setValue(progress.percent);
     if (first) {
         g_window->show();
         g_window->raise();

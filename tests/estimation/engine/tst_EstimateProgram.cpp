@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
+#include "forms/UpdateProgressWindow.h"
 #include "frmEstimateID.h"
 #include "frmMain.h"
 
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -61,6 +63,12 @@ private slots:
         SurveySchema::createDemoDatabase(path);
         g_oWorkspace = dao::DBEngine::CreateWorkspace();
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        // What the test sets up for the run is undone also when a check fails.
+        auto undo = qScopeGuard([] {
+            EstimationRunLink::setRunner(nullptr);
+            vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
+            g_oDatabase.Close();
+        });
         frmMain w;
         w.resize(900, 600);
         w.show();
@@ -77,10 +85,17 @@ private slots:
         } seen;
         const QString shot = qEnvironmentVariable("VOSTRA_ESTIMATE_SCREENSHOT");
         bool shotTaken = false;
+        // The user closes the main window while the run works: the close is refused without a question
+        // (the run goes on, and the window with it).
+        bool closedDuringRun = false, openAfterClose = false;
         QTimer probe;
         probe.setInterval(0);
         connect(&probe, &QTimer::timeout, this, [&] {
             if (!w.areCommandsBlocked()) return;
+            if (!closedDuringRun) {
+                closedDuringRun = true;
+                openAfterClose = !w.close() && w.isVisible();
+            }
             seen = {true,
                     w.menuBar()->isEnabled(),
                     runMenu->isEnabled(),
@@ -120,6 +135,7 @@ private slots:
 
         // During the run: commands blocked, the progress bar and the status moving, the hourglass.
         QVERIFY(seen.blocked);
+        QVERIFY(closedDuringRun && openAfterClose);
         QVERIFY(!seen.menuBarEnabled && !seen.runMenuEnabled);
         QVERIFY(seen.progressVisible && seen.hourglass);
         QVERIFY(seen.progress > 0);
@@ -130,6 +146,8 @@ private slots:
         // After it: the completion message, No to the compaction (the question's default), commands
         // back, no progress bar, the normal pointer.
         const QList<MessageService::Shown> boxes = MessageService::shown();
+        for (const MessageService::Shown& box : boxes)
+            QVERIFY2(box.prompt != QStringLiteral("End your Vostra session?"), "asked to end during the run");
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].prompt, completion(2));
         QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
@@ -172,11 +190,110 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 0"), 36);
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 19") > 0);
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 1") > 0);
-        EstimationRunLink::setRunner(nullptr);
-        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
-        g_oDatabase.Close();
+    }
+
+    // Yes to the question after a run compacts the file as the Tools menu does: refused, with the
+    // message of a file in use, while another user's Vostra has the file open (idle); made once it has
+    // closed it, the program saying meanwhile that it is at work, in its status panel and in its
+    // progress window, which paints while the compaction goes on.
+    void theCompactionAfterARunIsRefusedWhileAnotherHasTheFileOpen() {
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        auto close = qScopeGuard([] { g_oDatabase.Close(); });
+        g_oFile.setCurrentFile(path);
+        // Room for the compaction to take a while: rows, half of them deleted again.
+        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, Filler TEXT)"));
+        g_oDatabase.Execute(
+            QStringLiteral("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < 150000) SELECT i, printf('%0200d', i) "
+                           "FROM n"));
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblFill WHERE (FillID / 500) % 2 = 0"));
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        auto forget = qScopeGuard([] { EstimationRunLink::setRunner(nullptr); });
+        const auto freePages = [] {
+            return g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA freelist_count")).Fields(0).toInt();
+        };
+        const int free = freePages();
+        QVERIFY(free > 0);
+
+        // Runs a demo estimate from the estimate window, answering Yes to the compaction; what the
+        // progress window and the status panel said while the window was up.
+        struct Seen {
+            QStringList texts;
+            QStringList status;
+        };
+        const auto runAndCompact = [&](const QString& estimate) {
+            Seen seen;
+            QTimer probe;
+            probe.setInterval(0);
+            connect(&probe, &QTimer::timeout, this, [&] {
+                if (UpdateProgressWindow* window = UpdateProgressWindow::shown()) {
+                    seen.texts << window->text();
+                    seen.status << w.panelText(QStringLiteral("Status"));
+                }
+            });
+            probe.start();
+            MessageService::clear();
+            MessageService::queueAnswer(vb::OK);
+            MessageService::queueAnswer(vb::Yes);
+            frmEstimateID window;
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window)) return seen;
+            auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+            definitions->setCurrentIndex(definitions->findText(estimate));
+            auto* run = window.findChild<QPushButton*>(QStringLiteral("cmdRun"));
+            QTest::mouseClick(run, Qt::LeftButton);
+            probe.stop();
+            return seen;
+        };
+
+        {
+            testsupport::OtherProgramOpen other(path);
+            const Seen seen = runAndCompact(QStringLiteral("Weeks 27-29 of 2008, weighted weekly"));
+            const QList<MessageService::Shown> boxes = MessageService::shown();
+            QCOMPARE(boxes.size(), 3);
+            QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
+            QVERIFY2(boxes[2].prompt.contains(
+                         "Database Compact cannot be performed while the database is being viewed.") &&
+                         boxes[2].prompt.contains("was left as it was"),
+                     qPrintable(boxes[2].prompt));
+            QCOMPARE(boxes[2].title, QStringLiteral("MS Access - Compact Database"));
+            for (const QString& text : seen.texts)
+                QVERIFY2(!text.startsWith(QLatin1String("Compacting")), qPrintable(text));
+            QVERIFY(freePages() > 0); // not compacted (the run stored its output in some of them)
+        }
+
+        const Seen seen = runAndCompact(QStringLiteral("Weeks 27-29 of 2008, weekly"));
+        const QList<MessageService::Shown> boxes = MessageService::shown();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
+        QCOMPARE(freePages(), 0);
+        // What the window said once the question was answered (before it, a save may have waited for
+        // the check of the file for damage, and said so).
+        const qsizetype from =
+            seen.texts.indexOf(QStringLiteral("Compacting database.  Please wait...\n\n") + path);
+        QVERIFY(from >= 0 && seen.texts.size() - from > 1);
+        for (qsizetype i = from; i < seen.texts.size(); ++i) {
+            QCOMPARE(seen.texts[i], QStringLiteral("Compacting database.  Please wait...\n\n") + path);
+            QCOMPARE(seen.status[i], QStringLiteral("Compacting database.  Please wait..."));
+        }
+        QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
     }
 };
 
-QTEST_MAIN(TestEstimateProgram)
+int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestEstimateProgram t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_EstimateProgram.moc"

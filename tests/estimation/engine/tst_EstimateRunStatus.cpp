@@ -10,6 +10,8 @@
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -1107,9 +1109,24 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             // A transaction per writer call: the file is free between them, once the first rows are in.
             RunOptions options;
             options.commitMode = CommitMode::PerCall;
-            bool committed = false;
+            bool committed = false, tried = false;
+            // The first rows of the run are looked for on a connection of the test's own: the start's
+            // read lets the windows paint too, before the run writes anything.
+            sqlite3* look = nullptr;
+            QCOMPARE(
+                sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr),
+                SQLITE_OK);
+            auto closeLook = qScopeGuard([&] { sqlite3_close(look); });
+            const auto runWrote = [&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(look, "SELECT EXISTS (SELECT 1 FROM tblOUTPUT_Cpue)", -1, &st, nullptr);
+                const bool any = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+                sqlite3_finalize(st);
+                return any;
+            };
             host.onYield = [&] {
-                if (host.yields != 1) return;
+                if (tried || !runWrote()) return;
+                tried = true;
                 testsupport::OtherProcessLock first(path, testsupport::OtherProcessLock::Kind::Write,
                                                     firstSql);
                 committed = first.commit();

@@ -904,6 +904,8 @@ private slots:
             QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
             said = EstimateRunStatus::runningElsewhereText();
         } else {
+            // The lock file that the program's open made is replaced by the link.
+            QFile::remove(lockFile);
             QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
             said = "The last run of this estimate did not finish: 3 of 10 replicates were stored.  Whether "
                    "it is "
