@@ -1,17 +1,20 @@
-// bench_open_check [megabytes] [file]
+// bench_open_check [megabytes] [file] [beside [every-ms]]
 //
 // Builds a survey database of about the given size (400 MB unless told; made anew unless the
 // file exists already) out of catch interviews, then prints what opening it costs: SQLite's checks
 // (our own runs once per contents of the file, in the background for a big file), the open of the
-// database layer with and without the file in the system's cache, the first write after an open
-// (which waits for the check), the same beside a colleague's program that saves every 200 ms (how
-// many of its saves got in, and how long our first save took), and an in-place compaction. Figures
-// are medians, in seconds of elapsed and of processor time.
+// database layer with and without the file in the system's cache, the first save after an open
+// (which waits for the check), alone and beside a colleague's program that saves every 200 ms (how
+// many of its saves got in, and our first save's wait beside it as a ratio to the same wait alone),
+// and an in-place compaction. Figures are medians, in seconds of elapsed and of processor time; the
+// machine's load average is printed with them. With `beside` only the first saves alone and beside
+// the colleague are measured, the colleague saving every `every-ms` (200 unless told).
 
 #include "AppError.h"
 #include "SurveyFile.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
+#include "dao/FileCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,6 +78,11 @@ Figure measure(int runs, const std::function<void()>& before, const std::functio
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
+QByteArray loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 void print(const char* what, const Figure& f) {
     std::printf("  %-52s %8.3f s wall %8.3f s processor\n", what, f.wall, f.cpu);
 }
@@ -87,19 +95,19 @@ void exec(sqlite3* db, const char* sql) {
     }
 }
 
-// The colleague: another program on the same file that saves a catch interview every 200 ms,
+// The colleague: another program on the same file that saves a catch interview every `everyMs`,
 // waiting for locks 2 s as the program does, until a line comes on its input; then prints how many
-// saves went in, how many were refused and the longest one.
-int colleague(const char* path) {
+// saves went in, how many were refused, the longest one and the median one.
+int colleague(const char* path, int everyMs) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
     sqlite3_busy_timeout(db, 2000);
     std::cout << "saving" << std::endl;
     int saved = 0, refused = 0;
-    double longest = 0;
+    std::vector<double> took;
     const long long base = (long long)(std::time(nullptr) % 1000000) * 1000;
     pollfd input{0, POLLIN, 0};
-    for (long long n = base; ::poll(&input, 1, 200) == 0; ++n) {
+    for (long long n = base; ::poll(&input, 1, everyMs) == 0; ++n) {
         const QByteArray at = QByteArray::number(n);
         const QByteArray sql =
             "BEGIN; INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, "
@@ -124,9 +132,11 @@ int colleague(const char* path) {
             ++refused;
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
-        longest = std::max(longest, double(timer.nsecsElapsed()) / 1e9);
+        took.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
-    std::cout << saved << ' ' << refused << ' ' << longest << std::endl;
+    std::sort(took.begin(), took.end());
+    std::cout << saved << ' ' << refused << ' ' << (took.empty() ? 0.0 : took.back()) << ' '
+              << (took.empty() ? 0.0 : took[took.size() / 2]) << std::endl;
     sqlite3_close(db);
     return 0;
 }
@@ -134,12 +144,15 @@ int colleague(const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && QByteArray(argv[1]) == "--colleague") return colleague(argv[2]);
+    if (argc == 4 && QByteArray(argv[1]) == "--colleague")
+        return colleague(argv[2], QByteArray(argv[3]).toInt());
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
     const QString path =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
+    const bool besideOnly = argc > 3 && QByteArray(argv[3]) == "beside";
+    const int everyMs = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
 
     try {
         if (!QFileInfo::exists(path)) {
@@ -152,6 +165,7 @@ int main(int argc, char** argv) {
         std::printf("survey database of %.1f MB\n", double(size) / (1024 * 1024));
 
         const int runs = 5;
+        std::printf("  load average %s\n", loadAverage().constData());
         auto check = [&](const char* pragma) {
             return [&path, pragma] {
                 sqlite3* db = nullptr;
@@ -160,96 +174,141 @@ int main(int argc, char** argv) {
                 sqlite3_close(db);
             };
         };
-        print("check of every page (quick_check), cached",
-              measure(runs, nullptr, check("PRAGMA quick_check(1)")));
-        print("full check (integrity_check), cached",
-              measure(3, nullptr, check("PRAGMA integrity_check(1)")));
-        print("full check (integrity_check), not cached",
-              measure(
-                  3, [&] { evict(path); }, check("PRAGMA integrity_check(1)")));
-        print("open without the check (header only), cached", measure(runs, nullptr, [&] {
-                  sqlite3* db = nullptr;
-                  sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-                  exec(db, "PRAGMA application_id");
-                  sqlite3_close(db);
-              }));
-
+        const QByteArray name = QFile::encodeName(path);
         // A file checked once is not checked again while it stays as it was: touching it makes
         // every open a first one. The open returns before the check of a big file has finished;
-        // the first write waits for it.
-        const QByteArray name = QFile::encodeName(path);
+        // the first save waits for it. The check is over before the file is touched or dropped
+        // from the cache again: a descriptor of the file closed meanwhile would drop the check's
+        // locks.
         auto touch = [&] { ::utime(name.constData(), nullptr); };
-        double firstWrite = 0;
-        auto openAndWrite = [&](bool write) {
-            return [&, write] {
-                QElapsedTimer timer;
-                timer.start();
+        auto checkOver = [&] { dao::detail::FileCheck::of(path, true)->wait(); };
+        if (!besideOnly) {
+            print("check of every page (quick_check), cached",
+                  measure(runs, nullptr, check("PRAGMA quick_check(1)")));
+            print("full check (integrity_check), cached",
+                  measure(3, nullptr, check("PRAGMA integrity_check(1)")));
+            print("full check (integrity_check), not cached",
+                  measure(
+                      3, [&] { evict(path); }, check("PRAGMA integrity_check(1)")));
+            print("open without the check (header only), cached", measure(runs, nullptr, [&] {
+                      sqlite3* db = nullptr;
+                      sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                      exec(db, "PRAGMA application_id");
+                      sqlite3_close(db);
+                  }));
+            auto open = [&] {
                 dao::Workspace ws = dao::DBEngine::CreateWorkspace();
                 dao::Database db = ws.OpenDatabase(path);
-                if (write) {
-                    ws.BeginTrans();
-                    db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = -1"));
-                    ws.Rollback();
-                    firstWrite = double(timer.nsecsElapsed()) / 1e9;
-                }
                 db.Close();
             };
+            const Figure cachedOpen = measure(
+                runs,
+                [&] {
+                    checkOver();
+                    touch();
+                },
+                open);
+            print("open of the database layer, file cached", cachedOpen);
+            print("open of the database layer, file not cached", measure(
+                                                                     3,
+                                                                     [&] {
+                                                                         checkOver();
+                                                                         touch();
+                                                                         evict(path);
+                                                                     },
+                                                                     open));
+            checkOver();
+            std::printf("  target: open <= 1 s on a 400 MB file: %.3f s, %.2f of the target\n",
+                        cachedOpen.wall, cachedOpen.wall / 1.0);
+        }
+
+        // Opens of a file checked anew, each with its first save, which waits for the check and then
+        // for the colleague's lock like any save: how long from the open to the saved save, and the
+        // processor time of this program meanwhile (the check's, mostly). Rounds alone and beside
+        // the colleague take turns, so that the machine's load weighs on both alike.
+        struct Saves {
+            std::vector<double> waits, cpus;
+            int refused = 0;
         };
-        const Figure cachedOpen = measure(runs, touch, openAndWrite(false));
-        print("open of the database layer, file cached", cachedOpen);
-        print("open of the database layer, file not cached", measure(
-                                                                 3,
-                                                                 [&] {
-                                                                     touch();
-                                                                     evict(path);
-                                                                 },
-                                                                 openAndWrite(false)));
-        measure(1, touch, openAndWrite(true));
-        std::printf("  %-52s %8.3f s wall\n", "open and first write (waits for the check), cached",
-                    firstWrite);
-        std::printf("  target: open <= 1 s on a 400 MB file: %.3f s, %.2f of the target\n", cachedOpen.wall,
-                    cachedOpen.wall / 1.0);
-        // Beside a colleague who saves every 200 ms: opens of a file checked anew, each with its first
-        // save, which waits for the check and then for the colleague's lock like any save.
-        {
+        const auto openAndSave = [&](Saves& saves, int round) {
+            touch();
+            QElapsedTimer timer;
+            const double cpu0 = cpuSeconds();
+            timer.start();
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            try {
+                ws.BeginTrans();
+                db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = ?"),
+                           {qlonglong(1 + round % 3)});
+                ws.CommitTrans();
+                saves.waits.push_back(double(timer.nsecsElapsed()) / 1e9);
+                saves.cpus.push_back(cpuSeconds() - cpu0);
+            } catch (const AppError& e) {
+                ws.Rollback();
+                ++saves.refused;
+                std::printf("    refused: %s\n", qPrintable(e.description()));
+            }
+            // The save waited for the check: it is over before the next round begins.
+            db.Close();
+        };
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const int rounds = 7;
+        Saves alone, beside;
+        std::vector<double> ratios;
+        int saved = 0, theirsRefused = 0;
+        double theirLongest = 0;
+        std::vector<double> theirMedians;
+        for (int round = 0; round < rounds; ++round) {
+            openAndSave(alone, round);
             QProcess other;
-            other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--colleague"), path});
+            other.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--colleague"), path, QString::number(everyMs)});
             if (!other.waitForReadyRead(10000)) throw std::runtime_error("the colleague did not start");
             other.readLine();
-            std::vector<double> saves;
-            int refused = 0;
-            for (int round = 0; round < 10; ++round) {
-                touch();
-                QElapsedTimer timer;
-                timer.start();
-                dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-                dao::Database db = ws.OpenDatabase(path);
-                try {
-                    ws.BeginTrans();
-                    db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = ?"),
-                               {qlonglong(1 + round % 3)});
-                    ws.CommitTrans();
-                    saves.push_back(double(timer.nsecsElapsed()) / 1e9);
-                } catch (const AppError&) {
-                    ws.Rollback();
-                    ++refused;
-                }
-                db.Close();
-            }
+            openAndSave(beside, round);
             other.write("stop\n");
             other.waitForFinished(-1);
             const QList<QByteArray> counts = other.readAll().trimmed().split(' ');
-            const int saved = counts.value(0).toInt(), theirsRefused = counts.value(1).toInt();
-            std::sort(saves.begin(), saves.end());
-            std::printf("  beside a colleague saving every 200 ms (2 s wait), 10 opens and first saves:\n");
-            std::printf("    the colleague's saves that got in: %d of %d (%.1f %%; target >= 95 %%), longest "
-                        "%.3f s\n",
-                        saved, saved + theirsRefused, 100.0 * saved / std::max(1, saved + theirsRefused),
-                        counts.value(2).toDouble());
-            if (!saves.empty())
-                std::printf("    our first save after the open: median %.3f s (%.3f-%.3f s), %d refused\n",
-                            saves[saves.size() / 2], saves.front(), saves.back(), refused);
+            saved += counts.value(0).toInt();
+            theirsRefused += counts.value(1).toInt();
+            theirLongest = std::max(theirLongest, counts.value(2).toDouble());
+            theirMedians.push_back(counts.value(3).toDouble());
+            if (alone.waits.size() == beside.waits.size() && !alone.waits.empty())
+                ratios.push_back(beside.waits.back() / alone.waits.back());
         }
+        const auto range = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty()
+                       ? QByteArray("-")
+                       : QByteArray::number(v.front(), 'f', 3) + '-' + QByteArray::number(v.back(), 'f', 3);
+        };
+        std::printf(
+            "  %d opens and first saves alone and %d beside a colleague saving every %d ms (2 s wait), "
+            "taking turns (load average %s):\n",
+            rounds, rounds, everyMs, loadAverage().constData());
+        std::printf(
+            "    alone: our first save after the open: median %.3f s (%s s), processor %.3f s, %d refused\n",
+            median(alone.waits), range(alone.waits).constData(), median(alone.cpus), alone.refused);
+        std::printf(
+            "    beside: our first save after the open: median %.3f s (%s s), processor %.3f s, %d refused\n",
+            median(beside.waits), range(beside.waits).constData(), median(beside.cpus), beside.refused);
+        std::printf(
+            "    the colleague's saves that got in: %d of %d (%.1f %%; target: every one), longest %.3f s, "
+            "median %.3f s\n",
+            saved, saved + theirsRefused, 100.0 * saved / std::max(1, saved + theirsRefused), theirLongest,
+            median(theirMedians));
+        std::printf(
+            "    beside as a ratio to alone: medians %.2f (target <= 1.5), rounds %s, longest %.2f; "
+            "processor %.2f\n",
+            median(beside.waits) / std::max(1e-9, median(alone.waits)), range(ratios).constData(),
+            (beside.waits.empty() ? 0.0 : *std::max_element(beside.waits.begin(), beside.waits.end())) /
+                std::max(1e-9, median(alone.waits)),
+            median(beside.cpus) / std::max(1e-9, median(alone.cpus)));
+        if (besideOnly) return 0;
         print("compaction in place (VACUUM), file cached",
               measure(1, nullptr, [&] { dao::DBEngine::CompactDatabase(path); }));
     } catch (const AppError& e) {

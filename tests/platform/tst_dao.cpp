@@ -937,6 +937,45 @@ private slots:
         mine.Close();
     }
 
+    // Another program's saves cost the check of a big file little work: what the check read before a
+    // save is not read again, work that a save would cut is let finish, and a table is counted once for
+    // all its indexes in each state of the file. Beside a program that saves all the time, the check
+    // reads the file's pages little more than twice as often as alone (once walking them, once counting
+    // what others changed meanwhile; a table counted again for each of its four indexes makes it five
+    // times), and every save goes in.
+    void anotherProgramsSavesCostTheCheckLittle() {
+        const QString path = box.path(QStringLiteral("busy.db3"));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); CREATE TABLE tblPermit (PermitID INTEGER "
+            "PRIMARY KEY, Note TEXT NOT NULL, Gear INTEGER, Unit INTEGER, Week INTEGER, Crew INTEGER); "
+            "CREATE INDEX idxPermitGear ON tblPermit (Gear); CREATE INDEX idxPermitUnit ON tblPermit "
+            "(Unit); CREATE INDEX idxPermitWeek ON tblPermit (Week); CREATE INDEX idxPermitCrew ON "
+            "tblPermit (Crew); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+            "+ 1 FROM n WHERE i < 50000) SELECT i, printf('%.300c', 'n'), i % 3, i % 5, i % 52, i % 7 "
+            "FROM n;");
+        const auto checked = [&] {
+            ::utime(QFile::encodeName(path).constData(), nullptr);
+            const auto check = detail::FileCheck::of(path, true);
+            return check->wait() ? check->pagesRead() : -1;
+        };
+        const qint64 alone = checked();
+        QVERIFY(alone > 0);
+
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 2,
+                                             2000);
+        const qint64 beside = checked();
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
+        QVERIFY2(beside > 0 && beside <= 3 * alone,
+                 qPrintable(QStringLiteral("%1 pages read beside %2 saves, %3 alone")
+                                .arg(beside)
+                                .arg(saves.saved)
+                                .arg(alone)));
+    }
+
     // Files of the program's own or an older layout open; one made by a newer version does not.
     void openRefusesAFileOfANewerVersion() {
         QCOMPARE(DBEngine::surveySchemaVersion(), SurveySchema::schemaVersion());

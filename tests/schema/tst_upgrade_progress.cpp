@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using dao::DBEngine;
 
@@ -76,6 +77,10 @@ private slots:
                                            testsupport::finishedOutputScript(6000) +
                                            QStringLiteral("COMMIT;"));
         UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        // Checked at its open (the wait for a check in the background has a test of its own).
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(std::numeric_limits<qint64>::max());
 
         // The program's main window, with a button the user clicks while the file is brought up to date.
         QWidget main;
@@ -128,6 +133,54 @@ private slots:
             0);
         QTest::mouseClick(main.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSave);
         QCOMPARE(clicks, 1);
+    }
+
+    // An open that brings a big file up to date (its layout, or the summaries an earlier version's run
+    // left out) waits first for the file's check for damage, which runs in the background: meanwhile
+    // the window says that it waits for the check, with the check's progress, and then that it brings
+    // the file up to date.
+    void anUpgradeThatWaitsForTheCheckSaysSo_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("an older layout") << 2;
+        QTest::newRow("summaries left out") << 3;
+    }
+    void anUpgradeThatWaitsForTheCheckSaysSo() {
+        QFETCH(const int, version);
+        const QString path = m_dir.filePath(QStringLiteral("v%1-checked.db3").arg(version));
+        testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(version) +
+                                           testsupport::finishedOutputScript(6000) +
+                                           QStringLiteral("COMMIT;"));
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(0);
+
+        ProgressWatch watch;
+        watch.start();
+        DBEngine::CreateWorkspace().OpenDatabase(path).Close();
+        watch.stop();
+
+        const QString checking = QStringLiteral(
+            "Checking the survey database for damage before bringing it up to date for this version of "
+            "Vostra.  Please wait...");
+        const QString updating = QStringLiteral(
+            "Bringing the survey database up to date for this version of Vostra.  Please wait...");
+        QVERIFY2(!watch.texts.isEmpty() && watch.texts.first().startsWith(checking),
+                 qPrintable(watch.texts.value(0)));
+        QList<int> checkPercents, updatePercents;
+        for (int i = 0; i < watch.texts.size(); ++i) {
+            QVERIFY(watch.texts[i].endsWith(path));
+            (watch.texts[i].startsWith(checking) ? checkPercents : updatePercents) << watch.percents[i];
+            // The check comes first, whole.
+            if (i > 0 && watch.texts[i].startsWith(checking))
+                QVERIFY(watch.texts[i - 1].startsWith(checking));
+        }
+        QVERIFY2(checkPercents.last() > 0, "the wait for the check showed no progress");
+        QVERIFY(std::is_sorted(checkPercents.begin(), checkPercents.end()));
+        QVERIFY(!updatePercents.isEmpty());
+        QVERIFY(watch.texts.last().startsWith(updating));
+        QVERIFY(std::is_sorted(updatePercents.begin(), updatePercents.end()));
+        QVERIFY(!UpdateProgressWindow::shown());
     }
 
     // A save made soon after a big file was opened waits for the file's check for damage, which runs in

@@ -41,10 +41,8 @@ CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 pati
                 return 1;
             }
             if (pieces->m_uncut || !pieces->m_open) return 0;
-            if (pieces->m_end == End::Writer || pieces->writerCame()) {
-                pieces->m_end = End::Writer;
-                return 1;
-            }
+            // A writer ends the piece once the statement under way is done (goOn tells).
+            if (pieces->m_end == End::Running && pieces->writerWaits()) pieces->m_end = End::Writer;
             if (pieces->m_piece.elapsed() <= kLongestMs) return 0;
             pieces->m_end = End::TimeUp;
             return 1;
@@ -97,8 +95,10 @@ qint64 CheckPieces::pragma(const char* sql, int& rc, QByteArray* text) {
     return value;
 }
 
-int CheckPieces::begin(qint64 limitMs) {
+int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
     m_end = End::Running;
+    m_holdMs = holdMs;
+    m_writerCame = false;
     // A piece begun after one that met no lock starts the patience over.
     if (!m_lockedPiece) m_lockedPieces.invalidate();
     m_lockedPiece = false;
@@ -183,6 +183,11 @@ bool CheckPieces::writerCame() {
     return came;
 }
 
+bool CheckPieces::writerWaits() {
+    if (!m_writerCame && writerCame()) m_writerCame = true;
+    return m_writerCame && m_piece.elapsed() >= m_holdMs;
+}
+
 bool CheckPieces::goOn() {
     if (m_end != End::Running) return false;
     if (m_stop.load()) {
@@ -190,7 +195,7 @@ bool CheckPieces::goOn() {
         return false;
     }
     if (m_uncut) return true;
-    if (writerCame()) {
+    if (writerWaits()) {
         m_end = End::Writer;
         return false;
     }

@@ -18,7 +18,9 @@ namespace dao::detail {
 // Whether a writer has begun is told by SQLite's own handle of the file (its reserved-lock test),
 // so no other descriptor of the file is ever opened. A writer that already held the file when a
 // piece began cannot be told from one that goes on holding it; such a writer's commit waits for
-// at most one piece, which is why pieces are short.
+// at most one piece, which is why pieces are short. A statement under way when a writer begins is
+// let finish (statements are sized to some milliseconds, and are ended at kLongestMs whatever
+// happens): ended halfway, its work would be done again after every commit of the writer.
 //
 // A lock met is a wait, never a verdict: a piece that meets one waits (in steps of a millisecond,
 // so that it gets in between the saves of several programs) and tries again, for as long as the
@@ -35,9 +37,10 @@ public:
     CheckPieces& operator=(const CheckPieces&) = delete;
 
     // Begins a piece that yields after `limitMs` (-1: a piece that cannot be cut, which yields only
-    // to a writer); SQLITE_OK, or the (extended) code of the call that kept it from reading the
-    // file, with its message in error().
-    int begin(qint64 limitMs = kPieceMs);
+    // to a writer), and to a writer not before it has run `holdMs` (work that is lost when it is
+    // cut: the writer's commit then waits that long at most); SQLITE_OK, or the (extended) code of
+    // the call that kept it from reading the file, with its message in error().
+    int begin(qint64 limitMs = kPieceMs, qint64 holdMs = 0);
     // Ends the piece's read transaction (statements of the piece must be reset first).
     void end();
     const QString& error() const { return m_error; }
@@ -75,9 +78,14 @@ public:
     // before it is ended (a table's own check then goes by rows instead).
     static constexpr qint64 kPieceMs = 25;
     static constexpr qint64 kLongestMs = 200;
+    // How long work that is lost when it is cut keeps a writer waiting, at most: a small part of
+    // the 2 s another program's save waits for a lock.
+    static constexpr qint64 kHoldMs = 100;
 
 private:
     bool writerCame();
+    // Whether a writer that began during the piece is to be let in now.
+    bool writerWaits();
     qint64 pragma(const char* sql, int& rc, QByteArray* text = nullptr);
     static int waitForLock(void* self, int count);
 
@@ -91,6 +99,8 @@ private:
     bool m_writerOutwaited = false; // a writer held the file longer than the check waits
     bool m_uncut = false;
     qint64 m_limitMs = kPieceMs;
+    qint64 m_holdMs = 0;
+    bool m_writerCame = false; // a writer began during the piece
     bool m_open = false;
     End m_end = End::Running;
     qint64 m_dataVersion = -1;

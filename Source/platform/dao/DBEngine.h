@@ -55,7 +55,9 @@ public:
     // that asked for it, while SQLite works on another), so that its windows can say so and go on
     // painting. Nothing is told unless a program sets a notice.
     struct UpdateProgress {
-        enum class Work { Update, Check, Compact };
+        // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
+        // waits for it (both with the check's progress).
+        enum class Work { Update, Check, CheckBeforeUpdate, Compact };
         QString path;
         int percent = 0;
         bool done = false;

@@ -25,9 +25,13 @@ std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
 // SQLite checks this much in some twenty milliseconds.
 std::atomic<qint64> g_wholeTableLimit{2LL * 1024 * 1024};
 
-// A piece that cannot be cut (a small table's own check, counting an index) and was interrupted
-// by other programs' writes this often runs once without stepping aside.
+// A piece that cannot be cut (a small table's own check) and was interrupted this often runs once
+// without stepping aside.
 constexpr int kInterruptionsOfAPiece = 20;
+// Counts of a table and its indexes that another program's save cut (after they had held it back a
+// moment) this often are made once without stepping aside: they take longer than the time between
+// its saves, and would be cut again every time.
+constexpr int kCutsOfACount = 2;
 // A file whose tables another program keeps changing under the check.
 constexpr int kLayoutChanges = 5;
 
@@ -300,11 +304,12 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
     const auto goOn = [&pieces] { return pieces.goOn(); };
     if (!pieces.file()) return unreadable(QStringLiteral("the file's handle could not be reached"));
     PageWalk walk(pieces.file());
+    const auto countPages = qScopeGuard([&] { m_pagesRead += walk.pagesRead(); });
     // Begins a piece; false (with the outcome) when it could not, the tables changed, or the file
     // is read through a write-ahead log.
     Outcome fault;
-    const auto begin = [&](qint64 limitMs) {
-        const int rc = pieces.begin(limitMs);
+    const auto begin = [&](qint64 limitMs, qint64 holdMs = 0) {
+        const int rc = pieces.begin(limitMs, holdMs);
         if (rc != SQLITE_OK) {
             // SQLite could not read the file: a header it cannot take is damage, whatever it said.
             const QString header = CheckPieces::isLock(rc) ? QString() : PageWalk::headerFault(pieces.file());
@@ -485,33 +490,45 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             if (rows > 0) tell(pages, double(table.rows->rowsChecked()) / double(rows));
         }
         // An index with more entries than its table has rows holds entries of no row: the rows
-        // found their own, so the counts must agree. Counted in one state of the file: while the
-        // pages were walked when nobody committed, else in a piece of their own.
-        for (std::size_t i = 0; i < table.indexTrees.size(); ++i) {
-            const std::size_t index = table.indexTrees[i];
-            qint64 rows = walk.entriesOf(table.tree);
-            qint64 entries = walk.entriesOf(index);
-            const bool counted =
-                walk.countedIn(table.tree) != 0 && walk.countedIn(table.tree) == walk.countedIn(index);
-            for (int interrupted = 0; !counted;) {
-                if (!begin(-1)) return fault;
-                pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
-                rows = walk.count(table.tree, goOn);
-                entries = rows < 0 ? -1 : walk.count(index, goOn);
-                pieces.end();
-                pieces.setUncut(false);
-                if (pieces.stopped()) return stopped();
-                if (rows >= 0 && entries >= 0) break;
-                if (walk.step() == PageWalk::Step::Damaged) return damage(walk.finding());
-                if (walk.step() == PageWalk::Step::Failed) return unreadable(walk.finding());
-                ++interrupted;
+        // found their own, so the counts must agree, counted in one state of the file: while the
+        // pages were walked when nobody committed, else in pieces of their own, the table once for
+        // all its indexes in each state. Counting lets a writer wait a moment before it yields (cut,
+        // what was not counted in that state is counted again after the writer's commit); counts
+        // that take longer than the time between another program's saves are made without
+        // stepping aside, a table with one index at a time.
+        std::vector<std::size_t> uncounted = table.indexTrees;
+        for (int interrupted = 0;;) {
+            for (auto it = uncounted.begin(); it != uncounted.end();) {
+                qint64 rows = -1;
+                qint64 entries = -1;
+                if (!walk.countedTogether(table.tree, *it, rows, entries)) {
+                    ++it;
+                    continue;
+                }
+                if (rows != entries)
+                    return damage(QStringLiteral("index %1 holds %2 entries for the %3 rows of %4")
+                                      .arg(trees[*it].name)
+                                      .arg(entries)
+                                      .arg(rows)
+                                      .arg(table.name));
+                it = uncounted.erase(it);
             }
-            if (rows != entries)
-                return damage(QStringLiteral("index %1 holds %2 entries for the %3 rows of %4")
-                                  .arg(trees[index].name)
-                                  .arg(entries)
-                                  .arg(rows)
-                                  .arg(table.name));
+            if (uncounted.empty()) break;
+            if (!begin(-1, CheckPieces::kHoldMs)) return fault;
+            const bool uncut = interrupted >= kCutsOfACount;
+            pieces.setUncut(uncut);
+            bool counted = walk.count(table.tree, goOn) >= 0;
+            // Without stepping aside a piece counts the table with one index, so that another
+            // program's save waits no longer than that.
+            for (std::size_t i = 0; counted && i < uncounted.size() && !(uncut && i == 1); ++i)
+                counted = walk.count(uncounted[i], goOn) >= 0;
+            pieces.end();
+            pieces.setUncut(false);
+            if (pieces.stopped()) return stopped();
+            if (counted) continue;
+            if (walk.step() == PageWalk::Step::Damaged) return damage(walk.finding());
+            if (walk.step() == PageWalk::Step::Failed) return unreadable(walk.finding());
+            ++interrupted;
         }
     }
     return {State::Passed, 0, QString()};

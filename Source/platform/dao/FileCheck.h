@@ -64,6 +64,9 @@ public:
     long failureNumber() const;
     // How far a running check has got, in percent (a rough share of the work).
     int percent() const { return m_percent.load(std::memory_order_relaxed); }
+    // The pages of the file the check has read itself so far (its rows are read through SQLite),
+    // each time it read them: what another program's saves cost it.
+    qint64 pagesRead() const { return m_pagesRead.load(std::memory_order_relaxed); }
 
     struct Identity {
         qint64 size = -1;
@@ -112,6 +115,7 @@ private:
     std::atomic<bool> m_passed{false};
     std::atomic<bool> m_stop{false};
     mutable std::atomic<int> m_percent{0};
+    mutable std::atomic<qint64> m_pagesRead{0};
     sqlite3* m_db = nullptr; // the check's own connection while it runs (guarded by m_mutex)
     std::thread m_thread;
 };

@@ -153,6 +153,7 @@ QString PageWalk::headerFault(sqlite3_file* file) {
 
 bool PageWalk::readBytes(quint32 page, int offset, int length, unsigned char* into) {
     const sqlite3_int64 at = sqlite3_int64(page - 1) * m_pageSize + offset;
+    m_pagesRead += std::max<qint64>(1, length / qint64(m_pageSize));
     const int rc = m_file->pMethods->xRead(m_file, into, length, at);
     if (rc == SQLITE_OK) return true;
     if (rc == SQLITE_IOERR_SHORT_READ)
@@ -198,6 +199,7 @@ PageWalk::Step PageWalk::start(std::vector<Tree> trees) {
     m_pages.assign(m_trees.size(), 0);
     m_entries.assign(m_trees.size(), 0);
     m_countedIn.assign(m_trees.size(), 0);
+    m_counted.assign(m_trees.size(), Counted());
     m_tree = 0;
     m_treeStarted = false;
     m_path.clear();
@@ -559,6 +561,7 @@ PageWalk::Step PageWalk::walk(const std::function<bool()>& goOn) {
             if (m_treeStarted) {
                 // Walked to its end: its count holds when nobody committed meanwhile.
                 if (m_countedIn[t] != m_epoch) m_countedIn[t] = 0;
+                if (m_countedIn[t] != 0) m_counted[t] = {m_epoch, m_entries[t]};
                 ++m_tree;
                 m_treeStarted = false;
                 continue;
@@ -653,9 +656,20 @@ PageWalk::Step PageWalk::walkFreeList() {
     return Step::Done;
 }
 
+bool PageWalk::countedTogether(std::size_t a, std::size_t b, qint64& entriesOfA, qint64& entriesOfB) const {
+    if (a >= m_counted.size() || b >= m_counted.size() || m_counted[a].epoch == 0 ||
+        m_counted[a].epoch != m_counted[b].epoch)
+        return false;
+    entriesOfA = m_counted[a].entries;
+    entriesOfB = m_counted[b].entries;
+    return true;
+}
+
 qint64 PageWalk::count(std::size_t tree, const std::function<bool()>& goOn) {
     m_step = Step::Done;
     if (tree >= m_trees.size()) return -1;
+    // Counted in this state of the file already: a table with several indexes is counted once.
+    if (m_counted[tree].epoch == m_epoch) return m_counted[tree].entries;
     if (m_layoutRead != m_epoch && readLayout() != Step::Done) return -1;
     const bool table = m_trees[tree].table;
     const quint32 owner = quint32(tree) + 1;
@@ -715,6 +729,7 @@ qint64 PageWalk::count(std::size_t tree, const std::function<bool()>& goOn) {
         }
         level = std::move(next);
     }
+    m_counted[tree] = {m_epoch, entries};
     return entries;
 }
 

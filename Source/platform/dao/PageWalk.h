@@ -48,10 +48,14 @@ public:
     // Walks the free list and settles what it shares with the trees; one call, in one read
     // transaction.
     Step walkFreeList();
-    // The entries of one tree counted in one read transaction: rows of a table, entries of an
-    // index. Reads only what counting needs. -1 when `goOn` said stop, or (step() tells) the tree
-    // is damaged or could not be read.
+    // The entries of one tree counted in one state of the file: rows of a table, entries of an
+    // index. Reads only what counting needs, and nothing when the tree was counted (or walked
+    // whole) since others last committed. -1 when `goOn` said stop, or (step() tells) the tree is
+    // damaged or could not be read.
     qint64 count(std::size_t tree, const std::function<bool()>& goOn);
+    // The entries of two trees as counted in one and the same state of the file; false when they
+    // were not.
+    bool countedTogether(std::size_t a, std::size_t b, qint64& entriesOfA, qint64& entriesOfB) const;
     Step step() const { return m_step; }
 
     // Pages of each tree as walked (overflow pages included).
@@ -63,11 +67,12 @@ public:
             pages += p;
         return pages;
     }
-    // The entries of a tree as the walk counted them, and the state of the file they were counted
-    // in (0 when others committed while the tree was walked).
+    // The entries of a tree as the walk counted them (in more than one state of the file when
+    // others committed meanwhile).
     qint64 entriesOf(std::size_t tree) const { return tree < m_entries.size() ? m_entries[tree] : -1; }
-    quint32 countedIn(std::size_t tree) const { return tree < m_countedIn.size() ? m_countedIn[tree] : 0; }
     quint32 epoch() const { return m_epoch; }
+    // Pages read so far (of the trees, the free list and the counts), each time it was read.
+    qint64 pagesRead() const { return m_pagesRead; }
     // What was found when a step answered Damaged, or why it failed.
     const QString& finding() const { return m_finding; }
 
@@ -120,7 +125,12 @@ private:
     std::vector<Tree> m_trees;
     std::vector<qint64> m_pages;
     std::vector<qint64> m_entries;
-    std::vector<quint32> m_countedIn;
+    std::vector<quint32> m_countedIn; // the state a tree's walk began in; 0 when others committed since
+    struct Counted {
+        quint32 epoch = 0; // the state of the file the count holds for; 0: none
+        qint64 entries = 0;
+    };
+    std::vector<Counted> m_counted;
     std::vector<Claim> m_claims;
     std::size_t m_tree = 0;
     std::vector<Frame> m_path;
@@ -133,6 +143,7 @@ private:
     std::vector<unsigned char> m_other;
     QString m_finding;
     Step m_step = Step::Done; // what the last damage or failure made of the step
+    qint64 m_pagesRead = 0;
 };
 
 } // namespace dao::detail

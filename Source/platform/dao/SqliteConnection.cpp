@@ -49,6 +49,13 @@ public:
         m_percent = percent;
         DBEngine::tellUpdate({m_path, percent, false, m_work});
     }
+    // The work waits for the file's check for damage, which has got so far; the work's own progress
+    // stays where it was.
+    void checkAt(int percent) {
+        m_told = true;
+        DBEngine::tellUpdate(
+            {m_path, percent, false, m_work == Work::Update ? Work::CheckBeforeUpdate : m_work});
+    }
     int percent() const { return m_percent; }
 
 private:
@@ -254,10 +261,11 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
                                     "the program, but an estimate is being run on it by another user or "
                                     "program; it was left as it was.")
                          .arg(m_path)));
-    notice.at(0);
     // The upgrade writes: it waits for the check of the file, and a damaged file is not upgraded. The
-    // check of a big file runs in the background meanwhile; the program goes on saying what it waits for.
-    waitForCheck(notice, false);
+    // check of a big file runs in the background meanwhile; the program says that it waits for it, and
+    // how far it has got.
+    waitForCheck(notice);
+    notice.at(0);
     if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
@@ -280,10 +288,10 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
     }
 }
 
-void SqliteConnection::waitForCheck(UpdateNotice& notice, bool showProgress) const {
+void SqliteConnection::waitForCheck(UpdateNotice& notice) const {
     for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
          check = currentCheck()) {
-        notice.at(showProgress ? check->percent() : notice.percent());
+        notice.checkAt(check->percent());
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
@@ -292,14 +300,14 @@ void SqliteConnection::awaitCheckTold() const {
     const auto check = currentCheck();
     if (!check || check->state() != FileCheck::State::Running) return;
     UpdateNotice notice(m_path, UpdateNotice::Work::Check);
-    waitForCheck(notice, true);
+    waitForCheck(notice);
 }
 
 void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
     const std::vector<std::int32_t> estimates = StoredSummaries::missing(m_db);
     if (estimates.empty()) return;
     // Storing them writes, which waits for the check of a big file.
-    waitForCheck(notice, false);
+    waitForCheck(notice);
     const int from = notice.percent();
     const double each = double(100 - from) / double(estimates.size());
     for (std::size_t i = 0; i < estimates.size(); ++i) {

@@ -105,9 +105,9 @@ private:
     // The summaries of finished estimates without any, an estimate at a time; raises
     // SurveySchema::UpgradeError.
     void storeMissingSummaries(UpdateNotice& notice);
-    // Waits while the file's check runs, telling `notice` on every look: the check's own progress, or
-    // (showProgress false) the notice's as it stands.
-    void waitForCheck(UpdateNotice& notice, bool showProgress) const;
+    // Waits while the file's check runs, telling `notice` on every look that its work waits for the
+    // check, and how far the check has got.
+    void waitForCheck(UpdateNotice& notice) const;
     // The error to raise for a failure of the summaries' work.
     AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;

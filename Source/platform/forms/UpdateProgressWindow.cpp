@@ -81,6 +81,12 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         what =
             QStringLiteral("Checking the survey database for damage before its first save.  Please wait...");
         break;
+    case Work::CheckBeforeUpdate:
+        what =
+            QStringLiteral("Checking the survey database for damage before bringing it up to date for this "
+                           "version of %1.  Please wait...")
+                .arg(program);
+        break;
     case Work::Compact:
         what = QStringLiteral("Compacting database.  Please wait...");
         break;
