@@ -366,8 +366,10 @@ void frmMain::savePlacement() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    // While the companion runs the window takes nothing, not even its close box.
-    if (m_waitingForCompanion) {
+    // While the companion runs the window takes nothing, not even its close box; nor while a run
+    // goes on: the exit question would open (and wait for the user) in the middle of the run's
+    // work, where it lets the windows paint, with the survey file perhaps held for its read.
+    if (m_waitingForCompanion || m_commandsBlocked) {
         event->ignore();
         return;
     }

@@ -14,9 +14,10 @@
 //     read transaction): the ratio is the start's cost beside the least any read of those rows costs;
 //   - the longest stretch of the start without a yield to the window system (the window paints);
 //   - five runs beside another program that saves a catch interview every 200 ms with a 2 s lock wait:
-//     how many of its saves made while a start read got in, their longest wait, the same over the
-//     whole runs, and how the start read (passes, pieces ended for the other program, the longest the
-//     other program waited on the start); then the former start five times beside it;
+//     how many of its saves begun while a start read got in and their longest wait, how the start read
+//     (passes, pieces ended for the other program, the longest the other program waited on the start),
+//     and the saves begun while the runs went on (the output the benchmark deletes between two runs
+//     holds the file as long as that takes); then the former start five times beside it;
 //   - the load average before and after.
 
 #include "EstimationRun.h"
@@ -92,6 +93,7 @@ public:
     void yieldToEvents() override {
         if (m_since.isValid()) m_yields.push_back(m_since.nsecsElapsed());
     }
+    void yieldWhileWaiting() override { yieldToEvents(); }
     // The longest stretch without a yield in the first `ms` after the run began.
     double longestGapMs(double ms) const {
         qint64 last = 0;
@@ -135,6 +137,7 @@ struct Start {
     dao::SharedRead::Figures read;
     double longestGapMs = 0.0;
     qint64 began = 0, ended = 0; // the read, on the clock every process shares
+    qint64 runEnded = 0;         // the run
 };
 
 // The whole run; the start's figures.
@@ -147,6 +150,7 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         RunOptions options;
         EstimationRun run(ws, db, host, options);
         s.outcome = run.ESTIMATE(estimateId);
+        s.runEnded = monotonicNs();
         s.read = run.startRead();
         s.longestGapMs = host.longestGapMs(double(s.read.milliseconds));
         s.began = host.began;
@@ -343,16 +347,15 @@ private:
     QProcess m_process;
 };
 
-// How many saves got in and the longest wait, of those that overlapped one of the stretches (all when
-// none is given).
+// How many saves got in and the longest wait, of those begun in one of the stretches.
 QString savesText(const std::vector<Colleague::Save>& saves,
                   const std::vector<std::pair<qint64, qint64>>& during) {
     int in = 0, all = 0;
     double longest = 0.0;
     for (const Colleague::Save& s : saves) {
-        bool counts = during.empty();
+        bool counts = false;
         for (const auto& [from, to] : during)
-            counts = counts || (s.began < to && s.ended > from);
+            counts = counts || (s.began >= from && s.began < to);
         if (!counts) continue;
         ++all;
         if (s.in) ++in;
@@ -456,7 +459,7 @@ int benchmark(const QString& given, std::int32_t estimateId) {
     {
         Colleague colleague(path, kSave);
         std::vector<double> shared;
-        std::vector<std::pair<qint64, qint64>> during;
+        std::vector<std::pair<qint64, qint64>> starts, runs;
         int passes = 0, aside = 0;
         qint64 hold = 0;
         bool completed = true;
@@ -464,21 +467,24 @@ int benchmark(const QString& given, std::int32_t estimateId) {
             const Start s = newStart(path, estimateId);
             completed = completed && s.outcome == RunOutcome::Completed;
             shared.push_back(double(s.read.milliseconds));
-            during.emplace_back(s.began, s.ended);
+            starts.emplace_back(s.began, s.ended);
+            runs.emplace_back(s.began, s.runEnded);
             passes = std::max(passes, s.read.passes);
             aside += s.read.steppedAside;
             hold = std::max(hold, s.read.longestHoldMs);
         }
         const std::vector<Colleague::Save> saves = colleague.stop();
         out << QStringLiteral(
-                   "beside a program saving every 200 ms (2 s wait), 5 runs: during the starts %1; "
-                   "the start %2 (median), at most %3 passes, %4 pieces ended for the saves, the "
-                   "longest a save waited on the start %5 ms; over the whole runs %6; runs %7")
-                   .arg(savesText(saves, during), figure(median(shared)))
+                   "beside a program saving every 200 ms (2 s wait), 5 runs: of the saves begun while a "
+                   "start read %1; the start %2 (median), at most %3 passes, %4 pieces ended for the "
+                   "saves, the longest a save waited on the start %5 ms; of those begun while a run "
+                   "went on %6; runs %7")
+                   .arg(savesText(saves, starts), figure(median(shared)))
                    .arg(passes)
                    .arg(aside)
                    .arg(hold)
-                   .arg(savesText(saves, {}), QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
+                   .arg(savesText(saves, runs),
+                        QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
             << Qt::endl;
     }
     {
@@ -492,7 +498,8 @@ int benchmark(const QString& given, std::int32_t estimateId) {
         }
         const std::vector<Colleague::Save> saves = colleague.stop();
         out << QStringLiteral(
-                   "the former start beside it, 5 times: during the starts %1; the start %2 (median)")
+                   "the former start beside it, 5 times: of the saves begun while it read %1; the start %2 "
+                   "(median)")
                    .arg(savesText(saves, during), figure(median(former)))
             << Qt::endl;
     }

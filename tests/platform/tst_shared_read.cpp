@@ -44,7 +44,7 @@ class TestSharedRead : public QObject {
 private slots:
     // Another program moves an amount from the first row of the table to its last, in one save, every
     // few milliseconds, waiting 2 s for locks as a window does. A read of every row, slowed so that it
-    // takes about half a second, adds the amounts up: the sum is the table's total (every row comes
+    // takes a fifth of a second or so, adds the amounts up: the sum is the table's total (every row comes
     // from one state of the file), the read had to begin again (the saves got in while it read), and
     // none of the saves was refused.
     void aReadKeepsOneStateWhileAnotherProgramSaves() {
@@ -67,11 +67,9 @@ private slots:
             lastId = st.columnInt(0);
             sum += st.columnInt(1);
             ++rows;
-            spin(25);
+            spin(10);
         };
-        int yields = 0;
         SharedRead read(ws, db);
-        read.setYield([&] { ++yields; });
 
         testsupport::OtherProcessSaver saver(
             path,
@@ -95,7 +93,6 @@ private slots:
         QCOMPARE(sum, qint64(kRows) * kAmount);
         QVERIFY2(read.figures().passes > 1, qPrintable(QString::number(read.figures().passes)));
         QVERIFY(read.figures().steppedAside > 0);
-        QVERIFY(yields > 0);
         QCOMPARE(saves.refused, 0);
         QVERIFY(saves.saved > 0);
         QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt(),
@@ -105,7 +102,7 @@ private slots:
 
     // Alone on the file, a read is one pass in one read transaction, whatever the rowids: every row in
     // rowid order across windows, empty tables and far-apart rowids included; a failing query leaves
-    // no transaction behind.
+    // no transaction behind; the windows paint while it reads.
     void aReadAloneIsOnePass() {
         const QString path = box.path(QStringLiteral("sparse.db3"));
         testsupport::createBareDatabase(
@@ -162,10 +159,14 @@ private slots:
             spin(2);
         };
         SharedRead denseRead(ws, db);
+        int yields = 0;
+        denseRead.setYield([&] { ++yields; });
         denseRead.read({dense}, [] {});
         QCOMPARE(count, qint64(60000));
         QVERIFY(inOrder);
         QCOMPARE(denseRead.figures().passes, 1);
+        // Nobody waits for the file: the windows are let paint while it reads.
+        QVERIFY(yields > 0);
     }
 
     // Another program that holds the write lock and does not commit does not keep the read waiting: it

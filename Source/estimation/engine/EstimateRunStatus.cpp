@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -248,10 +249,17 @@ double msSince(Clock::time_point t) {
 // A statement of the removal takes about this long, whatever a row costs here (tables differ, and so
 // does one table as the cache fills), so that the caller's windows paint several times a second.
 constexpr double kPartMs = 50;
-// A transaction of the removal is committed once it has held the file this long, as a run's is, and
-// the file is then left free for kGiveWay: long enough for another user's save that waits in SQLite's
-// own busy wait (sleeps of up to 100 ms) to wake inside the gap.
-constexpr auto kHoldAtMost = std::chrono::milliseconds(250);
+// A transaction of the removal is committed once its statements have removed this many rows (some
+// 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
+// another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside the
+// gap. Counted in rows done, not in time passed: on a busy machine the same rows take several times as
+// long, and a transaction ended by the clock would multiply the transactions, their commits and the
+// gaps between them, until the removal took several times as long as one transaction did.
+constexpr double kRowsPerTransaction = 300000;
+// But no transaction holds the file longer than this, so that another user's save, which waits 2 s
+// for a lock, gets in even on a machine so busy that the rows of one transaction take seconds: only
+// there do the transactions grow in number, each of them long beside its commit and the gap after it.
+constexpr double kHoldAtMostMs = 1000;
 // A wait for another user's lock is cut into slices of this length, between which the windows paint.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 
@@ -290,11 +298,17 @@ public:
             m_secureDelete = sqlite3_column_int(statement, 0);
         sqlite3_finalize(statement);
         if (m_secureDelete > 0) sqlite3_exec(handle, "PRAGMA secure_delete = 0", nullptr, nullptr, nullptr);
+        statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "PRAGMA foreign_keys", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            m_foreignKeys = sqlite3_column_int(statement, 0) != 0;
+        sqlite3_finalize(statement);
     }
     ~RemovalConnection() {
         if (!m_conn) return;
         sqlite3* handle = m_conn->handle();
         sqlite3_busy_timeout(handle, m_restoreMs);
+        checkReferences(true);
         if (m_secureDelete > 0)
             sqlite3_exec(handle,
                          m_secureDelete == 1 ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = FAST",
@@ -302,6 +316,16 @@ public:
     }
     RemovalConnection(const RemovalConnection&) = delete;
     RemovalConnection& operator=(const RemovalConnection&) = delete;
+
+    // Whether the connection checks foreign keys, as it did before, between transactions (SQLite
+    // ignores the setting inside one). The rows of the output tables go with it off: no table refers
+    // to them, so that their removal can break no reference, and SQLite's bookkeeping of the
+    // references of each row removed costs more than the removal itself.
+    void checkReferences(bool on) {
+        if (m_conn && m_foreignKeys)
+            sqlite3_exec(m_conn->handle(), on ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF",
+                         nullptr, nullptr, nullptr);
+    }
 
 private:
     static int onBusy(void* self, int attempt) {
@@ -316,6 +340,7 @@ private:
     std::shared_ptr<dao::detail::SqliteConnection> m_conn;
     int m_restoreMs;
     int m_secureDelete = 0;
+    bool m_foreignKeys = false;
     Clock::time_point m_since;
 };
 
@@ -372,7 +397,7 @@ void OutputRemoval::write(const RunMark* mark, const std::function<void()>& stat
 }
 
 void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::function<void()>& lastWrite) {
-    const RemovalConnection connection(m_workspace, m_db);
+    RemovalConnection connection(m_workspace, m_db);
     m_begun = false;
     m_shown = 0;
     dao::Database& db = m_db;
@@ -455,15 +480,25 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
     Place done;
     if (!spans.empty()) done.from = spans.front().first;
     settle(done);
-    double rowsPerMs = 0; // measured on the statements so far
+    // A statement removes the rows of kPartMs at the slowest pace (rows a millisecond) of the last few
+    // statements: on a busy machine the same rows take from one to ten times as long from one statement
+    // to the next, and one sized after a statement that happened to run undisturbed would keep the
+    // windows from painting for half a second. And it removes at most twice the rows of the one before,
+    // so that the first few, measured on little, do not overshoot. Small statements cost little more:
+    // what costs is the transactions, which the rows done bound.
+    std::array<double, 8> paces{};
+    std::size_t statements = 0;
+    double rowsPerMs = 0, lastRows = 0;
+    connection.checkReferences(false);
     while (done.span < spans.size()) {
         Place at;
         write(mark, [&] {
             at = done;
             const Clock::time_point began = Clock::now();
+            double rowsDone = 0;
             do {
                 Span& span = spans[at.span];
-                const double rows = rowsPerMs > 0 ? rowsPerMs * kPartMs : 5000.0;
+                const double rows = rowsPerMs > 0 ? std::min(rowsPerMs * kPartMs, 2 * lastRows) : 5000.0;
                 const qint64 replicates = std::clamp<qint64>(qint64(rows / double(span.rowsPerReplicate)), 1,
                                                              span.last - at.from + 1);
                 const Clock::time_point start = Clock::now();
@@ -473,23 +508,27 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
                     {id, at.from, at.from + replicates});
                 const double gone = double(db.RecordsAffected());
                 const double ms = std::max(msSince(start), 0.1);
+                rowsDone += gone;
                 at.from += replicates;
                 at.rowsGone += double(span.rowsPerReplicate) * double(replicates);
                 settle(at);
                 if (gone > 0) {
-                    // A statement that took long (a busy disk, a cache spill) makes the next ones smaller at
-                    // once; a quick one lets them grow by half at most.
-                    const double rate = gone / ms;
-                    rowsPerMs = rowsPerMs > 0 ? std::min(rate, rowsPerMs * 1.5) : rate;
+                    lastRows = gone;
+                    paces[statements++ % paces.size()] = gone / ms;
+                    rowsPerMs =
+                        *std::min_element(paces.begin(), paces.begin() + std::min(statements, paces.size()));
                 }
                 const int percent = rowsToGo > 0 ? int(std::min(99.0, 100.0 * at.rowsGone / rowsToGo)) : 99;
                 m_shown = std::max(m_shown, percent);
                 step();
-            } while (at.span < spans.size() && Clock::now() - began < kHoldAtMost);
+            } while (at.span < spans.size() && rowsDone < kRowsPerTransaction &&
+                     msSince(began) < kHoldAtMostMs);
         });
         done = at;
         giveWay();
     }
+
+    connection.checkReferences(true);
 
     // Last: what is left of the output, the status row, and (for a delete) the definition, together.
     write(mark, [&] {

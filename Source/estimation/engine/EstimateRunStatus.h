@@ -96,9 +96,13 @@ class RunMark;
 
 // Removes an estimate's output (the rows of every output table, the summaries too) and its status row:
 // the clear of an unfinished run, or the delete of the estimate with its definition. A big estimate's
-// results take seconds to go, so they go in transactions of a quarter of a second, each through the
-// write runner, with the file left free between them as a run leaves it, so that another user's save
-// that waits for the file gets in: nobody waits for the removal longer than for a run.
+// results take seconds to go, so they go in transactions of a fixed number of rows (some 0.2 s of work
+// on an idle machine, and never holding the file more than a second, however busy the machine), each
+// through the write runner, with the file left free between them as a run leaves it, so that another
+// user's save that waits for the file gets in: nobody waits for the removal longer than for a run. A
+// busy machine makes the transactions longer, not more. The whole takes no longer than one transaction
+// did: the rows of the output tables go without SQLite's bookkeeping of foreign keys, which no removal
+// of them can break.
 //
 // Nothing takes what is left part-way for a finished estimate: the first transaction makes the status
 // row say that the run did not finish, stored nothing, and that its output is being removed (deleted

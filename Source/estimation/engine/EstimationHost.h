@@ -33,6 +33,9 @@ public:
     virtual void setHourglass(bool on) = 0;
     // Lets the windows repaint and deliver their events.
     virtual void yieldToEvents() {}
+    // The same between the run's steps: while it reads the survey at its start, or waits for its own
+    // writer to catch up, so that the windows go on painting and showing the progress meanwhile.
+    virtual void yieldWhileWaiting() {}
     // Repaints the main window at once.
     virtual void repaintMainWindow() {}
     // Compacts the open database (the run has committed everything before).

@@ -263,7 +263,11 @@ struct EstimationRun::Impl {
         for (;;) {
             const std::optional<OutputQueue::Failure> failure = output->settle();
             catchUpProgress();
-            if (!failure) return;
+            if (!failure) {
+                // What the writer made last is shown before anything else the run says.
+                host.yieldWhileWaiting();
+                return;
+            }
             if (!failure->ofCall) throw failure->error;
             commitOutput();
             tell(*failure->texts, faultOf(failure->error));
@@ -1102,7 +1106,7 @@ struct EstimationRun::Impl {
             for (dao::SharedRead::Query& q : survey.rowQueries(st.gear, st.species, asked))
                 queries.push_back(std::move(q));
             dao::SharedRead read(workspace, database);
-            read.setYield([this] { host.yieldToEvents(); });
+            read.setYield([this] { host.yieldWhileWaiting(); });
             read.read(queries, [this] {
                 interviews->clearRows();
                 survey.clear();
@@ -1121,6 +1125,12 @@ struct EstimationRun::Impl {
         const std::int32_t estimateId = st.definition.EstimateID;
         writers->runStatus(estimateId, reps, 0, false);
         output = std::make_unique<OutputQueue>(*writers, writerThread, kGiveWay, [this] { giveWay(); });
+        // The draws may end well ahead of the writing: the window shows the passes written while it
+        // catches up, and paints.
+        output->setWhileWaiting([this] {
+            catchUpProgress();
+            host.yieldWhileWaiting();
+        });
         // The interviews' saved queries read on the connection the writer writes on.
         interviews->setBeforeQuery([this] {
             if (output) output->settle();

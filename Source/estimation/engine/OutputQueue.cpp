@@ -37,12 +37,24 @@ void OutputQueue::push(OutputCall&& call) {
     if (now || m_batch.size() >= kBatch) flush();
 }
 
+template <class Ready> void OutputQueue::awaitReady(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (!m_whileWaiting) {
+        m_ready.wait(lock, ready);
+        return;
+    }
+    while (!m_ready.wait_for(lock, kWaitStep, ready)) {
+        lock.unlock();
+        m_whileWaiting();
+        lock.lock();
+    }
+}
+
 void OutputQueue::flush() {
     if (m_batch.empty()) return;
     bool wake = false;
     {
         std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [&] { return m_queue.size() < kMostBatches || m_paused || m_stopping; });
+        awaitReady(lock, [&] { return m_queue.size() < kMostBatches || m_paused || m_stopping; });
         wake = m_queue.empty() && !m_busy;
         m_queue.push_back(std::move(m_batch));
         m_batch.clear();
@@ -59,7 +71,7 @@ std::optional<OutputQueue::Failure> OutputQueue::settle() {
     if (!threaded()) return m_paused ? m_failure : std::nullopt;
     flush();
     std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [&] { return !m_busy && (m_paused || m_queue.empty()); });
+    awaitReady(lock, [&] { return !m_busy && (m_paused || m_queue.empty()); });
     return m_paused ? m_failure : std::nullopt;
 }
 

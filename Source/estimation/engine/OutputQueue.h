@@ -90,6 +90,10 @@ public:
     void resume();
     // The run's thread committed (before a box): the next periodic commit counts from now.
     void committedNow();
+    // What the run's thread does while it waits for the writer (for room in the queue, or in
+    // settle()), every few milliseconds: the writer may take seconds to catch up on a busy machine,
+    // and the run's windows must go on painting and showing the passes written meanwhile.
+    void setWhileWaiting(std::function<void()> whileWaiting) { m_whileWaiting = std::move(whileWaiting); }
     // Passes whose calls are all made.
     std::int64_t passesWritten() const { return m_passesWritten.load(std::memory_order_acquire); }
 
@@ -100,6 +104,9 @@ public:
     static constexpr std::size_t kMostBatches = 320;
 
 private:
+    static constexpr std::chrono::milliseconds kWaitStep{10};
+    // Waits on m_ready until `ready`, doing m_whileWaiting (without the lock) between steps.
+    template <class Ready> void awaitReady(std::unique_lock<std::mutex>& lock, Ready ready);
     void flush();
     void work();
     // Makes the calls from `next` on; stops at a failure, `next` at the first call not made.
@@ -110,6 +117,7 @@ private:
     OutputWriters& m_writers;
     std::chrono::milliseconds m_giveWay;
     std::function<void()> m_inlineGiveWay;
+    std::function<void()> m_whileWaiting;
     QElapsedTimer m_sinceCommit; // the writing's own (the run's thread touches it only when settled)
 
     std::vector<OutputCall> m_batch; // the run's thread only

@@ -31,6 +31,7 @@ public:
     void hideProgress() override;
     void setHourglass(bool on) override;
     void yieldToEvents() override;
+    void yieldWhileWaiting() override { yieldToEvents(); }
     void repaintMainWindow() override;
     void compactDatabase() override;
 

@@ -39,6 +39,7 @@ SharedRead::~SharedRead() {
 void SharedRead::read(const std::vector<Query>& queries, const std::function<void()>& restart) {
     QElapsedTimer whole;
     whole.start();
+    m_sinceYield.start();
     m_figures = {};
     std::vector<Cursor> cursors;
     for (const Query& q : queries) {
@@ -87,8 +88,6 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
 
 SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace) {
     const bool stepAside = grace >= 0;
-    QElapsedTimer sinceYield;
-    sinceYield.start();
     QElapsedTimer passClock;
     passClock.start();
     double total = 0.0; // rowids the pass walks
@@ -192,16 +191,18 @@ SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace)
                 // to commit: the pieces beside it are short, so that its commit waits one at most.
                 if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
             }
-            if (!aside && at < cursors.size() && sinceYield.elapsed() >= kYieldMs) {
-                yieldNow();
-                sinceYield.restart();
-            }
+            // While another program waits for the file (or holds the write lock beside the read), the
+            // read does not stop to paint: it ends sooner (within the grace, or the short piece), and
+            // the windows paint again between pieces and while it waits for that program.
+            if (!aside && writerAt < 0 && !m_besideWriter && at < cursors.size()) yieldIfDue();
         }
         if (writerAt >= 0) {
             m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);
             if (aside) ++m_figures.steppedAside;
         }
         endPiece();
+        // Between two pieces the file is free: a good moment to paint.
+        if (at < cursors.size()) yieldIfDue();
     }
     return PassEnd::Done;
 }
@@ -237,18 +238,13 @@ void SharedRead::waitForWriter() {
     if (m_besideWriter) return;
     QElapsedTimer waited;
     waited.start();
-    QElapsedTimer sinceYield;
-    sinceYield.start();
     while (reserved()) {
         if (waited.elapsed() >= kWaitForWriterMs) {
             m_besideWriter = true;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (sinceYield.elapsed() >= kYieldMs) {
-            yieldNow();
-            sinceYield.restart();
-        }
+        yieldIfDue();
     }
 }
 
@@ -273,8 +269,10 @@ qint64 SharedRead::pragma(const char* sql) {
     return value;
 }
 
-void SharedRead::yieldNow() {
+void SharedRead::yieldIfDue() {
+    if (m_sinceYield.elapsed() < kYieldMs) return;
     if (m_yield) m_yield();
+    m_sinceYield.restart();
 }
 
 void SharedRead::readAtOnce(const Database& database, const Query& query) {

@@ -62,8 +62,10 @@ public:
     SharedRead(const SharedRead&) = delete;
     SharedRead& operator=(const SharedRead&) = delete;
 
-    // Called between two windows of rows at least every kYieldMs, also while the read holds the file:
-    // the program lets its windows paint. It must not write on this connection.
+    // Called at least every kYieldMs between two windows of rows, between two pieces and while the read
+    // waits for a writer; within a piece only while no other connection waits for the file or holds
+    // its write lock: the program lets its windows paint. It must not write on this connection, and
+    // what it runs must not wait for the user (a question would hold the file as long).
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
 
     // Reads every query whole, every row from one state of the file. Before a pass after the first,
@@ -105,7 +107,8 @@ private:
     bool reserved() const;
     bool writerCame();
     qint64 pragma(const char* sql);
-    void yieldNow();
+    // Lets the windows paint when kYieldMs have gone by since they last did.
+    void yieldIfDue();
 
     Workspace m_workspace;
     Database m_database;
@@ -119,6 +122,7 @@ private:
     qint64 m_schemaVersion = -1;
     qint64 m_window = 4096; // rowids per window, sized to kWindowMs
     QElapsedTimer m_windowClock;
+    QElapsedTimer m_sinceYield;
     bool m_cuttable = false; // a window may be cut now
     bool m_cut = false;      // the window was cut
 };

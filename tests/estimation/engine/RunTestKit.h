@@ -122,9 +122,11 @@ struct RecordingHost : vostra::engine::EstimationHost {
     int blockedCalls = 0;
     int hidden = 0;
     int yields = 0;
+    int waitingYields = 0; // outside the run's steps (its start read, a wait for its writer)
     int compactions = 0;
     int compactAnswer = 7; // No
     std::function<void()> onYield;
+    std::function<void()> onWaitingYield;
 
     void logError(const QString& message) override { logs << message; }
     int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) override {
@@ -149,6 +151,10 @@ struct RecordingHost : vostra::engine::EstimationHost {
     void yieldToEvents() override {
         ++yields;
         if (onYield) onYield();
+    }
+    void yieldWhileWaiting() override {
+        ++waitingYields;
+        if (onWaitingYield) onWaitingYield();
     }
     void compactDatabase() override { ++compactions; }
 

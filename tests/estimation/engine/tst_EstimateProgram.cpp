@@ -63,6 +63,12 @@ private slots:
         SurveySchema::createDemoDatabase(path);
         g_oWorkspace = dao::DBEngine::CreateWorkspace();
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        // What the test sets up for the run is undone also when a check fails.
+        auto undo = qScopeGuard([] {
+            EstimationRunLink::setRunner(nullptr);
+            vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
+            g_oDatabase.Close();
+        });
         frmMain w;
         w.resize(900, 600);
         w.show();
@@ -79,10 +85,17 @@ private slots:
         } seen;
         const QString shot = qEnvironmentVariable("VOSTRA_ESTIMATE_SCREENSHOT");
         bool shotTaken = false;
+        // The user closes the main window while the run works: the close is refused without a question
+        // (the run goes on, and the window with it).
+        bool closedDuringRun = false, openAfterClose = false;
         QTimer probe;
         probe.setInterval(0);
         connect(&probe, &QTimer::timeout, this, [&] {
             if (!w.areCommandsBlocked()) return;
+            if (!closedDuringRun) {
+                closedDuringRun = true;
+                openAfterClose = !w.close() && w.isVisible();
+            }
             seen = {true,
                     w.menuBar()->isEnabled(),
                     runMenu->isEnabled(),
@@ -122,6 +135,7 @@ private slots:
 
         // During the run: commands blocked, the progress bar and the status moving, the hourglass.
         QVERIFY(seen.blocked);
+        QVERIFY(closedDuringRun && openAfterClose);
         QVERIFY(!seen.menuBarEnabled && !seen.runMenuEnabled);
         QVERIFY(seen.progressVisible && seen.hourglass);
         QVERIFY(seen.progress > 0);
@@ -132,6 +146,8 @@ private slots:
         // After it: the completion message, No to the compaction (the question's default), commands
         // back, no progress bar, the normal pointer.
         const QList<MessageService::Shown> boxes = MessageService::shown();
+        for (const MessageService::Shown& box : boxes)
+            QVERIFY2(box.prompt != QStringLiteral("End your Vostra session?"), "asked to end during the run");
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].prompt, completion(2));
         QCOMPARE(boxes[1].prompt, QStringLiteral("Would you like Vostra to compact the database?"));
@@ -174,9 +190,6 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 0"), 36);
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 1 AND Replicate = 19") > 0);
         QVERIFY(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 1") > 0);
-        EstimationRunLink::setRunner(nullptr);
-        vostra::engine::ProgramEstimationHost::setRefreshMilliseconds(-1);
-        g_oDatabase.Close();
     }
 
     // Yes to the question after a run compacts the file as the Tools menu does: refused, with the

@@ -10,6 +10,8 @@
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -19,6 +21,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <optional>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -190,9 +194,11 @@ QString smallSeason(const testsupport::Sandbox& box, const QString& name, int re
     return path;
 }
 
-// A season whose estimate runs long enough to be caught part-way.
+// A season whose estimate runs long enough to be caught part-way, also by a test that a busy machine
+// holds up for seconds meanwhile (20,000 replicates ran in 3.5 s): the tests stop or kill it.
+constexpr int kLongRunReplicates = 200000;
 QString longSeason(const testsupport::Sandbox& box, const QString& name) {
-    return smallSeason(box, name, 20000);
+    return smallSeason(box, name, kLongRunReplicates);
 }
 
 // A season whose estimate (estimate 1) has run, with another estimate's output beside it, both
@@ -382,10 +388,10 @@ private slots:
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, id);
         QCOMPARE(last.kind, Kind::Abandoned);
         const EstimateRunStatus::Status* left = &last.status;
-        QCOMPARE(left->planned, 20000);
-        QVERIFY(left->stored >= 2 && left->stored < 20000);
+        QCOMPARE(left->planned, kLongRunReplicates);
+        QVERIFY(left->stored >= 2 && left->stored < kLongRunReplicates);
         QCOMPARE(EstimateRunStatus::unfinishedText(*left),
-                 QStringLiteral("The last run of this estimate did not finish: %1 of 20000 replicates were "
+                 QStringLiteral("The last run of this estimate did not finish: %1 of 200000 replicates were "
                                 "stored.")
                      .arg(left->stored));
         // Whole replicates: exactly the stored ones.
@@ -909,6 +915,42 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
     }
 
+    // A machine so busy that the delete is held up in every transaction (here for longer than a
+    // transaction used to last) makes its transactions longer, not more: the same rows go with as many
+    // commits as without the hold-ups, give or take a few, so that neither the commits nor the gaps
+    // left between transactions for other users multiply with the machine's load.
+    void aBusyMachineDoesNotMultiplyTheDeletesTransactions() {
+        testsupport::Sandbox box;
+        const QString idle = bigFinishedSeason(box, QStringLiteral("idle.db3"));
+        const QString busy = box.path(QStringLiteral("busy.db3"));
+        QVERIFY(QFile::copy(idle, busy));
+        const int id = seasonbuild::kEstimateId;
+        const auto commitsOfDelete = [&](const QString& path, std::chrono::milliseconds holdUp) {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
+            sqlite3* handle = db.connection()->handle();
+            int commits = 0;
+            sqlite3_commit_hook(
+                handle, [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
+            int heldUpIn = -1;
+            deleteEstimate(ws, db, id, [&](int) {
+                if (sqlite3_get_autocommit(handle) || heldUpIn == commits) return;
+                heldUpIn = commits;
+                std::this_thread::sleep_for(holdUp);
+            });
+            sqlite3_commit_hook(handle, nullptr, nullptr);
+            for (const int rows : outputCounts(path, id))
+                if (rows != 0) return -1;
+            return commits;
+        };
+        const int commitsIdle = commitsOfDelete(idle, std::chrono::milliseconds(0));
+        const int commitsBusy = commitsOfDelete(busy, std::chrono::milliseconds(300));
+        QVERIFY2(commitsIdle > 2, qPrintable(QString::number(commitsIdle)));
+        QVERIFY2(commitsBusy <= commitsIdle + commitsIdle / 2 + 1,
+                 qPrintable(QStringLiteral("%1 commits held up, %2 not").arg(commitsBusy).arg(commitsIdle)));
+    }
+
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
     // definition, and unfinished (never taken for a finished one with part of its output), whose status
     // says that its delete stopped; deleting it again removes the rest, and nothing of the other
@@ -964,6 +1006,48 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QCOMPARE(rows, 0);
         QCOMPARE(outputCounts(path, seasonbuild::kWholePeriodRatioOfMeansId), otherOutput);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // A delete that stops part-way in the program (here another program holds the file for longer than
+    // the delete waits, once it has begun) leaves the estimate's status saying so, and the program's
+    // connection as it was: the delete removes the output rows without checking foreign keys, and the
+    // connection checks them again afterwards, so that a row that refers to no estimate is refused.
+    void aDeleteThatStopsLeavesTheConnectionCheckingReferences() {
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("stopped.db3"));
+        const int id = seasonbuild::kEstimateId;
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::Completed);
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.connection()->awaitCheck(QStringLiteral("aDeleteThatStopsLeavesTheConnectionCheckingReferences"));
+        const EstimateRunStatus::RunMark mark(path, id);
+        QVERIFY(mark.held());
+        EstimateRunStatus::OutputRemoval removal(ws, db, id);
+        removal.setLockWait(std::chrono::milliseconds(300));
+        std::optional<testsupport::OtherProcessLock> other;
+        removal.setStep([&](int) {
+            if (removal.begun() && !other) other.emplace(path, testsupport::OtherProcessLock::Kind::Write);
+        });
+        const long error = testsupport::errorOf([&] {
+            removal.removeWithEstimate(&mark, [&] {
+                db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"), {id});
+            });
+        });
+        QVERIFY2(dao::err::isLock(error), qPrintable(QString::number(error)));
+        QVERIFY(removal.begun());
+        other.reset();
+        QCOMPARE(db.OpenRecordset(QStringLiteral("PRAGMA foreign_keys")).Fields(0).toInt(), 1);
+        QCOMPARE(testsupport::errorOf([&] {
+                     db.Execute(
+                         QStringLiteral("INSERT INTO tblOUTPUT_CATCH (EstimateID, Replicate, Year, Week, "
+                                        "ManagementUnitID, GearTypeID, SpeciesID, Catch) VALUES (999, 0, "
+                                        "2008, 28, 1, 1, 1, 5)"));
+                 }),
+                 dao::err::RelatedRecordRequired);
+        const std::optional<EstimateRunStatus::Status> status = EstimateRunStatus::read(db, id);
+        QVERIFY(status && !status->finished);
+        QCOMPARE(status->removal, EstimateRunStatus::Status::Removal::Delete);
     }
 
     // Another run of the estimate that this run's mark could not show (one begun through a name of the
@@ -1025,9 +1109,24 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             // A transaction per writer call: the file is free between them, once the first rows are in.
             RunOptions options;
             options.commitMode = CommitMode::PerCall;
-            bool committed = false;
+            bool committed = false, tried = false;
+            // The first rows of the run are looked for on a connection of the test's own: the start's
+            // read lets the windows paint too, before the run writes anything.
+            sqlite3* look = nullptr;
+            QCOMPARE(
+                sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr),
+                SQLITE_OK);
+            auto closeLook = qScopeGuard([&] { sqlite3_close(look); });
+            const auto runWrote = [&] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(look, "SELECT EXISTS (SELECT 1 FROM tblOUTPUT_Cpue)", -1, &st, nullptr);
+                const bool any = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+                sqlite3_finalize(st);
+                return any;
+            };
             host.onYield = [&] {
-                if (host.yields != 1) return;
+                if (tried || !runWrote()) return;
+                tried = true;
                 testsupport::OtherProcessLock first(path, testsupport::OtherProcessLock::Kind::Write,
                                                     firstSql);
                 committed = first.commit();

@@ -130,7 +130,8 @@ public:
     // Ends the saving: when each save that got in had committed, and how many were refused.
     struct Saves {
         std::vector<qint64> committed;
-        int refused = -1;
+        std::vector<std::pair<qint64, qint64>> refused; // when each refused save began and ended
+        bool answered = false;
     };
     Saves stop() {
         m_process.write("stop\n");
@@ -138,8 +139,11 @@ public:
         m_process.waitForFinished(30000);
         Saves saves;
         for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
-            if (line.startsWith("refused ")) saves.refused = line.mid(8).toInt();
-            if (line.startsWith("in ")) saves.committed.push_back(line.mid(3).toLongLong());
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts[0] == "done") saves.answered = true;
+            if (parts[0] == "in" && parts.size() == 2) saves.committed.push_back(parts[1].toLongLong());
+            if (parts[0] == "refused" && parts.size() == 3)
+                saves.refused.emplace_back(parts[1].toLongLong(), parts[2].toLongLong());
         }
         return saves;
     }
@@ -155,7 +159,7 @@ int timedSaver(const char* path, int everyMs) {
     std::printf("ready\n");
     std::fflush(stdout);
     std::vector<qint64> committed;
-    int refused = 0;
+    std::vector<std::pair<qint64, qint64>> refused;
     for (int n = 0;; ++n) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, everyMs) > 0) break;
@@ -165,17 +169,20 @@ int timedSaver(const char* path, int everyMs) {
             "FishReleased, UnitsOfGear, NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 28, 1, 5, 0, 1, 0 FROM "
             "(SELECT datetime('2031-01-01', '+" +
             QByteArray::number(n) + " minutes') AS d); COMMIT";
+        const qint64 began = monotonicNs();
         if (sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
             committed.push_back(monotonicNs());
         } else {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            ++refused;
+            refused.emplace_back(began, monotonicNs());
         }
     }
     sqlite3_close(db);
-    std::printf("refused %d\n", refused);
     for (qint64 at : committed)
         std::printf("in %lld\n", static_cast<long long>(at));
+    for (const auto& [began, ended] : refused)
+        std::printf("refused %lld %lld\n", static_cast<long long>(began), static_cast<long long>(ended));
+    std::printf("done\n");
     std::fflush(stdout);
     return 0;
 }
@@ -264,15 +271,25 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         TimedSaver saver(shared, 10);
         SurveyReads reads;
         RecordingHost host;
-        // Painting takes its time.
+        // Painting takes its time: never while a save waits for the file.
         std::vector<qint64> yields;
         host.onYield = [&yields] {
             yields.push_back(monotonicNs());
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         };
+        host.onWaitingYield = host.onYield;
         QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
         const TimedSaver::Saves saves = saver.stop();
-        QCOMPARE(saves.refused, 0);
+        QVERIFY(saves.answered);
+        // Where a refused save fell, on the start's clock: the start read from 0 to its end.
+        QStringList refused;
+        for (const auto& [began, ended] : saves.refused)
+            refused << QStringLiteral("%1 to %2 ms")
+                           .arg((began - reads.first) / 1000000)
+                           .arg((ended - reads.first) / 1000000);
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("the start read for %1 ms; refused: %2")
+                                                   .arg((reads.last - reads.first) / 1000000)
+                                                   .arg(refused.join(QStringLiteral(", ")))));
         const auto during = std::count_if(saves.committed.begin(), saves.committed.end(),
                                           [&](qint64 at) { return at > reads.first && at < reads.last; });
         QVERIFY2(during > 0, qPrintable(QStringLiteral("%1 saves, none while the start read for %2 ms")
@@ -280,7 +297,7 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
                                             .arg((reads.last - reads.first) / 1000000)));
         // The window was given the event loop while the start read.
         QVERIFY(std::count_if(yields.begin(), yields.end(),
-                              [&](qint64 at) { return at > reads.first && at < reads.last; }) >= 3);
+                              [&](qint64 at) { return at > reads.first && at < reads.last; }) > 0);
         QVERIFY(host.logs.isEmpty());
         for (const QString& table : runtest::outputTables())
             QCOMPARE(tableRows(shared, table), tableRows(alone, table));

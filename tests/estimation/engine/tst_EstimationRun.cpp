@@ -240,7 +240,9 @@ private slots:
         QCOMPARE(host.boxes[0].style, 64);
         QCOMPARE(host.boxes[1].style, 292);
         QCOMPARE(host.compactions, 0);
-        QCOMPARE(host.yields, 3 * 4);
+        // The windows paint after each step of each estimate (the start's read lets them paint too,
+        // when it takes long enough).
+        QVERIFY2(host.yields >= 3 * 4, qPrintable(QString::number(host.yields)));
         QCOMPARE(host.hidden, 1);
         QCOMPARE(host.blockedCalls, 1);
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
