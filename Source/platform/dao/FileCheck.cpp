@@ -40,6 +40,22 @@ QString quotedText(const QString& text) {
            QLatin1Char('\'');
 }
 
+// SQLite's own check: the first line of its report, or its error message with the code the failing
+// call returned (read before anything else can reset it).
+struct OwnCheck {
+    int rc;
+    QString result;
+};
+OwnCheck ownCheck(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    QString result = QString::fromUtf8(
+        rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    return {rc, std::move(result)};
+}
+
 FileCheck::Identity identityOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
@@ -249,13 +265,9 @@ FileCheck::Outcome FileCheck::checkThroughLog(sqlite3* db, CheckPieces& pieces, 
             return stopped();
         }
         pieces.setUncut(true);
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        const QString result =
-            QString::fromUtf8(rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                                               : sqlite3_errmsg(db));
-        sqlite3_finalize(st);
+        const OwnCheck check = ownCheck(db, QByteArrayLiteral("PRAGMA integrity_check"));
+        rc = check.rc;
+        const QString& result = check.result;
         pieces.end();
         pieces.setUncut(false);
         if (rc == SQLITE_ROW)
@@ -451,15 +463,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             // Small, or what only SQLite's own check can take whole.
             if (!begin(CheckPieces::kPieceMs)) return fault;
             pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
-            sqlite3_stmt* st = nullptr;
-            const QByteArray sql =
-                (QStringLiteral("PRAGMA integrity_check(") + quotedText(table.name) + ')').toUtf8();
-            int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_step(st);
-            const QString result =
-                QString::fromUtf8(rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                                                   : sqlite3_errmsg(db));
-            sqlite3_finalize(st);
+            const auto [rc, result] = ownCheck(
+                db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(table.name) + ')').toUtf8());
             pieces.end();
             pieces.setUncut(false);
             if (rc == SQLITE_ROW) {
