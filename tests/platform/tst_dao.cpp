@@ -1464,6 +1464,39 @@ private slots:
     // Another program that has the survey file open, doing nothing with it, keeps a compaction from
     // being made through every name of the file, also once somebody removed the lock files in which
     // it marks so (it marks them anew); once it has closed the file the compaction is made.
+    // A survey file moved to the name of its own lock file in the shared folder (the same file, by
+    // device and inode) is never taken for it: the program that opens it there neither marks in it nor,
+    // when it lets go of it, removes it as the last user of a lock file, and what was saved is kept.
+    void aSurveyFileAtItsOwnLockFilesNameIsNeverTakenForIt() {
+        const QString made =
+            QStringLiteral("/dev/shm/vostra-test-%1.db3").arg(QCoreApplication::applicationPid());
+        QFile::remove(made);
+        SurveySchema::createSurveyDatabase(made);
+        QString shared;
+        QByteArray identifier;
+        {
+            const Database db = DBEngine::CreateWorkspace().OpenDatabase(made);
+            identifier = db.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
+            shared = mark::sharedPath(identifier, mark::surveyFileOf(made));
+        }
+        QVERIFY(shared.startsWith(QLatin1String("/dev/shm/vostra-mark-")));
+        auto tidy = qScopeGuard([&] {
+            for (const QString& file : {made, shared, made + "-runlock", shared + "-runlock"})
+                QFile::remove(file);
+        });
+        QVERIFY(::rename(QFile::encodeName(made).constData(), QFile::encodeName(shared).constData()) == 0);
+        QCOMPARE(mark::sharedPath(identifier, mark::surveyFileOf(shared)), shared);
+        {
+            Database db = DBEngine::CreateWorkspace().OpenDatabase(shared);
+            db.Execute(QStringLiteral("CREATE TABLE tblKept (Note TEXT)"));
+            db.Execute(QStringLiteral("INSERT INTO tblKept VALUES ('kept')"));
+        }
+        QVERIFY(QFileInfo::exists(shared));
+        const Database again = DBEngine::CreateWorkspace().OpenDatabase(shared);
+        QCOMPARE(again.OpenRecordset("SELECT Note FROM tblKept").Fields(0).toString(),
+                 QStringLiteral("kept"));
+    }
+
     void aCompactionSeesEveryProgramThatHasTheFileOpen() {
         const QString path = box.path("open elsewhere.db3");
         QFile::remove(path);

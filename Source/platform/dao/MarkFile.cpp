@@ -12,6 +12,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr const char* kSharedFolder = "/dev/shm";
 // count because someone who may not write the survey file made it.
 constexpr int kHasAnotherName = -2;
 constexpr int kNotMadeByAUser = -1;
+constexpr int kIsTheSurveyFile = -3;
 
 // Open file description locks: owned by the open file, not by the process, so closing another
 // descriptor of the same file (as SQLite does with its own) never drops them; released on the last
@@ -56,6 +58,7 @@ QString reasonOf(int error, const QString& owner) {
     if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
     if (error == kHasAnotherName)
         return QStringLiteral("it has another name (a hard link), and may be the survey file itself");
+    if (error == kIsTheSurveyFile) return QStringLiteral("it is the survey file itself, or its journal");
     if (error == EISDIR) return QStringLiteral("it is not a plain file");
     if (error == kNotMadeByAUser)
         return QStringLiteral("it was made by %1, who may not write the survey file").arg(owner);
@@ -78,26 +81,53 @@ LockFile failure(const QString& lockFile, int error, const char* what = "opened"
     return f;
 }
 
+// Whether a file is the survey file, or its journal or log, whatever path it was reached by (a bind
+// mount, the survey file moved to the lock file's name): same device and inode.
+bool isOfTheSurveyFile(const struct stat& st, const SurveyFile& survey) {
+    if (!survey.known) return false;
+    if (major(st.st_dev) == survey.devMajor && minor(st.st_dev) == survey.devMinor &&
+        st.st_ino == survey.inode)
+        return true;
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(survey.file + QLatin1String(companion)).constData(), &other) == 0 &&
+            other.st_dev == st.st_dev && other.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// The reason a plain file at a lock file's name is not one: it has a second name, or it is the survey
+// file (or its journal) reached by another path; 0 when it may be.
+int notALockFile(const struct stat& st, const SurveyFile& survey) {
+    if (!S_ISREG(st.st_mode)) return 0;
+    if (st.st_nlink > 1) return kHasAnotherName;
+    return isOfTheSurveyFile(st, survey) ? kIsTheSurveyFile : 0;
+}
+
 // Opens the lock file without following a link at its name, and only when it is a plain file (a
 // pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
 //
-// A lock file is never a hard link: one with a second name may be the survey file (or its journal)
-// under that name, and closing a descriptor of it would drop every lock SQLite holds on the file in
-// this process. Such a file is not opened; one that is found to have a second name only once it is
-// open is kept open for the life of the process, never closed.
-LockFile openPlain(const QString& lockFile, int access) {
+// A lock file is never the survey file: closing a descriptor of the survey file (or of its journal)
+// would drop every lock SQLite holds on it in this process. A file with a second name (which may be
+// the survey file under that name) or that is the survey file or its journal reached by another path
+// is not opened; one that is found to be such only once it is open is kept open for the life of the
+// process, never closed.
+LockFile openPlain(const QString& lockFile, int access, const SurveyFile& survey) {
     const QByteArray name = QFile::encodeName(lockFile);
     struct stat seen {};
-    if (::lstat(name.constData(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_nlink > 1)
-        return failure(lockFile, kHasAnotherName);
+    if (::lstat(name.constData(), &seen) == 0) {
+        if (const int reason = notALockFile(seen, survey)) return failure(lockFile, reason);
+    }
     const int fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure(lockFile, errno);
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     const int error = errno;
-    if (!known || (S_ISREG(st.st_mode) && st.st_nlink > 1)) {
+    const int reason = known ? notALockFile(st, survey) : 0;
+    if (!known || reason != 0) {
         keepOpen(fd);
-        return failure(lockFile, known ? kHasAnotherName : error);
+        return failure(lockFile, known ? reason : error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -113,7 +143,7 @@ LockFile openPlain(const QString& lockFile, int access) {
 // made them, after the user's umask), so that the other users of the survey file can mark too.
 LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
     const mode_t mode = survey.mode & 0666;
-    LockFile f = openPlain(lockFile, O_RDWR);
+    LockFile f = openPlain(lockFile, O_RDWR, survey);
     for (int attempt = 0; f.fd < 0 && f.error == ENOENT && attempt < 3; ++attempt) {
         const int fd = ::open(QFile::encodeName(lockFile).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
@@ -123,7 +153,7 @@ LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
             break;
         }
         if (errno != EEXIST) return failure(lockFile, errno, "made");
-        f = openPlain(lockFile, O_RDWR); // made by another meanwhile
+        f = openPlain(lockFile, O_RDWR, survey); // made by another meanwhile
     }
     if (f.fd < 0) return f;
     struct stat st {};
@@ -167,6 +197,8 @@ SurveyFile surveyFileOf(const QString& databasePath) {
         return s;
     }
     s.known = true;
+    const QFileInfo info(databasePath);
+    s.file = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
     s.mode = sx.stx_mode;
     s.uid = sx.stx_uid;
     s.gid = sx.stx_gid;
@@ -231,7 +263,7 @@ bool stillAt(int fd, const QString& lockFile) {
 LockFile open(const QString& lockFile, bool shared, const SurveyFile& survey, Access access) {
     for (int attempt = 0; attempt < 50; ++attempt) {
         LockFile f =
-            access == Access::Mark ? openForMarking(lockFile, survey) : openPlain(lockFile, O_RDONLY);
+            access == Access::Mark ? openForMarking(lockFile, survey) : openPlain(lockFile, O_RDONLY, survey);
         if (f.fd < 0 || !shared) {
             // Whatever is in the way at the shared name is passed over.
             f.foreign = shared && f.error != ENOENT;

@@ -22,7 +22,8 @@
 // anything else there (another account's file, a link, a pipe, a folder, a file that cannot be
 // opened) is passed over, and the lock file beside the survey file decides alone. Only SQLite opens
 // the survey file: a lock file is never followed through a link, and one with a second name (a hard
-// link, which may be the survey file itself) is never opened.
+// link, which may be the survey file itself) or that is the survey file or its journal under another
+// path (a bind mount, the survey file moved to the shared name) is never opened.
 namespace dao::mark {
 
 // The survey file as its name leads to it (links followed), read without opening it.
@@ -34,7 +35,8 @@ struct SurveyFile {
     quint32 devMajor = 0;
     quint32 devMinor = 0;
     quint64 inode = 0;
-    QString why; // not known: why
+    QString file; // the file the name leads to (its journal and log are beside it)
+    QString why;  // not known: why
 };
 SurveyFile surveyFileOf(const QString& databasePath);
 
