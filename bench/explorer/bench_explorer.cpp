@@ -349,7 +349,7 @@ int colleague(const QString& path) {
 // columns of every kind, as the user's would be handled. Each sort's time, the pieces it read
 // its values in and the longest of them, the longest the window went without painting, and the
 // other program's saves, refused ones included.
-void measureSorts(frmExplorer& form, const QString& path) {
+void measureSorts(frmExplorer& form, const QString& path, long only) {
     struct Sorts {
         const char* nodeKey;
         const char* what;
@@ -369,17 +369,24 @@ void measureSorts(frmExplorer& form, const QString& path) {
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     ExplorerListModel& model = *form.listModel();
     // The longest stretch without the window's events handled, while a sort runs.
-    QElapsedTimer sinceEvents;
-    qint64 longestWithout = 0;
+    QElapsedTimer sinceEvents, t;
+    qint64 longestWithout = 0, longestEnded = 0, resetAt = 0;
     bool sorting = false;
     QTimer beat;
     beat.setInterval(5);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        if (sorting) longestWithout = std::max(longestWithout, sinceEvents.elapsed());
+    auto look = [&] {
+        if (sorting && sinceEvents.elapsed() > longestWithout) {
+            longestWithout = sinceEvents.elapsed();
+            longestEnded = t.elapsed();
+        }
         sinceEvents.restart();
-    });
+    };
+    QObject::connect(&beat, &QTimer::timeout, look);
+    // When the list is told of its new order (the view then lays out every row afresh).
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] { resetAt = t.elapsed(); });
     beat.start();
     for (const Sorts& topic : sorts) {
+        if (only >= 0 && &topic - sorts != only) continue;
         QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(topic.nodeKey));
         if (!node) continue;
         g_measuring = QStringLiteral("sorts of %1").arg(QString::fromLatin1(topic.what));
@@ -397,23 +404,26 @@ void measureSorts(frmExplorer& form, const QString& path) {
             for (int c = 1; c < model.columnCount(); ++c)
                 if (model.caption(c) == caption) column = c;
             if (column < 0) continue;
-            QElapsedTimer t;
             t.start();
             sinceEvents.restart();
             longestWithout = 0;
             sorting = true;
             form.lvListView_ColumnClick(column + 1);
+            look();
             sorting = false;
-            longestWithout = std::max(longestWithout, sinceEvents.elapsed());
+            const qint64 clickEnded = t.elapsed();
             paint(lv);
             const double took = seconds(t);
             const dao::PieceSort::Figures& f = model.lastSort();
             std::printf(
                 "sort %-17s by %-16s %8ld rows  %7.3f s (reading %.3f s in %d pieces, longest %lld ms, "
-                "%d waits for a lock; ordering %.3f s)  longest without painting %lld ms  first %s\n",
+                "%d waits for a lock; ordering %.3f s)  longest without painting %lld ms (ended at %lld ms; "
+                "the "
+                "list told of its new order at %lld ms, the click over at %lld ms)  first %s\n",
                 topic.what, qPrintable(caption), model.totalRows(), took, double(f.readMs) / 1000.0, f.pieces,
                 qlonglong(f.longestPieceMs), f.lockWaits, double(f.sortMs) / 1000.0,
-                qlonglong(longestWithout), qPrintable(model.text(0, column)));
+                qlonglong(longestWithout), qlonglong(longestEnded), qlonglong(resetAt), qlonglong(clickEnded),
+                qPrintable(model.text(0, column)));
             std::fflush(stdout);
         }
         other.write("stop\n");
@@ -588,7 +598,7 @@ int main(int argc, char** argv) {
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
     if (sortsOnly) {
-        measureSorts(form, path);
+        measureSorts(form, path, only);
         form.close();
         g_oDatabase.Close();
         return 0;
@@ -628,7 +638,7 @@ int main(int argc, char** argv) {
             measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
     for (long topic = 0; topic < 4; ++topic)
         if (only < 0 || only == topic) measureFiltered(form, topic);
-    if (only < 0) measureSorts(form, path);
+    if (only < 0) measureSorts(form, path, only);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),

@@ -17,7 +17,8 @@ namespace {
 // Values of every storage class where SQLite's ordering has its corners: whole and real numbers
 // that are equal or one apart beyond a double's precision, the ends of the whole numbers, text
 // that differs in letter case, in trailing spaces, in letters beyond A to Z, with a Null character
-// inside, not valid UTF-8, longer than 8 bytes, and blobs.
+// inside, not valid UTF-8, of 10 to 12 bytes and longer, dates and times and text nearly like
+// them, and blobs.
 const char* const kValues[] = {"NULL",
                                "0",
                                "0.0",
@@ -78,7 +79,14 @@ const char* const kValues[] = {"NULL",
                                "'A LONGER TEXT THAN EIGHT BYTES'",
                                "'a longer text than eight bytes '",
                                "'2008-07-01 13:25:00'",
-                               "'2008-07-01 13:25:00 '"};
+                               "'2008-07-01 13:25:00 '",
+                               "'2008-07-01 13:25:0a'",
+                               "'1999-12-31 23:59:59'",
+                               "'2008-07-01T13:25:00'",
+                               "'abcdefghijk'",
+                               "'ABCDEFGHIJK'",
+                               "'abcdefghijkl'",
+                               "'abcdefghij'"};
 
 // Each value three times, in three orders, in a column of each collating sequence.
 QString valuesScript() {

@@ -23,13 +23,16 @@ namespace {
 
 int g_mostKeys = 0;
 
-// SQLite's storage classes as a row's value was read; Absent for a row not found (gone since the
-// listing was read).
-enum Type : quint32 { Absent = 0, Null = 1, Integer = 2, Real = 3, Text = 4, Blob = 5 };
-constexpr int kTypeShift = 29;
-constexpr quint32 kLengthMask = (quint32(1) << kTypeShift) - 1;
-constexpr quint32 kInlineBytes = 8;
+// SQLite's storage classes as a row's value was read, text and blobs as kept (up to 11 bytes
+// within the row's entry, longer ones apart, and text in the form of a date and time as a number);
+// Absent for a row not found (gone since the listing was read).
+enum Type : quint32 { Absent = 0, Null, Integer, Real, Text, LongText, DateText, Blob, LongBlob };
+constexpr int kTypeShift = 28;
+constexpr quint32 kSlotMask = (quint32(1) << kTypeShift) - 1;
+constexpr quint32 kInlineBytes = 11;
 constexpr quint32 kNoSlot = std::numeric_limits<quint32>::max();
+constexpr int kDateLength = 19;                    // "yyyy-MM-dd HH:mm:ss"
+constexpr size_t kStretch = (size_t(1) << 18) - 1; // work over this many rows goes without painting
 
 // The order of storage classes in an ORDER BY: Null, numbers, text, blobs.
 int classOf(Type t) {
@@ -38,11 +41,44 @@ int classOf(Type t) {
     case Real:
         return 1;
     case Text:
+    case LongText:
+    case DateText:
         return 2;
     case Blob:
+    case LongBlob:
         return 3;
     default:
         return 0;
+    }
+}
+
+// Text in the form the program stores dates in, as the number its digits make: two such texts
+// compare as their numbers do.
+bool dateNumber(const QByteArray& text, quint64& number) {
+    if (text.size() != kDateLength) return false;
+    static const char kForm[] = "9999-99-99 99:99:99";
+    number = 0;
+    for (int i = 0; i < kDateLength; ++i) {
+        const char c = text[i];
+        if (kForm[i] == '9') {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + quint64(c - '0');
+        } else if (c != kForm[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void dateText(quint64 number, char* text) {
+    static const char kForm[] = "9999-99-99 99:99:99";
+    for (int i = kDateLength - 1; i >= 0; --i) {
+        if (kForm[i] == '9') {
+            text[i] = char('0' + number % 10);
+            number /= 10;
+        } else {
+            text[i] = kForm[i];
+        }
     }
 }
 
@@ -100,12 +136,18 @@ void collate(QByteArray& text, PieceSort::Collation collation) {
 } // namespace
 
 struct PieceSort::Entry {
-    quint64 payload = 0; // the number, up to 8 bytes of text or blob, or where they are kept
-    quint32 slot = 0;    // the row's place among the keys: ties keep that order
-    quint32 info = 0;    // the type, and the length of text or blob
-
-    Type type() const { return Type(info >> kTypeShift); }
-    quint32 length() const { return info & kLengthMask; }
+    quint32 head = 0;     // the type (above kTypeShift) and the row's place among the keys
+    quint32 data[3] = {}; // the value, or where it is kept
+    Type type() const { return Type(head >> kTypeShift); }
+    quint32 slot() const { return head & kSlotMask; }
+    quint64 word() const {
+        quint64 w;
+        std::memcpy(&w, data, sizeof w);
+        return w;
+    }
+    void setWord(quint64 w) { std::memcpy(data, &w, sizeof w); }
+    const char* bytes() const { return reinterpret_cast<const char*>(data); }
+    quint32 inlineLength() const { return quint8(bytes()[kInlineBytes]); }
 };
 
 // The values read, one per row, the bytes of longer texts and blobs kept in blocks of their own.
@@ -113,40 +155,57 @@ class PieceSort::Values {
 public:
     std::vector<Entry> entries;
 
-    const char* bytes(const Entry& e) const {
-        if (e.length() <= kInlineBytes) return reinterpret_cast<const char*>(&e.payload);
-        return m_blocks[size_t(e.payload >> 32)].get() + (e.payload & 0xffffffffu);
+    // The bytes of a text or blob; a date is written out into `date` (kDateLength bytes).
+    const char* bytes(const Entry& e, quint32& length, char* date) const {
+        switch (e.type()) {
+        case LongText:
+        case LongBlob:
+            length = e.data[2];
+            return m_blocks[size_t(e.word() >> 32)].get() + (e.word() & 0xffffffffu);
+        case DateText:
+            dateText(e.word(), date);
+            length = kDateLength;
+            return date;
+        default:
+            length = e.inlineLength();
+            return e.bytes();
+        }
     }
 
     void set(quint32 slot, const PreparedStatement& st, int column, Collation collation) {
         Entry& e = entries[slot];
-        e.slot = slot;
-        e.payload = 0;
+        e = Entry();
         switch (st.columnType(column)) {
         case SQLITE_INTEGER:
-            e.info = quint32(Integer) << kTypeShift;
-            e.payload = quint64(st.columnInt(column));
+            e.head = (quint32(Integer) << kTypeShift) | slot;
+            e.setWord(quint64(st.columnInt(column)));
             return;
         case SQLITE_FLOAT:
-            e.info = quint32(Real) << kTypeShift;
-            e.payload = std::bit_cast<quint64>(st.columnDouble(column));
+            e.head = (quint32(Real) << kTypeShift) | slot;
+            e.setWord(std::bit_cast<quint64>(st.columnDouble(column)));
             return;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const bool text = st.columnType(column) == SQLITE_TEXT;
             QByteArray value = st.columnText(column);
             if (text) collate(value, collation);
-            // Longer than a value SQLite keeps by default: compared by what is kept.
-            const quint32 length = quint32(std::min<qsizetype>(value.size(), kLengthMask));
-            e.info = (quint32(text ? Text : Blob) << kTypeShift) | length;
-            if (length <= kInlineBytes)
-                std::memcpy(&e.payload, value.constData(), length);
-            else
-                e.payload = keep(value.constData(), length);
+            quint64 date = 0;
+            if (text && dateNumber(value, date)) {
+                e.head = (quint32(DateText) << kTypeShift) | slot;
+                e.setWord(date);
+            } else if (quint32(value.size()) <= kInlineBytes) {
+                e.head = (quint32(text ? Text : Blob) << kTypeShift) | slot;
+                std::memcpy(e.data, value.constData(), size_t(value.size()));
+                reinterpret_cast<char*>(e.data)[kInlineBytes] = char(value.size());
+            } else {
+                e.head = (quint32(text ? LongText : LongBlob) << kTypeShift) | slot;
+                e.setWord(keep(value.constData(), quint32(value.size())));
+                e.data[2] = quint32(value.size());
+            }
             return;
         }
         default:
-            e.info = quint32(Null) << kTypeShift;
+            e.head = (quint32(Null) << kTypeShift) | slot;
             return;
         }
     }
@@ -177,7 +236,7 @@ struct PieceSort::Before {
     bool descending;
     bool numbersFirst;
 
-    template <class E> int compareValues(const E& a, const E& b) const {
+    int compareValues(const Entry& a, const Entry& b) const {
         const Type ta = a.type(), tb = b.type();
         const int ca = classOf(ta), cb = classOf(tb);
         if (ca != cb) return ca < cb ? -1 : 1;
@@ -186,22 +245,29 @@ struct PieceSort::Before {
             return 0;
         case 1: {
             if (ta == Integer && tb == Integer) {
-                const qint64 x = qint64(a.payload), y = qint64(b.payload);
+                const qint64 x = qint64(a.word()), y = qint64(b.word());
                 return x < y ? -1 : (x > y ? 1 : 0);
             }
             if (ta == Real && tb == Real) {
-                const double x = std::bit_cast<double>(a.payload), y = std::bit_cast<double>(b.payload);
+                const double x = std::bit_cast<double>(a.word()), y = std::bit_cast<double>(b.word());
                 return x < y ? -1 : (x > y ? 1 : 0);
             }
-            if (ta == Integer) return compareIntReal(qint64(a.payload), std::bit_cast<double>(b.payload));
-            return -compareIntReal(qint64(b.payload), std::bit_cast<double>(a.payload));
+            if (ta == Integer) return compareIntReal(qint64(a.word()), std::bit_cast<double>(b.word()));
+            return -compareIntReal(qint64(b.word()), std::bit_cast<double>(a.word()));
         }
-        default:
-            return compareBytes(values->bytes(a), a.length(), values->bytes(b), b.length());
+        default: {
+            if (ta == DateText && tb == DateText)
+                return a.word() < b.word() ? -1 : (a.word() > b.word() ? 1 : 0);
+            char dateA[kDateLength], dateB[kDateLength];
+            quint32 la = 0, lb = 0;
+            const char* pa = values->bytes(a, la, dateA);
+            const char* pb = values->bytes(b, lb, dateB);
+            return compareBytes(pa, la, pb, lb);
+        }
         }
     }
 
-    template <class E> bool operator()(const E& a, const E& b) const {
+    bool operator()(const Entry& a, const Entry& b) const {
         if (numbersFirst) {
             const bool na = classOf(a.type()) == 1, nb = classOf(b.type()) == 1;
             if (na != nb) return na;
@@ -209,7 +275,7 @@ struct PieceSort::Before {
         int c = compareValues(a, b);
         if (descending) c = -c;
         if (c != 0) return c < 0;
-        return a.slot < b.slot;
+        return a.slot() < b.slot();
     }
 };
 
@@ -244,18 +310,27 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
     const size_t n = keys.size();
     // The keys are read in their own order, so that each piece reads neighbouring rows: through a
     // table over the keys' span when they lie close together (row ids mostly do), else sorted.
+    // Work over every key is done in stretches, the windows painting in between.
     qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-    for (const qint64 key : keys) {
-        lowest = std::min(lowest, key);
-        highest = std::max(highest, key);
+    for (size_t i = 0; i < n; ++i) {
+        lowest = std::min(lowest, keys[i]);
+        highest = std::max(highest, keys[i]);
+        if ((i & kStretch) == kStretch && !tick()) return;
     }
     const bool dense = quint64(highest) - quint64(lowest) < 2 * quint64(n) + 1024;
     std::vector<quint32> slotAt;
     std::vector<std::pair<qint64, quint32>> byKey;
     if (dense) {
-        slotAt.assign(size_t(quint64(highest) - quint64(lowest) + 1), kNoSlot);
-        for (size_t i = 0; i < n; ++i)
+        const size_t span = size_t(quint64(highest) - quint64(lowest) + 1);
+        slotAt.reserve(span);
+        while (slotAt.size() < span) {
+            slotAt.resize(std::min(span, slotAt.size() + kStretch + 1), kNoSlot);
+            if (!tick()) return;
+        }
+        for (size_t i = 0; i < n; ++i) {
             slotAt[size_t(quint64(keys[i]) - quint64(lowest))] = quint32(i);
+            if ((i & kStretch) == kStretch && !tick()) return;
+        }
     } else {
         byKey.resize(n);
         for (size_t i = 0; i < n; ++i)
@@ -374,9 +449,12 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
 
 bool PieceSort::sort(const std::vector<qint64>& keys, const Order& how, std::vector<quint32>& order,
                      const Progress& progress) {
+    static_assert(sizeof(Entry) == 16);
     order.clear();
     m_figures = {};
     if (keys.empty()) return true;
+    if (keys.size() > size_t(kSlotMask) + 1)
+        throw AppError(err::Engine, QStringLiteral("PieceSort"), QStringLiteral("Too many rows to sort."));
     QElapsedTimer clock, sinceYield;
     clock.start();
     sinceYield.start();
@@ -388,19 +466,29 @@ bool PieceSort::sort(const std::vector<qint64>& keys, const Order& how, std::vec
         sinceYield.restart();
         return !stopped;
     };
+    // The windows are told at once.
+    if (progress && !progress()) return false;
+    sinceYield.restart();
 
     Values values;
-    values.entries.resize(keys.size());
+    std::vector<Entry>& entries = values.entries;
+    entries.reserve(keys.size());
+    while (entries.size() < keys.size()) {
+        entries.resize(std::min(keys.size(), entries.size() + kStretch + 1));
+        if (!tick()) return false;
+    }
     readValues(keys, how.collation, values, tick);
     m_figures.readMs = clock.elapsed();
     if (stopped) return false;
     clock.restart();
 
     // Rows gone since the listing was read are left out.
-    std::vector<Entry>& entries = values.entries;
-    entries.erase(
-        std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.type() == Absent; }),
-        entries.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type() != Absent) entries[kept++] = entries[i];
+        if ((i & kStretch) == kStretch && !tick()) return false;
+    }
+    entries.resize(kept);
     const Before before{&values, how.descending, how.numbersFirst};
     // In runs short enough for the windows to paint between them, then the runs merged.
     constexpr size_t kRun = size_t(1) << 15;
@@ -424,7 +512,7 @@ bool PieceSort::sort(const std::vector<qint64>& keys, const Order& how, std::vec
     while (!heads.empty()) {
         const size_t r = heads.top();
         heads.pop();
-        order.push_back(entries[runs[r].at].slot);
+        order.push_back(entries[runs[r].at].slot());
         if (++runs[r].at < runs[r].end) heads.push(r);
         if ((order.size() & 4095) == 0) {
             if (!tick()) {
