@@ -907,7 +907,7 @@ private slots:
             // The lock file that the program's open made is replaced by the link.
             QFile::remove(lockFile);
             QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
-            said = "The last run of this estimate did not finish: 3 of 10 replicates were stored.  Whether "
+            said = "The last run of this estimate has not finished: 3 of 10 replicates are stored.  Whether "
                    "it is "
                    "still being run by another user cannot be told: the lock file '" +
                    lockFile + "' cannot be opened: it is a symbolic link, which is never followed.";
@@ -1025,10 +1025,10 @@ private slots:
                 ? QStringLiteral("The output of this estimate's unfinished run was only partly removed: the "
                                  "rest is still in the database, and the estimate still counts as one whose "
                                  "last run did not finish.")
-                : QStringLiteral("The delete stopped before it was done: part of the estimate's results has "
-                                 "been removed, the rest is still in the database, and the estimate now "
-                                 "counts as one whose last run did not finish.  Delete the estimate "
-                                 "configuration again to remove the rest.");
+                : QStringLiteral(
+                      "The delete stopped before it was done: part of the estimate's results has "
+                      "been removed, and the rest is still in the database.  The estimate can no "
+                      "longer be run; delete the estimate configuration again to remove the rest.");
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         openWindow();
