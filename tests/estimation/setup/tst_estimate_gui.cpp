@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <csignal>
 #include <iostream>
@@ -654,8 +655,10 @@ private slots:
             ++ticks;
             said << bar->text();
             busy = busy && ScreenPointer::isHourglass();
-            // A click meanwhile (here on Cancel) is dropped: the window stays.
+            // A click meanwhile (here on Cancel) is dropped: the window stays. So does a close by the
+            // window system (its close box), which is answered.
             QTest::mouseClick(child<QPushButton>("cmdCancel"), Qt::LeftButton);
+            if (ticks == 1) form->windowHandle()->close();
         });
         bar->installEventFilter(&counter);
         probe.start();
@@ -667,6 +670,16 @@ private slots:
 
         QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2"), 0LL);
         QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QList<MessageService::Shown> notices;
+        for (const MessageService::Shown& shown : MessageService::shown())
+            if (shown.kind == QLatin1String("notice")) notices << shown;
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0].prompt,
+                 clear
+                     ? QStringLiteral("The output of the unfinished run is being removed.  The window can be "
+                                      "closed when the removal has ended.")
+                     : QStringLiteral("The estimate configuration and its results are being deleted.  The "
+                                      "window can be closed when the delete has ended."));
         QVERIFY(busy);
         QVERIFY(paints > 0);
         for (const QString& text : said)
