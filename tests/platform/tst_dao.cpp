@@ -976,6 +976,125 @@ private slots:
                                 .arg(alone)));
     }
 
+    // Whatever a user adds to the file is checked by rows, in pieces, as the program's own tables are
+    // (here every table is, as a big one would be): indexes on expressions, over part of the rows, with
+    // collations and directions of their own, tables without rowids, tables whose columns take every
+    // name of the rowid, generated columns, full-text indexes, CHECK constraints, a NOT NULL column
+    // added later, views and triggers. None of it is damage; an index that disagrees with its rows is,
+    // found by the rows or by the index's own entries.
+    void aUsersOwnShapesAreCheckedByRows_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("said");
+        const QString relabel = QStringLiteral(
+            "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '%1' WHERE name = '%2';");
+        QTest::newRow("sound") << QString() << QString();
+        QTest::newRow("an index on an expression")
+            << relabel.arg("CREATE INDEX idxPermitLower ON tblPermit (upper(Name), Code DESC)",
+                           "idxPermitLower")
+            << "row 1 of tblPermit does not agree with index idxPermitLower";
+        QTest::newRow("an index over part of the rows")
+            << relabel.arg("CREATE INDEX idxPermitThird ON tblPermit (Code) WHERE PermitID % 6 = 0",
+                           "idxPermitThird")
+            << "index idxPermitThird holds an entry for row 21 of tblPermit that the row does not have";
+        QTest::newRow("a table without rowids")
+            << relabel.arg("CREATE INDEX idxCrewName ON tblCrew (upper(Name))", "idxCrewName")
+            << "the row keyed Boat 0, 50 of tblCrew does not agree with index idxCrewName";
+        QTest::newRow("a table whose columns take every name of the rowid")
+            << relabel.arg("CREATE INDEX idxOddOid ON tblOdd (rowid)", "idxOddOid")
+            << "row 1 of tblOdd does not agree with index idxOddOid";
+        QTest::newRow("a generated column")
+            << relabel.arg("CREATE INDEX idxCatchTotal ON tblCatch (Kept)", "idxCatchTotal")
+            << "row 1 of tblCatch does not agree with index idxCatchTotal";
+    }
+    void aUsersOwnShapesAreCheckedByRows() {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        const QString path = box.path(QStringLiteral("shapes-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT); "
+            "CREATE INDEX idxPermitLower ON tblPermit (lower(Name), Code DESC); "
+            "CREATE INDEX idxPermitThird ON tblPermit (Code) WHERE PermitID % 3 = 0; "
+            "CREATE UNIQUE INDEX idxPermitName ON tblPermit (Name COLLATE NOCASE DESC); "
+            "INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "3000) "
+            "SELECT i, printf('Permit %05d', i), CASE WHEN i % 7 THEN printf('X%06d', i) END FROM n; "
+            "CREATE TABLE tblCrew (Boat TEXT NOT NULL COLLATE NOCASE, Seat INTEGER NOT NULL, Name TEXT, "
+            "PRIMARY KEY (Boat, Seat)) WITHOUT ROWID; CREATE INDEX idxCrewName ON tblCrew (Name); "
+            "CREATE UNIQUE INDEX idxCrewSeat ON tblCrew (Seat, Name); "
+            "INSERT INTO tblCrew WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT printf('Boat %d', i % 50), i, printf('Crew %d', i) FROM n; "
+            "CREATE TABLE tblOdd (ID INTEGER PRIMARY KEY, rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL); "
+            "CREATE INDEX idxOddOid ON tblOdd (oid); "
+            "INSERT INTO tblOdd WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT i, 'r' || i, 'u' || i, 'o' || i FROM n; "
+            "CREATE TABLE tblCatch (CatchID INTEGER PRIMARY KEY, Kept INTEGER, Released INTEGER, "
+            "Total INTEGER AS (Kept + Released), Twice INTEGER AS (Kept * 2) STORED); "
+            "CREATE INDEX idxCatchTotal ON tblCatch (Total); CREATE INDEX idxCatchTwice ON tblCatch (Twice); "
+            "INSERT INTO tblCatch (CatchID, Kept, Released) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT "
+            "i + 1 FROM n WHERE i < 2000) SELECT i, i % 9, i % 4 + 1 FROM n; "
+            "CREATE VIRTUAL TABLE tblNotes USING fts5(Body); "
+            "INSERT INTO tblNotes WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT printf('fished the back eddy %d times', i) FROM n; "
+            "CREATE TABLE tblGear (GearID INTEGER PRIMARY KEY, Name TEXT CHECK (length(Name) > 0)); "
+            "INSERT INTO tblGear WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "500) "
+            "SELECT i, 'Gear ' || i FROM n; ALTER TABLE tblGear ADD COLUMN Kind TEXT NOT NULL DEFAULT 'net'; "
+            "CREATE INDEX idxGearKind ON tblGear (Kind); CREATE VIEW vwGear AS SELECT Name FROM tblGear; "
+            "CREATE TRIGGER trGear AFTER INSERT ON tblGear BEGIN UPDATE tblCatch SET Kept = Kept; END;");
+        if (!damage.isEmpty()) testsupport::runScriptOn(path, damage);
+        const qint64 limit = detail::FileCheck::wholeTableLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setWholeTableLimit(limit); });
+        detail::FileCheck::setWholeTableLimit(0);
+
+        const auto check = detail::FileCheck::of(path, false);
+        const bool passed = check->wait();
+        const AppError failure = passed ? AppError() : check->failure(QStringLiteral("test"));
+        if (said.isEmpty()) {
+            QVERIFY2(passed, qPrintable(failure.description()));
+        } else {
+            QCOMPARE(failure.number(), err::Corrupt);
+            QVERIFY2(failure.description().contains(said), qPrintable(failure.description()));
+        }
+    }
+
+    // A big table with a user's own indexes (on an expression, over part of the rows), and a big table
+    // without rowids, keep no colleague waiting while the file is checked in the background: each is
+    // checked in pieces that step aside, nothing is left out of the check, and every one of the saves
+    // of another program that waits for locks a fifth of the usual 2 s goes in.
+    void aUsersOwnIndexesKeepNoColleagueWaiting() {
+        const QString path = box.path(QStringLiteral("users-indexes.db3"));
+        QFile::remove(path);
+        // Some 45 MB: SQLite's own check of the table with the user's indexes takes half a second or more.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); "
+            "CREATE TABLE tblEpisode (EpisodeID INTEGER PRIMARY KEY, Sheet TEXT NOT NULL, Gear INTEGER, "
+            "Notes TEXT); CREATE INDEX idxEpisodeSheet ON tblEpisode (lower(Sheet)); "
+            "CREATE INDEX idxEpisodeGear ON tblEpisode (Gear, Sheet) WHERE Gear > 1; "
+            "CREATE INDEX idxEpisodeYear ON tblEpisode (substr(Sheet, 4, 4), Gear * 2); "
+            "CREATE INDEX idxEpisodeNotes ON tblEpisode (length(Notes), upper(Sheet)); "
+            "INSERT INTO tblEpisode WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "250000) SELECT i, printf('CI-%08d', i), i % 4, printf('%.20c', 'n') FROM n; "
+            "CREATE TABLE tblCrew (Boat TEXT NOT NULL, Seat INTEGER NOT NULL, Name TEXT NOT NULL, "
+            "PRIMARY KEY (Boat, Seat)) WITHOUT ROWID; CREATE INDEX idxCrewName ON tblCrew (Name); "
+            "INSERT INTO tblCrew WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "100000) SELECT printf('Boat %d', i % 500), i, printf('%.40c crew %d', 'c', i) FROM n;");
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
+                                             400);
+        const auto check = detail::FileCheck::of(path, true);
+        const bool passed = check->wait();
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QVERIFY2(passed, qPrintable(check->failure(QStringLiteral("test")).description()));
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
+    }
+
     // Files of the program's own or an older layout open; one made by a newer version does not.
     void openRefusesAFileOfANewerVersion() {
         QCOMPARE(DBEngine::surveySchemaVersion(), SurveySchema::schemaVersion());
