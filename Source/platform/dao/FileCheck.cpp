@@ -35,11 +35,11 @@ constexpr int kStretches = 20;
 constexpr int kStretchPauseMs = 100;
 // Counts of a table and its indexes that another program's save cut (after they had held it back a
 // moment) this often take longer than the time between its saves, and would be cut again every
-// time: the table is counted with one index at a time, holding a save back a little longer (a
-// fifth of the 2 s it waits), and cut as often again, each entry of the indexes left is checked
-// instead.
+// time: the table is counted with one index at a time, holding a save back a little longer (as
+// long as a statement under way may), and cut as often again, each entry of the indexes left is
+// checked instead.
 constexpr int kCutsOfACount = 2;
-constexpr qint64 kCountHoldMs = 400;
+constexpr qint64 kCountHoldMs = CheckPieces::kLongestMs;
 // A file whose tables another program keeps changing under the check.
 constexpr int kLayoutChanges = 5;
 
