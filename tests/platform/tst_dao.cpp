@@ -1091,6 +1091,7 @@ private slots:
         const bool passed = check->wait();
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
         QVERIFY2(passed, qPrintable(check->failure(QStringLiteral("test")).description()));
+        QVERIFY2(check->leftOut().isEmpty(), qPrintable(check->leftOut().join(QStringLiteral(", "))));
         QCOMPARE(saves.refused, 0);
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
     }
