@@ -222,7 +222,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // Every program that has the file open marks so, for a compaction to see; one that meets a
     // compaction waits for it as for a lock.
     try {
-        m_openMark = OpenMark::of(path, m_db, lockTimeoutMs);
+        m_openMark = OpenMark::of(path, lockTimeoutMs);
     } catch (const AppError& e) {
         refuse(e);
     }
