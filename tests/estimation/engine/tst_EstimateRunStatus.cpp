@@ -8,6 +8,7 @@
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
 #include "dao/DaoErrors.h"
+#include "dao/FileLocks.h"
 #include "dao/SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -19,13 +20,18 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -41,6 +47,7 @@ constexpr const char* kRunArgument = "--run-estimate";
 constexpr const char* kMarkArgument = "--mark-as";
 constexpr const char* kDeleteArgument = "--delete-estimate";
 constexpr const char* kPlantArgument = "--plant-as";
+constexpr const char* kSandboxedMarkArgument = "--mark-in-a-sandbox";
 // Accounts of the machine other than the one the tests run as, in no group of the survey files.
 constexpr uid_t kStranger = 54321;
 constexpr uid_t kCrewMember = 54322;
@@ -97,6 +104,35 @@ int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// Has the system refuse this process, and every thread it starts from now on, `unshare` (as some
+// container sandboxes do); false when the filter cannot be set up.
+bool refuseUnshare() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The child in such a sandbox: says whether it still has a place apart from SQLite's descriptors for
+// the marks in the survey file, then marks a run of the estimate as markChild does.
+int sandboxedMarkChild(const QString& path, int estimateId) {
+    if (!refuseUnshare()) {
+        std::cout << "no sandbox" << std::endl;
+        return 0;
+    }
+    const dao::mark::FileLocks inFile =
+        dao::mark::FileLocks::open(dao::mark::surveyFileOf(path), dao::mark::Access::Test);
+    std::cout << (inFile.unavailable() ? "no table of its own" : "a table of its own") << std::endl;
+    return markChild(path, estimateId, ::geteuid(), ::getegid());
 }
 
 // The child as an account that may not even read the survey file (uid, and gid as its only group):
@@ -860,6 +896,33 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
+    // Where the system refuses the program a descriptor table of its own (a sandbox that forbids
+    // `unshare`), the program marks in the lock file beside the survey file alone: it opens the file
+    // and runs its estimates all the same, and others that reach the file by the same name see both the
+    // run and the open; once it is killed, neither holds anything up.
+    void withoutADescriptorTableOfItsOwnTheLockFileMarksAlone() {
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("sandboxed.db3"));
+        const int id = seasonbuild::kEstimateId;
+        Child sandboxed({QString::fromLatin1(kSandboxedMarkArgument), path, QString::number(id)});
+        const QByteArray said = sandboxed.line();
+        if (said == "no sandbox") QSKIP("a system call filter cannot be set up here");
+        QCOMPARE(said, QByteArray("no table of its own"));
+        QCOMPARE(sandboxed.line(), QByteArray("held"));
+
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
+        {
+            const EstimateRunStatus::RunMark mine(path, id);
+            QVERIFY2(mine.heldElsewhere(), qPrintable(mine.why()));
+        }
+        QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), dao::err::FileInUse);
+
+        sandboxed.kill();
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Free);
+        QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), 0L);
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
     // On a file system that keeps no time of birth (ext4 with 128-byte inodes), a crew member's run is
     // killed, its survey file removed, and the next survey file made there, another account's, is
     // given the same inode: the killed run's leftover mark, which nobody holds, does not apply to it.
@@ -1305,6 +1368,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
+    if (argc == 4 && std::string(argv[1]) == kSandboxedMarkArgument)
+        return sandboxedMarkChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 6 && std::string(argv[1]) == kPlantArgument)
         return plantChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
