@@ -32,15 +32,22 @@ QString freeName(const TableDef& def, const QStringList& names) {
     return QString();
 }
 
-// The columns of the table's primary key as its index orders them. A key without an index of its
-// own is the rowid under a column's name (INTEGER PRIMARY KEY), in the order of its values.
-std::vector<RowPlaces::KeyColumn> primaryKeyColumns(const Database& db, const TableDef& def) {
+// The index of the table's primary key, or "" for none. A key without an index of its own is the
+// rowid under a column's name (INTEGER PRIMARY KEY).
+QString primaryKeyIndex(const Database& db, const TableDef& def) {
     QString index;
     db.ForEachRow(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'pk'"), {def.name},
                   [&index](const RowReader& r) {
                       index = r.value(0).toString();
                       return false;
                   });
+    return index;
+}
+
+// The columns of the table's primary key as its index orders them; the rowid under a column's name
+// in the order of its values.
+std::vector<RowPlaces::KeyColumn> primaryKeyColumns(const Database& db, const TableDef& def,
+                                                    const QString& index) {
     std::vector<RowPlaces::KeyColumn> columns;
     if (index.isEmpty()) {
         for (const QString& k : def.primaryKey)
@@ -59,8 +66,8 @@ std::vector<RowPlaces::KeyColumn> primaryKeyColumns(const Database& db, const Ta
 
 } // namespace
 
-RowPlaces::RowPlaces(QString table, std::vector<KeyColumn> columns)
-    : m_table(std::move(table)), m_columns(std::move(columns)) {
+RowPlaces::RowPlaces(QString table, std::vector<KeyColumn> columns, QStringList cells)
+    : m_table(std::move(table)), m_columns(std::move(columns)), m_cells(std::move(cells)) {
     // The places looked up go by a name of their own beside the table's.
     m_alias = QStringLiteral("\"place_keys\"");
     for (int i = 2; m_alias.compare(m_table, Qt::CaseInsensitive) == 0; ++i)
@@ -71,6 +78,8 @@ QString RowPlaces::keyColumns() const {
     QStringList names;
     for (const KeyColumn& c : m_columns)
         names << m_table + QLatin1Char('.') + c.name;
+    for (const QString& c : m_cells)
+        names << m_table + QLatin1Char('.') + c;
     return names.join(QStringLiteral(", "));
 }
 
@@ -87,22 +96,55 @@ void RowPlaces::note(qint64 place, const RowReader& row, int first) {
     const size_t k = m_columns.size();
     const size_t at = size_t(place - 1) * k;
     if (m_keys.size() < at + k) m_keys.resize(at + k);
-    for (size_t c = 0; c < k; ++c)
+    bool keyed = true;
+    for (size_t c = 0; c < k; ++c) {
         m_keys[at + c] = row.storedValue(first + int(c));
+        if (row.isNull(first + int(c))) keyed = false;
+    }
+    if (keyed || m_cells.isEmpty()) {
+        m_unkeyed.erase(place);
+        return;
+    }
+    std::vector<QVariant>& cells = m_unkeyed[place];
+    cells.resize(size_t(m_cells.size()));
+    for (size_t c = 0; c < cells.size(); ++c)
+        cells[c] = row.storedValue(first + int(k + c));
 }
 
 QString RowPlaces::cellsSql(const QStringList& cells, int count) const {
-    const QString one = QLatin1Char('(') +
-                        QStringList(int(m_columns.size()) + 1, QStringLiteral("?")).join(',') +
-                        QLatin1Char(')');
+    // The values of a place: the place, its key, and, once a key holding a Null has been read,
+    // whether the key names the row and the row's cells when it does not.
+    const int k = int(m_columns.size());
+    const int values = 1 + k + (m_unkeyed.empty() ? 0 : 1 + int(m_cells.size()));
+    const QString one =
+        QLatin1Char('(') + QStringList(values, QStringLiteral("?")).join(',') + QLatin1Char(')');
+    auto value = [this](int column) { return m_alias + QStringLiteral(".column%1").arg(column); };
     QStringList matches;
-    for (size_t c = 0; c < m_columns.size(); ++c)
-        // IS, in the key's own collation, so that the search goes through the key's index; a row of a
-        // table with rowids may keep a Null in its key.
-        matches << m_table + QLatin1Char('.') + m_columns[c].name + QStringLiteral(" IS ") + m_alias +
-                       QStringLiteral(".column%1 COLLATE ").arg(c + 2) + m_columns[c].collation;
+    for (int c = 0; c < k; ++c)
+        // IS, in the key's own collation, so that the search goes through the key's index (also for a
+        // key holding a Null).
+        matches << m_table + QLatin1Char('.') + m_columns[size_t(c)].name + QStringLiteral(" IS ") +
+                       value(c + 2) + QStringLiteral(" COLLATE ") + m_columns[size_t(c)].collation;
+    if (!m_unkeyed.empty()) {
+        // Each cell byte for byte and of its own storage class: an integer 1 and a real 1.0 are
+        // equal to IS. Row values, so that a wide table makes no deep expression.
+        QStringList stored, bound, storedTypes, boundTypes;
+        for (int c = 0; c < int(m_cells.size()); ++c) {
+            const QString cell = m_table + QLatin1Char('.') + m_cells[c];
+            stored << cell + QStringLiteral(" COLLATE BINARY");
+            bound << value(k + 3 + c);
+            storedTypes << QStringLiteral("typeof(") + cell + QLatin1Char(')');
+            boundTypes << QStringLiteral("typeof(") + value(k + 3 + c) + QLatin1Char(')');
+        }
+        auto row = [](const QStringList& items) {
+            return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+        };
+        matches << QLatin1Char('(') + value(k + 2) + QStringLiteral(" OR (") + row(stored) +
+                       QStringLiteral(" IS ") + row(bound) + QStringLiteral(" AND ") + row(storedTypes) +
+                       QStringLiteral(" = ") + row(boundTypes) + QStringLiteral("))");
+    }
     // The places first (CROSS JOIN keeps that order of the search): each finds its row by its key.
-    return QStringLiteral("SELECT ") + m_alias + QStringLiteral(".column1") +
+    return QStringLiteral("SELECT ") + value(1) +
            (cells.isEmpty() ? QString() : QStringLiteral(", ") + cells.join(QStringLiteral(", "))) +
            QStringLiteral(" FROM (VALUES ") + QStringList(count, one).join(',') + QStringLiteral(") AS ") +
            m_alias + QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" WHERE ") +
@@ -116,6 +158,11 @@ void RowPlaces::bind(qint64 place, QVariantList& params) const {
     // A place not read finds no row: its cells stay empty, as those of a row deleted since.
     for (size_t c = 0; c < k; ++c)
         params << (at + k <= m_keys.size() ? m_keys[at + c] : QVariant());
+    if (m_unkeyed.empty()) return;
+    const auto unkeyed = m_unkeyed.find(place);
+    params << (unkeyed == m_unkeyed.end());
+    for (qsizetype c = 0; c < m_cells.size(); ++c)
+        params << (unkeyed == m_unkeyed.end() ? QVariant() : unkeyed->second[size_t(c)]);
 }
 
 QString TableRowKey::cellsSql(const QStringList& cells, int count) const {
@@ -138,9 +185,21 @@ TableRowKey tableRowKey(const Database& db, const TableDef& def) {
     // SQLite's names for a row's id, unless a column takes them for itself.
     const QString rowName =
         freeName(def, {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")});
-    if (hasRowids(db, def.name) && !rowName.isEmpty()) return {t, t + QLatin1Char('.') + rowName, nullptr};
-    const std::vector<RowPlaces::KeyColumn> key = primaryKeyColumns(db, def);
-    auto places = key.empty() ? nullptr : std::make_shared<RowPlaces>(t, key);
+    const bool rowids = hasRowids(db, def.name);
+    if (rowids && !rowName.isEmpty()) return {t, t + QLatin1Char('.') + rowName, nullptr};
+    const QString index = primaryKeyIndex(db, def);
+    const std::vector<RowPlaces::KeyColumn> key = primaryKeyColumns(db, def, index);
+    // The primary key of a table with rowids, unless it is the rowid itself, may hold Nulls: it then
+    // names no row, and its rows are found by their cells.
+    bool mayHoldNull = false;
+    if (rowids && !index.isEmpty())
+        for (const FieldDef& f : def.fields)
+            if (def.primaryKey.contains(f.name) && !f.required) mayHoldNull = true;
+    QStringList cells;
+    if (mayHoldNull)
+        for (const FieldDef& f : def.fields)
+            cells << quotedIdentifier(f.name);
+    auto places = key.empty() ? nullptr : std::make_shared<RowPlaces>(t, key, cells);
     QString place = rowName;
     for (int i = 1; place.isEmpty(); ++i)
         place = freeName(def, {QStringLiteral("row%1").arg(i)});
