@@ -4,8 +4,8 @@
 // through the list, each to a part not read before (a page of cells), then the same after a sort by
 // a column. The figures of the table without rowids should be about those of the table with them.
 // A third table keeps rowids that no SQL can name (its columns take every name of the rowid) under a
-// primary key that holds a Null in 1 row of 100: those rows are found by their cells, among the rows
-// that share their key.
+// primary key that is Null in 1 row of 100: those rows are found by their cells, among the rows that
+// share their key (all the others of them).
 //
 //   bench_table_paging [rows]
 
@@ -95,19 +95,20 @@ int main(int argc, char** argv) {
             .arg(rows)
             .replace(QStringLiteral("%%"), QStringLiteral("%"));
     SurveySchema::createSurveyDatabase(
-        path, QStringLiteral("CREATE TABLE tblPagedWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, "
-                             "Note TEXT, PRIMARY KEY (Code, Year));"
-                             "INSERT INTO tblPagedWithRowids") +
-                  fill +
-                  QStringLiteral("CREATE TABLE tblPagedWithoutRowids (Code TEXT NOT NULL, Year INTEGER NOT "
-                                 "NULL, Note TEXT, PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
-                                 "INSERT INTO tblPagedWithoutRowids") +
-                  fill +
-                  QStringLiteral(
-                      "CREATE TABLE tblPagedKeyWithNulls (rowid TEXT, oid TEXT, _rowid_ TEXT, Code "
-                      "TEXT, Year INTEGER, Note TEXT, PRIMARY KEY (Code, Year));"
-                      "INSERT INTO tblPagedKeyWithNulls SELECT 'r' || Year, NULL, NULL, CASE WHEN Year % 100 "
-                      "= 0 THEN NULL ELSE Code END, Year, Note FROM tblPagedWithRowids;"));
+        path,
+        QStringLiteral("CREATE TABLE tblPagedWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, "
+                       "Note TEXT, PRIMARY KEY (Code, Year));"
+                       "INSERT INTO tblPagedWithRowids") +
+            fill +
+            QStringLiteral("CREATE TABLE tblPagedWithoutRowids (Code TEXT NOT NULL, Year INTEGER NOT "
+                           "NULL, Note TEXT, PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+                           "INSERT INTO tblPagedWithoutRowids") +
+            fill +
+            QStringLiteral("CREATE TABLE tblPagedKeyWithNulls (rowid TEXT, oid TEXT, _rowid_ TEXT, Code "
+                           "TEXT PRIMARY KEY, Year INTEGER, Note TEXT);"
+                           "INSERT INTO tblPagedKeyWithNulls SELECT 'r' || Year, NULL, NULL, CASE WHEN "
+                           "Year % 100 = 0 THEN NULL ELSE Code || ' ' || Year END, Year, Note FROM "
+                           "tblPagedWithRowids;"));
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     g_oDatabase.connection()->awaitCheck(QStringLiteral("bench"));

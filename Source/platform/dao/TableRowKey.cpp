@@ -68,10 +68,15 @@ std::vector<RowPlaces::KeyColumn> primaryKeyColumns(const Database& db, const Ta
 
 RowPlaces::RowPlaces(QString table, std::vector<KeyColumn> columns, QStringList cells)
     : m_table(std::move(table)), m_columns(std::move(columns)), m_cells(std::move(cells)) {
-    // The places looked up go by a name of their own beside the table's.
-    m_alias = QStringLiteral("\"place_keys\"");
-    for (int i = 2; m_alias.compare(m_table, Qt::CaseInsensitive) == 0; ++i)
-        m_alias = QStringLiteral("\"place_keys%1\"").arg(i);
+    // The places looked up, and the keys they share, go by names of their own beside the table's.
+    auto nameBeside = [this](const QString& name) {
+        QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+        for (int i = 2; quoted.compare(m_table, Qt::CaseInsensitive) == 0; ++i)
+            quoted = QStringLiteral("\"%1%2\"").arg(name).arg(i);
+        return quoted;
+    };
+    m_alias = nameBeside(QStringLiteral("place_keys"));
+    m_groupAlias = nameBeside(QStringLiteral("shared_keys"));
 }
 
 QString RowPlaces::keyColumns() const {
@@ -115,40 +120,64 @@ QString RowPlaces::cellsSql(const QStringList& cells, int count) const {
     // The values of a place: the place, its key, and, once a key holding a Null has been read,
     // whether the key names the row and the row's cells when it does not.
     const int k = int(m_columns.size());
-    const int values = 1 + k + (m_unkeyed.empty() ? 0 : 1 + int(m_cells.size()));
+    const bool unkeyed = !m_unkeyed.empty();
+    const int values = 1 + k + (unkeyed ? 1 + int(m_cells.size()) : 0);
     const QString one =
         QLatin1Char('(') + QStringList(values, QStringLiteral("?")).join(',') + QLatin1Char(')');
     auto value = [this](int column) { return m_alias + QStringLiteral(".column%1").arg(column); };
-    QStringList matches;
+    const QString select =
+        QStringLiteral("SELECT ") + value(1) +
+        (cells.isEmpty() ? QString() : QStringLiteral(", ") + cells.join(QStringLiteral(", ")));
+    // IS, in the key's own collation, so that the search goes through the key's index (also for a
+    // key holding a Null).
+    auto keyMatches = [&](const QString& of) {
+        QStringList matches;
+        for (int c = 0; c < k; ++c)
+            matches << m_table + QLatin1Char('.') + m_columns[size_t(c)].name + QStringLiteral(" IS ") + of +
+                           QStringLiteral(".column%1 COLLATE ").arg(c + 2) + m_columns[size_t(c)].collation;
+        return matches.join(QStringLiteral(" AND "));
+    };
+    if (!unkeyed)
+        // The places first (CROSS JOIN keeps that order of the search): each finds its row by its key.
+        return select + QStringLiteral(" FROM (VALUES ") + QStringList(count, one).join(',') +
+               QStringLiteral(") AS ") + m_alias + QStringLiteral(" CROSS JOIN ") + m_table +
+               QStringLiteral(" WHERE ") + keyMatches(m_alias);
+
+    // Rows whose key holds a Null: the rows that share each such key are read once, and each is
+    // matched to the places it may be by its cells, through a set of theirs (one search each, not
+    // a pass over the places), then exactly: every cell byte for byte and of its own storage class
+    // (an integer 1 and a real 1.0 are equal to IS). Row values, so that a wide table makes no deep
+    // expression.
+    const QString named = value(k + 2);
+    QStringList groupKey, stored, bound, storedTypes, boundTypes, storedSet, boundSet;
     for (int c = 0; c < k; ++c)
-        // IS, in the key's own collation, so that the search goes through the key's index (also for a
-        // key holding a Null).
-        matches << m_table + QLatin1Char('.') + m_columns[size_t(c)].name + QStringLiteral(" IS ") +
-                       value(c + 2) + QStringLiteral(" COLLATE ") + m_columns[size_t(c)].collation;
-    if (!m_unkeyed.empty()) {
-        // Each cell byte for byte and of its own storage class: an integer 1 and a real 1.0 are
-        // equal to IS. Row values, so that a wide table makes no deep expression.
-        QStringList stored, bound, storedTypes, boundTypes;
-        for (int c = 0; c < int(m_cells.size()); ++c) {
-            const QString cell = m_table + QLatin1Char('.') + m_cells[c];
-            stored << cell + QStringLiteral(" COLLATE BINARY");
-            bound << value(k + 3 + c);
-            storedTypes << QStringLiteral("typeof(") + cell + QLatin1Char(')');
-            boundTypes << QStringLiteral("typeof(") + value(k + 3 + c) + QLatin1Char(')');
-        }
-        auto row = [](const QStringList& items) {
-            return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
-        };
-        matches << QLatin1Char('(') + value(k + 2) + QStringLiteral(" OR (") + row(stored) +
-                       QStringLiteral(" IS ") + row(bound) + QStringLiteral(" AND ") + row(storedTypes) +
-                       QStringLiteral(" = ") + row(boundTypes) + QStringLiteral("))");
+        groupKey << QStringLiteral("column%1").arg(c + 2);
+    for (int c = 0; c < int(m_cells.size()); ++c) {
+        const QString cell = m_table + QLatin1Char('.') + m_cells[c];
+        const QString column = QStringLiteral("column%1").arg(k + 3 + c);
+        stored << cell + QStringLiteral(" COLLATE BINARY");
+        bound << value(k + 3 + c);
+        storedTypes << QStringLiteral("typeof(") + cell + QLatin1Char(')');
+        boundTypes << QStringLiteral("typeof(") + value(k + 3 + c) + QLatin1Char(')');
+        storedSet << QStringLiteral("ifnull(") + cell + QStringLiteral(", 0)");
+        boundSet << QStringLiteral("ifnull(") + column + QStringLiteral(", 0)");
     }
-    // The places first (CROSS JOIN keeps that order of the search): each finds its row by its key.
-    return QStringLiteral("SELECT ") + value(1) +
-           (cells.isEmpty() ? QString() : QStringLiteral(", ") + cells.join(QStringLiteral(", "))) +
-           QStringLiteral(" FROM (VALUES ") + QStringList(count, one).join(',') + QStringLiteral(") AS ") +
-           m_alias + QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" WHERE ") +
-           matches.join(QStringLiteral(" AND "));
+    auto row = [](const QStringList& items) {
+        return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    };
+    return QStringLiteral("WITH ") + m_alias + QStringLiteral(" AS (VALUES ") +
+           QStringList(count, one).join(',') + QStringLiteral(") ") + select + QStringLiteral(" FROM ") +
+           m_alias + QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" WHERE ") + named +
+           QStringLiteral(" AND ") + keyMatches(m_alias) + QStringLiteral(" UNION ALL ") + select +
+           QStringLiteral(" FROM (SELECT DISTINCT ") + groupKey.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM ") + m_alias + QStringLiteral(" WHERE NOT ") +
+           QStringLiteral("column%1").arg(k + 2) + QStringLiteral(") AS ") + m_groupAlias +
+           QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" CROSS JOIN ") + m_alias +
+           QStringLiteral(" WHERE ") + keyMatches(m_groupAlias) + QStringLiteral(" AND ") + row(storedSet) +
+           QStringLiteral(" IN (SELECT ") + boundSet.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           m_alias + QStringLiteral(" WHERE NOT column%1)").arg(k + 2) + QStringLiteral(" AND NOT ") + named +
+           QStringLiteral(" AND ") + row(stored) + QStringLiteral(" IS ") + row(bound) +
+           QStringLiteral(" AND ") + row(storedTypes) + QStringLiteral(" = ") + row(boundTypes);
 }
 
 void RowPlaces::bind(qint64 place, QVariantList& params) const {

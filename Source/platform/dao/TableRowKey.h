@@ -52,6 +52,7 @@ private:
     std::vector<KeyColumn> m_columns;
     QStringList m_cells;          // quoted; none where the key cannot hold a Null
     QString m_alias;              // of the places looked up, a name the table does not take
+    QString m_groupAlias;         // of the keys holding a Null that they share, likewise
     std::vector<QVariant> m_keys; // the key of place p at (p - 1) * key columns, as stored
     // The cells of the places whose key holds a Null, as stored.
     std::unordered_map<qint64, std::vector<QVariant>> m_unkeyed;
