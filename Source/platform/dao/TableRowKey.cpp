@@ -143,15 +143,12 @@ QString RowPlaces::cellsSql(const QStringList& cells, int count) const {
                QStringLiteral(") AS ") + m_alias + QStringLiteral(" CROSS JOIN ") + m_table +
                QStringLiteral(" WHERE ") + keyMatches(m_alias);
 
-    // Rows whose key holds a Null: the rows that share each such key are read once, and each is
-    // matched to the places it may be by its cells, through a set of theirs (one search each, not
-    // a pass over the places), then exactly: every cell byte for byte and of its own storage class
-    // (an integer 1 and a real 1.0 are equal to IS). Row values, so that a wide table makes no deep
-    // expression.
+    // Rows whose key holds a Null are found by their cells, among the rows that share their key.
     const QString named = value(k + 2);
-    QStringList groupKey, stored, bound, storedTypes, boundTypes, storedSet, boundSet;
+    const QString unnamed = QStringLiteral("NOT column%1").arg(k + 2);
+    QStringList sharedKey, stored, bound, storedTypes, boundTypes, storedSet, boundSet;
     for (int c = 0; c < k; ++c)
-        groupKey << QStringLiteral("column%1").arg(c + 2);
+        sharedKey << QStringLiteral("column%1").arg(c + 2);
     for (int c = 0; c < int(m_cells.size()); ++c) {
         const QString cell = m_table + QLatin1Char('.') + m_cells[c];
         const QString column = QStringLiteral("column%1").arg(k + 3 + c);
@@ -159,25 +156,35 @@ QString RowPlaces::cellsSql(const QStringList& cells, int count) const {
         bound << value(k + 3 + c);
         storedTypes << QStringLiteral("typeof(") + cell + QLatin1Char(')');
         boundTypes << QStringLiteral("typeof(") + value(k + 3 + c) + QLatin1Char(')');
+        // (=, which a Null never meets, for a set that only narrows the rows to compare.)
         storedSet << QStringLiteral("ifnull(") + cell + QStringLiteral(", 0)");
         boundSet << QStringLiteral("ifnull(") + column + QStringLiteral(", 0)");
     }
+    // Row values, so that a wide table makes no deep expression.
     auto row = [](const QStringList& items) {
         return QLatin1Char('(') + items.join(QStringLiteral(", ")) + QLatin1Char(')');
     };
-    return QStringLiteral("WITH ") + m_alias + QStringLiteral(" AS (VALUES ") +
-           QStringList(count, one).join(',') + QStringLiteral(") ") + select + QStringLiteral(" FROM ") +
-           m_alias + QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" WHERE ") + named +
-           QStringLiteral(" AND ") + keyMatches(m_alias) + QStringLiteral(" UNION ALL ") + select +
-           QStringLiteral(" FROM (SELECT DISTINCT ") + groupKey.join(QStringLiteral(", ")) +
-           QStringLiteral(" FROM ") + m_alias + QStringLiteral(" WHERE NOT ") +
-           QStringLiteral("column%1").arg(k + 2) + QStringLiteral(") AS ") + m_groupAlias +
-           QStringLiteral(" CROSS JOIN ") + m_table + QStringLiteral(" CROSS JOIN ") + m_alias +
-           QStringLiteral(" WHERE ") + keyMatches(m_groupAlias) + QStringLiteral(" AND ") + row(storedSet) +
-           QStringLiteral(" IN (SELECT ") + boundSet.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-           m_alias + QStringLiteral(" WHERE NOT column%1)").arg(k + 2) + QStringLiteral(" AND NOT ") + named +
-           QStringLiteral(" AND ") + row(stored) + QStringLiteral(" IS ") + row(bound) +
-           QStringLiteral(" AND ") + row(storedTypes) + QStringLiteral(" = ") + row(boundTypes);
+    const QString places = QStringLiteral("WITH ") + m_alias + QStringLiteral(" AS (VALUES ") +
+                           QStringList(count, one).join(',') + QStringLiteral(") ");
+    const QString namedRows = select + QStringLiteral(" FROM ") + m_alias + QStringLiteral(" CROSS JOIN ") +
+                              m_table + QStringLiteral(" WHERE ") + named + QStringLiteral(" AND ") +
+                              keyMatches(m_alias);
+    // The rows that share each key are read once for the page, and each is matched to the places it
+    // may be through a set of the places' cells (a search, not a pass over the places), then
+    // exactly: every cell byte for byte and of its own storage class (IS finds an integer 1 equal to
+    // a real 1.0).
+    const QString sharedKeys = QStringLiteral("(SELECT DISTINCT ") + sharedKey.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM ") + m_alias + QStringLiteral(" WHERE ") + unnamed +
+                               QStringLiteral(") AS ") + m_groupAlias;
+    const QString unnamedRows =
+        select + QStringLiteral(" FROM ") + sharedKeys + QStringLiteral(" CROSS JOIN ") + m_table +
+        QStringLiteral(" CROSS JOIN ") + m_alias + QStringLiteral(" WHERE ") + keyMatches(m_groupAlias) +
+        QStringLiteral(" AND ") + row(storedSet) + QStringLiteral(" IN (SELECT ") +
+        boundSet.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_alias + QStringLiteral(" WHERE ") +
+        unnamed + QStringLiteral(") AND NOT ") + named + QStringLiteral(" AND ") + row(stored) +
+        QStringLiteral(" IS ") + row(bound) + QStringLiteral(" AND ") + row(storedTypes) +
+        QStringLiteral(" = ") + row(boundTypes);
+    return places + namedRows + QStringLiteral(" UNION ALL ") + unnamedRows;
 }
 
 void RowPlaces::bind(qint64 place, QVariantList& params) const {
