@@ -487,6 +487,53 @@ private slots:
         QCOMPARE(g_oDatabase.Name(), dbA);
     }
 
+    // A file that another program keeps in a write-ahead log cannot be opened while that program has
+    // it open, and trying again later would not help: the message says what does, whether the file
+    // was chosen through File > Open or the recent files, by the keys. A plain lock keeps its own
+    // advice. The database that was open stays open and current.
+    void aFileKeptInAWriteAheadLogSaysWhatToDo() {
+        CRegistry().AddItemToMRU(dbB);
+        loadWindow(dbA);
+        testsupport::OtherProcessLock logged(dbB, testsupport::OtherProcessLock::Kind::Log);
+        dao::DBEngine::Workspaces0().setLockTimeout(200);
+        const auto usual = qScopeGuard(
+            [] { dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout()); });
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString advice = QStringLiteral("Please close that program, then open the database again.");
+        const auto refusal = [&] {
+            for (const auto& s : MessageService::shown())
+                if (s.kind == QLatin1String("message")) return s.prompt;
+            return QString();
+        };
+
+        MessageService::queueText(dbB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(refusal().contains(advice) && refusal().contains(dbB) &&
+                     !refusal().contains(QLatin1String("re-try")),
+                 qPrintable(refusal()));
+        QCOMPARE(g_oDatabase.Name(), dbA);
+
+        MessageService::clear();
+        MessageService::queueText(QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_2);
+        QVERIFY2(refusal().contains(advice), qPrintable(refusal()));
+        QCOMPARE(g_oDatabase.Name(), dbA);
+
+        MessageService::clear();
+        const QString c = box->path("c.db3");
+        SurveySchema::createSurveyDatabase(c);
+        testsupport::OtherProcessLock held(c, testsupport::OtherProcessLock::Kind::Exclusive);
+        MessageService::queueText(c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(refusal().contains(QLatin1String("The file is locked by another user or program.  Please "
+                                                  "re-try after other users have completed their "
+                                                  "operations.")),
+                 qPrintable(refusal()));
+    }
+
     void recentFilesMenuFollowsTheOpens() {
         loadWindow(dbA);
         QVERIFY(w->mnuFileMRU(0)->isVisible());
