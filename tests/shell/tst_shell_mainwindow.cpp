@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "CRegistry.h"
+#include "DropUserInput.h"
 #include "MInterface.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
@@ -13,6 +14,7 @@
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
+#include "forms/WidgetMessagePresenter.h"
 #include "frmAbout.h"
 #include "frmLocalDateFormat.h"
 #include "frmMain.h"
@@ -26,11 +28,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -738,7 +744,8 @@ private slots:
 
     void inputWhileWaitingForTheCompanionIsDropped() {
         // While the companion runs, the window says why it waits and keeps painting; clicks and
-        // keys given to it meanwhile do nothing, then or after the companion ends.
+        // keys given to it meanwhile do nothing, then or after the companion ends. A close by the
+        // window system (the close box) is refused too, and answered at once.
         const QString runs = box->path("runs");
         const QString done = box->path("done");
         const QString program = box->path("Tabulo");
@@ -770,6 +777,7 @@ private slots:
             QTest::keyClick(focus, Qt::Key_F12);
             QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
             QVERIFY(!QApplication::activePopupWidget());
+            w->windowHandle()->close();
             // Painting goes on.
             PaintCounter painted;
             w->update();
@@ -783,7 +791,12 @@ private slots:
 
         QCOMPARE(statusWhileWaiting, frmMain::companionWaitText());
         QVERIFY(paintedWhileWaiting > 0);
-        QVERIFY2(MessageService::shown().isEmpty(), qPrintable(MessageService::lastShown().prompt));
+        QCOMPARE(MessageService::shown().size(), 1);
+        QCOMPARE(MessageService::lastShown().kind, QStringLiteral("notice"));
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            QStringLiteral("Vostra is waiting for Tabulo to close.  Vostra can be closed when Tabulo has "
+                           "closed."));
         QVERIFY(!QApplication::activePopupWidget());
         QFile ran(runs);
         QVERIFY(ran.open(QIODevice::ReadOnly));
@@ -791,6 +804,40 @@ private slots:
         QCOMPARE(w->panelText("Status"), QStringLiteral("Available"));
         QVERIFY(w->isVisible());
         QVERIFY(!w->isWaitingForCompanion());
+    }
+
+    // The box that answers a close during a wait is a real one, shown without waiting for it, and
+    // it takes its own clicks while every other click is dropped.
+    void theNoticeOfARefusedCloseTakesItsOwnClicks() {
+        loadWindow(dbA);
+        WidgetMessagePresenter presenter;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        const auto restore = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        QPointer<QMessageBox> notice;
+        {
+            DropUserInput dropped(frmMain::companionCloseText());
+            w->windowHandle()->close();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->property(MessageService::kNoticeProperty).toBool() && top->isVisible())
+                    notice = qobject_cast<QMessageBox*>(top);
+            QVERIFY(notice);
+            QCOMPARE(notice->text(), frmMain::companionCloseText());
+            QVERIFY(w->isVisible());
+            // A second close brings up the same box again, not another.
+            w->windowHandle()->close();
+            int notices = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                notices += top->property(MessageService::kNoticeProperty).toBool() && top->isVisible();
+            QCOMPARE(notices, 1);
+            QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+            QVERIFY(!notice || !notice->isVisible());
+        }
+        QCOMPARE(MessageService::shown().size(), 2);
+        QVERIFY(w->isVisible());
     }
 
     // --- windows of other parts ---

@@ -589,8 +589,22 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
         QCOMPARE(
             EstimateRunStatus::untoldText(last),
-            QStringLiteral("The last run of this estimate did not finish: 1 of 3 replicates were stored.  "
+            QStringLiteral("The last run of this estimate has not finished: 1 of 3 replicates are stored.  "
                            "Whether it is still being run by another user cannot be told: %1.")
+                .arg(last.why));
+        // Nor is a delete, or the removal of an unfinished run's output, said to have stopped.
+        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 1 WHERE EstimateID = 1"));
+        QCOMPARE(EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+                 QStringLiteral("The delete of this estimate has not finished: part of its results has been "
+                                "removed, and the rest is still in the database.  Whether it is still being "
+                                "deleted by another user cannot be told: %1.")
+                     .arg(last.why));
+        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 2 WHERE EstimateID = 1"));
+        QCOMPARE(
+            EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+            QStringLiteral("The removal of the output of this estimate's unfinished run has not finished: "
+                           "the rest of that output is still in the database.  Whether it is still being "
+                           "removed by another user cannot be told: %1.")
                 .arg(last.why));
         QVERIFY(!QFileInfo::exists(target));
     }
