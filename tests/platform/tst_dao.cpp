@@ -1269,6 +1269,13 @@ private slots:
             {"a table whose columns take every name of the rowid",
              "CREATE TABLE t (rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL PRIMARY KEY, Note TEXT)",
              "SELECT 'r' || i, NULL, 'o' || (i * 7919 % 20011), 'n' || (i * 7 % 101) FROM n", "oid"},
+            // Rows whose key holds a Null share it: each is found by its cells, among those rows
+            // alone. (Those rows are in the order they were added, which `_rowid_` keeps here.)
+            {"a key that holds Nulls in a table whose columns take every name of the rowid",
+             "CREATE TABLE t (rowid TEXT, oid TEXT, _rowid_ INTEGER, Code TEXT PRIMARY KEY, Note TEXT)",
+             "SELECT 'r' || i, NULL, i, CASE WHEN i % 1000 = 0 THEN NULL ELSE 'o' || (i * 7919 % 20011) END, "
+             "'n' || (i * 7 % 101) FROM n",
+             "Code, _rowid_"},
         };
         qint64 rowidPage = 0;
         for (const Case& c : cases) {

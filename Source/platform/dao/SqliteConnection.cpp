@@ -667,6 +667,11 @@ void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
         sqlite3_bind_null(st, index);
         return;
     }
+    if (value.metaType() == QMetaType::fromType<StoredText>()) {
+        const QByteArray t = value.value<StoredText>().bytes;
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::Bool:
         sqlite3_bind_int(st, index, value.toBool() ? 1 : 0);
