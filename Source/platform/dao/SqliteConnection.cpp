@@ -255,7 +255,7 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // Every program that has the file open marks so, for a compaction to see; one that meets a
     // compaction waits for it as for a lock.
     try {
-        m_openMark = OpenMark::of(path, m_db, lockTimeoutMs);
+        m_openMark = OpenMark::of(path, lockTimeoutMs);
     } catch (const AppError& e) {
         refuse(e);
     }
@@ -758,6 +758,11 @@ QString isoText(const QDateTime& dt) {
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
         sqlite3_bind_null(st, index);
+        return;
+    }
+    if (value.metaType() == QMetaType::fromType<StoredText>()) {
+        const QByteArray t = value.value<StoredText>().bytes;
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         return;
     }
     switch (value.typeId()) {

@@ -184,6 +184,12 @@ private:
     const SqliteConnection& m_conn;
 };
 
+// Text as the bytes it is stored as, which need not be valid UTF-8 (a QString would replace what
+// is not): bound again, it is the same text, byte for byte.
+struct StoredText {
+    QByteArray bytes;
+};
+
 // Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value);
 
@@ -195,3 +201,5 @@ QVariant columnValue(sqlite3_stmt* st, int column, const QString& declType);
 QString isoText(const QDateTime& dt);
 
 } // namespace dao::detail
+
+Q_DECLARE_METATYPE(dao::detail::StoredText)
