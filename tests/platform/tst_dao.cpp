@@ -7,6 +7,7 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/FileLocks.h"
 #include "dao/MarkFile.h"
 #include "dao/RowPages.h"
 #include "dao/SqliteConnection.h"
@@ -1388,6 +1389,13 @@ private slots:
             {"a table whose columns take every name of the rowid",
              "CREATE TABLE t (rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL PRIMARY KEY, Note TEXT)",
              "SELECT 'r' || i, NULL, 'o' || (i * 7919 % 20011), 'n' || (i * 7 % 101) FROM n", "oid"},
+            // Rows whose key holds a Null share it: each is found by its cells, among those rows
+            // alone. (Those rows are in the order they were added, which `_rowid_` keeps here.)
+            {"a key that holds Nulls in a table whose columns take every name of the rowid",
+             "CREATE TABLE t (rowid TEXT, oid TEXT, _rowid_ INTEGER, Code TEXT PRIMARY KEY, Note TEXT)",
+             "SELECT 'r' || i, NULL, i, CASE WHEN i % 1000 = 0 THEN NULL ELSE 'o' || (i * 7919 % 20011) END, "
+             "'n' || (i * 7 % 101) FROM n",
+             "Code, _rowid_"},
         };
         qint64 rowidPage = 0;
         for (const Case& c : cases) {
@@ -1581,42 +1589,46 @@ private slots:
         QCOMPARE(numberOn(path, "SELECT COUNT(*) FROM tblFill"), 20000u);
     }
 
-    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
-    // being made through every name of the file, also once somebody removed the lock files in which
-    // it marks so (it marks them anew); once it has closed the file the compaction is made.
-    // A survey file moved to the name of its own lock file in the shared folder (the same file, by
-    // device and inode) is never taken for it: the program that opens it there neither marks in it nor,
-    // when it lets go of it, removes it as the last user of a lock file, and what was saved is kept.
-    void aSurveyFileAtItsOwnLockFilesNameIsNeverTakenForIt() {
-        const QString made =
-            QStringLiteral("/dev/shm/vostra-test-%1.db3").arg(QCoreApplication::applicationPid());
-        QFile::remove(made);
-        SurveySchema::createSurveyDatabase(made);
-        QString shared;
-        QByteArray identifier;
-        {
-            const Database db = DBEngine::CreateWorkspace().OpenDatabase(made);
-            identifier = db.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
-            shared = mark::sharedPath(identifier, mark::surveyFileOf(made));
+    // The marks in the survey file itself are taken through descriptors of it that the program opens
+    // and closes while SQLite holds locks on the file: none of that lets go of them. While a save of
+    // this program is under way, marks are taken, tested and let go of, and the file is opened and let
+    // go of by another connection: another program's saves are all refused meanwhile.
+    void theMarksInTheSurveyFileLeaveSqlitesLocksAlone() {
+        const QString path = box.path("held while marked.db3");
+        QFile::remove(path);
+        SurveySchema::createSurveyDatabase(path);
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY)"));
+        ws.BeginTrans();
+        db.Execute(QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
+
+        const mark::SurveyFile survey = mark::surveyFileOf(path);
+        for (int i = 0; i < 20; ++i) {
+            const mark::FileLocks marking = mark::FileLocks::open(survey, mark::Access::Mark);
+            QVERIFY2(marking.isOpen(), qPrintable(marking.why()));
+            QVERIFY(marking.lock(mark::kRunBytes + i, 1, F_WRLCK));
+            const mark::FileLocks testing = mark::FileLocks::open(survey, mark::Access::Test);
+            bool held = false;
+            QVERIFY(testing.test(mark::kRunBytes + i, 1, F_WRLCK, held) && held);
         }
-        QVERIFY(shared.startsWith(QLatin1String("/dev/shm/vostra-mark-")));
-        auto tidy = qScopeGuard([&] {
-            for (const QString& file : {made, shared, made + "-runlock", shared + "-runlock"})
-                QFile::remove(file);
-        });
-        QVERIFY(::rename(QFile::encodeName(made).constData(), QFile::encodeName(shared).constData()) == 0);
-        QCOMPARE(mark::sharedPath(identifier, mark::surveyFileOf(shared)), shared);
-        {
-            Database db = DBEngine::CreateWorkspace().OpenDatabase(shared);
-            db.Execute(QStringLiteral("CREATE TABLE tblKept (Note TEXT)"));
-            db.Execute(QStringLiteral("INSERT INTO tblKept VALUES ('kept')"));
-        }
-        QVERIFY(QFileInfo::exists(shared));
-        const Database again = DBEngine::CreateWorkspace().OpenDatabase(shared);
-        QCOMPARE(again.OpenRecordset("SELECT Note FROM tblKept").Fields(0).toString(),
-                 QStringLiteral("kept"));
+        Database other = DBEngine::CreateWorkspace().OpenDatabase(path, false, true);
+        other.Close();
+
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
+                                             0);
+        QTest::qWait(300);
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.saved, 0);
+        QVERIFY(saves.refused > 0);
+        ws.CommitTrans();
+        db.Close();
+        QCOMPARE(numberOn(path, "SELECT COUNT(*) FROM tblSaves"), 1u);
     }
 
+    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
+    // being made through every name of the file, also once somebody removed the lock file in which it
+    // marks so beside the file (it marks it anew); once it has closed the file the compaction is made.
     void aCompactionSeesEveryProgramThatHasTheFileOpen() {
         const QString path = box.path("open elsewhere.db3");
         QFile::remove(path);
@@ -1625,15 +1637,7 @@ private slots:
         const QString hardLink = elsewhere.filePath("other name.db3");
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()) == 0);
         const QString beside = mark::besidePath(path);
-        QString shared;
-        {
-            const Database mine = DBEngine::CreateWorkspace().OpenDatabase(path);
-            const QByteArray identifier =
-                mine.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
-            QCOMPARE(identifier.size(), 16);
-            shared = mark::sharedPath(identifier, mark::surveyFileOf(path));
-        }
-        // Whether another holds the mark of an open in the lock file at the name.
+        // Whether another holds the mark of an open in the lock file at the name, or in the survey file.
         const auto markedOpen = [](const QString& lockFile) {
             const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) return false;
@@ -1642,19 +1646,22 @@ private slots:
             ::close(fd);
             return tested && held;
         };
+        const auto markedInTheFile = [&] {
+            const mark::FileLocks f = mark::FileLocks::open(mark::surveyFileOf(path), mark::Access::Test);
+            bool held = false;
+            return f.isOpen() && f.test(mark::kOpenByte, 1, F_WRLCK, held) && held;
+        };
 
         testsupport::OtherProgramOpen other(path);
-        QVERIFY(markedOpen(beside) && markedOpen(shared));
+        QVERIFY(markedOpen(beside) && markedInTheFile());
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), err::FileInUse);
-        for (const QString& lockFile : {beside, shared})
-            QVERIFY(QFile::remove(lockFile));
-        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside) && markedOpen(shared), 10000);
+        QVERIFY(QFile::remove(beside));
+        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside), 10000);
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
 
         other.close();
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), 0L);
-        QVERIFY(!QFileInfo::exists(shared));
     }
 };
 

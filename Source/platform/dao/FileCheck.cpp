@@ -71,6 +71,7 @@ FileCheck::Identity identityOf(const QString& path) {
 }
 
 std::mutex g_registryMutex;
+std::atomic<int> g_begun{0};
 
 std::map<QString, std::shared_ptr<FileCheck>>& registry() {
     static std::map<QString, std::shared_ptr<FileCheck>> checks;
@@ -95,6 +96,10 @@ void FileCheck::setWholeTableLimit(qint64 bytes) {
     g_wholeTableLimit.store(bytes);
 }
 
+int FileCheck::begun() {
+    return g_begun.load();
+}
+
 std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground, int lockTimeoutMs) {
     const QFileInfo info(path);
     const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
@@ -112,6 +117,7 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground,
         }
         check = std::shared_ptr<FileCheck>(new FileCheck(path, identity, inBackground ? -1 : lockTimeoutMs));
         checks[key] = check;
+        ++g_begun;
     }
     if (inBackground)
         check->m_thread = std::thread([c = check.get()] { c->run(); });

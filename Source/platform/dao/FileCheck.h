@@ -42,6 +42,8 @@ public:
     // `inBackground` is false, waiting for another user's lock no longer than `lockTimeoutMs`;
     // else on its own thread, waiting as long as it takes (writes wait for it anyway).
     static std::shared_ptr<FileCheck> of(const QString& path, bool inBackground, int lockTimeoutMs = 2000);
+    // How many checks the process has begun (each one reads the whole file).
+    static int begun();
 
     // Files up to this size are checked before an open returns (the check takes a fraction of a
     // second); bigger ones in the background. Tests lower it to check small files in the
