@@ -472,6 +472,39 @@ private slots:
         }
     }
 
+    // Every row of a table is listed once with its own cells, also sorted, whatever the shape of the
+    // key by which its cells are found again (a key holding Nulls, keys of text that is no valid
+    // UTF-8, ...).
+    void everyRowOfATableIsListedOnceWithItsOwnCells() {
+        testsupport::runScriptOn(path, testsupport::rowKeyTablesScript());
+        reportsTree();
+        model->SetNode(tree.get(), contentsView.get());
+        model->InitializeTopLevelTableNode(path);
+        QTreeWidgetItem* tables = tree->topLevelItem(0)->child(0);
+        model->ExpandNode(tables);
+        const QStringList shown = childTexts(tables);
+        for (const QString& table : testsupport::rowKeyTables()) {
+            QVERIFY2(shown.contains(table), qPrintable(table));
+            model->ListProperties(tree.get(), tables->child(int(shown.indexOf(table))));
+            QCOMPARE(contents->table(), table);
+            const QStringList stored =
+                testsupport::storedRows(g_oDatabase, table, &TableContentsModel::displayText);
+            for (const bool sorted : {false, true}) {
+                if (sorted)
+                    contents->sortBy(contents->columnCount() - 1, TableContentsModel::SortKind::Text, true);
+                QStringList listed;
+                for (long p = 0; p < contents->totalRows(); ++p) {
+                    QStringList cells;
+                    for (int c = 0; c < contents->columnCount(); ++c)
+                        cells << contents->text(p, c);
+                    listed << cells.join('|');
+                }
+                listed.sort();
+                QVERIFY2(listed == stored, qPrintable(table + (sorted ? " sorted" : "")));
+            }
+        }
+    }
+
     void theSmallListsSortByTheClickedColumn() {
         QTreeWidget small;
         small.setColumnCount(2);

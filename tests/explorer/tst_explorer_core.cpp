@@ -482,20 +482,24 @@ private slots:
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
     }
 
-    // Every table the tree shows lists every row with its cells when clicked: also a table made
-    // WITHOUT ROWID (listed in the order of its primary key), a table whose column is named rowid,
-    // and the tables a full-text index keeps for itself.
+    // Every table the tree shows lists every row once with its own cells when clicked: also a table
+    // made WITHOUT ROWID (listed in the order of its primary key), a table whose column is named
+    // rowid, the tables a full-text index keeps for itself, and tables of every shape of key by
+    // which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
     void everyTableTheTreeShowsListsItsRows() {
         open(QStringLiteral(
-            "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
-            "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
-            "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
-            "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
-            "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
-            "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
-            "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');"));
+                 "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+                 "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+                 "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
+                 "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
+                 "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
+                 "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
+                 "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');") +
+             testsupport::rowKeyTablesScript());
         const QStringList shown = TableListings::explorerTables(g_oDatabase);
-        for (const char* table : {"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"})
+        for (const QString& table :
+             QStringList{"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"} +
+                 testsupport::rowKeyTables())
             QVERIFY2(shown.contains(table), qPrintable(table));
         for (const QString& table : shown) {
             QStringList stored;
