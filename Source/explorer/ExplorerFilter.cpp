@@ -269,11 +269,6 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
     return t;
 }
 
-bool ExplorerFilter::looksForRecords() const {
-    return likePattern(PaperSheetID) != QLatin1String("%%") ||
-           MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-}
-
 ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
     ListingQuery::Term t;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;

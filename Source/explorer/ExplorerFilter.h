@@ -51,9 +51,6 @@ struct ExplorerFilter {
     // sheet and its mark, which the rows' table does not hold), as one condition on the record's
     // table; no condition (an empty text) for openings, and when it asks nothing.
     ListingQuery::Term recordTerm(long topic) const;
-    // Whether it looks for particular records (a paper sheet's text, the mark), rather than only
-    // leaving out those without a paper sheet.
-    bool looksForRecords() const;
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

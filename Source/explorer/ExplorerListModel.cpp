@@ -1,8 +1,8 @@
 #include "ExplorerListModel.h"
 
+#include "RecordVerdicts.h"
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
-#include "dao/RowSet.h"
 #include "dao/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
@@ -91,6 +91,9 @@ ExplorerListModel::ExplorerListModel(QObject* parent)
 }
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query) {
+    // Every row is read: the records are judged first, straight through, rather than each at its
+    // rows (all over the file).
+    if (query.verdicts) query.verdicts->judgeAll(db);
     long n = 0;
     const ListingQuery::Statement st = query.count();
     db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
@@ -168,7 +171,7 @@ const dao::Database& ExplorerListModel::reader(bool briefly) const {
     if (!m_reader.isOpen() && m_db.isOpen()) {
         try {
             m_reader = m_db.OpenReader();
-            dao::RowSet::enableOn(m_reader);
+            RecordVerdicts::enableOn(m_reader);
             m_readerWait = m_reader.connection()->lockTimeout();
         } catch (const AppError&) {
             // Without a connection of its own the listing reads on the one it was given.
@@ -208,6 +211,11 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     // Wanted now, and many: one sort of every row costs less than walking the index for them.
     // Either way the order is the same, so the rows not read yet follow on.
     const bool everyRow = reading == Reading::Now && count - m_read > kWalkAtMost;
+    if (everyRow || reading == Reading::Idle) {
+        // Rows read in pieces over time, or many at once: their records are judged first,
+        // straight through, rather than each at its rows. In idle time that is the piece.
+        if (judgeRecords(reading)) return;
+    }
     const QVariant resumeAt = m_resumable ? m_tieValue : QVariant();
     const ListingQuery::Statement st = m_query.orderedKeys(everyRow, resumeAt);
     // The rows of the resumed value read before, which this piece passes over.
@@ -263,6 +271,20 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     if (!done) return;
     endReading();
     finishLater(&ExplorerListModel::listingComplete);
+}
+
+bool ExplorerListModel::judgeRecords(Reading reading) const {
+    if (!m_query.verdicts || m_query.verdicts->complete()) return false;
+    try {
+        if (reading == Reading::Idle)
+            m_query.verdicts->judgeFor(reader(true), kIdlePieceMs);
+        else
+            m_query.verdicts->judgeAll(reader(false));
+    } catch (const AppError& e) {
+        readingFailed(e);
+        throw;
+    }
+    return reading == Reading::Idle;
 }
 
 void ExplorerListModel::finishLater(void (ExplorerListModel::*signal)()) const {
@@ -373,6 +395,8 @@ void ExplorerListModel::endReading(bool stopped) const {
 
 void ExplorerListModel::readLastKeys() {
     if (!m_reading || m_lastFrom >= 0) return;
+    // The count reads every row.
+    judgeRecords(Reading::Now);
     long rows = 0;
     std::vector<qint64> last;
     long from = 0;
@@ -499,6 +523,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     if (column < 0 || column > m_query.columns.size())
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
     totalRows(); // a sort orders every row
+    judgeRecords(Reading::Now);
     std::vector<qint64> keys;
     std::vector<int> numbers;
     if (column == 0) {

@@ -151,6 +151,9 @@ private:
     // keys are there all along, only not yet read. A lock met stays the caller's: the reading goes
     // on from where it was.
     void readKeysUpTo(long count, Reading reading = Reading::Now) const;
+    // Judges the records of a listing whose filter asks something of them, before reads of many
+    // rows: all of them now, or a piece in idle time (then true: the piece is done).
+    bool judgeRecords(Reading reading) const;
     // Paints the shown rows again a little later (what a lock held back).
     void repaintLater() const;
     void stopReading() const;
