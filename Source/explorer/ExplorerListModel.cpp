@@ -191,7 +191,7 @@ void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery
     m_reading = true;
     // The first block is read before anything is shown, so that a failure there is the caller's.
     try {
-        readKeysUpTo(kFirstBlock);
+        readKeysUpTo(kFirstBlock, Reading::First);
     } catch (const AppError&) {
         if (m_reading) endReading(true);
         throw;
@@ -229,7 +229,8 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     clock.start();
     bool done = false;
     try {
-        reader = dao::PreparedStatement(this->reader(reading != Reading::Now), st.sql);
+        reader = dao::PreparedStatement(this->reader(reading != Reading::Now && reading != Reading::First),
+                                        st.sql);
         for (int i = 0; i < st.params.size(); ++i)
             reader.bind(i + 1, st.params[i]);
         long walked = 0;
@@ -259,7 +260,9 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
                 ++m_read;
             }
             // A piece in idle time ends after any row read, listed or not, once its time is up.
-            if (idle && (++walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
+            ++walked;
+            if (idle && (walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
+            if (reading == Reading::First && walked >= kFirstWalk && m_read >= kFirstScreen) break;
         }
         // The statement ends here, and with it this connection's read of the file: others may
         // write until the next piece.

@@ -272,7 +272,8 @@ QString jsonList(const std::vector<qint64>& ids) {
 // its whole key, and they meet the listing's joins and the filter's conditions on them. The terms
 // that may lead a search are left out (the dates, which the records kept meet, and their rows by
 // the join): here they would lead the search of each record's rows by a range of dates.
-QString rowsOfRecords(const Topic& t, const ListingQuery& q, QVariantList& params) {
+QString rowsOfRecords(const Topic& t, const ListingQuery& q, const QVector<ListingQuery::Term>& onRecords,
+                      QVariantList& params) {
     const QString rows = t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.')));
     const QString head = rowsThenRecord(t);
     Q_ASSERT(t.from.startsWith(head));
@@ -280,6 +281,12 @@ QString rowsOfRecords(const Topic& t, const ListingQuery& q, QVariantList& param
                   QStringLiteral(" CROSS JOIN ") + rows + QStringLiteral(" ON ") + t.recordJoin +
                   t.from.mid(head.size()) + QStringLiteral(" WHERE ") + t.record +
                   QStringLiteral(".rowid IN (SELECT value FROM json_each(?))");
+    // What the record answers first: a record that fails it is passed over before its rows are
+    // searched for.
+    for (const ListingQuery::Term& term : onRecords) {
+        sql += QStringLiteral(" AND ") + term.sql;
+        params << term.params;
+    }
     for (const ListingQuery::Term& term : q.terms) {
         if (term.leads) continue;
         sql += QStringLiteral(" AND ") + term.sql;
@@ -312,13 +319,23 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     // The records are judged from the latest down until more rows are found than may be named, or
     // every record is judged: the rows found so are those of the records kept, found by their key.
     QVariantList rowParams;
-    const QString rowsSql = rowsOfRecords(*t, q, rowParams);
+    const QString rowsSql = rowsOfRecords(*t, q, filter.recordListTerms(number, &db), rowParams);
     std::vector<qint64> found;
+    // A statement for a few records at a time, so that a span that keeps very many (where the
+    // rate found so far was low) holds the file no longer than the others; none once enough rows
+    // are found.
     auto rowsOf = [&](const std::vector<qint64>& kept) {
-        db.ForEachRow(rowsSql, QVariantList{jsonList(kept)} + rowParams, [&found](const dao::RowReader& r) {
-            found.push_back(r.integer(0));
-            return true;
-        });
+        constexpr size_t kRecordsAtOnce = 1024;
+        for (size_t from = 0; from < kept.size() && long(found.size()) <= namedRowsAtMost;
+             from += kRecordsAtOnce) {
+            const std::vector<qint64> some(kept.begin() + long(from),
+                                           kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce)));
+            db.ForEachRow(rowsSql, QVariantList{jsonList(some)} + rowParams,
+                          [&found](const dao::RowReader& r) {
+                              found.push_back(r.integer(0));
+                              return true;
+                          });
+        }
     };
     while (long(found.size()) <= namedRowsAtMost) {
         // Once some are found, a span is no longer than the rows still wanted need at the rate
