@@ -1199,22 +1199,47 @@ private slots:
     // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever
     // in the listing it begins, with a filter whose dates lead the search and with conditions
     // tested on each row (a minimum, the records' paper sheet judged when the listing was made).
+    // Each piece read as the view scrolls, the end shown first (Ctrl+End) and the count are those
+    // of the rows plain SQL finds, row for row, also where the records are judged only in part and
+    // the first block ends early (the mark: a screenful found among many rows walked).
     void eachPieceOfAFilteredListingCostsItsOwnRows_data() {
         QTest::addColumn<QString>("field");
-        QTest::newRow("every list on All") << "";
-        QTest::newRow("a minimum") << "minimum";
-        QTest::newRow("a paper sheet") << "sheet";
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("every list on All") << ""
+                                           << "1";
+        QTest::newRow("a minimum") << "minimum"
+                                   << "g.GearCount >= 2";
+        QTest::newRow("a paper sheet") << "sheet"
+                                       << "fl.PaperSheetID LIKE '%1%'";
+        QTest::newRow("the mark") << "marked"
+                                  << "fl.MarkedForPossibleErrors <> 0";
     }
     void eachPieceOfAFilteredListingCostsItsOwnRows() {
         QFETCH(QString, field);
+        QFETCH(QString, plain);
         open(sixtyThousandFlights());
         ExplorerFilter f = wideOpen();
         if (field == "minimum") f.MinGearCount = "2";
         if (field == "sheet") f.PaperSheetID = "*1*";
+        if (field == "marked") f.MarkedPossibleErrors = "True";
         // Both the records kept and those left out are many.
         const ListingQuery q = TopicQueries::listing(etGearCounts, f, g_oDatabase, 0);
         const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
         QVERIFY(inOneGo.size() > 1100);
+        QSet<qint64> kept;
+        g_oDatabase.ForEachRow(
+            QStringLiteral("SELECT g.rowid FROM tblGearCount g JOIN tblGearCount_Flight fl "
+                           "USING (ManagementUnitID, TimeMUEntered, PrimaryObserverID) "
+                           "WHERE ") +
+                plain,
+            {}, [&kept](const dao::RowReader& r) {
+                kept.insert(r.integer(0));
+                return true;
+            });
+        std::vector<qint64> expected;
+        for (qint64 key : ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts)))
+            if (kept.contains(key)) expected.push_back(key);
+        QVERIFY(inOneGo == expected);
         model->beginListing(g_oDatabase, q, QIcon());
         QVERIFY(!model->isComplete());
         const long late = long(inOneGo.size()) - 1100;
@@ -1231,8 +1256,17 @@ private slots:
                                 .arg(late)
                                 .arg(atTheEnd)));
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
-        for (long p : {0L, 1000L, late, late + 99, long(inOneGo.size()) - 1})
+        for (long p = 0; p < long(inOneGo.size()); ++p)
             QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        // Ctrl+End on a listing just shown.
+        model->beginListing(g_oDatabase, TopicQueries::listing(etGearCounts, f, g_oDatabase, 0), QIcon());
+        QVERIFY(model->rowCount() >= int(ExplorerListModel::kFirstScreen));
+        if (field == "marked") QVERIFY(model->rowCount() < int(ExplorerListModel::kFirstBlock));
+        model->exposeAll();
+        QCOMPARE(model->rowCount(), int(inOneGo.size()));
+        for (long p = long(inOneGo.size()) - 1; p >= 0; --p)
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
     // The end of a long listing, shown before its middle is read: no statement on the way there
