@@ -490,10 +490,10 @@ private slots:
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
     }
 
-    // Every table the tree shows lists every row once with its own cells when clicked: also a table
-    // made WITHOUT ROWID (listed in the order of its primary key), a table whose column is named
-    // rowid, the tables a full-text index keeps for itself, and tables of every shape of key by
-    // which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
+    // Every table the tree shows lists every row once with its own cells when clicked, and sorted by
+    // a column: also a table made WITHOUT ROWID (listed in the order of its primary key), a table whose
+    // column is named rowid, the tables a full-text index keeps for itself, and tables of every shape of key
+    // by which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
     void everyTableTheTreeShowsListsItsRows() {
         open(QStringLiteral(
                  "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
@@ -527,18 +527,21 @@ private slots:
             }
             MessageService::clear();
             if (stored.isEmpty()) continue; // an empty output table: "The selected table contains no data"
-            QStringList listed;
-            for (long p = 0; p < model->totalRows(); ++p) {
-                QStringList cells;
-                for (const QVariant& v : model->values(p))
-                    cells << v.toString();
-                listed << cells.join('|');
-            }
-            if (table == "tblCodes")
-                QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
             stored.sort();
-            listed.sort();
-            QVERIFY2(listed == stored, qPrintable(table));
+            for (const bool sorted : {false, true}) {
+                if (sorted) model->sortByColumn(model->columnCount() - 1, SortKind::Text, true);
+                QStringList listed;
+                for (long p = 0; p < model->totalRows(); ++p) {
+                    QStringList cells;
+                    for (const QVariant& v : model->values(p))
+                        cells << v.toString();
+                    listed << cells.join('|');
+                }
+                if (table == "tblCodes" && !sorted)
+                    QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
+                listed.sort();
+                QVERIFY2(listed == stored, qPrintable(table + (sorted ? " sorted" : "")));
+            }
         }
     }
 
