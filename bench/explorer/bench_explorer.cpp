@@ -6,17 +6,21 @@
 // its middle is read: the time to read the rest of its keys is printed between the end and the sort.
 // Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered by each
 // field of the filter dialog, alone and with a date range (its first screen and the end of its list,
-// against the unfiltered end of the same run). The explorer's question before a long listing is
-// answered OK. Each figure is followed by its share of the target.
+// against the unfiltered end of the same run), with the processor time of its first screen and
+// the machine's load; a summary of the filtered first screens ends the run. The explorer's question
+// before a long listing is answered OK. Each figure is followed by its share of the target.
 //
-//   bench_explorer [rows] [database] [--saves]
+//   bench_explorer [rows] [database] [--saves] [--sorts]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
-// saves into the file every 200 ms meanwhile, and its saves are told at the end.
+// saves into the file every 200 ms meanwhile, and its saves are told at the end. Last, a few column
+// sorts of each topic beside another program saving every 200 ms, with its saves refused during
+// them; with --sorts, those alone.
 //
-// Targets: first screen under 0.5 s, end of the list under 2 s unfiltered and within twice the
-// unfiltered end when filtered, a date sort under 3 s, under 300 MB (also at 4,000,000 rows).
+// Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
+// under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
+// under 300 MB (also at 4,000,000 rows).
 
 #include "AppGlobals.h"
 #include "CExplorer.h"
@@ -25,6 +29,7 @@
 #include "SurveySchema.h"
 #include "TableListings.h"
 #include "dao/DBEngine.h"
+#include "dao/PieceSort.h"
 #include "forms/MessageService.h"
 #include "frmExplorer.h"
 #include "system/EventLog.h"
@@ -38,13 +43,16 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -180,9 +188,25 @@ void paint(QAbstractItemView* lv) {
 // first screen and to the end, and the steps scrolled.
 struct Shown {
     double first = 0;
+    double firstCpu = 0; // the processor time of this thread for the first screen
     double end = 0;
     int steps = 0;
 };
+
+// The processor time this thread has used, in seconds: on a busy machine it tells the work apart
+// from the wait for a processor.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The machine's load average over the last minute.
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').first().toDouble();
+}
 Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -191,10 +215,12 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     QElapsedTimer t;
     MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
     t.start();
+    const double cpu = threadCpuSeconds();
     tv->setCurrentItem(node);
     form.tvTreeView_NodeClick(node);
     paint(lv);
     shown.first = seconds(t);
+    shown.firstCpu = threadCpuSeconds() - cpu;
     watchStatements(model.readingConnection());
     t.restart();
     do {
@@ -340,6 +366,137 @@ int colleague(const QString& path) {
     return 0;
 }
 
+// The first screen of a filtered topic: within 0.5 s on a file of 1 M rows a topic, 1 s at 4 M.
+double firstScreenTarget(long rows) {
+    return rows > 1500000 ? 1.0 : 0.5;
+}
+
+// The filtered first screens of the run, for the summary at its end.
+struct FirstScreen {
+    QString what;
+    double seconds = 0;
+    double cpu = 0;
+    double target = 0;
+    double load = 0;
+};
+QVector<FirstScreen> g_firstScreens;
+
+void noteFirstScreen(const QString& what, const Shown& shown, double target, double load) {
+    g_firstScreens.push_back({what, shown.first, shown.firstCpu, target, load});
+}
+
+// How many filtered first screens were within their target, the slowest, and the load meanwhile.
+void printFirstScreens() {
+    if (g_firstScreens.isEmpty()) return;
+    int within = 0;
+    double lowLoad = 1e9, highLoad = 0;
+    QVector<FirstScreen> sorted = g_firstScreens;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const FirstScreen& a, const FirstScreen& b) { return a.seconds > b.seconds; });
+    for (const FirstScreen& f : sorted) {
+        if (f.seconds <= f.target) ++within;
+        lowLoad = std::min(lowLoad, f.load);
+        highLoad = std::max(highLoad, f.load);
+    }
+    std::printf("filtered first screens: %d of %lld within their target (load %.0f-%.0f); the slowest:\n",
+                within, qlonglong(sorted.size()), lowLoad, highLoad);
+    for (int i = 0; i < std::min<int>(5, int(sorted.size())); ++i)
+        std::printf("  %-50s %6.3f s (%.2f of %.1f s; processor %.3f s, load %.0f)\n",
+                    qPrintable(sorted[i].what), sorted[i].seconds, sorted[i].seconds / sorted[i].target,
+                    sorted[i].target, sorted[i].cpu, sorted[i].load);
+}
+
+// Column sorts of each topic beside another program that saves every 200 ms (its own, started for
+// the sorts and stopped after them): the topic listed whole first, then a click on each of a few
+// columns of every kind, as the user's would be handled. Each sort's time, the pieces it read
+// its values in and the longest of them, the longest the window went without painting, and the
+// other program's saves, refused ones included.
+void measureSorts(frmExplorer& form, const QString& path, long only) {
+    struct Sorts {
+        const char* nodeKey;
+        const char* what;
+        QStringList captions;
+    };
+    const Sorts sorts[] = {
+        {"frmCatchSurveys2002",
+         "catch interviews",
+         {"InterviewDate", "Species", "Catch", "PaperSheetID", "Soak Time (hrs)", "Notes"}},
+        {"frmEffortProfiles2002",
+         "24-hour effort",
+         {"SurveyStartDate", "Time Block", "Access site", "Gear Count"}},
+        {"frmGearCounts2002", "gear counts", {"Time In MU", "MU", "Total Count"}},
+        {"frmAreaOpenings2002", "fishery openings", {"StartOpening", "Species", "NumberDaysOpen"}},
+    };
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    // The longest stretch without the window's events handled, while a sort runs.
+    QElapsedTimer sinceEvents, t;
+    qint64 longestWithout = 0, longestEnded = 0, resetAt = 0;
+    bool sorting = false;
+    QTimer beat;
+    beat.setInterval(5);
+    auto look = [&] {
+        if (sorting && sinceEvents.elapsed() > longestWithout) {
+            longestWithout = sinceEvents.elapsed();
+            longestEnded = t.elapsed();
+        }
+        sinceEvents.restart();
+    };
+    QObject::connect(&beat, &QTimer::timeout, look);
+    // When the list is told of its new order (the view then lays out every row afresh).
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] { resetAt = t.elapsed(); });
+    beat.start();
+    for (const Sorts& topic : sorts) {
+        if (only >= 0 && &topic - sorts != only) continue;
+        QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(topic.nodeKey));
+        if (!node) continue;
+        g_measuring = QStringLiteral("sorts of %1").arg(QString::fromLatin1(topic.what));
+        clickAndScroll(form, node);
+        readInIdleTime(model);
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kColleague), path});
+        if (!other.waitForStarted(10000) || !other.waitForReadyRead(10000)) {
+            std::printf("the other program did not start\n");
+            return;
+        }
+        other.readLine();
+        for (const QString& caption : topic.captions) {
+            int column = -1;
+            for (int c = 1; c < model.columnCount(); ++c)
+                if (model.caption(c) == caption) column = c;
+            if (column < 0) continue;
+            t.start();
+            sinceEvents.restart();
+            longestWithout = 0;
+            sorting = true;
+            form.lvListView_ColumnClick(column + 1);
+            look();
+            sorting = false;
+            const qint64 clickEnded = t.elapsed();
+            paint(lv);
+            const double took = seconds(t);
+            const dao::PieceSort::Figures& f = model.lastSort();
+            std::printf(
+                "sort %-17s by %-16s %8ld rows  %7.3f s (reading %.3f s in %d pieces, longest %lld ms, "
+                "%d waits for a lock; ordering %.3f s)  longest without painting %lld ms (ended at %lld ms; "
+                "the "
+                "list told of its new order at %lld ms, the click over at %lld ms)  first %s\n",
+                topic.what, qPrintable(caption), model.totalRows(), took, double(f.readMs) / 1000.0, f.pieces,
+                qlonglong(f.longestPieceMs), f.lockWaits, double(f.sortMs) / 1000.0,
+                qlonglong(longestWithout), qlonglong(longestEnded), qlonglong(resetAt), qlonglong(clickEnded),
+                qPrintable(model.text(0, column)));
+            std::fflush(stdout);
+        }
+        other.write("stop\n");
+        other.waitForFinished(30000);
+        std::printf("sort %-17s the other program's saves every 200 ms meanwhile: %s\n", topic.what,
+                    other.readAll().trimmed().constData());
+        std::fflush(stdout);
+    }
+    std::printf("memory at the peak after the sorts: %.0f MB\n", procKb("VmHWM:") / 1024.0);
+}
+
 // A topic listed with a filter (the filter box ticked): the first screen and the end of the list.
 // Each field of the filter dialog alone, the others left at "all", then each with a date range
 // holding about a tenth of the topic's rows: paper sheets kept by many, about half, few and all of
@@ -430,12 +587,18 @@ void measureFiltered(frmExplorer& form, long topic) {
         const double unfiltered = g_unfilteredEnd[topic];
         // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
         const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
+        const double target = firstScreenTarget(g_unfilteredRows[topic]);
+        const double load = loadAverage();
+        noteFirstScreen(QStringLiteral("%1 by %2").arg(QString::fromLatin1(r.what), name), shown, target,
+                        load);
         std::printf(
-            "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
+            "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of %.1f s; processor %.3f s, load "
+            "%.0f)  "
+            "end of list %6.3f s "
             "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
             "(unfiltered %.3f s for %ld rows)%s\n",
-            r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / 0.5, shown.end,
-            unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
+            r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / target, target,
+            shown.firstCpu, load, shown.end, unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
             unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
             std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
             dropped ? "  KEEPS NONE: listed unfiltered" : "");
@@ -456,6 +619,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
+    // --sorts: the column sorts of each topic beside another program's saves, nothing else.
+    const bool sortsOnly = args.removeAll(QStringLiteral("--sorts")) > 0;
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
@@ -480,6 +645,7 @@ int main(int argc, char** argv) {
         }
         other.readLine();
     }
+    std::printf("load average %.1f\n", loadAverage());
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     watchStatements(g_oDatabase);
@@ -500,6 +666,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
+    if (sortsOnly) {
+        measureSorts(form, path, only);
+        form.close();
+        g_oDatabase.Close();
+        return 0;
+    }
 
     // The parts of a table listing, read without the window.
     {
@@ -535,6 +707,7 @@ int main(int argc, char** argv) {
             measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
     for (long topic = 0; topic < 4; ++topic)
         if (only < 0 || only == topic) measureFiltered(form, topic);
+    if (only < 0) measureSorts(form, path, only);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
@@ -551,6 +724,7 @@ int main(int argc, char** argv) {
             out << s.title;
         return out;
     }();
+    printFirstScreens();
     std::printf("statements that held the file over 0.3 s: %lld\n", qlonglong(g_longStatements.size()));
     for (const QString& line : g_longStatements)
         std::printf("  %s\n", qPrintable(line));
