@@ -22,12 +22,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
-#include <sqlite3.h>
 
 using NodeKind = CExportAssistant::NodeKind;
 using Pane = frmExportAssistant::Pane;
@@ -515,24 +513,16 @@ private slots:
 
             // While the click is handled: what the status bar says, and the saves committed (the
             // file's data version as another connection sees it).
-            sqlite3* watch = nullptr;
-            QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr),
-                     SQLITE_OK);
-            sqlite3_busy_timeout(watch, 2000);
-            const auto closeWatch = qScopeGuard([watch] { sqlite3_close(watch); });
+            testsupport::CommitWatch watch(path);
+            QVERIFY(watch.isOpen());
             bool clicking = false;
             QStringList said;
-            QSet<qint64> versions;
             QTimer look;
             look.setInterval(1);
             connect(&look, &QTimer::timeout, this, [&] {
                 if (!clicking) return;
                 said << w.statusText();
-                sqlite3_stmt* st = nullptr;
-                if (sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-                    sqlite3_step(st) == SQLITE_ROW)
-                    versions.insert(sqlite3_column_int64(st, 0));
-                sqlite3_finalize(st);
+                watch.look();
             });
             look.start();
             testsupport::OtherProcessSaver other(
@@ -549,9 +539,9 @@ private slots:
             QVERIFY(saves.saved > 0);
             QVERIFY2(said.contains(QStringLiteral("Sorting records...")),
                      qPrintable(QStringLiteral("%1 looks while sorting").arg(said.size())));
-            QVERIFY2(versions.size() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
-                                                          .arg(saves.saved)
-                                                          .arg(std::max(0, int(versions.size()) - 1))));
+            QVERIFY2(watch.versions() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
+                                                           .arg(saves.saved)
+                                                           .arg(std::max(0, watch.versions() - 1))));
             QCOMPARE(w.statusText(), before);
             std::vector<qint64> expected;
             g_oDatabase.ForEachRow(

@@ -414,6 +414,27 @@ int openIdle(const char* path) {
 }
 } // namespace
 
+CommitWatch::CommitWatch(const QString& path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+}
+
+CommitWatch::~CommitWatch() {
+    sqlite3_close(m_db);
+}
+
+void CommitWatch::look() {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        m_versions.insert(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+}
+
 OtherProgramOpen::OtherProgramOpen(const QString& path) {
     m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOpenIdleArgument), path});
     if (!m_process.waitForStarted(10000)) throw std::runtime_error("the other program did not start");

@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+
+struct sqlite3;
 
 namespace testsupport {
 
@@ -121,6 +124,26 @@ public:
 private:
     QProcess m_process;
     bool m_done = false;
+};
+
+// The saves committed to a survey file while something runs, as a connection of its own sees them:
+// each look() notes the file's data version, which every commit of another connection changes.
+class CommitWatch {
+public:
+    explicit CommitWatch(const QString& path);
+    ~CommitWatch();
+    CommitWatch(const CommitWatch&) = delete;
+    CommitWatch& operator=(const CommitWatch&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    // Notes the data version now (nothing when it cannot be read).
+    void look();
+    // How many data versions the looks saw.
+    int versions() const { return int(m_versions.size()); }
+
+private:
+    sqlite3* m_db = nullptr;
+    QSet<qint64> m_versions;
 };
 
 // Another user's Vostra or Tabulo that has a survey file open through the database layer and does

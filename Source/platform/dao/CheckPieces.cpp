@@ -67,6 +67,16 @@ bool CheckPieces::isLock(int rc) {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
+CheckStep CheckPieces::afterFailure(int rc, qint64& rows) const {
+    if ((rc & 0xff) == SQLITE_INTERRUPT) {
+        // Reads that outlast a piece get smaller.
+        if (m_end == End::TimeUp) rows = std::max<qint64>(1, rows / 4);
+        return endedStep();
+    }
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? CheckStep::Damaged
+                                                                         : CheckStep::Failed;
+}
+
 bool CheckPieces::waitAfterLock(int rc) {
     if (!isLock(rc) || m_stop.load()) return false;
     if (!m_lockedPieces.isValid()) m_lockedPieces.start();

@@ -11,6 +11,9 @@ struct sqlite3_file;
 
 namespace dao::detail {
 
+// How a step of a check that reads the file in pieces (rows, entries) ended.
+enum class CheckStep { Done, Paused, Damaged, Failed };
+
 // The damage check's own connection as it reads the file in pieces: each piece is one short read
 // transaction, and a piece ends early when another connection (of any program, this one's
 // included) begins to write, so that the writer's commit, which must wait for every reader, waits
@@ -71,6 +74,12 @@ public:
     bool goOn();
     // Why the last piece ended early.
     End ended() const { return m_end; }
+    // What a check's step that the piece ended early comes to: Failed once the check is stopped.
+    CheckStep endedStep() const { return m_end == End::Stopped ? CheckStep::Failed : CheckStep::Paused; }
+    // What a check's read that failed with `rc` comes to, once the check has taken the code and its
+    // message and reset its statements: the piece ended (a piece whose time ran out makes `rows`,
+    // what the check reads at one go, smaller), the file damaged, or a failure.
+    CheckStep afterFailure(int rc, qint64& rows) const;
     // A piece that cannot be cut (reading the file's layout, small and bounded by it).
     void setUncut(bool on) { m_uncut = on; }
     // Runs a statement that cannot be cut and may take long (SQLite's own check of a table whose

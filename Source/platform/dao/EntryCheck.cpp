@@ -82,18 +82,11 @@ EntryCheck::Step EntryCheck::failed(int rc, CheckPieces& pieces) {
     m_code = rc;
     m_finding = QString::fromUtf8(sqlite3_errmsg(m_db));
     pause();
-    if ((rc & 0xff) == SQLITE_INTERRUPT) {
-        if (pieces.ended() == CheckPieces::End::Stopped) return Step::Failed;
-        // Pages that outlast a piece get smaller.
-        if (pieces.ended() == CheckPieces::End::TimeUp) m_rows = std::max<qint64>(1, m_rows / 4);
-        return Step::Paused;
-    }
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB) {
+    const Step step = pieces.afterFailure(rc, m_rows);
+    if (step == Step::Damaged)
         m_finding =
             QStringLiteral("index %1 of %2 cannot be read whole (%3)").arg(m_index, m_table, m_finding);
-        return Step::Damaged;
-    }
-    return Step::Failed;
+    return step;
 }
 
 EntryCheck::Step EntryCheck::run(CheckPieces& pieces) {
@@ -103,7 +96,7 @@ EntryCheck::Step EntryCheck::run(CheckPieces& pieces) {
     while (!m_done) {
         if (!pieces.goOn()) {
             pause();
-            return pieces.ended() == CheckPieces::End::Stopped ? Step::Failed : Step::Paused;
+            return pieces.endedStep();
         }
         QElapsedTimer timer;
         timer.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckPieces.h"
 #include "KeyPages.h"
 #include "TableShape.h"
 
@@ -9,8 +10,6 @@
 struct sqlite3;
 
 namespace dao::detail {
-
-class CheckPieces;
 
 // The entries of one index checked against the rows they stand for, in the index's order and a
 // page at a time: each entry's row must exist, be one that the index covers, and have the entry's
@@ -22,7 +21,7 @@ class CheckPieces;
 // from the pages at all.
 class EntryCheck {
 public:
-    enum class Step { Done, Paused, Damaged, Failed };
+    using Step = CheckStep;
 
     // The check of `shape`'s index number `index`; none (with why) when SQLite would not read the
     // index in its order by searches, or the rows by their names.

@@ -172,13 +172,7 @@ RowCheck::Step RowCheck::failed(int rc, CheckPieces& pieces) {
     m_code = rc;
     m_finding = QString::fromUtf8(sqlite3_errmsg(m_db));
     pause();
-    if ((rc & 0xff) == SQLITE_INTERRUPT) {
-        if (pieces.ended() == CheckPieces::End::Stopped) return Step::Failed;
-        // Ranges that outlast a piece get smaller.
-        if (pieces.ended() == CheckPieces::End::TimeUp) m_rows = std::max<qint64>(1, m_rows / 4);
-        return Step::Paused;
-    }
-    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ? Step::Damaged : Step::Failed;
+    return pieces.afterFailure(rc, m_rows);
 }
 
 RowCheck::Step RowCheck::run(CheckPieces& pieces) {
@@ -187,7 +181,7 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
     while (!m_done) {
         if (!pieces.goOn()) {
             pause();
-            return pieces.ended() == CheckPieces::End::Stopped ? Step::Failed : Step::Paused;
+            return pieces.endedStep();
         }
         QElapsedTimer timer;
         timer.start();
@@ -223,7 +217,7 @@ RowCheck::Step RowCheck::runByKey(CheckPieces& pieces) {
     while (!m_done) {
         if (!pieces.goOn()) {
             pause();
-            return pieces.ended() == CheckPieces::End::Stopped ? Step::Failed : Step::Paused;
+            return pieces.endedStep();
         }
         QElapsedTimer timer;
         timer.start();

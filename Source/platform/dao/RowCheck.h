@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckPieces.h"
 #include "KeyPages.h"
 #include "TableShape.h"
 
@@ -14,8 +15,6 @@ struct sqlite3_stmt;
 
 namespace dao::detail {
 
-class CheckPieces;
-
 // The rows of one table checked against its indexes and its NOT NULL columns, in the order of the
 // rows and a few at a time, so that a big table is checked in as many short read transactions as
 // it takes: every row an index covers must have its own entry in it (found through that index,
@@ -26,7 +25,7 @@ class CheckPieces;
 // index from the pages (PageWalk::count) or by checking each entry (EntryCheck).
 class RowCheck {
 public:
-    enum class Step { Done, Paused, Damaged, Failed };
+    using Step = CheckStep;
 
     // The check of a table of this shape; none (with why) when SQLite would not find an index's
     // entries by a search, or read the rows in their order by searches.
