@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/SharedRead.h"
+#include "dao/TablePages.h"
+
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -232,6 +235,58 @@ private slots:
         QCOMPARE(denseRead.figures().passes, 1);
         // Nobody waits for the file: the windows are let paint while it reads.
         QVERIFY(yields > 0);
+    }
+
+    // The digest of the pages that hold a stretch of rowids changes with every change of those rows,
+    // made by another program, the length of a value kept (a long text in overflow pages overwritten
+    // by one as long) included, and with none elsewhere in the table: a tree of several levels.
+    void theDigestOfAStretchChangesWithItsRowsOnly_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("a value") << QStringLiteral("UPDATE t SET n = n + 1 WHERE id = 5000") << true;
+        QTest::newRow("a long value, as long")
+            << QStringLiteral("UPDATE t SET x = substr(x, 1, 8990) || 'bbbbbbbbbb' WHERE id = 5500") << true;
+        QTest::newRow("a row added") << QStringLiteral("INSERT INTO t VALUES (5001, 1, '')") << true;
+        QTest::newRow("a row gone") << QStringLiteral("DELETE FROM t WHERE id = 5998") << true;
+        QTest::newRow("a row elsewhere") << QStringLiteral("UPDATE t SET n = 0 WHERE id = 9000") << false;
+        QTest::newRow("a long value elsewhere")
+            << QStringLiteral("UPDATE t SET x = substr(x, 1, 8990) || 'bbbbbbbbbb' WHERE id = 9500") << false;
+    }
+    void theDigestOfAStretchChangesWithItsRowsOnly() {
+        QFETCH(QString, change);
+        QFETCH(bool, changes);
+        const QString path = box.path(QStringLiteral("digest.db3"));
+        QFile::remove(path);
+        // Even rowids; every 500th row holds a text of 9,000 letters, longer than a page.
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, x TEXT); INSERT INTO t "
+                           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < "
+                           "12000) SELECT 2 * i, i, CASE WHEN i % 500 = 250 THEN printf('%.9000c', 'a') "
+                           "ELSE '' END FROM k;"));
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        sqlite3_file* file = nullptr;
+        QCOMPARE(sqlite3_file_control(db.connection()->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file),
+                 SQLITE_OK);
+        const auto digest = [&] {
+            ws.BeginTrans();
+            const quint32 root = quint32(
+                db.OpenRecordset(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 't'"))
+                    .Fields(0)
+                    .toInt());
+            detail::TablePages pages(file);
+            [&] { QVERIFY(pages.begin()); }();
+            const detail::TablePages::Digest d = pages.digest(root, 5000, 6000);
+            ws.CommitTrans();
+            return d;
+        };
+        const detail::TablePages::Digest before = digest();
+        QVERIFY(before.usable);
+        QVERIFY(before.pages > 3);
+        QVERIFY(before == digest());
+        testsupport::runScriptOn(path, change);
+        QCOMPARE(before != digest(), changes);
     }
 
     // Another program that holds the write lock and does not commit does not keep the read waiting: it
