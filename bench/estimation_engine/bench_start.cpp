@@ -123,7 +123,9 @@ void clearOutput(const QString& path, std::int32_t estimateId) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // Beside a program that saves without a pause the delete may be refused: it is tried until it is in.
+    while (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ;
     for (const char* table :
          {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
           "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
@@ -135,7 +137,8 @@ void clearOutput(const QString& path, std::int32_t estimateId) {
         sqlite3_step(st);
         sqlite3_finalize(st);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    while (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ;
     sqlite3_close(db);
 }
 
@@ -158,6 +161,8 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         RunOptions options;
         // A start that other programs' saves hold up waits a minute before its question (answered Cancel).
         options.startWait = std::chrono::seconds(60);
+        // The start is what is measured: one replicate of the rest will do.
+        options.replicateLimit = 1;
         EstimationRun run(ws, db, host, options);
         s.outcome = run.ESTIMATE(estimateId);
         s.runEnded = monotonicNs();
@@ -278,7 +283,8 @@ double plainRead(const QString& path, const Estimate& e, qint64& rows) {
             ++rows;
         sqlite3_finalize(st);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    while (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
     return ms;
@@ -493,6 +499,18 @@ int benchmark(const QString& given, std::int32_t estimateId) {
             }
         }
         const std::vector<Colleague::Save> saves = colleague.stop();
+        // Where each refused save fell: from the run's start, against the time its start read took.
+        QStringList refused;
+        for (const Colleague::Save& save : saves) {
+            if (save.in) continue;
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                if (save.began >= runs[r].first && save.began < runs[r].second)
+                    refused << QStringLiteral("run %1: began %2 ms in, waited %3 ms (its start read %4 ms)")
+                                   .arg(r + 1)
+                                   .arg((save.began - runs[r].first) / 1000000)
+                                   .arg(save.waitMs(), 0, 'f', 0)
+                                   .arg(qint64(shared[r]));
+        }
         out << QStringLiteral(
                    "beside a program saving every %1 ms (2 s wait), 5 runs: of the saves begun while a start "
                    "read %2; the start %3 (median), at most %4 passes, %5 pieces ended for the saves, %6 "
@@ -510,6 +528,7 @@ int benchmark(const QString& given, std::int32_t estimateId) {
                    .arg(holdLoad, savesText(saves, runs),
                         QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
             << Qt::endl;
+        if (!refused.isEmpty()) out << "  refused saves: " << refused.join(QStringLiteral("; ")) << Qt::endl;
     }
     {
         Colleague colleague(path, kSave, 200);

@@ -53,6 +53,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
     m_lastTold = -1;
     m_figures = {};
     m_firstPiece = true;
+    m_readNs = m_readRowids = m_digestNs = m_digestPages = 0.0;
     std::vector<Cursor> cursors;
     for (const Query& q : queries) {
         Cursor c;
