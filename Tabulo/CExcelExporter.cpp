@@ -550,11 +550,19 @@ long CExcelExporter::MaxRecords(int targetRow, const QString& outputFile) {
     return sheet::OutputFormat::maxRows(outputFile) - std::max(targetRow, 1);
 }
 
-QString CExcelExporter::RowLimitMessage(long recordCount, const QString& outputFile, bool moreThan) {
-    return QStringLiteral("The maximum number or rows allowed per worksheet is ") +
-           grouped(sheet::OutputFormat::maxRows(outputFile)) + QStringLiteral(".  ") +
-           QStringLiteral("Your query contains ") + (moreThan ? QStringLiteral("more than ") : QString()) +
-           QString::number(recordCount) + QStringLiteral(" records.") + kCancelledBySystem;
+QString CExcelExporter::RowLimitMessage(long recordCount, int targetRow, const QString& outputFile,
+                                        bool moreThan) {
+    QString text = QStringLiteral("The maximum number or rows allowed per worksheet is ") +
+                   grouped(sheet::OutputFormat::maxRows(outputFile)) + QStringLiteral(".  ");
+    // A header further down the sheet leaves room for fewer records than the sheet has rows; without
+    // that room named, a count below the sheet's rows would read as no reason to refuse.
+    if (targetRow > 1)
+        text += QStringLiteral("Below the header in row %1 there is room for %2 records.  ")
+                    .arg(targetRow)
+                    .arg(grouped(std::max(0L, MaxRecords(targetRow, outputFile))));
+    return text + QStringLiteral("Your query contains ") +
+           (moreThan ? QStringLiteral("more than ") : QString()) + QString::number(recordCount) +
+           QStringLiteral(" records.") + kCancelledBySystem;
 }
 
 QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int fieldCount, long recordCount,
@@ -574,7 +582,7 @@ QString CExcelExporter::DestinationProblem(int targetRow, int targetColumn, int 
                                .arg(grouped(maxRows), grouped(maxColumns)) +
                            kCancelledBySystem);
     if (moreThan || recordCount > MaxRecords(targetRow, outputFile))
-        return problem(ErrTooManyRows, RowLimitMessage(recordCount, outputFile, moreThan));
+        return problem(ErrTooManyRows, RowLimitMessage(recordCount, targetRow, outputFile, moreThan));
     if (long(targetColumn) + fieldCount - 1 > maxColumns)
         return problem(ErrOutsideSheet,
                        QStringLiteral("The maximum number of columns allowed per worksheet is %1.  "

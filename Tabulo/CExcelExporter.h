@@ -84,7 +84,8 @@ public:
     // row 65,536), and the message the run shows when a query has more (`moreThan`: more than
     // recordCount, when its reading stopped there).
     static long MaxRecords(int targetRow, const QString& outputFile);
-    static QString RowLimitMessage(long recordCount, const QString& outputFile, bool moreThan = false);
+    static QString RowLimitMessage(long recordCount, int targetRow, const QString& outputFile,
+                                   bool moreThan = false);
     // Whether a query's header and rows fit the sheet from the target cell in the run's output
     // format: "" when they do, else the message the run shows, with the number (517 or 518) that
     // DoExport would raise in *number. `moreThan`: the query has more rows than recordCount.

@@ -31,6 +31,13 @@ QString text(const QString& path, const AppError& error, const QString& program)
             QStringLiteral("The file is locked by another user or program.  Please re-try after other users "
                            "have completed their operations.");
         break;
+    case dao::err::FileInUse:
+        // Waiting would not help: that program keeps the file so until it closes it.
+        reason = QStringLiteral(
+                     "Another program has the file open and keeps it in a write-ahead log, which %1 does not "
+                     "use.  Please close that program, then open the database again.")
+                     .arg(program);
+        break;
     case dao::err::RunInProgress:
         reason = QStringLiteral(
                      "The database must be brought up to date for this version of %1, but an estimate is "

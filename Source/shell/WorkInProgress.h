@@ -9,10 +9,11 @@
 // Long work the user waits for, such as the delete of an estimate's results: the busy pointer, what
 // is going on in the main window's "Status" panel, and the windows painting while it goes on. What
 // the user clicks or types meanwhile is dropped. The work calls step() between its parts; the pointer
-// and the panel are as they were once the object goes.
+// and the panel are as they were once the object goes. A window's close box is answered with
+// `closeRefusal` meanwhile.
 class WorkInProgress {
 public:
-    explicit WorkInProgress(const QString& status);
+    WorkInProgress(const QString& status, const QString& closeRefusal);
     ~WorkInProgress();
     WorkInProgress(const WorkInProgress&) = delete;
     WorkInProgress& operator=(const WorkInProgress&) = delete;

@@ -368,9 +368,12 @@ void frmMain::savePlacement() {
 void frmMain::closeEvent(QCloseEvent* event) {
     // While the companion runs the window takes nothing, not even its close box; nor while a run
     // goes on: the exit question would open (and wait for the user) in the middle of the run's
-    // work, where it lets the windows paint, with the survey file perhaps held for its read.
+    // work, where it lets the windows paint, with the survey file perhaps held for its read. The
+    // user is told why nothing closes, in a box that lets the run go on meanwhile.
     if (m_waitingForCompanion || m_commandsBlocked) {
         event->ignore();
+        MessageService::Notice(m_commandsBlocked ? runCloseText() : companionCloseText(), vb::Information,
+                               g_oApp.Title());
         return;
     }
     // The placement is kept even when the user then stays.
@@ -454,13 +457,16 @@ void frmMain::setCommandsBlocked(bool blocked) {
     if (blocked) {
         // Every menu item, toolbar button and shortcut, and every other window: the run's events still
         // arrive (repaint, progress) but no command can start, and no window can swap the database.
+        // Exit stays, in the File menu and on the toolbar, so that closing by menu or access key is
+        // answered as the close box is.
+        const QList<QAction*> closing = {action("mnuFileExit"),
+                                         m_toolbarButtons.value(QStringLiteral("Exit")),
+                                         findChild<QMenu*>(QStringLiteral("mnuFile"))->menuAction()};
         for (QAction* a : findChildren<QAction*>()) {
-            if (!a->isEnabled()) continue;
+            if (!a->isEnabled() || closing.contains(a)) continue;
             m_blockedActions << a;
             a->setEnabled(false);
         }
-        menuBar()->setEnabled(false);
-        m_toolbar->setEnabled(false);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w == this || !w->isVisible() || !w->isEnabled()) continue;
             m_blockedWindows << w;
@@ -474,8 +480,6 @@ void frmMain::setCommandsBlocked(bool blocked) {
         if (w) w->setEnabled(true);
     m_blockedActions.clear();
     m_blockedWindows.clear();
-    menuBar()->setEnabled(true);
-    m_toolbar->setEnabled(true);
 }
 
 void frmMain::setWaitPointer(bool on) {
@@ -755,7 +759,7 @@ void frmMain::mnuViewTabulo_Click() {
         const QString statusBefore = panelText(status());
         setPanelText(status(), companionWaitText());
         {
-            DropUserInput dropped;
+            DropUserInput dropped(companionCloseText());
             QEventLoop wait;
             connect(&companion, &QProcess::finished, &wait, &QEventLoop::quit);
             if (companion.state() != QProcess::NotRunning) wait.exec();

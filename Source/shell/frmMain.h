@@ -70,6 +70,14 @@ public:
     static QString locksClearedText();
     static QString companionErrorText();
     static QString companionWaitText() { return QStringLiteral("Waiting for Tabulo to close..."); }
+    // What a close of the window is answered with while a run, or the companion, goes on.
+    static QString runCloseText() {
+        return QStringLiteral("An estimate is being run.  Vostra can be closed when the run has ended.");
+    }
+    static QString companionCloseText() {
+        return QStringLiteral("Vostra is waiting for Tabulo to close.  Vostra can be closed when Tabulo has "
+                              "closed.");
+    }
     static QString helpContentsText();
 
 public slots:

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -51,8 +52,9 @@ double median(std::vector<double> v) {
 // A plain connection, outside the database layer.
 class Raw {
 public:
-    explicit Raw(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    explicit Raw(const QString& path, bool create = false) {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     }
     ~Raw() { sqlite3_close(m_db); }
     Raw(const Raw&) = delete;
@@ -109,11 +111,49 @@ bool runEstimate(const QString& path, int estimateId) {
     return run.ESTIMATE(estimateId) == RunOutcome::Completed;
 }
 
-// The file as the previous version left it: no summaries, the layout of version 2.
+// The file as the previous version left it: that version's own layout (the file the upgrade tests
+// start from), holding every row of today's file that its tables have columns for. Its saved queries
+// and fixed rows stay as that version made them.
 void asPreviousVersion(const QString& path) {
-    Raw db(path);
-    db.exec(QStringLiteral("DROP TABLE tblOUTPUT_CatchSummary; DROP TABLE tblOUTPUT_CpueSummary; DROP TABLE "
-                           "tblOUTPUT_CatchTotals; PRAGMA user_version = 2; VACUUM;"));
+    QFile script(QStringLiteral(VOSTRA_SCHEMA_FIXTURES "/schema-v2.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        out << "  failed: cannot read " << script.fileName() << Qt::endl;
+        return;
+    }
+    const QString older = path + QStringLiteral(".previous");
+    QFile::remove(older);
+    {
+        Raw db(older, true);
+        db.exec(QStringLiteral("BEGIN;") + QString::fromUtf8(script.readAll()) + QStringLiteral("COMMIT;"));
+        sqlite3_stmt* attach = nullptr;
+        sqlite3_prepare_v2(db.handle(), "ATTACH ?1 AS today", -1, &attach, nullptr);
+        const QByteArray todayPath = path.toUtf8();
+        sqlite3_bind_text(attach, 1, todayPath.constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(attach) != SQLITE_DONE)
+            out << "  failed: " << sqlite3_errmsg(db.handle()) << Qt::endl;
+        sqlite3_finalize(attach);
+        // The columns each table of that version has in common with today's.
+        QStringList pairs;
+        db.readAll(
+            QStringLiteral("SELECT m.name, o.name FROM main.sqlite_master AS m JOIN "
+                           "pragma_table_info(m.name, 'main') AS o JOIN pragma_table_info(m.name, "
+                           "'today') AS t ON t.name = o.name WHERE m.type = 'table' AND m.name NOT LIKE "
+                           "'sqlite_%' AND m.name NOT LIKE 'MSys%' ORDER BY m.name, o.cid"),
+            &pairs);
+        QMap<QString, QStringList> columns;
+        for (const QString& pair : std::as_const(pairs))
+            columns[pair.section(QLatin1Char('|'), 0, 0)]
+                << QLatin1Char('"') + pair.section(QLatin1Char('|'), 1) + QLatin1Char('"');
+        db.exec(QStringLiteral("PRAGMA foreign_keys = OFF; BEGIN;"));
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            const QString list = it.value().join(QLatin1Char(','));
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO main.\"%1\" (%2) SELECT %2 FROM today.\"%1\"")
+                        .arg(it.key(), list));
+        }
+        db.exec(QStringLiteral("COMMIT; DETACH today; VACUUM;"));
+    }
+    QFile::remove(path);
+    QFile::rename(older, path);
 }
 
 void measure(const QString& name, const QString& v2, int estimateId, const QStringList& stored, int rounds,

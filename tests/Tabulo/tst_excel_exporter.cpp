@@ -668,7 +668,8 @@ void TestExcelExporter::rowLimitCountsTheTargetRow() {
     } catch (const AppError& e) {
         QVERIFY(!fits);
         QCOMPARE(e.number(), CExcelExporter::ErrTooManyRows);
-        QCOMPARE(e.description(), CExcelExporter::RowLimitMessage(records, CExcelExporter::OutputFile()));
+        QCOMPARE(e.description(),
+                 CExcelExporter::RowLimitMessage(records, targetRow, CExcelExporter::OutputFile()));
         QVERIFY(fake().log().isEmpty()); // refused before anything was written
     }
 }

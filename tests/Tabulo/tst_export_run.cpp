@@ -598,22 +598,52 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("message"); // empty: exported
         const QString xls = QStringLiteral("out.xls");
+        const QString xlsx = QStringLiteral("out.xlsx");
+        // Below row 1 the header takes the sheet's first row; further down, the message names the room
+        // left below the header, which is why a count under the sheet's rows is refused.
+        const QString cancelled = QStringLiteral("\n\nOperation cancelled by system.");
+        const QString xlsLimit =
+            QStringLiteral("The maximum number or rows allowed per worksheet is 65,536.  ");
+        const QString xlsxLimit =
+            QStringLiteral("The maximum number or rows allowed per worksheet is 1,048,576.  ");
         QTest::newRow("65,535 rows below row 1") << xls << "qryCount" << v("65535") << 1 << 1 << QString();
         QTest::newRow("65,536 rows") << xls << "qryCount" << v("65536") << 1 << 1
-                                     << CExcelExporter::RowLimitMessage(65536, xls);
+                                     << xlsLimit + "Your query contains 65536 records." + cancelled;
         QTest::newRow("65,535 rows below row 2")
-            << xls << "qryCount" << v("65535") << 2 << 1 << CExcelExporter::RowLimitMessage(65535, xls);
+            << xls << "qryCount" << v("65535") << 2 << 1
+            << xlsLimit +
+                   "Below the header in row 2 there is room for 65,534 records.  Your query contains "
+                   "65535 records." +
+                   cancelled;
+        QTest::newRow("65,526 rows below row 10") << xls << "qryCount" << v("65526") << 10 << 1 << QString();
+        QTest::newRow("65,527 rows below row 10")
+            << xls << "qryCount" << v("65527") << 10 << 1
+            << xlsLimit +
+                   "Below the header in row 10 there is room for 65,526 records.  Your query contains "
+                   "65527 records." +
+                   cancelled;
         // A result read no further than the first row past the limit: how many rows it has is not known.
         QTest::newRow("1,000,000 rows")
             << xls << "qryCount" << v("1000000") << 1 << 1
-            << QStringLiteral(
-                   "The maximum number or rows allowed per worksheet is 65,536.  Your query contains "
-                   "more than 65536 records.\n\nOperation cancelled by system.");
+            << xlsLimit + "Your query contains more than 65536 records." + cancelled;
         QTest::newRow("1,000,000 rows below row 2")
             << xls << "qryCount" << v("1000000") << 2 << 1
-            << QStringLiteral(
-                   "The maximum number or rows allowed per worksheet is 65,536.  Your query contains "
-                   "more than 65535 records.\n\nOperation cancelled by system.");
+            << xlsLimit +
+                   "Below the header in row 2 there is room for 65,534 records.  Your query contains "
+                   "more than 65535 records." +
+                   cancelled;
+        QTest::newRow("1,048,567 rows below row 10 of .xlsx")
+            << xlsx << "qryCount" << v("1048567") << 10 << 1
+            << xlsxLimit +
+                   "Below the header in row 10 there is room for 1,048,566 records.  Your query "
+                   "contains 1048567 records." +
+                   cancelled;
+        QTest::newRow("2,000,000 rows below row 10 of .xlsx")
+            << xlsx << "qryCount" << v("2000000") << 10 << 1
+            << xlsxLimit +
+                   "Below the header in row 10 there is room for 1,048,566 records.  Your query "
+                   "contains more than 1048567 records." +
+                   cancelled;
         QTest::newRow("65,536 rows into .xlsx") << "out.xlsx"
                                                 << "qryCount" << v("65536") << 1 << 1 << QString();
         QTest::newRow("two columns from column 255") << xls << "qryUpTo" << v("2") << 1 << 255 << QString();

@@ -440,7 +440,7 @@ private slots:
             << basExporter::WrongParameterCountText(QStringLiteral("qryBetween"));
         QTest::newRow("no results") << "qryNothing" << Null << v("Data") << basExporter::NoResultsText();
         QTest::newRow("65,536 rows") << "qryCount" << v("65536") << v("Data")
-                                     << CExcelExporter::RowLimitMessage(65536, QStringLiteral("x.xls"));
+                                     << CExcelExporter::RowLimitMessage(65536, 1, QStringLiteral("x.xls"));
         QTest::newRow("a sheet missing")
             << "qryAll" << Null << v("Summary")
             << basExporter::MessageFor(

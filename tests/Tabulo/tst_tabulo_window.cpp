@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "basExportAssistant.h"
 #include "basExporter.h"
+#include "dao/DBEngine.h"
 #include "forms/ItemList.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
@@ -189,6 +190,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("missing") << QStringLiteral("missing.db3");
         QTest::newRow("not a survey database") << QStringLiteral("notes.db3");
+        QTest::newRow("kept in a write-ahead log by another program") << QStringLiteral("other survey.db3");
     }
     void aStoredDatabaseThatCannotBeOpenedEndsTheStart() {
         QFETCH(QString, file);
@@ -196,6 +198,13 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a database\n");
         text.close();
+        std::unique_ptr<testsupport::OtherProcessLock> logged;
+        dao::DBEngine::Workspaces0().setLockTimeout(200);
+        const auto usual = qScopeGuard(
+            [] { dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout()); });
+        if (box->path(file) == other)
+            logged = std::make_unique<testsupport::OtherProcessLock>(
+                other, testsupport::OtherProcessLock::Kind::Log);
         storePath(box->path(file));
         QCOMPARE(MMain::Main(), MMain::Outcome::Ended);
         QCOMPARE(MMain::exitCode(), 1);
@@ -203,6 +212,11 @@ private slots:
         const auto shown = boxes();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].prompt.startsWith(MMain::LaunchErrorText() + QStringLiteral("  Please try again.")));
+        // What the user can do, where waiting would not help.
+        if (logged)
+            QVERIFY2(
+                shown[0].prompt.contains(QStringLiteral("Close that program, then open the database again.")),
+                qPrintable(shown[0].prompt));
         QVERIFY(!shown[0].prompt.contains(QStringLiteral("System Error")));
         QCOMPARE(shown[0].style, int(vb::Critical));
         QCOMPARE(shown[0].title, QStringLiteral("Tabulo"));
@@ -276,6 +290,10 @@ private slots:
             << "newer"
             << "The database was made by a newer version of Vostra.  Please open it "
                "with that version.";
+        QTest::newRow("kept in a write-ahead log by another program")
+            << "logged"
+            << "Another program has the file open and keeps it in a write-ahead log, which Tabulo does not "
+               "use.  Please close that program, then open the database again.";
     }
     void fileOpenTellsWhyAFileCannotBeOpened() {
         // File > Open from the menu of the shown window, by the keys: the reason is the one Vostra
@@ -284,7 +302,16 @@ private slots:
         QFETCH(QString, reason);
         start();
         withAssistant();
-        const QString path = testsupport::makeUnopenableFile(box->path(kind + QStringLiteral(".db3")), kind);
+        std::unique_ptr<testsupport::OtherProcessLock> logged;
+        dao::DBEngine::Workspaces0().setLockTimeout(200);
+        const auto usual = qScopeGuard(
+            [] { dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout()); });
+        QString path = other;
+        if (kind == QLatin1String("logged"))
+            logged = std::make_unique<testsupport::OtherProcessLock>(
+                other, testsupport::OtherProcessLock::Kind::Log);
+        else
+            path = testsupport::makeUnopenableFile(box->path(kind + QStringLiteral(".db3")), kind);
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window()));
         MessageService::queueText(path);
@@ -484,5 +511,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTabuloWindow)
+int main(int argc, char** argv) {
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
+    QTEST_MAIN_SETUP()
+    TestTabuloWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_tabulo_window.moc"

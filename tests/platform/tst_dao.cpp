@@ -825,7 +825,7 @@ private slots:
             } catch (const AppError& e) {
                 failure = e;
             }
-            QVERIFY2(err::isLock(failure.number()) &&
+            QVERIFY2(failure.number() == err::FileInUse &&
                          failure.description().contains("in use by another program"),
                      qPrintable(QStringLiteral("%1: %2").arg(failure.number()).arg(failure.description())));
             Database reading = DBEngine::CreateWorkspace().OpenDatabase(path, false, true);

@@ -3,6 +3,7 @@
 
 #include "AppGlobals.h"
 #include "CRegistry.h"
+#include "DropUserInput.h"
 #include "MInterface.h"
 #include "MLocalDateFormatSettings.h"
 #include "MMain.h"
@@ -13,6 +14,7 @@
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
+#include "forms/WidgetMessagePresenter.h"
 #include "frmAbout.h"
 #include "frmLocalDateFormat.h"
 #include "frmMain.h"
@@ -26,11 +28,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -487,6 +493,53 @@ private slots:
         QCOMPARE(g_oDatabase.Name(), dbA);
     }
 
+    // A file that another program keeps in a write-ahead log cannot be opened while that program has
+    // it open, and trying again later would not help: the message says what does, whether the file
+    // was chosen through File > Open or the recent files, by the keys. A plain lock keeps its own
+    // advice. The database that was open stays open and current.
+    void aFileKeptInAWriteAheadLogSaysWhatToDo() {
+        CRegistry().AddItemToMRU(dbB);
+        loadWindow(dbA);
+        testsupport::OtherProcessLock logged(dbB, testsupport::OtherProcessLock::Kind::Log);
+        dao::DBEngine::Workspaces0().setLockTimeout(200);
+        const auto usual = qScopeGuard(
+            [] { dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout()); });
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString advice = QStringLiteral("Please close that program, then open the database again.");
+        const auto refusal = [&] {
+            for (const auto& s : MessageService::shown())
+                if (s.kind == QLatin1String("message")) return s.prompt;
+            return QString();
+        };
+
+        MessageService::queueText(dbB);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(refusal().contains(advice) && refusal().contains(dbB) &&
+                     !refusal().contains(QLatin1String("re-try")),
+                 qPrintable(refusal()));
+        QCOMPARE(g_oDatabase.Name(), dbA);
+
+        MessageService::clear();
+        MessageService::queueText(QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_2);
+        QVERIFY2(refusal().contains(advice), qPrintable(refusal()));
+        QCOMPARE(g_oDatabase.Name(), dbA);
+
+        MessageService::clear();
+        const QString c = box->path("c.db3");
+        SurveySchema::createSurveyDatabase(c);
+        testsupport::OtherProcessLock held(c, testsupport::OtherProcessLock::Kind::Exclusive);
+        MessageService::queueText(c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY2(refusal().contains(QLatin1String("The file is locked by another user or program.  Please "
+                                                  "re-try after other users have completed their "
+                                                  "operations.")),
+                 qPrintable(refusal()));
+    }
+
     void recentFilesMenuFollowsTheOpens() {
         loadWindow(dbA);
         QVERIFY(w->mnuFileMRU(0)->isVisible());
@@ -691,7 +744,8 @@ private slots:
 
     void inputWhileWaitingForTheCompanionIsDropped() {
         // While the companion runs, the window says why it waits and keeps painting; clicks and
-        // keys given to it meanwhile do nothing, then or after the companion ends.
+        // keys given to it meanwhile do nothing, then or after the companion ends. A close by the
+        // window system (the close box) is refused too, and answered at once.
         const QString runs = box->path("runs");
         const QString done = box->path("done");
         const QString program = box->path("Tabulo");
@@ -723,6 +777,7 @@ private slots:
             QTest::keyClick(focus, Qt::Key_F12);
             QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
             QVERIFY(!QApplication::activePopupWidget());
+            w->windowHandle()->close();
             // Painting goes on.
             PaintCounter painted;
             w->update();
@@ -736,7 +791,12 @@ private slots:
 
         QCOMPARE(statusWhileWaiting, frmMain::companionWaitText());
         QVERIFY(paintedWhileWaiting > 0);
-        QVERIFY2(MessageService::shown().isEmpty(), qPrintable(MessageService::lastShown().prompt));
+        QCOMPARE(MessageService::shown().size(), 1);
+        QCOMPARE(MessageService::lastShown().kind, QStringLiteral("notice"));
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            QStringLiteral("Vostra is waiting for Tabulo to close.  Vostra can be closed when Tabulo has "
+                           "closed."));
         QVERIFY(!QApplication::activePopupWidget());
         QFile ran(runs);
         QVERIFY(ran.open(QIODevice::ReadOnly));
@@ -744,6 +804,40 @@ private slots:
         QCOMPARE(w->panelText("Status"), QStringLiteral("Available"));
         QVERIFY(w->isVisible());
         QVERIFY(!w->isWaitingForCompanion());
+    }
+
+    // The box that answers a close during a wait is a real one, shown without waiting for it, and
+    // it takes its own clicks while every other click is dropped.
+    void theNoticeOfARefusedCloseTakesItsOwnClicks() {
+        loadWindow(dbA);
+        WidgetMessagePresenter presenter;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        const auto restore = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        QPointer<QMessageBox> notice;
+        {
+            DropUserInput dropped(frmMain::companionCloseText());
+            w->windowHandle()->close();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->property(MessageService::kNoticeProperty).toBool() && top->isVisible())
+                    notice = qobject_cast<QMessageBox*>(top);
+            QVERIFY(notice);
+            QCOMPARE(notice->text(), frmMain::companionCloseText());
+            QVERIFY(w->isVisible());
+            // A second close brings up the same box again, not another.
+            w->windowHandle()->close();
+            int notices = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                notices += top->property(MessageService::kNoticeProperty).toBool() && top->isVisible();
+            QCOMPARE(notices, 1);
+            QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+            QVERIFY(!notice || !notice->isVisible());
+        }
+        QCOMPARE(MessageService::shown().size(), 2);
+        QVERIFY(w->isVisible());
     }
 
     // --- windows of other parts ---

@@ -160,8 +160,12 @@ int holdLock(const char* kind, const char* path, const char* sql) {
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
     sqlite3_busy_timeout(db, 5000);
     const bool exclusive = std::strcmp(kind, "exclusive") == 0;
-    if (sqlite3_exec(db, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
+    // In a write-ahead log, a program keeps the log open from its first read on.
+    const char* begin = std::strcmp(kind, "log") == 0
+                            ? "PRAGMA journal_mode = WAL; SELECT count(*) FROM sqlite_master"
+                        : exclusive ? "BEGIN EXCLUSIVE"
+                                    : "BEGIN IMMEDIATE";
+    if (sqlite3_exec(db, begin, nullptr, nullptr, nullptr) != SQLITE_OK ||
         (*sql && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)) {
         std::cout << "failed " << sqlite3_errmsg(db) << std::endl;
         sqlite3_close(db);
@@ -185,8 +189,10 @@ int holdLock(const char* kind, const char* path, const char* sql) {
 OtherProcessLock::OtherProcessLock(const QString& path, Kind kind, const QString& sql) {
     m_process.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kHoldLockArgument),
-                     kind == Kind::Exclusive ? QStringLiteral("exclusive") : QStringLiteral("write"), path,
-                     sql});
+                     kind == Kind::Exclusive ? QStringLiteral("exclusive")
+                     : kind == Kind::Log     ? QStringLiteral("log")
+                                             : QStringLiteral("write"),
+                     path, sql});
     if (!m_process.waitForStarted(10000)) throw std::runtime_error("the lock-holding process did not start");
     while (!m_process.canReadLine())
         if (!m_process.waitForReadyRead(10000))

@@ -69,9 +69,11 @@ private:
 //   Write:     a pending write transaction (BEGIN IMMEDIATE, then `sql` when given); others can
 //              read but not write.
 //   Exclusive: BEGIN EXCLUSIVE; others can neither read nor write.
+//   Log:       the file switched to a write-ahead log and kept open, idle, in that mode (as another
+//              tool may keep it).
 class OtherProcessLock {
 public:
-    enum class Kind { Write, Exclusive };
+    enum class Kind { Write, Exclusive, Log };
     OtherProcessLock(const QString& path, Kind kind, const QString& sql = QString());
     ~OtherProcessLock();
     OtherProcessLock(const OtherProcessLock&) = delete;

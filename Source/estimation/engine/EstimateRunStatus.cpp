@@ -195,10 +195,12 @@ LastRun lastRun(const dao::Database& db, qint32 estimateId) {
 }
 
 QString partlyDeletedText() {
+    // What a stopped delete left is never run again nor offered to be cleared: it only waits to be
+    // deleted, and the text says no more than that.
     return QStringLiteral(
-        "The delete stopped before it was done: part of the estimate's results has been "
-        "removed, the rest is still in the database, and the estimate now counts as one whose "
-        "last run did not finish.  Delete the estimate configuration again to remove the rest.");
+        "The delete stopped before it was done: part of the estimate's results has been removed, and the "
+        "rest is still in the database.  The estimate can no longer be run; delete the estimate "
+        "configuration again to remove the rest.");
 }
 
 QString unfinishedText(const Status& status) {
@@ -219,12 +221,27 @@ QString unfinishedText(const Status& status) {
 }
 
 QString untoldText(const LastRun& run) {
-    QString what = QStringLiteral("it is still being run");
-    if (run.status.removal == Status::Removal::Delete) what = QStringLiteral("it is still being deleted");
-    if (run.status.removal == Status::Removal::Clear)
-        what = QStringLiteral("its output is still being removed");
-    return unfinishedText(run.status) +
-           QStringLiteral("  Whether %1 by another user cannot be told: %2.").arg(what, run.why);
+    // Whether the work is still going on is not known, so nothing is said to have stopped.
+    QString what;
+    switch (run.status.removal) {
+    case Status::Removal::Delete:
+        what = QStringLiteral("The delete of this estimate has not finished: part of its results has been "
+                              "removed, and the rest is still in the database.  Whether it is still being "
+                              "deleted");
+        break;
+    case Status::Removal::Clear:
+        what = QStringLiteral("The removal of the output of this estimate's unfinished run has not finished: "
+                              "the rest of that output is still in the database.  Whether it is still being "
+                              "removed");
+        break;
+    case Status::Removal::None:
+        what = QStringLiteral("The last run of this estimate has not finished: %1 of %2 replicates are "
+                              "stored.  Whether it is still being run")
+                   .arg(run.status.stored)
+                   .arg(run.status.planned);
+        break;
+    }
+    return what + QStringLiteral(" by another user cannot be told: %1.").arg(run.why);
 }
 
 QString runningElsewhereText(const Status* status) {

@@ -83,13 +83,14 @@ LastRun lastRun(const dao::Database& db, qint32 estimateId);
 // What an unfinished estimate is: "The last run of this estimate did not finish: N of M replicates were
 // stored.", or that its delete, or the removal of its unfinished run's output, stopped part-way.
 QString unfinishedText(const Status& status);
-// The same, and that nothing can be offered because the mark could not be tested.
+// What an unfinished estimate is when whether its run (or removal) is still going on cannot be told,
+// and that this is why nothing can be offered.
 QString untoldText(const LastRun& run);
 // Said when another user's run of the estimate is going on, or (with `status` of a removal) another
 // user's delete of it or removal of its output.
 QString runningElsewhereText(const Status* status = nullptr);
-// A delete that stopped part-way has removed some of the results: the rest stay until the estimate is
-// deleted again.
+// A delete that stopped part-way has removed some of the results: the rest stay, and the estimate is
+// never run again, until it is deleted again.
 QString partlyDeletedText();
 
 class RunMark;

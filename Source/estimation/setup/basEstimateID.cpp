@@ -195,7 +195,10 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
     // leave the file to other users in between; the definition goes with the last.
     EstimateRunStatus::OutputRemoval removal(g_oWorkspace, g_oDatabase, id);
     try {
-        frmEstimateID::Work work(f, deletingText);
+        frmEstimateID::Work work(
+            f, deletingText,
+            QStringLiteral("The estimate configuration and its results are being deleted.  "
+                           "The window can be closed when the delete has ended."));
         removal.setStep([&](int percent) { work.step(percent); });
         removal.removeWithEstimate(mark.held() ? &mark : nullptr,
                                    [id] { EstimateDefinitionStore(g_oDatabase).remove(id); });

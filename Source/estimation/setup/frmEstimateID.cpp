@@ -182,13 +182,14 @@ void frmEstimateID::connectControls() {
     connect(ui->cmdViewUserIDs, &QPushButton::clicked, this, &frmEstimateID::cmdViewUserIDs_Click);
 }
 
-frmEstimateID::Work::Work(frmEstimateID& window, std::function<QString(int percent)> text)
-    : m_window(window), m_text(std::move(text)) {
+frmEstimateID::Work::Work(frmEstimateID& window, std::function<QString(int percent)> text,
+                          const QString& closeRefusal)
+    : m_window(window), m_text(std::move(text)), m_closeRefusal(closeRefusal) {
     QProgressBar* bar = m_window.ui->prgProgress;
     bar->setValue(0);
     bar->setFormat(m_text(0));
     bar->show();
-    m_work.emplace(m_text(0));
+    m_work.emplace(m_text(0), m_closeRefusal);
 }
 
 frmEstimateID::Work::~Work() {

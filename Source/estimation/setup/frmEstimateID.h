@@ -59,8 +59,9 @@ public:
     // the bar goes with the object.
     class Work {
     public:
-        // `text`: what the bar says at a share done, in percent.
-        Work(frmEstimateID& window, std::function<QString(int percent)> text);
+        // `text`: what the bar says at a share done, in percent; `closeRefusal`: what a close of a
+        // window is answered with meanwhile.
+        Work(frmEstimateID& window, std::function<QString(int percent)> text, const QString& closeRefusal);
         ~Work();
         Work(const Work&) = delete;
         Work& operator=(const Work&) = delete;
@@ -70,6 +71,7 @@ public:
     private:
         frmEstimateID& m_window;
         std::function<QString(int)> m_text;
+        QString m_closeRefusal;
         std::optional<WorkInProgress> m_work; // made once the bar shows, so that it is drawn at once
     };
 

@@ -40,9 +40,14 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
     // other users between its parts.
     EstimateRunStatus::OutputRemoval removal(g_oWorkspace, g_oDatabase, id);
     try {
-        frmEstimateID::Work work(window, [](int percent) {
-            return QStringLiteral("Removing the output of the unfinished run: %1 %...").arg(percent);
-        });
+        frmEstimateID::Work work(
+            window,
+            [](int percent) {
+                return QStringLiteral("Removing the output of the unfinished run: %1 %...").arg(percent);
+            },
+            QStringLiteral(
+                "The output of the unfinished run is being removed.  The window can be closed when "
+                "the removal has ended."));
         removal.setStep([&](int percent) { work.step(percent); });
         removal.clearUnfinishedRun(mark);
         return true;

@@ -138,9 +138,23 @@ LockFile openPlain(const QString& lockFile, int access, const SurveyFile& survey
     return f;
 }
 
-// Opens the lock file for marking, making it when there is none. A new file takes the survey file's
-// group and read and write permissions; so does one of ours made with other ones (as earlier versions
-// made them, after the user's umask), so that the other users of the survey file can mark too.
+// A lock file just made by this process takes the survey file's permissions and group. Only the
+// survey file's group can be given; without membership of it the file keeps ours. The administrator's
+// file becomes the survey file owner's, or that user could no longer mark.
+void giveTheSurveyFilesMode(int fd, const SurveyFile& survey) {
+    const mode_t mode = survey.mode & 0666;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) return;
+    const uid_t owner = ::geteuid() == 0 ? survey.uid : uid_t(-1);
+    if ((st.st_gid != survey.gid || owner != uid_t(-1)) && ::fchown(fd, owner, survey.gid) != 0) return;
+}
+
+// Opens the lock file for marking, making it when there is none. Only a file this call made takes
+// the survey file's group and read and write permissions (the user's umask would narrow them), so
+// that the other users of the survey file can mark too. A file that was already there, whoever made
+// it, is used as it is: it may be the user's own, and its mode and group stay the user's choice. One
+// that this user cannot open for writing is told as such by the caller.
 LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
     const mode_t mode = survey.mode & 0666;
     LockFile f = openPlain(lockFile, O_RDWR, survey);
@@ -150,19 +164,12 @@ LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
         if (fd >= 0) {
             f = LockFile{};
             f.fd = fd;
+            giveTheSurveyFilesMode(fd, survey);
             break;
         }
         if (errno != EEXIST) return failure(lockFile, errno, "made");
         f = openPlain(lockFile, O_RDWR, survey); // made by another meanwhile
     }
-    if (f.fd < 0) return f;
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || st.st_uid != ::geteuid()) return f;
-    if ((st.st_mode & 07777) != mode && ::fchmod(f.fd, mode) != 0) return f;
-    // Only the survey file's group can be given; without membership of it the file keeps ours. The
-    // administrator's file becomes the survey file owner's, or that user could no longer mark.
-    const uid_t owner = ::geteuid() == 0 ? survey.uid : uid_t(-1);
-    if ((st.st_gid != survey.gid || owner != uid_t(-1)) && ::fchown(f.fd, owner, survey.gid) != 0) return f;
     return f;
 }
 

@@ -396,9 +396,11 @@ void SqliteConnection::leaveWriteAheadLog() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const int primary = rc & 0xff;
+    // Not a lock to wait out: the file stays so for as long as that program has it open, and the user
+    // must be told to close it.
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         refuse(
-            AppError(err::ReadLock, openSource(),
+            AppError(err::FileInUse, openSource(),
                      QStringLiteral("The survey database '%1' is in use by another program, which keeps it "
                                     "in a write-ahead log.  Close that program, then open the database "
                                     "again.")

@@ -69,6 +69,12 @@ int MessageService::MsgBox(const QString& prompt, int style, const QString& titl
     return s.answer;
 }
 
+void MessageService::Notice(const QString& prompt, int style, const QString& title) {
+    Shown s{QStringLiteral("notice"), prompt, titleOr(title), style, vb::OK, {}, {}, {}, {}};
+    if (!showsNothing()) state().presenter->notice(prompt, style, s.title);
+    state().shown << s;
+}
+
 QString MessageService::InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                  bool password) {
     Shown s{QStringLiteral("input"), prompt, titleOr(title), 0, 0, {}, defaultText, {}, {}};

@@ -61,6 +61,14 @@ public:
     // or its frame answers Cancel where there is a Cancel button, else the only/last button.
     static int MsgBox(const QString& prompt, int style = 0, const QString& title = QString());
 
+    // Tells the user something in a box with an OK button without waiting for it to be closed: for
+    // what is said while work goes on that must not stand still behind a box (a run, a delete). One
+    // such box is up at a time; a second notice takes its place. It takes clicks and keys even while
+    // the program drops all other input (the window of a notice carries kNoticeProperty). Recorded
+    // as kind "notice", answered OK.
+    static void Notice(const QString& prompt, int style = 0, const QString& title = QString());
+    static constexpr const char* kNoticeProperty = "messageServiceNotice";
+
     // Shows an input box; returns the typed text, or an empty text when cancelled.
     static QString InputBox(const QString& prompt, const QString& title = QString(),
                             const QString& defaultText = QString(), bool password = false);
@@ -79,6 +87,12 @@ public:
         virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                                 const QString& defaultText, bool password) = 0;
         virtual QString fileDialog(bool save, const FileDialogRequest& request) = 0;
+        // Shows a notice and returns at once; a presenter without its own shows none.
+        virtual void notice(const QString& prompt, int style, const QString& title) {
+            (void)prompt;
+            (void)style;
+            (void)title;
+        }
     };
     static void setPresenter(Presenter* presenter);
 

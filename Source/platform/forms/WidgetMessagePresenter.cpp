@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -36,29 +37,28 @@ QWidget* owner() {
     return QApplication::activeWindow();
 }
 
+QMessageBox::Icon iconOf(int style) {
+    switch (style & 0x70) {
+    case vb::Critical:
+        return QMessageBox::Critical;
+    case vb::Question:
+        return QMessageBox::Question;
+    case vb::Exclamation:
+        return QMessageBox::Warning;
+    case vb::Information:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
 } // namespace
 
 int WidgetMessagePresenter::messageBox(const QString& prompt, int style, const QString& title) {
     QMessageBox box(owner());
     box.setWindowTitle(title);
     box.setText(prompt);
-    switch (style & 0x70) {
-    case vb::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case vb::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case vb::Exclamation:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case vb::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
+    box.setIcon(iconOf(style));
     const auto buttons = buttonsOf(style);
     QMessageBox::StandardButtons set;
     for (const auto& b : buttons)
@@ -98,6 +98,26 @@ QString WidgetMessagePresenter::fileDialog(bool save, const FileDialogRequest& r
     if (save) options |= QFileDialog::DontConfirmOverwrite; // the callers ask themselves
     return save ? QFileDialog::getSaveFileName(owner(), r.title, start, filter, &selected, options)
                 : QFileDialog::getOpenFileName(owner(), r.title, start, filter, &selected, options);
+}
+
+void WidgetMessagePresenter::notice(const QString& prompt, int style, const QString& title) {
+    static QPointer<QMessageBox> current;
+    if (!current) {
+        // Owned by the window in front (a modal window's own child is not kept from input by it); it
+        // goes when closed, or with that window.
+        QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : owner();
+        current = new QMessageBox(parent);
+        current->setAttribute(Qt::WA_DeleteOnClose);
+        current->setWindowModality(Qt::NonModal);
+        current->setProperty(MessageService::kNoticeProperty, true);
+        current->setStandardButtons(QMessageBox::Ok);
+    }
+    current->setWindowTitle(title);
+    current->setText(prompt);
+    current->setIcon(iconOf(style));
+    current->show();
+    current->raise();
+    current->activateWindow();
 }
 
 void WidgetMessagePresenter::install() {

@@ -9,6 +9,7 @@ public:
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                     bool password) override;
     QString fileDialog(bool save, const FileDialogRequest& request) override;
+    void notice(const QString& prompt, int style, const QString& title) override;
 
     // Installs one presenter for the life of the program.
     static void install();

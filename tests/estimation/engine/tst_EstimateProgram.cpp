@@ -12,6 +12,7 @@
 #include "frmMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 // The run as the program makes it, from the estimate window's run command: the demo database, the main
@@ -85,16 +87,28 @@ private slots:
         } seen;
         const QString shot = qEnvironmentVariable("VOSTRA_ESTIMATE_SCREENSHOT");
         bool shotTaken = false;
-        // The user closes the main window while the run works: the close is refused without a question
-        // (the run goes on, and the window with it).
-        bool closedDuringRun = false, openAfterClose = false;
+        // The user closes the main window while the run works: by the window system's close (its close
+        // box, Alt+F4), and by File > Exit through its access keys. Each is refused without the exit
+        // question (the run goes on, and the window with it), and answered at once with a notice, which
+        // the run does not wait for.
+        bool closedDuringRun = false, openAfterClose = false, runWentOn = false;
+        QList<MessageService::Shown> toldDuringRun;
         QTimer probe;
         probe.setInterval(0);
         connect(&probe, &QTimer::timeout, this, [&] {
             if (!w.areCommandsBlocked()) return;
             if (!closedDuringRun) {
                 closedDuringRun = true;
-                openAfterClose = !w.close() && w.isVisible();
+                w.windowHandle()->close();
+                // The main window made active, as a desktop makes it once the estimate window is hidden.
+                w.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&w));
+                QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+                QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+                if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_X);
+                openAfterClose = w.isVisible() && !QApplication::activePopupWidget();
+                toldDuringRun = MessageService::shown();
+                runWentOn = w.areCommandsBlocked();
             }
             seen = {true,
                     w.menuBar()->isEnabled(),
@@ -135,8 +149,16 @@ private slots:
 
         // During the run: commands blocked, the progress bar and the status moving, the hourglass.
         QVERIFY(seen.blocked);
-        QVERIFY(closedDuringRun && openAfterClose);
-        QVERIFY(!seen.menuBarEnabled && !seen.runMenuEnabled);
+        QVERIFY(closedDuringRun && openAfterClose && runWentOn);
+        QCOMPARE(toldDuringRun.size(), 2);
+        for (const MessageService::Shown& told : toldDuringRun) {
+            QCOMPARE(told.kind, QStringLiteral("notice"));
+            QCOMPARE(
+                told.prompt,
+                QStringLiteral("An estimate is being run.  Vostra can be closed when the run has ended."));
+        }
+        // No command but Exit can start.
+        QVERIFY(seen.menuBarEnabled && !seen.runMenuEnabled);
         QVERIFY(seen.progressVisible && seen.hourglass);
         QVERIFY(seen.progress > 0);
         QVERIFY2(seen.status.endsWith("independent catch estimates remaining...") ||
@@ -145,7 +167,7 @@ private slots:
 
         // After it: the completion message, No to the compaction (the question's default), commands
         // back, no progress bar, the normal pointer.
-        const QList<MessageService::Shown> boxes = MessageService::shown();
+        const QList<MessageService::Shown> boxes = MessageService::shown().mid(2);
         for (const MessageService::Shown& box : boxes)
             QVERIFY2(box.prompt != QStringLiteral("End your Vostra session?"), "asked to end during the run");
         QCOMPARE(boxes.size(), 2);

@@ -75,11 +75,13 @@ int deleteChild(const QString& path, int estimateId) {
     return 0;
 }
 
-// The child as another user account (uid, and gid as its only group): opens the survey file, as a run
+// The child as another user account (uid, and gid as its only group; or as this one): opens the survey
+// file, as a run
 // does, takes the estimate's mark and says whether it holds it ("held", "elsewhere" or "refused ..."),
 // holding it until told to let go.
 int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
-    if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 2;
+    if (uid != ::geteuid() && (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+        return 2;
     dao::Database db;
     try {
         db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
@@ -587,8 +589,22 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
         QCOMPARE(
             EstimateRunStatus::untoldText(last),
-            QStringLiteral("The last run of this estimate did not finish: 1 of 3 replicates were stored.  "
+            QStringLiteral("The last run of this estimate has not finished: 1 of 3 replicates are stored.  "
                            "Whether it is still being run by another user cannot be told: %1.")
+                .arg(last.why));
+        // Nor is a delete, or the removal of an unfinished run's output, said to have stopped.
+        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 1 WHERE EstimateID = 1"));
+        QCOMPARE(EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+                 QStringLiteral("The delete of this estimate has not finished: part of its results has been "
+                                "removed, and the rest is still in the database.  Whether it is still being "
+                                "deleted by another user cannot be told: %1.")
+                     .arg(last.why));
+        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 2 WHERE EstimateID = 1"));
+        QCOMPARE(
+            EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+            QStringLiteral("The removal of the output of this estimate's unfinished run has not finished: "
+                           "the rest of that output is still in the database.  Whether it is still being "
+                           "removed by another user cannot be told: %1.")
                 .arg(last.why));
         QVERIFY(!QFileInfo::exists(target));
     }
@@ -634,9 +650,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM tblSaves")), 1);
     }
 
-    // Another user account that may write the survey file may mark runs of it too: the lock file takes
-    // the survey file's group and permissions (also one left with others by an earlier version), so
-    // such a user's run sees the first user's run and the other way round.
+    // Another user account that may write the survey file may mark runs of it too: the lock file the
+    // program makes takes the survey file's group and permissions, so such a user's run sees the first
+    // user's run and the other way round.
     void anotherUserOfTheFileSeesTheMark() {
         if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
         testsupport::Sandbox box;
@@ -652,11 +668,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         const QByteArray survey = QFile::encodeName(path);
         QVERIFY(::chown(survey.constData(), 0, crew) == 0);
         QVERIFY(::chmod(survey.constData(), 0660) == 0);
-        // A lock file as an earlier version left it: the user's own group, writable by its owner only.
+        // Made again by the program, now that the file has its crew's group and mode.
         const QByteArray lockFile = QFile::encodeName(EstimateRunStatus::lockFilePath(path));
-        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT, 0644);
-        QVERIFY(fd >= 0);
-        ::close(fd);
+        QVERIFY(QFile::remove(EstimateRunStatus::lockFilePath(path)));
 
         auto otherMarks = [&] {
             QProcess child;
@@ -701,6 +715,60 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         child.closeWriteChannel();
         QVERIFY(child.waitForFinished(10000));
         QVERIFY(!statusOf(path, id));
+    }
+
+    // A file at the lock file's name that the program did not make is used as it is, never widened nor
+    // given to another group or owner: the user's own private file marks the user's runs, which the
+    // user's other programs see; an earlier version's file that another account of the survey file's
+    // group may not write refuses that account's run, saying which file it is and whose.
+    void aFileAtTheLockFilesNameThatWasThereKeepsItsMode_data() {
+        QTest::addColumn<bool>("anotherAccount");
+        QTest::newRow("the user's own private file") << false;
+        QTest::newRow("an earlier version's file, and another account of the group") << true;
+    }
+    void aFileAtTheLockFilesNameThatWasThereKeepsItsMode() {
+        QFETCH(bool, anotherAccount);
+        if (anotherAccount && ::geteuid() != 0) QSKIP("needs root to act as a second user account");
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("kept.db3"));
+        const int id = seasonbuild::kEstimateId;
+        const gid_t crew = 100; // the survey crew's group
+        const QByteArray survey = QFile::encodeName(path);
+        QVERIFY(::chmod(survey.constData(), 0660) == 0);
+        const QByteArray folder = QFile::encodeName(box.dir().path());
+        if (anotherAccount) {
+            QVERIFY(::chown(survey.constData(), 0, crew) == 0);
+            QVERIFY(::chmod(folder.constData(), 0777) == 0);
+        }
+        const QByteArray lockFile = QFile::encodeName(EstimateRunStatus::lockFilePath(path));
+        const mode_t mode = anotherAccount ? 0644 : 0600;
+        QFile::remove(EstimateRunStatus::lockFilePath(path));
+        const int fd = ::open(lockFile.constData(), O_RDWR | O_CREAT | O_EXCL, mode);
+        QVERIFY(fd >= 0 && ::fchmod(fd, mode) == 0);
+        ::close(fd);
+        struct stat before {};
+        QVERIFY(::stat(lockFile.constData(), &before) == 0);
+
+        {
+            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            const EstimateRunStatus::RunMark mine(path, id);
+            QVERIFY2(mine.held(), qPrintable(mine.why()));
+            Child other({QString::fromLatin1(kMarkArgument), path, QString::number(id),
+                         QString::number(anotherAccount ? 65534 : ::geteuid()),
+                         QString::number(anotherAccount ? crew : ::getegid())});
+            const QByteArray said = other.line();
+            if (anotherAccount)
+                QVERIFY2(said.startsWith("refused") && said.contains(lockFile) &&
+                             said.contains("it belongs to the user 'root'"),
+                         said.constData());
+            else
+                QCOMPARE(said, QByteArray("elsewhere"));
+        }
+        struct stat after {};
+        QVERIFY(::stat(lockFile.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & 07777, mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
     }
 
     // An account of the machine that may not even read the survey file makes the name of the mark in
@@ -780,6 +848,8 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         const QString old = shortSeasonAt(mounted + QStringLiteral("/season.db3"));
         QVERIFY(::chown(QFile::encodeName(old).constData(), kCrewMember, kCrewMember) == 0);
         QVERIFY(::chmod(QFile::encodeName(old).constData(), 0600) == 0);
+        // The lock file the set-up left is the administrator's; the crew member's program makes its own.
+        QVERIFY(QFile::remove(EstimateRunStatus::lockFilePath(old)));
         bool born = true;
         const quint64 inode = inodeOf(old, &born);
         QVERIFY(!born);

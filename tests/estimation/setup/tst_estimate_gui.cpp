@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <csignal>
 #include <iostream>
@@ -654,8 +655,10 @@ private slots:
             ++ticks;
             said << bar->text();
             busy = busy && ScreenPointer::isHourglass();
-            // A click meanwhile (here on Cancel) is dropped: the window stays.
+            // A click meanwhile (here on Cancel) is dropped: the window stays. So does a close by the
+            // window system (its close box), which is answered.
             QTest::mouseClick(child<QPushButton>("cmdCancel"), Qt::LeftButton);
+            if (ticks == 1) form->windowHandle()->close();
         });
         bar->installEventFilter(&counter);
         probe.start();
@@ -667,6 +670,16 @@ private slots:
 
         QCOMPARE(count("SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2"), 0LL);
         QVERIFY2(ticks >= 2, qPrintable(QString::number(ticks)));
+        QList<MessageService::Shown> notices;
+        for (const MessageService::Shown& shown : MessageService::shown())
+            if (shown.kind == QLatin1String("notice")) notices << shown;
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0].prompt,
+                 clear
+                     ? QStringLiteral("The output of the unfinished run is being removed.  The window can be "
+                                      "closed when the removal has ended.")
+                     : QStringLiteral("The estimate configuration and its results are being deleted.  The "
+                                      "window can be closed when the delete has ended."));
         QVERIFY(busy);
         QVERIFY(paints > 0);
         for (const QString& text : said)
@@ -907,7 +920,7 @@ private slots:
             // The lock file that the program's open made is replaced by the link.
             QFile::remove(lockFile);
             QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
-            said = "The last run of this estimate did not finish: 3 of 10 replicates were stored.  Whether "
+            said = "The last run of this estimate has not finished: 3 of 10 replicates are stored.  Whether "
                    "it is "
                    "still being run by another user cannot be told: the lock file '" +
                    lockFile + "' cannot be opened: it is a symbolic link, which is never followed.";
@@ -1025,10 +1038,10 @@ private slots:
                 ? QStringLiteral("The output of this estimate's unfinished run was only partly removed: the "
                                  "rest is still in the database, and the estimate still counts as one whose "
                                  "last run did not finish.")
-                : QStringLiteral("The delete stopped before it was done: part of the estimate's results has "
-                                 "been removed, the rest is still in the database, and the estimate now "
-                                 "counts as one whose last run did not finish.  Delete the estimate "
-                                 "configuration again to remove the rest.");
+                : QStringLiteral(
+                      "The delete stopped before it was done: part of the estimate's results has "
+                      "been removed, and the rest is still in the database.  The estimate can no "
+                      "longer be run; delete the estimate configuration again to remove the rest.");
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         openWindow();
