@@ -1119,8 +1119,7 @@ struct EstimationRun::Impl {
         if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         // The survey data of the run, read once, so that every table is seen as it stood at one
         // moment: only the rows the run's periods can reach, and in pieces that let other users'
-        // saves in and the windows paint, read again from the start when another program committed
-        // meanwhile.
+        // saves in and the windows paint; what another program changed meanwhile is read again.
         {
             const cpue::AskedPeriods asked = askedPeriods();
             interviews = std::make_unique<cpue::SnapshotInterviewSource>(database, asked);

@@ -78,6 +78,9 @@ bool TablePages::begin() {
     if (!m_file || !m_file->pMethods) return false;
     unsigned char header[100];
     if (m_file->pMethods->xRead(m_file, header, sizeof header, 0) != SQLITE_OK) return false;
+    // A file kept in a write-ahead log (another program may switch it to one between two pieces) has
+    // its latest pages in the log, not in the file: its digests would tell nothing.
+    if (header[18] != 1 || header[19] != 1) return false;
     const quint32 size = get2(header + 16) == 1 ? 65536u : get2(header + 16);
     if (size < 512 || size > 65536 || (size & (size - 1)) != 0 || size <= header[20] + 480u) return false;
     m_pageSize = size;
