@@ -92,7 +92,9 @@ qint64 monotonicNs() {
 class StartHost : public QuietHost {
 public:
     void setStatusText(const QString& text) override {
-        if (!text.startsWith(QLatin1String("Performing"))) return;
+        // The run says it again once a start held up by other programs' saves has read: the run began
+        // when it first said so.
+        if (!text.startsWith(QLatin1String("Performing")) || m_since.isValid()) return;
         m_since.start();
         began = monotonicNs();
     }
@@ -123,22 +125,26 @@ void clearOutput(const QString& path, std::int32_t estimateId) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
-    // Beside a program that saves without a pause the delete may be refused: it is tried until it is in.
-    while (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ;
-    for (const char* table :
-         {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
-          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, (QByteArray("DELETE FROM ") + table + " WHERE EstimateID = ?").constData(), -1,
-                           &st, nullptr);
-        sqlite3_bind_int(st, 1, estimateId);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
+    // Beside a program that saves without a pause the delete may be refused (its start, or a statement
+    // that must spill the cache): it is tried whole until it is in.
+    for (bool in = false; !in;) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+        in = true;
+        for (const char* table :
+             {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
+              "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
+              "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, (QByteArray("DELETE FROM ") + table + " WHERE EstimateID = ?").constData(),
+                               -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, estimateId);
+            in = in && sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_finalize(st);
+        }
+        while (in && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ;
+        if (!in) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    while (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        ;
     sqlite3_close(db);
 }
 
@@ -154,7 +160,7 @@ struct Start {
 // The whole run; the start's figures.
 Start newStart(const QString& path, std::int32_t estimateId) {
     Start s;
-    {
+    try {
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
         StartHost host;
@@ -172,6 +178,12 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         s.began = host.began;
         s.ended = host.began + (s.read.milliseconds + 5) * 1000000;
         db.Close();
+    } catch (const AppError& e) {
+        // (A file opened beside a program that saves without a pause may stay locked for longer than
+        // the open waits.)
+        out << "  a run ended with error " << e.number() << ": " << e.description() << Qt::endl;
+        s = Start{};
+        s.outcome = RunOutcome::Failed;
     }
     clearOutput(path, estimateId);
     return s;
