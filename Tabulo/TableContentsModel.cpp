@@ -1,5 +1,6 @@
 #include "TableContentsModel.h"
 
+#include "dao/PieceSort.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 
@@ -82,30 +83,57 @@ void TableContentsModel::clear() {
     m_rows = {};
     m_fields.clear();
     m_keys.clear();
+    m_tableOrder.clear();
     m_exposed = 0;
     m_pages.clear();
     endResetModel();
 }
 
-void TableContentsModel::sortBy(int column, SortKind kind, bool descending) {
-    if (column < 0 || column >= m_fields.size()) return;
+bool TableContentsModel::sortBy(int column, SortKind kind, bool descending, const SortProgress& progress) {
+    if (column < 0 || column >= m_fields.size()) return false;
     const QString field = quotedField(column);
-    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    QString order;
+    // As an ORDER BY of the field, its own collating sequence included, then of the row's place in
+    // the table, would order the rows.
+    dao::PieceSort::Order how;
+    how.descending = descending;
+    QString value = field;
     switch (kind) {
     case SortKind::Number:
         // Cells that are no number take no part in the comparison: they follow the numbers.
-        order = QStringLiteral("(typeof(%1) NOT IN ('integer', 'real')), %1").arg(field) + direction;
+        how.numbersFirst = true;
+        how.collation = dao::PieceSort::columnCollation(m_db, m_table, m_fields.at(column));
         break;
     case SortKind::Date:
         // Dates are stored as ISO text, which sorts as the dates do.
-        order = field + direction;
+        how.collation = dao::PieceSort::columnCollation(m_db, m_table, m_fields.at(column));
         break;
     case SortKind::Text:
-        order = QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(field) + direction;
+        value = QStringLiteral("CAST(%1 AS TEXT)").arg(field);
+        how.collation = dao::PieceSort::Collation::NoCase;
         break;
     }
-    resetTo(readKeys(order + QStringLiteral(", ") + m_rows.key));
+    // The values are read by the rows' keys in pieces, as the cells are (see dao::PieceSort); ties
+    // keep the table's order.
+    dao::PieceSort sorter(
+        m_db, [rows = m_rows, value](int keyCount) { return rows.cellsSql({value}, keyCount); },
+        [rows = m_rows](qint64 key, QVariantList& params) { rows.bindKey(key, params); });
+    if (!m_rows.places) {
+        sorter.setSpanSql(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 BETWEEN ? AND ?")
+                              .arg(m_rows.key, value, m_rows.from));
+        // Rows numbered by their place, without a key to find them by, are numbered anew by every
+        // statement that reads them: one statement for all costs least.
+        if (m_rows.from.startsWith(QLatin1Char('('))) sorter.setOnePiece(true);
+    }
+    const std::vector<qint64>& inTableOrder = m_tableOrder.empty() ? m_keys : m_tableOrder;
+    std::vector<quint32> order;
+    if (!sorter.sort(inTableOrder, how, order, progress)) return false;
+    std::vector<qint64> keys;
+    keys.reserve(order.size());
+    for (const quint32 place : order)
+        keys.push_back(inTableOrder[place]);
+    if (m_tableOrder.empty()) m_tableOrder = std::move(m_keys);
+    resetTo(std::move(keys));
+    return true;
 }
 
 QVariant TableContentsModel::value(long position, int column) const {

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The Export Assistant's table contents: every row of one table of the survey database, read
@@ -15,8 +16,8 @@
 // the order of its primary key, with that key), so the length and the order are known at once;
 // a row's cells are read, a page at a time, only when the view shows that row, and only a few
 // pages are kept. The view learns of the rows in growing blocks (canFetchMore/fetchMore).
-// Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so the
-// list never holds a lock on the survey file while the user looks at it.
+// Sorting reads each row's value in pieces and only reorders the keys. No statement stays open
+// between calls, so the list never holds a lock on the survey file while the user looks at it.
 class TableContentsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,10 +34,14 @@ public:
     QString table() const { return m_table; }
     QStringList captions() const { return m_fields; }
     long totalRows() const { return long(m_keys.size()); }
+    // Told while a sort runs, at least every few tens of milliseconds and with no statement open,
+    // so that the window can say it is sorting and paint; false stops the sort.
+    using SortProgress = std::function<bool()>;
     // Reorders the rows by a column; rows of equal value keep the table's order. Number: whole
     // numbers by value, cells that are no number after them; Date: by date and time; Text: by
-    // the text, letter case aside.
-    void sortBy(int column, SortKind kind, bool descending);
+    // the text, letter case aside. The values are read in pieces, so that the file stays free
+    // for others (see dao::PieceSort). False when it was stopped: the list is then as it was.
+    bool sortBy(int column, SortKind kind, bool descending, const SortProgress& progress = {});
 
     // One cell, by the row's place in the list (from 0): its stored value (invalid for Null)
     // and its text.
@@ -72,6 +77,7 @@ private:
     dao::TableRowKey m_rows; // how the table's rows are named
     QStringList m_fields;
     std::vector<qint64> m_keys;
+    std::vector<qint64> m_tableOrder; // the keys in the table's order, once sorted otherwise
     long m_exposed = 0;
     dao::RowPages m_pages;
 };

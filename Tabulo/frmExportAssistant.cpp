@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -816,6 +817,22 @@ void frmExportAssistant::tvTopLevelTables_NodeClick(QTreeWidgetItem* node) {
 }
 
 void frmExportAssistant::lvTopLevelTables_ColumnClick(int columnHeader) {
+    WaitCursor wait;
+    // A long table takes a while to sort: the window says so and goes on painting meanwhile. What
+    // the user clicks or types meanwhile waits until the sort is done.
+    const QString sorting = QStringLiteral("Sorting records...");
+    QString told = m_statusPanel->text();
+    const auto tellAgain = qScopeGuard([&] {
+        if (m_statusPanel->text() == sorting) m_statusPanel->setText(told);
+    });
+    const auto progress = [&] {
+        if (m_statusPanel->text() != sorting) {
+            told = m_statusPanel->text();
+            m_statusPanel->setText(sorting);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
     try {
         // A second click on the same column reverses it; another column starts afresh.
         m_bColumnFlag = columnHeader == m_lastColumnClicked ? !m_bColumnFlag : false;
@@ -823,11 +840,11 @@ void frmExportAssistant::lvTopLevelTables_ColumnClick(int columnHeader) {
         using Kind = TableContentsModel::SortKind;
         // Numbers and dates come largest first on the first click, texts from A.
         if (numberCaptions().contains(caption))
-            m_tableContents->sortBy(columnHeader - 1, Kind::Number, !m_bColumnFlag);
+            m_tableContents->sortBy(columnHeader - 1, Kind::Number, !m_bColumnFlag, progress);
         else if (dateCaptions().contains(caption) || caption == QLatin1String("Time Block"))
-            m_tableContents->sortBy(columnHeader - 1, Kind::Date, !m_bColumnFlag);
+            m_tableContents->sortBy(columnHeader - 1, Kind::Date, !m_bColumnFlag, progress);
         else
-            m_tableContents->sortBy(columnHeader - 1, Kind::Text, m_bColumnFlag);
+            m_tableContents->sortBy(columnHeader - 1, Kind::Text, m_bColumnFlag, progress);
         m_lastColumnClicked = columnHeader;
     } catch (const AppError& e) {
         if (e.number() == 91) return;

@@ -2,6 +2,7 @@
 
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
+#include "dao/PieceSort.h"
 #include "dao/RowSet.h"
 #include "dao/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
@@ -10,9 +11,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -66,20 +69,43 @@ QVariant firstTermValue(const dao::PreparedStatement& reader) {
     }
 }
 
-QString sortTerm(const ListingColumn& column, SortKind kind) {
+// What a sort by a column orders by: the value of each row, and the collating sequence its text
+// is compared by (a column's own, when the value is the column itself; a function's value has
+// none of its own).
+struct SortValue {
+    QString expr;
+    dao::PieceSort::Collation collation = dao::PieceSort::Collation::Binary;
+};
+
+// The collating sequence of an expression that is a column ("table.column", either name
+// quoted or not), else Binary.
+dao::PieceSort::Collation collationOf(const dao::Database& db, const QString& expr) {
+    static const QRegularExpression column(
+        QStringLiteral(R"re(^("(?:[^"]|"")+"|\w+)\.("(?:[^"]|"")+"|\w+)$)re"));
+    const QRegularExpressionMatch m = column.match(expr.trimmed());
+    if (!m.hasMatch()) return dao::PieceSort::Collation::Binary;
+    auto unquoted = [](QString name) {
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return name;
+    };
+    return dao::PieceSort::columnCollation(db, unquoted(m.captured(1)), unquoted(m.captured(2)));
+}
+
+SortValue sortValue(const dao::Database& db, const ListingColumn& column, SortKind kind) {
     const QString expr = column.sortExpr.isEmpty() ? column.expr : column.sortExpr;
     switch (kind) {
     case SortKind::Number:
-        return QStringLiteral("ifnull(CAST(%1 AS REAL), 0)").arg(expr);
+        return {QStringLiteral("ifnull(CAST(%1 AS REAL), 0)").arg(expr)};
     case SortKind::TimeBlock:
-        if (!column.sortExpr.isEmpty()) return expr;
+        if (!column.sortExpr.isEmpty()) return {expr, collationOf(db, expr)};
         [[fallthrough]];
     case SortKind::Date:
-        return QStringLiteral("ifnull(%1, '')").arg(expr);
+        return {QStringLiteral("ifnull(%1, '')").arg(expr)};
     case SortKind::Text:
         break;
     }
-    return QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(expr);
+    return {QStringLiteral("CAST(%1 AS TEXT)").arg(expr), dao::PieceSort::Collation::NoCase};
 }
 
 } // namespace
@@ -495,10 +521,40 @@ std::vector<std::pair<int, qint64>> ExplorerListModel::numberedKeys() const {
     return numbered;
 }
 
-void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending) {
+bool ExplorerListModel::readRestForSort(const std::function<bool()>& goOn) {
+    // In the pieces idle time reads, the windows painting in between: a sort waits for the rows not
+    // read yet, but the file and the window need not wait for them.
+    const int patienceMs = reader(false).connection()->lockTimeout();
+    QElapsedTimer lockMet;
+    bool waiting = false;
+    while (m_reading) {
+        try {
+            readKeysUpTo(std::numeric_limits<long>::max(), Reading::Idle);
+            waiting = false;
+        } catch (const AppError& e) {
+            // Another program holds the file: the reading goes on when it is free, as long as any
+            // read would wait for it.
+            if (!dao::err::isLock(e.number())) throw;
+            if (!waiting) {
+                waiting = true;
+                lockMet.start();
+            }
+            if (lockMet.elapsed() >= patienceMs) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!goOn()) return false;
+    }
+    return true;
+}
+
+bool ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending,
+                                     const SortProgress& progress) {
     if (column < 0 || column > m_query.columns.size())
         throw AppError(35600, QStringLiteral("ExplorerListModel"), QStringLiteral("Index out of bounds"));
-    totalRows(); // a sort orders every row
+    const quint64 listing = m_listing;
+    // What the window does meanwhile may list something else: the sort then has nothing to order.
+    auto goOn = [&] { return (!progress || progress()) && listing == m_listing; };
+    if (!readRestForSort(goOn)) return false; // a sort orders every row
     std::vector<qint64> keys;
     std::vector<int> numbers;
     if (column == 0) {
@@ -515,48 +571,62 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
             std::reverse(numbers.begin(), numbers.end());
         }
     } else {
-        const QString term =
-            sortTerm(m_query.columns[column - 1], kind) + (descending ? QStringLiteral(" DESC") : QString());
-        keys = readKeys(reader(false), m_query, term, {}, long(m_keys.size()));
-        // Each row keeps its record number. Rows that came or went since the listing was read are
-        // left to the next listing: a sort only reorders what is listed. The numbers are found by
-        // key: through a table over the keys' span when they lie close together (row ids mostly
-        // do), else through the keys in order.
-        numbers.resize(keys.size());
-        qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-        for (qint64 key : m_keys) {
-            lowest = std::min(lowest, key);
-            highest = std::max(highest, key);
+        // The rows' values are read by their keys as their cells are, in pieces, and put in order
+        // in memory, ties in the listing's own order (that of the record numbers). Rows that came
+        // since the listing was read are left to the next listing, and rows gone meanwhile are
+        // left out: a sort only reorders what is listed.
+        const dao::Database& db = reader(false);
+        const SortValue value = sortValue(db, m_query.columns[column - 1], kind);
+        ListingQuery values = m_query;
+        values.columns = {ListingColumn{QString(), value.expr, ColumnKind::Text, QString()}};
+        // The joins that only add cells are left out unless the value is one of their cells: each
+        // costs a read of its record's row (its table's row, not the index by which it is found).
+        bool lookupsNeeded = false;
+        for (const QString& table : m_query.lookupTables)
+            if (value.expr.contains(table + QLatin1Char('.'))) lookupsNeeded = true;
+        if (!lookupsNeeded) values.lookups.clear();
+        dao::RowPages::KeyValues keyValues;
+        if (m_query.rowPlaces)
+            keyValues = [places = m_query.rowPlaces](qint64 key, QVariantList& params) {
+                places->bind(key, params);
+            };
+        dao::PieceSort sorter(
+            db, [values](int keyCount) { return values.cellsSql(keyCount); }, std::move(keyValues));
+        if (!m_query.rowPlaces) {
+            sorter.setSpanSql(
+                QStringLiteral("SELECT %1, %2 %3%4 WHERE %1 BETWEEN ? AND ?")
+                    .arg(m_query.rowKey, value.expr, values.from,
+                         values.lookups.isEmpty() ? QString() : QLatin1Char(' ') + values.lookups));
+            // Rows numbered by their place, without a key to find them by, are numbered anew by
+            // every statement that reads them: one statement for all costs least.
+            if (m_query.from.startsWith(QStringLiteral("FROM ("))) sorter.setOnePiece(true);
         }
-        size_t kept = 0;
-        auto keep = [&](qint64 key, int number) {
-            if (number <= 0) return;
-            keys[kept] = key;
-            numbers[kept] = number;
-            ++kept;
-        };
-        if (!m_keys.empty() && quint64(highest - lowest) < 4 * quint64(m_keys.size()) + 1024) {
-            std::vector<int> numberAt(size_t(highest - lowest + 1), 0);
-            for (size_t i = 0; i < m_keys.size(); ++i)
-                numberAt[size_t(m_keys[i] - lowest)] = int(recordNumber(long(i)));
-            for (size_t i = 0; i < keys.size(); ++i) {
-                const qint64 key = keys[i];
-                keep(key, key >= lowest && key <= highest ? numberAt[size_t(key - lowest)] : 0);
-            }
-        } else {
-            std::vector<std::pair<qint64, int>> numberOfKey(m_keys.size());
-            for (size_t i = 0; i < m_keys.size(); ++i)
-                numberOfKey[i] = {m_keys[i], int(recordNumber(long(i)))};
-            std::sort(numberOfKey.begin(), numberOfKey.end());
-            for (size_t i = 0; i < keys.size(); ++i) {
-                const qint64 key = keys[i];
-                const auto it =
-                    std::lower_bound(numberOfKey.begin(), numberOfKey.end(), std::make_pair(key, 0));
-                keep(key, it != numberOfKey.end() && it->first == key ? it->second : 0);
+        // The keys in the listing's own order.
+        std::vector<qint64> ownKeys;
+        std::vector<int> ownNumbers;
+        if (!m_numbers.empty()) {
+            const int most = *std::max_element(m_numbers.begin(), m_numbers.end());
+            std::vector<qint64> placeOf(size_t(most) + 1, -1);
+            for (size_t i = 0; i < m_numbers.size(); ++i)
+                placeOf[size_t(m_numbers[i])] = qint64(i);
+            ownKeys.reserve(m_keys.size());
+            ownNumbers.reserve(m_keys.size());
+            for (int number = 1; number <= most; ++number) {
+                if (placeOf[size_t(number)] < 0) continue;
+                ownKeys.push_back(m_keys[size_t(placeOf[size_t(number)])]);
+                ownNumbers.push_back(number);
             }
         }
-        keys.resize(kept);
-        numbers.resize(kept);
+        const std::vector<qint64>& own = m_numbers.empty() ? m_keys : ownKeys;
+        std::vector<quint32> order;
+        if (!sorter.sort(own, {value.collation, descending, false}, order, goOn)) return false;
+        m_lastSort = sorter.figures();
+        keys.reserve(order.size());
+        numbers.reserve(order.size());
+        for (const quint32 place : order) {
+            keys.push_back(own[place]);
+            numbers.push_back(ownNumbers.empty() ? int(place) + 1 : ownNumbers[place]);
+        }
     }
     // In the listing's own order again, no numbers are needed.
     bool ownOrder = true;
@@ -570,6 +640,7 @@ void ExplorerListModel::sortByColumn(int column, SortKind kind, bool descending)
     m_pages.dropPages();
     m_exposed = long(m_keys.size()); // every key is read
     endResetModel();
+    return true;
 }
 
 long ExplorerListModel::recordNumber(long position) const {

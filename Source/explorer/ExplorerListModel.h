@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ListingQuery.h"
 #include "dao/Database.h"
+#include "dao/PieceSort.h"
 #include "dao/PreparedStatement.h"
 #include "dao/RowPages.h"
 
@@ -20,9 +21,10 @@
 // bytes a row), so that the view never holds fewer rows than the listing says it displays; while
 // the keys are still being read, the view learns of the rows in growing blocks through
 // canFetchMore/fetchMore.
-// Sorting runs in SQL and only reorders the keys. No statement stays open between calls, so
-// the list never holds a lock on the survey file while the user looks at it. Per row the listing
-// keeps its key, and its record number once sorted: what it needs to find the row again.
+// A sort reads each row's value in pieces and only reorders the keys. No statement stays open
+// between calls, so the list never holds a lock on the survey file while the user looks at it.
+// Per row the listing keeps its key, and its record number once sorted: what it needs to find
+// the row again.
 //
 // A long listing in an order of its own (a survey topic) need not wait for all its keys: it
 // shows its first block as soon as those keys are read, and reads the others while the program
@@ -87,8 +89,17 @@ public:
     bool hasRow(long position) const;
     QString caption(int column) const;
 
-    // Sorts by a column (0 is "Record Num"), ties keeping the listing's order.
-    void sortByColumn(int column, SortKind kind, bool descending);
+    // Told while a sort runs, at least every few tens of milliseconds and with no statement open,
+    // so that the window can say it is sorting and paint. It must not change the listing; false
+    // stops the sort.
+    using SortProgress = std::function<bool()>;
+    // Sorts by a column (0 is "Record Num"), ties keeping the listing's order, as an ORDER BY of
+    // the column's value would, without holding the file for the length of the sort (see
+    // dao::PieceSort). False when it was stopped, or something else was listed meanwhile: the
+    // list is then as it was.
+    bool sortByColumn(int column, SortKind kind, bool descending, const SortProgress& progress = {});
+    // How the last sort by a column's values went: its pieces and waits.
+    const dao::PieceSort::Figures& lastSort() const { return m_lastSort; }
 
     // One row, by its place in the list (from 0); cells from column 1.
     QVariant value(long position, int column) const;
@@ -174,6 +185,9 @@ private:
     void readLastKeys();
     bool keyKnown(long position) const;
     void readInIdleTime(quint64 listing);
+    // Reads the keys not read yet for a sort, in the pieces of idle time; false when `goOn` said
+    // stop.
+    bool readRestForSort(const std::function<bool()>& goOn);
     // The listing's connection for its own reads, waiting for another program's lock only briefly
     // (`briefly`) or as any read.
     const dao::Database& reader(bool briefly) const;
@@ -215,4 +229,5 @@ private:
     mutable bool m_repaintDue = false;  // rows held back by a lock are painted again soon
     mutable bool m_failureTold = false; // a failure of this listing has been told
     quint64 m_listing = 0;              // counts the listings, so that news of an earlier one is dropped
+    dao::PieceSort::Figures m_lastSort;
 };

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -557,7 +558,23 @@ void frmExplorer::sortByHeader(int iColumnHeader, bool reverseFlag) {
     const SortKind kind = sortKindOfCaption(m_list->caption(iColumnHeader - 1));
     // Numbers and dates come latest first at the first click; text comes A to Z.
     const bool descending = kind == SortKind::Text ? m_bColumnFlag : !m_bColumnFlag;
-    m_list->sortByColumn(iColumnHeader - 1, kind, descending);
+    // A long list takes a while to sort: the window says so and goes on painting meanwhile. What
+    // the user clicks or types meanwhile waits until the sort is done.
+    const QString sorting = QStringLiteral("Sorting records...");
+    QString told = m_statusPanel->text();
+    const auto tellAgain = qScopeGuard([&] {
+        if (m_statusPanel->text() == sorting) m_statusPanel->setText(told);
+    });
+    const bool sorted = m_list->sortByColumn(iColumnHeader - 1, kind, descending, [&] {
+        if (m_statusPanel->text() != sorting) {
+            // What the listing said meanwhile (its end read) is said again afterwards.
+            told = m_statusPanel->text();
+            m_statusPanel->setText(sorting);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    if (!sorted) return;
     QHeaderView* header = m_ui->lvListView->header();
     header->setSortIndicator(iColumnHeader - 1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     header->setSortIndicatorShown(true);

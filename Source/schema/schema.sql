@@ -630,8 +630,9 @@ CREATE TABLE tblOUTPUT_SpecialCasesToReview (
 );
 
 -- The survey file itself: a random identifier made with the file, which no other file has (a copy
--- keeps it). The programs name the marks they leave of their use of the file in the machine's shared
--- folder after it, so that nobody who cannot read the file can know their names. One row.
+-- keeps it). Earlier versions of the programs name the marks they leave of their use of the file in
+-- the machine's shared folder after it; this one marks in the file itself, and keeps the identifier
+-- for them. One row.
 CREATE TABLE tblSurveyFile (
   SurveyFileID INTEGER PRIMARY KEY CHECK (SurveyFileID = 1),
   Identifier   BLOB NOT NULL CHECK (length(Identifier) = 16)

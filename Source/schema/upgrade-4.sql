@@ -8,8 +8,8 @@
 -- end.
 
 
--- The survey file's own random identifier (as in schema.sql), which names the marks the programs
--- leave of their use of the file in the machine's shared folder.
+-- The survey file's own random identifier (as in schema.sql), which names the marks that earlier
+-- versions of the programs leave of their use of the file in the machine's shared folder.
 
 CREATE TABLE tblSurveyFile (
   SurveyFileID INTEGER PRIMARY KEY CHECK (SurveyFileID = 1),

@@ -2,10 +2,11 @@
 //
 // Compacts the survey database FILE in place, as Tools > Database Maintenance > Compact database does
 // (FILE is changed: give it a copy; without one, a survey file of 400 MB is made for it), in a program that
-// has the file open and its check made, and prints what it costs: first beside a colleague's Vostra that has
-// the file open and does nothing with it (the compaction is refused: how long that took), then alone: its
-// length, and the longest stretch in which the program's event loop did not turn (nothing painted, the
-// progress window included), beside the machine's load average.
+// has had the file open for a while, its check long made and saves made since (a colleague's, its own), and
+// prints what it costs: first beside a colleague's Vostra that has the file open and does nothing with it
+// (the compaction is refused: how long that took), then alone: its length, and the longest stretch in which
+// the program's event loop did not turn (nothing painted, the progress window included), beside the
+// machine's load average; and each time how many checks of the file for damage the compaction began.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -36,18 +38,36 @@ QByteArray loadAverage() {
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
-// The colleague: another Vostra that has the file open and does nothing with it until a line comes on
-// its input.
+// A save into the file, as any user's: one row changed.
+void save(sqlite3* db) {
+    if (sqlite3_exec(db,
+                     "UPDATE tblCatchSurveys SET Catch = Catch + 1 WHERE rowid = (SELECT max(rowid) FROM "
+                     "tblCatchSurveys)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The colleague: another Vostra that has the file open, saves once, and then does nothing with it until a
+// line comes on its input.
 int colleague(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     try {
         dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(QString::fromLocal8Bit(argv[2]));
+        // Its save waits for nothing of its own (the check of its open runs in the background).
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(argv[2], &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(other, 2000);
+        save(other);
+        sqlite3_close(other);
         std::cout << "open" << std::endl;
         std::string line;
         std::getline(std::cin, line);
         db.Close();
     } catch (const AppError& e) {
         std::cout << "failed " << qPrintable(e.description()) << std::endl;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cout << "failed " << e.what() << std::endl;
         return 2;
     }
     return 0;
@@ -108,6 +128,7 @@ int main(int argc, char** argv) {
             if (!other.waitForReadyRead(600000)) throw std::runtime_error("the colleague did not start");
             const QByteArray said = other.readLine().trimmed();
             if (said != "open") throw std::runtime_error(said.toStdString());
+            const int checks = dao::detail::FileCheck::begun();
             timer.start();
             long number = 0;
             try {
@@ -115,9 +136,10 @@ int main(int argc, char** argv) {
             } catch (const AppError& e) {
                 number = e.number();
             }
-            std::printf("  beside a colleague's Vostra that has it open: %s after %.3f s (error %ld)\n",
+            std::printf("  beside a colleague's Vostra that has it open and saved into it: %s after %.3f s "
+                        "(error %ld), %d new checks of the file\n",
                         number == dao::err::FileInUse ? "refused" : "NOT refused as in use",
-                        double(timer.nsecsElapsed()) / 1e9, number);
+                        double(timer.nsecsElapsed()) / 1e9, number, dao::detail::FileCheck::begun() - checks);
             other.write("stop\n");
             other.waitForFinished(-1);
         }
@@ -135,7 +157,11 @@ int main(int argc, char** argv) {
             window.update();
         });
         app.processEvents();
+        // The program's own save since the check.
+        mine.Execute(QStringLiteral("UPDATE tblCatchSurveys SET Catch = Catch + 1 WHERE rowid = (SELECT "
+                                    "max(rowid) FROM tblCatchSurveys)"));
         const qint64 size = QFileInfo(path).size();
+        const int checks = dao::detail::FileCheck::begun();
         turns.start();
         const qint64 from = watch.now();
         dao::DBEngine::CompactDatabase(path);
@@ -153,9 +179,10 @@ int main(int argc, char** argv) {
         longest = std::max(longest, to - last);
         std::printf("  alone: %.3f s, %.1f MB -> %.1f MB; the event loop turned %d times meanwhile (the "
                     "window painted %d times, the progress window %d), longest stretch without a turn "
-                    "%.3f s\n",
+                    "%.3f s; %d new checks of the file\n",
                     double(to - from) / 1e9, double(size) / 1e6, double(QFileInfo(path).size()) / 1e6, during,
-                    watch.paints, watch.progressPaints, double(longest) / 1e9);
+                    watch.paints, watch.progressPaints, double(longest) / 1e9,
+                    dao::detail::FileCheck::begun() - checks);
         std::printf("  load average afterwards %s\n", loadAverage().constData());
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));

@@ -1,4 +1,4 @@
-// bench_open_check [megabytes] [file] [beside [every-ms]]
+// bench_open_check [megabytes] [file] [beside|users-index [every-ms] | opens-beside]
 //
 // Builds a survey database of about the given size (400 MB unless told; made anew unless the
 // file exists already) out of catch interviews, then prints what opening it costs: SQLite's checks
@@ -9,7 +9,12 @@
 // with the pages the check read itself in each case), and an in-place compaction. Figures are
 // medians, in seconds of elapsed and of processor time; the machine's load average is printed with
 // them. With `beside` only the first saves alone and beside
-// the colleague are measured, the colleague saving every `every-ms` (200 unless told).
+// the colleague are measured, the colleague saving every `every-ms` (200 unless told); with
+// `users-index` the same, after a user's own index on expressions has been added to the interviews
+// (as a user may, in another tool). Each case prints the check's longest read transaction and the
+// longest that a save of another program can have waited for it. With `opens-beside`: how many
+// opens of another program are refused beside a colleague saving every 2 ms, without and with the
+// check running.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -33,10 +38,12 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -142,17 +149,40 @@ int colleague(const char* path, int everyMs) {
     return 0;
 }
 
+// Another user's program opening the file `count` times, one after another: each open reads the
+// file's header as an open does, waiting for locks 2 s; prints how many opens went through and how
+// many were refused for a lock.
+int opens(const char* path, int count) {
+    int opened = 0, refused = 0;
+    for (int i = 0; i < count; ++i) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+        sqlite3_busy_timeout(db, 2000);
+        const int rc =
+            sqlite3_exec(db, "PRAGMA application_id; PRAGMA user_version; PRAGMA main.journal_mode", nullptr,
+                         nullptr, nullptr);
+        ++(rc == SQLITE_OK ? opened : refused);
+        sqlite3_close(db);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::cout << opened << ' ' << refused << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && QByteArray(argv[1]) == "--colleague")
         return colleague(argv[2], QByteArray(argv[3]).toInt());
+    if (argc == 4 && QByteArray(argv[1]) == "--opens") return opens(argv[2], QByteArray(argv[3]).toInt());
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
     const QString path =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
-    const bool besideOnly = argc > 3 && QByteArray(argv[3]) == "beside";
+    const bool usersIndex = argc > 3 && QByteArray(argv[3]) == "users-index";
+    const bool opensBeside = argc > 3 && QByteArray(argv[3]) == "opens-beside";
+    const bool besideOnly = usersIndex || (argc > 3 && QByteArray(argv[3]) == "beside");
     const int everyMs = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
 
     try {
@@ -162,9 +192,62 @@ int main(int argc, char** argv) {
             SurveyFile::make(path, megabytes * 1024 * 1024);
             std::printf("built %s in %.1f s\n", qPrintable(path), double(timer.elapsed()) / 1000);
         }
+        if (usersIndex) {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            QElapsedTimer timer;
+            timer.start();
+            exec(db, "CREATE INDEX IF NOT EXISTS idxUsersInterviewYear ON tblCatchSurveys_Episode "
+                     "(substr(InterviewDate, 1, 4), lower(PaperSheetID))");
+            sqlite3_close(db);
+            std::printf("a user's index on expressions of tblCatchSurveys_Episode (made in %.1f s)\n",
+                        double(timer.elapsed()) / 1000);
+        }
         const qint64 size = QFileInfo(path).size();
         std::printf("survey database of %.1f MB\n", double(size) / (1024 * 1024));
 
+        if (opensBeside) {
+            // Another user's opens while a colleague saves every 2 ms, without and with our check of
+            // the file running: the check must leave the file to the opens as the saves do.
+            QProcess saving;
+            saving.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--colleague"), path, QStringLiteral("2")});
+            if (!saving.waitForReadyRead(10000)) throw std::runtime_error("the colleague did not start");
+            saving.readLine();
+            const auto openAll = [&](int count) {
+                QProcess opener;
+                opener.start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--opens"), path, QString::number(count)});
+                opener.waitForFinished(-1);
+                return opener.readAll().trimmed();
+            };
+            const QByteArray without = openAll(40);
+            ::utime(QFile::encodeName(path).constData(), nullptr);
+            const auto running = dao::detail::FileCheck::of(path, true);
+            QElapsedTimer checking;
+            checking.start();
+            QList<QByteArray> withCheck;
+            while (running->state() == dao::detail::FileCheck::State::Running)
+                withCheck << openAll(10);
+            const bool passed = running->wait();
+            saving.write("stop\n");
+            saving.waitForFinished(-1);
+            int opened = 0, refused = 0;
+            for (const QByteArray& counts : withCheck) {
+                opened += counts.split(' ').value(0).toInt();
+                refused += counts.split(' ').value(1).toInt();
+            }
+            std::printf("  beside a colleague saving every 2 ms (load average %s):\n",
+                        loadAverage().constData());
+            std::printf("    another program's opens without the check (opened, refused): %s\n",
+                        without.constData());
+            std::printf("    ... while the check ran (%.1f s, %s, longest a save can have waited %lld ms): "
+                        "%d opened, "
+                        "%d refused\n",
+                        double(checking.elapsed()) / 1000, passed ? "passed" : "failed",
+                        (long long)running->longestWaitMs(), opened, refused);
+            return 0;
+        }
         const int runs = 5;
         std::printf("  load average %s\n", loadAverage().constData());
         auto check = [&](const char* pragma) {
@@ -230,6 +313,9 @@ int main(int argc, char** argv) {
         struct Saves {
             std::vector<double> waits, cpus, pages;
             int refused = 0;
+            qint64 longestPieceMs = 0; // of every check
+            qint64 longestWaitMs = 0;
+            QStringList leftOut;
         };
         const auto openAndSave = [&](Saves& saves, int round) {
             touch();
@@ -248,6 +334,9 @@ int main(int argc, char** argv) {
                 saves.waits.push_back(double(timer.nsecsElapsed()) / 1e9);
                 saves.cpus.push_back(cpuSeconds() - cpu0);
                 saves.pages.push_back(double(running->pagesRead()));
+                saves.longestPieceMs = std::max(saves.longestPieceMs, running->longestPieceMs());
+                saves.longestWaitMs = std::max(saves.longestWaitMs, running->longestWaitMs());
+                saves.leftOut += running->leftOut();
             } catch (const AppError& e) {
                 ws.Rollback();
                 ++saves.refused;
@@ -312,6 +401,14 @@ int main(int argc, char** argv) {
             (beside.waits.empty() ? 0.0 : *std::max_element(beside.waits.begin(), beside.waits.end())) /
                 std::max(1e-9, median(alone.waits)),
             median(beside.cpus) / std::max(1e-9, median(alone.cpus)));
+        std::printf(
+            "    the check's longest read transaction: alone %lld ms, beside %lld ms; the longest a save of "
+            "another program can have waited for it: beside %lld ms (target: well under the 2 s wait)\n",
+            (long long)alone.longestPieceMs, (long long)beside.longestPieceMs,
+            (long long)beside.longestWaitMs);
+        if (!beside.leftOut.isEmpty())
+            std::printf("    tables left out of the check beside the colleague: %s\n",
+                        qPrintable(beside.leftOut.join(QStringLiteral(", "))));
         // The work the colleague's saves cost the check, counted rather than timed: the pages it read
         // itself (its rows are read through SQLite).
         std::printf(

@@ -9,11 +9,13 @@
 // against the unfiltered end of the same run). The explorer's question before a long listing is
 // answered OK. Each figure is followed by its share of the target.
 //
-//   bench_explorer [rows] [database] [--saves]
+//   bench_explorer [rows] [database] [--saves] [--sorts]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
-// saves into the file every 200 ms meanwhile, and its saves are told at the end.
+// saves into the file every 200 ms meanwhile, and its saves are told at the end. Last, a few column
+// sorts of each topic beside another program saving every 200 ms, with its saves refused during
+// them; with --sorts, those alone.
 //
 // Targets: first screen under 0.5 s, end of the list under 2 s unfiltered and within twice the
 // unfiltered end when filtered, a date sort under 3 s, under 300 MB (also at 4,000,000 rows).
@@ -25,6 +27,7 @@
 #include "SurveySchema.h"
 #include "TableListings.h"
 #include "dao/DBEngine.h"
+#include "dao/PieceSort.h"
 #include "forms/MessageService.h"
 #include "frmExplorer.h"
 #include "system/EventLog.h"
@@ -38,6 +41,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
@@ -340,6 +344,97 @@ int colleague(const QString& path) {
     return 0;
 }
 
+// Column sorts of each topic beside another program that saves every 200 ms (its own, started for
+// the sorts and stopped after them): the topic listed whole first, then a click on each of a few
+// columns of every kind, as the user's would be handled. Each sort's time, the pieces it read
+// its values in and the longest of them, the longest the window went without painting, and the
+// other program's saves, refused ones included.
+void measureSorts(frmExplorer& form, const QString& path, long only) {
+    struct Sorts {
+        const char* nodeKey;
+        const char* what;
+        QStringList captions;
+    };
+    const Sorts sorts[] = {
+        {"frmCatchSurveys2002",
+         "catch interviews",
+         {"InterviewDate", "Species", "Catch", "PaperSheetID", "Soak Time (hrs)", "Notes"}},
+        {"frmEffortProfiles2002",
+         "24-hour effort",
+         {"SurveyStartDate", "Time Block", "Access site", "Gear Count"}},
+        {"frmGearCounts2002", "gear counts", {"Time In MU", "MU", "Total Count"}},
+        {"frmAreaOpenings2002", "fishery openings", {"StartOpening", "Species", "NumberDaysOpen"}},
+    };
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    // The longest stretch without the window's events handled, while a sort runs.
+    QElapsedTimer sinceEvents, t;
+    qint64 longestWithout = 0, longestEnded = 0, resetAt = 0;
+    bool sorting = false;
+    QTimer beat;
+    beat.setInterval(5);
+    auto look = [&] {
+        if (sorting && sinceEvents.elapsed() > longestWithout) {
+            longestWithout = sinceEvents.elapsed();
+            longestEnded = t.elapsed();
+        }
+        sinceEvents.restart();
+    };
+    QObject::connect(&beat, &QTimer::timeout, look);
+    // When the list is told of its new order (the view then lays out every row afresh).
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] { resetAt = t.elapsed(); });
+    beat.start();
+    for (const Sorts& topic : sorts) {
+        if (only >= 0 && &topic - sorts != only) continue;
+        QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(topic.nodeKey));
+        if (!node) continue;
+        g_measuring = QStringLiteral("sorts of %1").arg(QString::fromLatin1(topic.what));
+        clickAndScroll(form, node);
+        readInIdleTime(model);
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kColleague), path});
+        if (!other.waitForStarted(10000) || !other.waitForReadyRead(10000)) {
+            std::printf("the other program did not start\n");
+            return;
+        }
+        other.readLine();
+        for (const QString& caption : topic.captions) {
+            int column = -1;
+            for (int c = 1; c < model.columnCount(); ++c)
+                if (model.caption(c) == caption) column = c;
+            if (column < 0) continue;
+            t.start();
+            sinceEvents.restart();
+            longestWithout = 0;
+            sorting = true;
+            form.lvListView_ColumnClick(column + 1);
+            look();
+            sorting = false;
+            const qint64 clickEnded = t.elapsed();
+            paint(lv);
+            const double took = seconds(t);
+            const dao::PieceSort::Figures& f = model.lastSort();
+            std::printf(
+                "sort %-17s by %-16s %8ld rows  %7.3f s (reading %.3f s in %d pieces, longest %lld ms, "
+                "%d waits for a lock; ordering %.3f s)  longest without painting %lld ms (ended at %lld ms; "
+                "the "
+                "list told of its new order at %lld ms, the click over at %lld ms)  first %s\n",
+                topic.what, qPrintable(caption), model.totalRows(), took, double(f.readMs) / 1000.0, f.pieces,
+                qlonglong(f.longestPieceMs), f.lockWaits, double(f.sortMs) / 1000.0,
+                qlonglong(longestWithout), qlonglong(longestEnded), qlonglong(resetAt), qlonglong(clickEnded),
+                qPrintable(model.text(0, column)));
+            std::fflush(stdout);
+        }
+        other.write("stop\n");
+        other.waitForFinished(30000);
+        std::printf("sort %-17s the other program's saves every 200 ms meanwhile: %s\n", topic.what,
+                    other.readAll().trimmed().constData());
+        std::fflush(stdout);
+    }
+    std::printf("memory at the peak after the sorts: %.0f MB\n", procKb("VmHWM:") / 1024.0);
+}
+
 // A topic listed with a filter (the filter box ticked): the first screen and the end of the list.
 // Each field of the filter dialog alone, the others left at "all", then each with a date range
 // holding about a tenth of the topic's rows: paper sheets kept by many, about half, few and all of
@@ -456,6 +551,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
+    // --sorts: the column sorts of each topic beside another program's saves, nothing else.
+    const bool sortsOnly = args.removeAll(QStringLiteral("--sorts")) > 0;
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
@@ -500,6 +597,12 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
+    if (sortsOnly) {
+        measureSorts(form, path, only);
+        form.close();
+        g_oDatabase.Close();
+        return 0;
+    }
 
     // The parts of a table listing, read without the window.
     {
@@ -535,6 +638,7 @@ int main(int argc, char** argv) {
             measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
     for (long topic = 0; topic < 4; ++topic)
         if (only < 0 || only == topic) measureFiltered(form, topic);
+    if (only < 0) measureSorts(form, path, only);
     // A table with a key missing in the middle has its keys read one by one.
     g_oWorkspace.BeginTrans();
     g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),

@@ -3,6 +3,9 @@
 // against a table of the same rows and key that keeps rowids. For each: the listing, then 20 jumps
 // through the list, each to a part not read before (a page of cells), then the same after a sort by
 // a column. The figures of the table without rowids should be about those of the table with them.
+// A third table keeps rowids that no SQL can name (its columns take every name of the rowid) under a
+// primary key that is Null in 1 row of 100: those rows are found by their cells, among the rows that
+// share their key (all the others of them).
 //
 //   bench_table_paging [rows]
 
@@ -92,14 +95,20 @@ int main(int argc, char** argv) {
             .arg(rows)
             .replace(QStringLiteral("%%"), QStringLiteral("%"));
     SurveySchema::createSurveyDatabase(
-        path, QStringLiteral("CREATE TABLE tblPagedWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, "
-                             "Note TEXT, PRIMARY KEY (Code, Year));"
-                             "INSERT INTO tblPagedWithRowids") +
-                  fill +
-                  QStringLiteral("CREATE TABLE tblPagedWithoutRowids (Code TEXT NOT NULL, Year INTEGER NOT "
-                                 "NULL, Note TEXT, PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
-                                 "INSERT INTO tblPagedWithoutRowids") +
-                  fill);
+        path,
+        QStringLiteral("CREATE TABLE tblPagedWithRowids (Code TEXT NOT NULL, Year INTEGER NOT NULL, "
+                       "Note TEXT, PRIMARY KEY (Code, Year));"
+                       "INSERT INTO tblPagedWithRowids") +
+            fill +
+            QStringLiteral("CREATE TABLE tblPagedWithoutRowids (Code TEXT NOT NULL, Year INTEGER NOT "
+                           "NULL, Note TEXT, PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+                           "INSERT INTO tblPagedWithoutRowids") +
+            fill +
+            QStringLiteral("CREATE TABLE tblPagedKeyWithNulls (rowid TEXT, oid TEXT, _rowid_ TEXT, Code "
+                           "TEXT PRIMARY KEY, Year INTEGER, Note TEXT);"
+                           "INSERT INTO tblPagedKeyWithNulls SELECT 'r' || Year, NULL, NULL, CASE WHEN "
+                           "Year % 100 = 0 THEN NULL ELSE Code || ' ' || Year END, Year, Note FROM "
+                           "tblPagedWithRowids;"));
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     g_oDatabase.connection()->awaitCheck(QStringLiteral("bench"));
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
     ExplorerListModel& model = *form.listModel();
-    for (const char* table : {"tblPagedWithRowids", "tblPagedWithoutRowids"}) {
+    for (const char* table : {"tblPagedWithRowids", "tblPagedWithoutRowids", "tblPagedKeyWithNulls"}) {
         QTreeWidgetItem* node = CExplorer::findNode(tv, QString::fromLatin1(table));
         if (!node) {
             std::printf("explorer: no node %s\n", table);
@@ -129,13 +138,13 @@ int main(int argc, char** argv) {
         auto show = [&](long at) { return !model.values(at).value(0).toString().isEmpty(); };
         print("explorer", table, "in the table's order", listing, jumpThrough(model.totalRows(), show));
         t.restart();
-        model.sortByColumn(3, SortKind::Text, true); // by the note, latest first
+        model.sortByColumn(model.columnCount() - 1, SortKind::Text, true); // by the note, latest first
         print("explorer", table, "sorted by a column", seconds(t), jumpThrough(model.totalRows(), show));
         MessageService::clear();
     }
     form.close();
 
-    for (const char* table : {"tblPagedWithRowids", "tblPagedWithoutRowids"}) {
+    for (const char* table : {"tblPagedWithRowids", "tblPagedWithoutRowids", "tblPagedKeyWithNulls"}) {
         TableContentsModel contents;
         QElapsedTimer t;
         t.start();
@@ -144,7 +153,7 @@ int main(int argc, char** argv) {
         auto show = [&](long at) { return !contents.text(at, 0).isEmpty(); };
         print("Tabulo", table, "in the table's order", listing, jumpThrough(contents.totalRows(), show));
         t.restart();
-        contents.sortBy(2, TableContentsModel::SortKind::Text, true);
+        contents.sortBy(contents.columnCount() - 1, TableContentsModel::SortKind::Text, true);
         print("Tabulo", table, "sorted by a column", seconds(t), jumpThrough(contents.totalRows(), show));
     }
     std::printf("load average %s\n", qPrintable(loadAverage()));

@@ -6,11 +6,14 @@
 #include "CExportAssistant.h"
 #include "TableContentsModel.h"
 #include "TestSupport.h"
+#include "dao/PieceSort.h"
 #include "dao/SqliteConnection.h"
+#include "dao/TableRowKey.h"
 #include "forms/MessageService.h"
 
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -340,6 +343,75 @@ private slots:
         QCOMPARE(contents->totalRows(), 0L);
     }
 
+    // Every sort is row for row the order of the ORDER BY that sorted the contents before their
+    // values were read in pieces: numbers first (the others after them, either way round), dates by
+    // the field, each with the field's own collating sequence, text letter case aside; then the
+    // table's order. Every field of a table with rowids, one without, and one whose rowid names are
+    // all taken, each read in many small pieces.
+    void everySortIsTheOrderOfItsOrderBy_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("rowids") << "tblMixed";
+        QTest::newRow("without rowids") << "tblMixedWithout";
+        QTest::newRow("rowid names taken") << "tblMixedTaken";
+    }
+    void everySortIsTheOrderOfItsOrderBy() {
+        QFETCH(QString, table);
+        g_oDatabase.Execute(QStringLiteral(
+            "CREATE TABLE tblMixed (K INTEGER PRIMARY KEY, A, B COLLATE NOCASE, C COLLATE RTRIM)"));
+        g_oDatabase.Execute(
+            QStringLiteral("CREATE TABLE tblMixedWithout (K TEXT COLLATE NOCASE PRIMARY KEY, A, "
+                           "B COLLATE NOCASE, C COLLATE RTRIM) WITHOUT ROWID"));
+        g_oDatabase.Execute(QStringLiteral(
+            "CREATE TABLE tblMixedTaken (rowid TEXT PRIMARY KEY, _rowid_ COLLATE NOCASE, oid COLLATE RTRIM, "
+            "A)"));
+        const QString values = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150), v(i, x) AS "
+            "(SELECT i, CASE i % 10 WHEN 0 THEN NULL WHEN 1 THEN i % 4 WHEN 2 THEN (i % 4) + 0.5 WHEN 3 THEN "
+            "'x' || (i % 3) WHEN 4 THEN 'X' || (i % 3) WHEN 5 THEN x'41' WHEN 6 THEN 'x' || (i % 3) || ' ' "
+            "WHEN 7 THEN '2009-03-0' || (i % 5) WHEN 8 THEN '10' ELSE 'é' END FROM n) ");
+        const QString key =
+            table == QLatin1String("tblMixed") ? QStringLiteral("i") : QStringLiteral("'k' || i");
+        g_oDatabase.Execute(
+            QStringLiteral("INSERT INTO %1 %2 SELECT %3, x, x, x FROM v").arg(table, values, key));
+        dao::PieceSort::setMostKeysPerPiece(7);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        contents->setTable(g_oDatabase, table);
+        const dao::TableRowKey rows = dao::tableRowKey(g_oDatabase, g_oDatabase.TableDefs(table));
+        using Kind = TableContentsModel::SortKind;
+        for (int column = 0; column < contents->captions().size(); ++column) {
+            const QString field = dao::quotedIdentifier(table) + QLatin1Char('.') +
+                                  dao::quotedIdentifier(contents->captions()[column]);
+            for (const Kind kind : {Kind::Number, Kind::Date, Kind::Text})
+                for (const bool descending : {true, false}) {
+                    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+                    const QString term =
+                        kind == Kind::Number
+                            ? QStringLiteral("(typeof(%1) NOT IN ('integer', 'real')), %1").arg(field) +
+                                  direction
+                        : kind == Kind::Date
+                            ? field + direction
+                            : QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(field) + direction;
+                    // The first field tells the rows apart.
+                    const QString first = dao::quotedIdentifier(table) + QLatin1Char('.') +
+                                          dao::quotedIdentifier(contents->captions()[0]);
+                    QStringList expected;
+                    g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
+                                               .arg(first, rows.from, term, rows.key),
+                                           {}, [&expected](const dao::RowReader& r) {
+                                               expected << r.value(0).toString();
+                                               return true;
+                                           });
+                    QVERIFY(contents->sortBy(column, kind, descending));
+                    QStringList sorted;
+                    for (long p = 0; p < contents->totalRows(); ++p)
+                        sorted << contents->value(p, 0).toString();
+                    QVERIFY2(
+                        sorted == expected,
+                        qPrintable(QStringLiteral("%1, kind %2%3").arg(field).arg(int(kind)).arg(direction)));
+                }
+        }
+    }
+
     // A page of a big table without rowids costs about what a page of a table with rowids of the same
     // size costs, wherever it lies and however the list is sorted: its own rows, not a numbering of
     // the table (in the steps of SQLite's machine, whatever the machine's speed).
@@ -397,6 +469,39 @@ private slots:
                 });
             QCOMPARE((QStringList{contents->text(at, 0), contents->text(at, 1), contents->text(at, 2)}),
                      stored);
+        }
+    }
+
+    // Every row of a table is listed once with its own cells, also sorted, whatever the shape of the
+    // key by which its cells are found again (a key holding Nulls, keys of text that is no valid
+    // UTF-8, ...).
+    void everyRowOfATableIsListedOnceWithItsOwnCells() {
+        testsupport::runScriptOn(path, testsupport::rowKeyTablesScript());
+        reportsTree();
+        model->SetNode(tree.get(), contentsView.get());
+        model->InitializeTopLevelTableNode(path);
+        QTreeWidgetItem* tables = tree->topLevelItem(0)->child(0);
+        model->ExpandNode(tables);
+        const QStringList shown = childTexts(tables);
+        for (const QString& table : testsupport::rowKeyTables()) {
+            QVERIFY2(shown.contains(table), qPrintable(table));
+            model->ListProperties(tree.get(), tables->child(int(shown.indexOf(table))));
+            QCOMPARE(contents->table(), table);
+            const QStringList stored =
+                testsupport::storedRows(g_oDatabase, table, &TableContentsModel::displayText);
+            for (const bool sorted : {false, true}) {
+                if (sorted)
+                    contents->sortBy(contents->columnCount() - 1, TableContentsModel::SortKind::Text, true);
+                QStringList listed;
+                for (long p = 0; p < contents->totalRows(); ++p) {
+                    QStringList cells;
+                    for (int c = 0; c < contents->columnCount(); ++c)
+                        cells << contents->text(p, c);
+                    listed << cells.join('|');
+                }
+                listed.sort();
+                QVERIFY2(listed == stored, qPrintable(table + (sorted ? " sorted" : "")));
+            }
         }
     }
 

@@ -10,6 +10,7 @@
 #include "TableContentsModel.h"
 #include "TestSupport.h"
 #include "basExportAssistant.h"
+#include "dao/PieceSort.h"
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "forms/ScreenPointer.h"
@@ -20,9 +21,13 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sqlite3.h>
 
 using NodeKind = CExportAssistant::NodeKind;
 using Pane = frmExportAssistant::Pane;
@@ -488,6 +493,80 @@ private slots:
         });
     }
 
+    // A click on a column header of a long table while another program saves every few
+    // milliseconds, each save waiting for the file as a window's does: none of its saves is
+    // refused, they get in while the table is being sorted, the window paints meanwhile and says it
+    // is sorting, and the sorted list is row for row that of an ORDER BY (the text, letter case
+    // aside, then the table's order).
+    void aSortLetsAnotherProgramSaveAndSaysSo() {
+        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+            "60000) SELECT n, CASE n % 4 WHEN 0 THEN 'b' WHEN 1 THEN 'B' WHEN 2 THEN 'a' END || (n % 50) "
+            "FROM c"));
+        dao::PieceSort::setMostKeysPerPiece(32);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        withAssistant([&](frmExportAssistant& w) {
+            findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
+            click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
+            TableContentsModel* contents = w.tableContents();
+            QCOMPARE(contents->totalRows(), 60000L);
+            const QString before = w.statusText();
+
+            // While the click is handled: what the status bar says, and the saves committed (the
+            // file's data version as another connection sees it).
+            sqlite3* watch = nullptr;
+            QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr),
+                     SQLITE_OK);
+            sqlite3_busy_timeout(watch, 2000);
+            const auto closeWatch = qScopeGuard([watch] { sqlite3_close(watch); });
+            bool clicking = false;
+            QStringList said;
+            QSet<qint64> versions;
+            QTimer look;
+            look.setInterval(1);
+            connect(&look, &QTimer::timeout, this, [&] {
+                if (!clicking) return;
+                said << w.statusText();
+                sqlite3_stmt* st = nullptr;
+                if (sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+                    sqlite3_step(st) == SQLITE_ROW)
+                    versions.insert(sqlite3_column_int64(st, 0));
+                sqlite3_finalize(st);
+            });
+            look.start();
+            testsupport::OtherProcessSaver other(
+                path, QStringLiteral("UPDATE tblNumbers SET Name = hex(randomblob(8)) WHERE N = 1"), 5);
+            QHeaderView* header = w.lvTopLevelTables()->header();
+            clicking = true;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            clicking = false;
+            const testsupport::OtherProcessSaver::Saves saves = other.stop();
+            look.stop();
+
+            QCOMPARE(saves.refused, 0);
+            QVERIFY(saves.saved > 0);
+            QVERIFY2(said.contains(QStringLiteral("Sorting records...")),
+                     qPrintable(QStringLiteral("%1 looks while sorting").arg(said.size())));
+            QVERIFY2(versions.size() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
+                                                          .arg(saves.saved)
+                                                          .arg(std::max(0, int(versions.size()) - 1))));
+            QCOMPARE(w.statusText(), before);
+            std::vector<qint64> expected;
+            g_oDatabase.ForEachRow(
+                QStringLiteral("SELECT N FROM tblMany ORDER BY CAST(Name AS TEXT) COLLATE NOCASE, N"), {},
+                [&expected](const dao::RowReader& r) {
+                    expected.push_back(r.integer(0));
+                    return true;
+                });
+            QCOMPARE(contents->totalRows(), long(expected.size()));
+            for (long p = 0; p < long(expected.size()); ++p)
+                if (contents->value(p, 0).toLongLong() != expected[size_t(p)])
+                    QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        });
+    }
+
     // Every table the tables tree lists shows its rows with their cells when clicked: also a table
     // made WITHOUT ROWID (in the order of its primary key), one whose column is named rowid, and the
     // tables a full-text index keeps for itself (two of them are WITHOUT ROWID).
@@ -587,5 +666,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExportAssistantWindow)
+int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
+    QApplication app(argc, argv);
+    TestExportAssistantWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_export_assistant_window.moc"

@@ -12,17 +12,20 @@
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
+#include "dao/PieceSort.h"
 #include "dao/SqliteConnection.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <iostream>
 #include <sqlite3.h>
 
 using namespace explorer_test;
+using dao::PieceSort;
 using testsupport::errorOf;
 
 namespace {
@@ -479,20 +482,24 @@ private slots:
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
     }
 
-    // Every table the tree shows lists every row with its cells when clicked: also a table made
-    // WITHOUT ROWID (listed in the order of its primary key), a table whose column is named rowid,
-    // and the tables a full-text index keeps for itself.
+    // Every table the tree shows lists every row once with its own cells when clicked: also a table
+    // made WITHOUT ROWID (listed in the order of its primary key), a table whose column is named
+    // rowid, the tables a full-text index keeps for itself, and tables of every shape of key by
+    // which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
     void everyTableTheTreeShowsListsItsRows() {
         open(QStringLiteral(
-            "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
-            "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
-            "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
-            "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
-            "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
-            "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
-            "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');"));
+                 "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
+                 "PRIMARY KEY (Code, Year)) WITHOUT ROWID;"
+                 "INSERT INTO tblCodes VALUES ('b', 2008, 'second'), ('a', 2009, NULL), ('a', 2007, 'first');"
+                 "CREATE TABLE tblRenamed (rowid TEXT PRIMARY KEY, Name TEXT);"
+                 "INSERT INTO tblRenamed VALUES ('x', 'one'), ('y', 'two');"
+                 "CREATE VIRTUAL TABLE tblNotesSearch USING fts5(Body);"
+                 "INSERT INTO tblNotesSearch (Body) VALUES ('net checked twice'), ('high water');") +
+             testsupport::rowKeyTablesScript());
         const QStringList shown = TableListings::explorerTables(g_oDatabase);
-        for (const char* table : {"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"})
+        for (const QString& table :
+             QStringList{"tblCodes", "tblRenamed", "tblNotesSearch_idx", "tblNotesSearch_config"} +
+                 testsupport::rowKeyTables())
             QVERIFY2(shown.contains(table), qPrintable(table));
         for (const QString& table : shown) {
             QStringList stored;
@@ -1512,6 +1519,117 @@ private slots:
         QCOMPARE(model->data(model->index(32767, 0), ExplorerListModel::ItemKeyRole).toString(),
                  QStringLiteral("1|01-Jan-2001 03:56|9|Set net|Active"));
         QCOMPARE(model->itemKey(33002), QStringLiteral("1|01-Jan-2001 00:01|9|Set net|Active"));
+    }
+
+    // Every sort a click can make is row for row the order of the ORDER BY that sorted the list
+    // before its values were read in pieces: the column's value by its kind (numbers as reals, a
+    // Null as 0; dates as stored, a Null as ''; time blocks by the hour they begin; text letter
+    // case aside), then the listing's own order. For every column of every topic, as its caption
+    // sorts it, and every column of tables with rowids, without rowids, whose rowid names are all
+    // taken, and without a primary key besides, by each kind; both ways round, one after another,
+    // each read in many small pieces.
+    void everySortIsTheOrderOfItsOrderBy_data() {
+        QTest::addColumn<QString>("listing");
+        QTest::newRow("catch interviews") << "0";
+        QTest::newRow("24-hour effort") << "1";
+        QTest::newRow("gear counts") << "2";
+        QTest::newRow("openings") << "3";
+        QTest::newRow("harvesters") << "tblHarvesters";
+        QTest::newRow("without rowids") << "tblNoRowids";
+        QTest::newRow("rowid names taken") << "tblTakenNames";
+        QTest::newRow("rowid names taken, no key") << "tblNoKey";
+    }
+    void everySortIsTheOrderOfItsOrderBy() {
+        QFETCH(QString, listing);
+        // 120 rows of a table: numbers whole and real, text in either case, blobs, Nulls, and dates
+        // stored as text and as a number.
+        QString rows;
+        if (listing == QLatin1String("tblNoRowids"))
+            rows = QStringLiteral("CASE i % 3 WHEN 0 THEN 'k' || (i % 5) ELSE 'K' || (i % 7) END, i, a, d");
+        else if (listing == QLatin1String("tblHarvesters"))
+            rows =
+                QStringLiteral("100 + i, CASE i % 2 WHEN 0 THEN 'h' ELSE 'H' END || (i % 10) || '-' || i, a");
+        else if (listing.startsWith(QLatin1String("tbl")))
+            rows = QStringLiteral("'r' || i, i % 5, d, a");
+        if (!rows.isEmpty())
+            rows =
+                QStringLiteral(
+                    "INSERT INTO %1 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                    "120), v(i, a, d) AS (SELECT i, CASE i % 9 WHEN 0 THEN NULL WHEN 1 THEN i % 4 WHEN 2 "
+                    "THEN "
+                    "i % 4 + 0.5 WHEN 3 THEN 'x' || (i % 3) WHEN 4 THEN 'X' || (i % 3) WHEN 5 THEN x'41' "
+                    "WHEN 6 "
+                    "THEN i % 4 * 1.0 WHEN 7 THEN '10' ELSE ' a' END, CASE i % 4 WHEN 0 THEN NULL WHEN 1 "
+                    "THEN '2008-06-0' || (i % 7) WHEN 2 THEN 20080601 ELSE '2008-06-01 10:00' END FROM n) "
+                    "SELECT %2 FROM v;")
+                    .arg(listing, rows);
+        open(everyKindOfRecord() + QStringLiteral(R"(
+INSERT INTO tblHarvesters (HarvesterID, Name) VALUES (2, 'b'), (3, 'C'), (4, 'a'), (5, 'Á'), (6, 'a ');
+UPDATE tblCatchSurveys_Episode SET PrimaryHarvesterID = CASE WHEN rowid % 7 = 0 THEN NULL ELSE 1 + rowid % 6 END,
+  Notes = CASE rowid % 5 WHEN 0 THEN NULL WHEN 1 THEN 'net' WHEN 2 THEN 'Net' WHEN 3 THEN 'NET ' ELSE '' END;
+UPDATE tblEffortProfiles_Day SET Notes = CASE rowid % 3 WHEN 0 THEN 'Rain' WHEN 1 THEN 'rain' END;
+CREATE TABLE tblNoRowids (Code TEXT COLLATE NOCASE, Part INTEGER, Amount, Seen DATETIME,
+  PRIMARY KEY (Code, Part DESC)) WITHOUT ROWID;
+CREATE TABLE tblTakenNames (rowid TEXT PRIMARY KEY, _rowid_, oid, Amount);
+CREATE TABLE tblNoKey (rowid, _rowid_, oid, Amount);
+CREATE INDEX tblNoKeyAmount ON tblNoKey (Amount);
+)") + rows);
+        PieceSort::setMostKeysPerPiece(7);
+        const auto unset = qScopeGuard([] { PieceSort::setMostKeysPerPiece(0); });
+        bool isTopic = false;
+        const long topic = listing.toLong(&isTopic);
+        const ListingQuery q =
+            isTopic ? TopicQueries::listing(topic) : TableListings::listing(g_oDatabase, listing);
+        model->setListing(g_oDatabase, q, ExplorerListModel::readRowKeys(g_oDatabase, q), QIcon());
+        QVERIFY(model->totalRows() > 100);
+        // What the ORDER BY ordered by.
+        auto term = [](const ListingColumn& c, SortKind kind) {
+            const QString expr = c.sortExpr.isEmpty() ? c.expr : c.sortExpr;
+            switch (kind) {
+            case SortKind::Number:
+                return QStringLiteral("ifnull(CAST(%1 AS REAL), 0)").arg(expr);
+            case SortKind::TimeBlock:
+                if (!c.sortExpr.isEmpty()) return expr;
+                [[fallthrough]];
+            case SortKind::Date:
+                return QStringLiteral("ifnull(%1, '')").arg(expr);
+            case SortKind::Text:
+                break;
+            }
+            return QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(expr);
+        };
+        int sorts = 0;
+        for (int column = 1; column <= q.columns.size(); ++column) {
+            const ListingColumn& c = q.columns[column - 1];
+            QList<SortKind> kinds = {sortKindOfCaption(c.caption)};
+            if (!isTopic) kinds = {SortKind::Number, SortKind::Date, SortKind::Text};
+            for (const SortKind kind : kinds)
+                for (const bool descending : {true, false}) {
+                    const ListingQuery::Statement st =
+                        q.keys(term(c, kind) + (descending ? QStringLiteral(" DESC") : QString()));
+                    std::vector<qint64> expected;
+                    g_oDatabase.ForEachRow(st.sql, st.params, [&expected](const dao::RowReader& r) {
+                        expected.push_back(r.integer(0));
+                        return true;
+                    });
+                    QVERIFY(model->sortByColumn(column, kind, descending));
+                    ++sorts;
+                    QCOMPARE(model->totalRows(), long(expected.size()));
+                    for (long p = 0; p < long(expected.size()); ++p)
+                        if (model->rowKeyAt(p) != expected[size_t(p)])
+                            QFAIL(qPrintable(
+                                QStringLiteral("%1 (kind %2%3), row %4: key %5 where ORDER BY has %6")
+                                    .arg(c.caption)
+                                    .arg(int(kind))
+                                    .arg(descending ? ", descending" : "")
+                                    .arg(p)
+                                    .arg(model->rowKeyAt(p))
+                                    .arg(expected[size_t(p)])));
+                    if (listing != QLatin1String("tblNoKey"))
+                        QVERIFY(model->lastSort().pieces >= int(expected.size() / 7));
+                }
+        }
+        QVERIFY(sorts >= 8);
     }
 
     void sortKindsOrderTheList() {

@@ -14,6 +14,7 @@
 #include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
+#include "dao/PieceSort.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
 #include "frmSimpleFind.h"
@@ -30,8 +31,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
 #include <QTreeWidget>
 #include <malloc.h>
+#include <sqlite3.h>
 
 using namespace explorer_test;
 
@@ -330,6 +335,106 @@ private slots:
         QCOMPARE(first(0), QStringLiteral("2"));
         QCOMPARE(form->sortColumn(), 9);
         QVERIFY(form->sortOrder());
+    }
+
+    // A click on a column header of a long topic while another program saves every few
+    // milliseconds, each save waiting for the file as a window's does: none of its saves is
+    // refused, they get in while the list is being sorted, the window paints meanwhile and says it
+    // is sorting, and the sorted list is row for row that of an ORDER BY (the species, letter case
+    // aside, then the topic's own order).
+    void aSortLetsAnotherProgramSaveAndSaysSo() {
+        exec(QStringLiteral("INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, "
+                            "InterviewDate, FishingStartTime, "
+                            "FishingEndTime, PrimaryObserverID, PaperSheetID) WITH RECURSIVE n(i) AS (SELECT "
+                            "1 UNION ALL SELECT "
+                            "i + 1 FROM n WHERE i < 20000), t(i, d) AS (SELECT i, datetime('2001-01-01', '+' "
+                            "|| ((i * 7919) % "
+                            "20000) || ' hours') FROM n) SELECT 1 + i % 2, 3 + i % 2, d, datetime(d, '-2 "
+                            "hours'), datetime(d, "
+                            "'-1 hours'), 7 + 2 * (i % 2), 'S-' || i FROM t"));
+        exec(QStringLiteral(
+            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
+            "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
+            "UnitsOfGear, NumberWithClips) SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, "
+            "e.FishingStartTime, e.FishingEndTime, e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + "
+            "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
+            "'2008-01-01'"));
+        dao::PieceSort::setMostKeysPerPiece(32);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        openExplorer();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmCatchSurveys2002"));
+        QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 60000);
+        const long rows = model().totalRows();
+        QVERIFY(rows > 40000);
+        const QString displayed =
+            QString::number(rows) + QStringLiteral(" record(s) displayed without use of a filter");
+        QTRY_COMPARE(form->statusText(), displayed);
+
+        // While the click is handled: what the status bar says, and the saves committed (the
+        // file's data version as another connection sees it).
+        sqlite3* watch = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &watch, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_busy_timeout(watch, 2000);
+        const auto closeWatch = qScopeGuard([watch] { sqlite3_close(watch); });
+        bool clicking = false;
+        QStringList said;
+        QSet<qint64> versions;
+        QTimer look;
+        look.setInterval(1);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!clicking) return;
+            said << form->statusText();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                versions.insert(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        });
+        look.start();
+
+        testsupport::OtherProcessSaver other(
+            path,
+            QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
+                           "ManagementUnitID = 1"),
+            5);
+        QHeaderView* header = list()->header();
+        const int species = 8; // "Species", a text column: A to Z
+        QCOMPARE(model().caption(species), QStringLiteral("Species"));
+        clicking = true;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
+        clicking = false;
+        const testsupport::OtherProcessSaver::Saves saves = other.stop();
+        look.stop();
+
+        QCOMPARE(saves.refused, 0);
+        QVERIFY(saves.saved > 0);
+        QVERIFY2(said.contains(QStringLiteral("Sorting records...")),
+                 qPrintable(QStringLiteral("%1 looks while sorting: %2")
+                                .arg(said.size())
+                                .arg(QStringList(said.mid(0, 3)).join(QStringLiteral("; ")))));
+        QVERIFY2(versions.size() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
+                                                      .arg(saves.saved)
+                                                      .arg(std::max(0, int(versions.size()) - 1))));
+        QCOMPARE(form->statusText(), displayed);
+        QCOMPARE(form->sortColumn(), species + 1);
+
+        const ListingQuery q = TopicQueries::listing(etCatchInterviews);
+        const ListingQuery::Statement st =
+            q.keys(QStringLiteral("CAST(tblSpecies.Name AS TEXT) COLLATE NOCASE"));
+        std::vector<qint64> expected;
+        g_oDatabase.ForEachRow(st.sql, st.params, [&expected](const dao::RowReader& r) {
+            expected.push_back(r.integer(0));
+            return true;
+        });
+        QCOMPARE(model().totalRows(), long(expected.size()));
+        for (long p = 0; p < long(expected.size()); ++p)
+            if (model().rowKeyAt(p) != expected[size_t(p)])
+                QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QCOMPARE(model().text(0, species), QStringLiteral("Chinook"));
+        QCOMPARE(model().text(rows - 1, species), QStringLiteral("Sockeye"));
     }
 
     // End (with Ctrl or without) in a long topic goes to its real last row, not the last one the

@@ -7,6 +7,7 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/FileCheck.h"
+#include "dao/FileLocks.h"
 #include "dao/MarkFile.h"
 #include "dao/RowPages.h"
 #include "dao/SqliteConnection.h"
@@ -976,6 +977,126 @@ private slots:
                                 .arg(alone)));
     }
 
+    // Whatever a user adds to the file is checked by rows, in pieces, as the program's own tables are
+    // (here every table is, as a big one would be): indexes on expressions, over part of the rows, with
+    // collations and directions of their own, tables without rowids, tables whose columns take every
+    // name of the rowid, generated columns, full-text indexes, CHECK constraints, a NOT NULL column
+    // added later, views and triggers. None of it is damage; an index that disagrees with its rows is,
+    // found by the rows or by the index's own entries.
+    void aUsersOwnShapesAreCheckedByRows_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("said");
+        const QString relabel = QStringLiteral(
+            "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '%1' WHERE name = '%2';");
+        QTest::newRow("sound") << QString() << QString();
+        QTest::newRow("an index on an expression")
+            << relabel.arg("CREATE INDEX idxPermitLower ON tblPermit (upper(Name), Code DESC)",
+                           "idxPermitLower")
+            << "row 1 of tblPermit does not agree with index idxPermitLower";
+        QTest::newRow("an index over part of the rows")
+            << relabel.arg("CREATE INDEX idxPermitThird ON tblPermit (Code) WHERE PermitID % 6 = 0",
+                           "idxPermitThird")
+            << "index idxPermitThird holds an entry for row 21 of tblPermit that the row does not have";
+        QTest::newRow("a table without rowids")
+            << relabel.arg("CREATE INDEX idxCrewName ON tblCrew (upper(Name))", "idxCrewName")
+            << "the row keyed Boat 0, 50 of tblCrew does not agree with index idxCrewName";
+        QTest::newRow("a table whose columns take every name of the rowid")
+            << relabel.arg("CREATE INDEX idxOddOid ON tblOdd (rowid)", "idxOddOid")
+            << "row 1 of tblOdd does not agree with index idxOddOid";
+        QTest::newRow("a generated column")
+            << relabel.arg("CREATE INDEX idxCatchTotal ON tblCatch (Kept)", "idxCatchTotal")
+            << "row 1 of tblCatch does not agree with index idxCatchTotal";
+    }
+    void aUsersOwnShapesAreCheckedByRows() {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        const QString path = box.path(QStringLiteral("shapes-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT); "
+            "CREATE INDEX idxPermitLower ON tblPermit (lower(Name), Code DESC); "
+            "CREATE INDEX idxPermitThird ON tblPermit (Code) WHERE PermitID % 3 = 0; "
+            "CREATE UNIQUE INDEX idxPermitName ON tblPermit (Name COLLATE NOCASE DESC); "
+            "INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "3000) "
+            "SELECT i, printf('Permit %05d', i), CASE WHEN i % 7 THEN printf('X%06d', i) END FROM n; "
+            "CREATE TABLE tblCrew (Boat TEXT NOT NULL COLLATE NOCASE, Seat INTEGER NOT NULL, Name TEXT, "
+            "PRIMARY KEY (Boat, Seat)) WITHOUT ROWID; CREATE INDEX idxCrewName ON tblCrew (Name); "
+            "CREATE UNIQUE INDEX idxCrewSeat ON tblCrew (Seat, Name); "
+            "INSERT INTO tblCrew WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT printf('Boat %d', i % 50), i, printf('Crew %d', i) FROM n; "
+            "CREATE TABLE tblOdd (ID INTEGER PRIMARY KEY, rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL); "
+            "CREATE INDEX idxOddOid ON tblOdd (oid); "
+            "INSERT INTO tblOdd WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT i, 'r' || i, 'u' || i, 'o' || i FROM n; "
+            "CREATE TABLE tblCatch (CatchID INTEGER PRIMARY KEY, Kept INTEGER, Released INTEGER, "
+            "Total INTEGER AS (Kept + Released), Twice INTEGER AS (Kept * 2) STORED); "
+            "CREATE INDEX idxCatchTotal ON tblCatch (Total); CREATE INDEX idxCatchTwice ON tblCatch (Twice); "
+            "INSERT INTO tblCatch (CatchID, Kept, Released) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+            "SELECT "
+            "i + 1 FROM n WHERE i < 2000) SELECT i, i % 9, i % 4 + 1 FROM n; "
+            "CREATE VIRTUAL TABLE tblNotes USING fts5(Body); "
+            "INSERT INTO tblNotes WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "2000) "
+            "SELECT printf('fished the back eddy %d times', i) FROM n; "
+            "CREATE TABLE tblGear (GearID INTEGER PRIMARY KEY, Name TEXT CHECK (length(Name) > 0)); "
+            "INSERT INTO tblGear WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "500) "
+            "SELECT i, 'Gear ' || i FROM n; ALTER TABLE tblGear ADD COLUMN Kind TEXT NOT NULL DEFAULT 'net'; "
+            "CREATE INDEX idxGearKind ON tblGear (Kind); CREATE VIEW vwGear AS SELECT Name FROM tblGear; "
+            "CREATE TRIGGER trGear AFTER INSERT ON tblGear BEGIN UPDATE tblCatch SET Kept = Kept; END;");
+        if (!damage.isEmpty()) testsupport::runScriptOn(path, damage);
+        const qint64 limit = detail::FileCheck::wholeTableLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setWholeTableLimit(limit); });
+        detail::FileCheck::setWholeTableLimit(0);
+
+        const auto check = detail::FileCheck::of(path, false);
+        const bool passed = check->wait();
+        const AppError failure = passed ? AppError() : check->failure(QStringLiteral("test"));
+        if (said.isEmpty()) {
+            QVERIFY2(passed, qPrintable(failure.description()));
+        } else {
+            QCOMPARE(failure.number(), err::Corrupt);
+            QVERIFY2(failure.description().contains(said), qPrintable(failure.description()));
+        }
+    }
+
+    // A big table with a user's own indexes (on an expression, over part of the rows), and a big table
+    // without rowids, keep no colleague waiting while the file is checked in the background: each is
+    // checked in pieces that step aside, nothing is left out of the check, and every one of the saves
+    // of another program that waits for locks a fifth of the usual 2 s goes in.
+    void aUsersOwnIndexesKeepNoColleagueWaiting() {
+        const QString path = box.path(QStringLiteral("users-indexes.db3"));
+        QFile::remove(path);
+        // Some 45 MB: SQLite's own check of the table with the user's indexes takes half a second or more.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); "
+            "CREATE TABLE tblEpisode (EpisodeID INTEGER PRIMARY KEY, Sheet TEXT NOT NULL, Gear INTEGER, "
+            "Notes TEXT); CREATE INDEX idxEpisodeSheet ON tblEpisode (lower(Sheet)); "
+            "CREATE INDEX idxEpisodeGear ON tblEpisode (Gear, Sheet) WHERE Gear > 1; "
+            "CREATE INDEX idxEpisodeYear ON tblEpisode (substr(Sheet, 4, 4), Gear * 2); "
+            "CREATE INDEX idxEpisodeNotes ON tblEpisode (length(Notes), upper(Sheet)); "
+            "INSERT INTO tblEpisode WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "250000) SELECT i, printf('CI-%08d', i), i % 4, printf('%.20c', 'n') FROM n; "
+            "CREATE TABLE tblCrew (Boat TEXT NOT NULL, Seat INTEGER NOT NULL, Name TEXT NOT NULL, "
+            "PRIMARY KEY (Boat, Seat)) WITHOUT ROWID; CREATE INDEX idxCrewName ON tblCrew (Name); "
+            "INSERT INTO tblCrew WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "100000) SELECT printf('Boat %d', i % 500), i, printf('%.40c crew %d', 'c', i) FROM n;");
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
+                                             400);
+        const auto check = detail::FileCheck::of(path, true);
+        const bool passed = check->wait();
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QVERIFY2(passed, qPrintable(check->failure(QStringLiteral("test")).description()));
+        QVERIFY2(check->leftOut().isEmpty(), qPrintable(check->leftOut().join(QStringLiteral(", "))));
+        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
+    }
+
     // Files of the program's own or an older layout open; one made by a newer version does not.
     void openRefusesAFileOfANewerVersion() {
         QCOMPARE(DBEngine::surveySchemaVersion(), SurveySchema::schemaVersion());
@@ -1268,6 +1389,13 @@ private slots:
             {"a table whose columns take every name of the rowid",
              "CREATE TABLE t (rowid TEXT, _rowid_ TEXT, oid TEXT NOT NULL PRIMARY KEY, Note TEXT)",
              "SELECT 'r' || i, NULL, 'o' || (i * 7919 % 20011), 'n' || (i * 7 % 101) FROM n", "oid"},
+            // Rows whose key holds a Null share it: each is found by its cells, among those rows
+            // alone. (Those rows are in the order they were added, which `_rowid_` keeps here.)
+            {"a key that holds Nulls in a table whose columns take every name of the rowid",
+             "CREATE TABLE t (rowid TEXT, oid TEXT, _rowid_ INTEGER, Code TEXT PRIMARY KEY, Note TEXT)",
+             "SELECT 'r' || i, NULL, i, CASE WHEN i % 1000 = 0 THEN NULL ELSE 'o' || (i * 7919 % 20011) END, "
+             "'n' || (i * 7 % 101) FROM n",
+             "Code, _rowid_"},
         };
         qint64 rowidPage = 0;
         for (const Case& c : cases) {
@@ -1461,42 +1589,46 @@ private slots:
         QCOMPARE(numberOn(path, "SELECT COUNT(*) FROM tblFill"), 20000u);
     }
 
-    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
-    // being made through every name of the file, also once somebody removed the lock files in which
-    // it marks so (it marks them anew); once it has closed the file the compaction is made.
-    // A survey file moved to the name of its own lock file in the shared folder (the same file, by
-    // device and inode) is never taken for it: the program that opens it there neither marks in it nor,
-    // when it lets go of it, removes it as the last user of a lock file, and what was saved is kept.
-    void aSurveyFileAtItsOwnLockFilesNameIsNeverTakenForIt() {
-        const QString made =
-            QStringLiteral("/dev/shm/vostra-test-%1.db3").arg(QCoreApplication::applicationPid());
-        QFile::remove(made);
-        SurveySchema::createSurveyDatabase(made);
-        QString shared;
-        QByteArray identifier;
-        {
-            const Database db = DBEngine::CreateWorkspace().OpenDatabase(made);
-            identifier = db.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
-            shared = mark::sharedPath(identifier, mark::surveyFileOf(made));
+    // The marks in the survey file itself are taken through descriptors of it that the program opens
+    // and closes while SQLite holds locks on the file: none of that lets go of them. While a save of
+    // this program is under way, marks are taken, tested and let go of, and the file is opened and let
+    // go of by another connection: another program's saves are all refused meanwhile.
+    void theMarksInTheSurveyFileLeaveSqlitesLocksAlone() {
+        const QString path = box.path("held while marked.db3");
+        QFile::remove(path);
+        SurveySchema::createSurveyDatabase(path);
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        db.Execute(QStringLiteral("CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY)"));
+        ws.BeginTrans();
+        db.Execute(QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
+
+        const mark::SurveyFile survey = mark::surveyFileOf(path);
+        for (int i = 0; i < 20; ++i) {
+            const mark::FileLocks marking = mark::FileLocks::open(survey, mark::Access::Mark);
+            QVERIFY2(marking.isOpen(), qPrintable(marking.why()));
+            QVERIFY(marking.lock(mark::kRunBytes + i, 1, F_WRLCK));
+            const mark::FileLocks testing = mark::FileLocks::open(survey, mark::Access::Test);
+            bool held = false;
+            QVERIFY(testing.test(mark::kRunBytes + i, 1, F_WRLCK, held) && held);
         }
-        QVERIFY(shared.startsWith(QLatin1String("/dev/shm/vostra-mark-")));
-        auto tidy = qScopeGuard([&] {
-            for (const QString& file : {made, shared, made + "-runlock", shared + "-runlock"})
-                QFile::remove(file);
-        });
-        QVERIFY(::rename(QFile::encodeName(made).constData(), QFile::encodeName(shared).constData()) == 0);
-        QCOMPARE(mark::sharedPath(identifier, mark::surveyFileOf(shared)), shared);
-        {
-            Database db = DBEngine::CreateWorkspace().OpenDatabase(shared);
-            db.Execute(QStringLiteral("CREATE TABLE tblKept (Note TEXT)"));
-            db.Execute(QStringLiteral("INSERT INTO tblKept VALUES ('kept')"));
-        }
-        QVERIFY(QFileInfo::exists(shared));
-        const Database again = DBEngine::CreateWorkspace().OpenDatabase(shared);
-        QCOMPARE(again.OpenRecordset("SELECT Note FROM tblKept").Fields(0).toString(),
-                 QStringLiteral("kept"));
+        Database other = DBEngine::CreateWorkspace().OpenDatabase(path, false, true);
+        other.Close();
+
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
+                                             0);
+        QTest::qWait(300);
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QCOMPARE(saves.saved, 0);
+        QVERIFY(saves.refused > 0);
+        ws.CommitTrans();
+        db.Close();
+        QCOMPARE(numberOn(path, "SELECT COUNT(*) FROM tblSaves"), 1u);
     }
 
+    // Another program that has the survey file open, doing nothing with it, keeps a compaction from
+    // being made through every name of the file, also once somebody removed the lock file in which it
+    // marks so beside the file (it marks it anew); once it has closed the file the compaction is made.
     void aCompactionSeesEveryProgramThatHasTheFileOpen() {
         const QString path = box.path("open elsewhere.db3");
         QFile::remove(path);
@@ -1505,15 +1637,7 @@ private slots:
         const QString hardLink = elsewhere.filePath("other name.db3");
         QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(hardLink).constData()) == 0);
         const QString beside = mark::besidePath(path);
-        QString shared;
-        {
-            const Database mine = DBEngine::CreateWorkspace().OpenDatabase(path);
-            const QByteArray identifier =
-                mine.OpenRecordset("SELECT Identifier FROM tblSurveyFile").Fields(0).toByteArray();
-            QCOMPARE(identifier.size(), 16);
-            shared = mark::sharedPath(identifier, mark::surveyFileOf(path));
-        }
-        // Whether another holds the mark of an open in the lock file at the name.
+        // Whether another holds the mark of an open in the lock file at the name, or in the survey file.
         const auto markedOpen = [](const QString& lockFile) {
             const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) return false;
@@ -1522,19 +1646,22 @@ private slots:
             ::close(fd);
             return tested && held;
         };
+        const auto markedInTheFile = [&] {
+            const mark::FileLocks f = mark::FileLocks::open(mark::surveyFileOf(path), mark::Access::Test);
+            bool held = false;
+            return f.isOpen() && f.test(mark::kOpenByte, 1, F_WRLCK, held) && held;
+        };
 
         testsupport::OtherProgramOpen other(path);
-        QVERIFY(markedOpen(beside) && markedOpen(shared));
+        QVERIFY(markedOpen(beside) && markedInTheFile());
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), err::FileInUse);
-        for (const QString& lockFile : {beside, shared})
-            QVERIFY(QFile::remove(lockFile));
-        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside) && markedOpen(shared), 10000);
+        QVERIFY(QFile::remove(beside));
+        QTRY_VERIFY_WITH_TIMEOUT(markedOpen(beside), 10000);
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(path); }), err::FileInUse);
 
         other.close();
         QCOMPARE(errorOf([&] { DBEngine::CompactDatabase(hardLink); }), 0L);
-        QVERIFY(!QFileInfo::exists(shared));
     }
 };
 

@@ -10,6 +10,8 @@
 #include "TestSupport.h"
 #include "WindowHooks.h"
 #include "dao/DBEngine.h"
+#include "dao/FileCheck.h"
+#include "dao/SqliteConnection.h"
 #include "forms/MessageService.h"
 #include "forms/UpdateProgressWindow.h"
 #include "frmMain.h"
@@ -17,10 +19,27 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
+
+// What the progress window says, at every turn of the event loop while it is up.
+class ProgressTexts {
+public:
+    QStringList texts;
+    ProgressTexts() {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (UpdateProgressWindow* window = UpdateProgressWindow::shown()) texts << window->text();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
 
 // Counts the paint events of a window (its own, not its children's) and of the progress window.
 class PaintCounter : public QObject {
@@ -72,6 +91,22 @@ class TestShellCompaction : public QObject {
         keyInMenu(Qt::Key_Right);
         keyInMenu(Qt::Key_C); // Compact database
         QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
+    // Rows enough for the check of the file for damage to take a second or two: indexed, as a big
+    // survey's are, in an order of their own.
+    static void fill(const QString& file, int rows) {
+        dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(file);
+        db.Execute(
+            QStringLiteral("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, A TEXT, B TEXT, C TEXT)"));
+        db.Execute(QStringLiteral("CREATE INDEX idxFillA ON tblFill (A)"));
+        db.Execute(QStringLiteral("CREATE INDEX idxFillB ON tblFill (B, A)"));
+        db.Execute(QStringLiteral("CREATE INDEX idxFillC ON tblFill (C, B)"));
+        db.Execute(
+            QStringLiteral("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < ?) SELECT i, printf('%020d', i * 7919 % 100003), "
+                           "printf('%020d', i * 104729 % 100019), printf('%020d', i) FROM n"),
+            {rows});
     }
 
     static int freePages() {
@@ -158,6 +193,99 @@ private slots:
         QCOMPARE(opened, QStringLiteral("frmGearCounts2002"));
         QVERIFY(managementUnits > 0);
         QVERIFY2(prompts().isEmpty(), qPrintable(prompts().join(" | ")));
+    }
+
+    // Compact database soon after a big file was opened, while its check for damage still runs in the
+    // background. Beside a colleague's Vostra that has the file open it is refused at once, without
+    // waiting for the check or a word about it. Alone, it waits for the check, saying that it checks
+    // the file before compacting it, and then compacts.
+    void aCompactionAsksWhoHasTheFileOpenBeforeItWaitsForTheCheck() {
+        fill(path, 100000);
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(0);
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        testsupport::OtherProgramOpen other(path);
+        CRegistry().AddItemToMRU(path);
+        frmMain w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The program opens the file as at its start, and the user goes straight to the menu.
+        w.Form_Load();
+        const auto opened = g_oDatabase.connection();
+        QVERIFY(opened && opened->checkRunning());
+
+        {
+            ProgressTexts progress;
+            compactByKeys(w);
+            const QStringList shown = prompts();
+            QCOMPARE(shown.size(), 2);
+            QVERIFY2(
+                shown[1].contains("Database Compact cannot be performed while the database is being viewed."),
+                qPrintable(shown[1]));
+            QVERIFY2(opened->checkRunning(), "the refusal waited for the check");
+            QVERIFY2(progress.texts.isEmpty(), qPrintable(progress.texts.join(" | ")));
+        }
+
+        other.close();
+        ProgressTexts progress;
+        compactByKeys(w);
+        QCOMPARE(prompts(), QStringList({frmMain::compactQuestion(),
+                                         QStringLiteral("Database compact completed successfully.")}));
+        const QString checking =
+            QStringLiteral(
+                "Checking the survey database for damage before compacting it.  Please wait...\n\n") +
+            path;
+        const QString compacting = QStringLiteral("Compacting database.  Please wait...\n\n") + path;
+        QVERIFY(!progress.texts.isEmpty());
+        QCOMPARE(progress.texts.first(), checking);
+        QCOMPARE(progress.texts.last(), compacting);
+        for (qsizetype i = 0; i < progress.texts.size(); ++i) {
+            QVERIFY2(progress.texts[i] == compacting || progress.texts[i] == checking,
+                     qPrintable(progress.texts[i]));
+            if (i > 0 && progress.texts[i] == checking) QCOMPARE(progress.texts[i - 1], checking);
+        }
+        QVERIFY(!opened->checkRunning());
+        QCOMPARE(freePages(), 0);
+    }
+
+    // The program has found the file sound since it opened it; a colleague has saved into it since, and
+    // has it open. Compact database is refused without a new check of the file, and once the colleague
+    // has closed it, made without one.
+    void aCompactionOfAFileFoundSoundDoesNotCheckItAgain() {
+        {
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            db.Execute(QStringLiteral("CREATE TABLE tblColleague (Note TEXT)"));
+        }
+        CRegistry().AddItemToMRU(path);
+        frmMain w;
+        w.Form_Load();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(g_oDatabase.isOpen());
+        const int checks = dao::detail::FileCheck::begun();
+        {
+            testsupport::OtherProcessLock save(path, testsupport::OtherProcessLock::Kind::Write,
+                                               QStringLiteral("INSERT INTO tblColleague VALUES ('saved')"));
+            QVERIFY(save.commit());
+        }
+        {
+            testsupport::OtherProgramOpen other(path);
+            compactByKeys(w);
+            QCOMPARE(prompts().size(), 2);
+            QVERIFY2(prompts()[1].contains(
+                         "Database Compact cannot be performed while the database is being viewed."),
+                     qPrintable(prompts()[1]));
+        }
+        compactByKeys(w);
+        QCOMPARE(prompts(), QStringList({frmMain::compactQuestion(),
+                                         QStringLiteral("Database compact completed successfully.")}));
+        QCOMPARE(dao::detail::FileCheck::begun(), checks);
+        QCOMPARE(
+            g_oDatabase.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblColleague")).Fields(0).toInt(),
+            1);
     }
 
     // Another user's Vostra has the file open and does nothing with it: the compaction, which would

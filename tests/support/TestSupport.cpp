@@ -53,6 +53,127 @@ void runScriptOn(const QString& path, const QString& sqlScript) {
     if (rc != SQLITE_OK) throw std::runtime_error("script failed: " + text);
 }
 
+namespace {
+
+struct RowKeyTable {
+    const char* name;
+    const char* script;
+};
+
+// `x`: text of bytes that are no valid UTF-8 (ff and fe), or that hold a zero byte.
+const RowKeyTable kRowKeyTables[] = {
+    {"tblKeyPlain", "CREATE TABLE tblKeyPlain (Code TEXT PRIMARY KEY, Note TEXT);"
+                    "INSERT INTO tblKeyPlain VALUES ('a', 'one'), (NULL, 'two'), (NULL, 'three'), "
+                    "(CAST(x'ff61' AS TEXT), 'four'), (CAST(x'fe61' AS TEXT), 'five');"},
+    {"tblKeyAliased",
+     "CREATE TABLE tblKeyAliased (Id INTEGER PRIMARY KEY, Note TEXT);"
+     "INSERT INTO tblKeyAliased VALUES (-7, 'one'), (3, 'two'), (9223372036854775807, 'three');"},
+    // Every name of the rowid taken: an INTEGER PRIMARY KEY is still the rowid.
+    {"tblKeyTakenAliased",
+     "CREATE TABLE tblKeyTakenAliased (rowid TEXT, oid TEXT, _rowid_ TEXT, Id INTEGER PRIMARY KEY, Note "
+     "TEXT);"
+     "INSERT INTO tblKeyTakenAliased VALUES ('x', 'y', NULL, 5, 'one'), ('x', 'y', NULL, -2, 'two'), "
+     "(NULL, NULL, NULL, NULL, 'three');"},
+    // Any other primary key of a table with rowids may hold Nulls: 30 of 300 rows here, and two
+    // rows alike in every cell.
+    {"tblKeyTakenNulls",
+     "CREATE TABLE tblKeyTakenNulls (rowid TEXT, oid TEXT, _rowid_ TEXT, Code TEXT PRIMARY KEY, Note TEXT);"
+     "INSERT INTO tblKeyTakenNulls WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+     "WHERE i < 300) SELECT 'r' || i, 'o' || (i % 7), NULL, CASE WHEN i % 10 = 0 THEN NULL ELSE 'c' || i "
+     "END, 'note ' || i FROM n;"
+     "INSERT INTO tblKeyTakenNulls VALUES ('twin', 'twin', NULL, NULL, 'twin'), "
+     "('twin', 'twin', NULL, NULL, 'twin'), ('r301', NULL, NULL, NULL, CAST(x'ff61' AS TEXT)), "
+     "('r302', NULL, NULL, NULL, CAST(x'fe61' AS TEXT));"},
+    // A composite key holding Nulls, its text folded: 'a' and 'A' are one key to it.
+    {"tblKeyTakenPairs",
+     "CREATE TABLE tblKeyTakenPairs (rowid TEXT, oid TEXT, _rowid_ TEXT, Grp TEXT COLLATE NOCASE, N, "
+     "Note TEXT, PRIMARY KEY (Grp, N DESC));"
+     "INSERT INTO tblKeyTakenPairs VALUES (NULL, NULL, NULL, 'a', NULL, 'one'), "
+     "(NULL, NULL, NULL, 'A', NULL, 'two'), (NULL, NULL, NULL, NULL, 1, 'three'), "
+     "(NULL, NULL, NULL, NULL, 1, 'four'), (NULL, NULL, NULL, NULL, 1.0, 'five'), "
+     "(NULL, NULL, NULL, NULL, '1', 'six'), (NULL, NULL, NULL, 'a', 1, 'seven'), "
+     "(NULL, NULL, NULL, 'b', 2, 'eight'), (NULL, NULL, NULL, NULL, NULL, 'nine');"},
+    {"tblKeyTakenMixed",
+     "CREATE TABLE tblKeyTakenMixed (rowid TEXT, oid TEXT, _rowid_ TEXT, K PRIMARY KEY, Note TEXT);"
+     "INSERT INTO tblKeyTakenMixed VALUES (NULL, NULL, NULL, 1, 'one'), (NULL, NULL, NULL, 1.5, 'two'), "
+     "(NULL, NULL, NULL, '1', 'three'), (NULL, NULL, NULL, x'31', 'four'), (NULL, NULL, NULL, '', 'five'), "
+     "(NULL, NULL, NULL, x'', 'six'), (NULL, NULL, NULL, NULL, 'seven'), (NULL, NULL, NULL, NULL, 'eight'), "
+     "(NULL, NULL, NULL, CAST(x'ff' AS TEXT), 'nine'), (NULL, NULL, NULL, x'ff', 'ten'), "
+     "(NULL, NULL, NULL, CAST(x'610062' AS TEXT), 'eleven'), (NULL, NULL, NULL, CAST(x'6100' AS TEXT), "
+     "'twelve');"},
+    // Descending, an INTEGER PRIMARY KEY is no rowid.
+    {"tblKeyTakenDesc",
+     "CREATE TABLE tblKeyTakenDesc (rowid TEXT, oid TEXT, _rowid_ TEXT, Id INTEGER PRIMARY KEY DESC, "
+     "Note TEXT);"
+     "INSERT INTO tblKeyTakenDesc VALUES (NULL, NULL, NULL, 3, 'one'), (NULL, NULL, NULL, 1, 'two'), "
+     "(NULL, NULL, NULL, NULL, 'three'), (NULL, NULL, NULL, NULL, 'four'), (NULL, NULL, NULL, 2, 'five');"},
+    // No primary key at all (an output table with an index of its own is listed).
+    {"tblOUTPUT_KeyTakenNone",
+     "CREATE TABLE tblOUTPUT_KeyTakenNone (rowid TEXT, oid TEXT, _rowid_ TEXT, Note TEXT);"
+     "CREATE INDEX idxKeyTakenNone ON tblOUTPUT_KeyTakenNone (Note);"
+     "INSERT INTO tblOUTPUT_KeyTakenNone VALUES ('x', NULL, NULL, 'one'), ('x', NULL, NULL, 'one'), "
+     "(NULL, NULL, NULL, 'two'), ('y', 'z', CAST(x'ff61' AS TEXT), 'three');"},
+    {"tblKeyTakenText",
+     "CREATE TABLE tblKeyTakenText (rowid TEXT, oid TEXT, _rowid_ TEXT, Code TEXT NOT NULL PRIMARY KEY, "
+     "Note TEXT);"
+     "INSERT INTO tblKeyTakenText VALUES (NULL, NULL, NULL, 'a', 'one'), "
+     "(NULL, NULL, NULL, CAST(x'ff61' AS TEXT), 'two'), (NULL, NULL, NULL, CAST(x'fe61' AS TEXT), 'three'), "
+     "(NULL, NULL, NULL, CAST(x'610062' AS TEXT), 'four'), (NULL, NULL, NULL, '', 'five');"},
+    // Tables without rowids.
+    {"tblKeyText", "CREATE TABLE tblKeyText (Code TEXT PRIMARY KEY, Note TEXT) WITHOUT ROWID;"
+                   "INSERT INTO tblKeyText VALUES ('a', 'one'), (CAST(x'ff61' AS TEXT), 'two'), "
+                   "(CAST(x'fe61' AS TEXT), 'three'), (CAST(x'610062' AS TEXT), 'four'), "
+                   "(CAST(x'6100' AS TEXT), 'five'), ('', 'six');"},
+    {"tblKeyMixed",
+     "CREATE TABLE tblKeyMixed (K PRIMARY KEY, Note TEXT) WITHOUT ROWID;"
+     "INSERT INTO tblKeyMixed VALUES (1, 'one'), (2.5, 'two'), (3.0, 'three'), ('1', 'four'), "
+     "('3.0', 'five'), (x'31', 'six'), (x'', 'seven'), ('', 'eight'), (CAST(x'ff' AS TEXT), 'nine'), "
+     "(x'ff', 'ten'), (-9223372036854775808, 'eleven'), (9223372036854775807, 'twelve'), (1e308, "
+     "'thirteen');"},
+    {"tblKeyNumbers",
+     "CREATE TABLE tblKeyNumbers (I INTEGER, R REAL, Note TEXT, PRIMARY KEY (I, R)) WITHOUT ROWID;"
+     "INSERT INTO tblKeyNumbers VALUES (1, 0.1, 'one'), (1, 0.30000000000000004, 'two'), (1, 0.3, 'three'), "
+     "(2, 1e-300, 'four'), (-5, -0.5, 'five'), (2, 2, 'six');"},
+    {"tblKeyBlobs", "CREATE TABLE tblKeyBlobs (B BLOB PRIMARY KEY, Note TEXT) WITHOUT ROWID;"
+                    "INSERT INTO tblKeyBlobs VALUES (x'', 'one'), (x'00', 'two'), (x'0000', 'three'), "
+                    "(x'ff', 'four'), (x'61', 'five');"},
+    {"tblKeyFolded", "CREATE TABLE tblKeyFolded (Name TEXT, N INTEGER, Note TEXT, "
+                     "PRIMARY KEY (Name COLLATE NOCASE DESC, N)) WITHOUT ROWID;"
+                     "INSERT INTO tblKeyFolded VALUES ('Ab', 1, 'one'), ('aB', 2, 'two'), (CAST(x'41ff' AS "
+                     "TEXT), 1, 'three'), "
+                     "(CAST(x'41fe' AS TEXT), 1, 'four'), ('b', 1, 'five');"},
+};
+
+} // namespace
+
+QString rowKeyTablesScript() {
+    QString script;
+    for (const RowKeyTable& t : kRowKeyTables)
+        script += QString::fromLatin1(t.script);
+    return script;
+}
+
+QStringList rowKeyTables() {
+    QStringList names;
+    for (const RowKeyTable& t : kRowKeyTables)
+        names << QString::fromLatin1(t.name);
+    return names;
+}
+
+QStringList storedRows(const dao::Database& db, const QString& table,
+                       const std::function<QString(const QVariant&)>& text) {
+    QStringList rows;
+    db.ForEachRow(QStringLiteral("SELECT * FROM \"%1\"").arg(table), {}, [&](const dao::RowReader& r) {
+        QStringList cells;
+        for (int c = 0; c < r.columnCount(); ++c)
+            cells << text(r.value(c));
+        rows << cells.join(QLatin1Char('|'));
+        return true;
+    });
+    rows.sort();
+    return rows;
+}
+
 QString finishedOutputScript(int replicates) {
     return QStringLiteral(
                "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < %1), "

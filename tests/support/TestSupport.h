@@ -48,6 +48,20 @@ QString finishedOutputScript(int replicates);
 QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
                                    const QVariantList& parameters);
 
+// A script making tables of every shape of key by which a listing may find a table's rows again,
+// as a user can make them in a survey file: tables with rowids (the rowid named, aliased, or its
+// every name taken by a column, with a primary key that holds Nulls and rows alike in it, or with
+// none), tables without rowids (keys of text that is no valid UTF-8 or holds a zero byte, of blobs,
+// numbers and types mixed in one column, composite, descending and case-folded keys). Each row is
+// told from the others by its cells as they are shown, but for two rows alike in every cell.
+QString rowKeyTablesScript();
+QStringList rowKeyTables();
+
+// Every row of a table as SQLite itself lists it, each row's cells as `text` shows them, joined;
+// sorted.
+QStringList storedRows(const dao::Database& db, const QString& table,
+                       const std::function<QString(const QVariant&)>& text);
+
 // The number of the AppError that f raises, or 0 when it raises none.
 long errorOf(const std::function<void()>& f);
 

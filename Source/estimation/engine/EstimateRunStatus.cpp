@@ -27,30 +27,42 @@ namespace EstimateRunStatus {
 namespace {
 
 using dao::mark::Access;
+using dao::mark::FileLocks;
 using dao::mark::LockFile;
 using dao::mark::SurveyFile;
 
+// The estimate's byte in the lock file beside the survey file (where earlier versions look too).
 off_t byteOf(qint32 estimateId) {
     return static_cast<off_t>(static_cast<quint32>(estimateId));
 }
+// And in the survey file itself.
+off_t byteInFileOf(qint32 estimateId) {
+    return dao::mark::kRunBytes + byteOf(estimateId);
+}
 
-// The estimate's lock taken in one lock file, or why not.
+QString heldElsewhereText(const QString& where) {
+    return QStringLiteral("another user or program holds the mark in %1").arg(where);
+}
+
+QString surveyFileNamed(const SurveyFile& survey) {
+    return QStringLiteral("the survey file '%1'").arg(survey.file);
+}
+
+// The estimate's lock taken in the lock file beside the survey file, or why not.
 struct Taken {
     int fd = -1;
-    bool elsewhere = false;  // another run (or removal) of the estimate holds it
-    bool passedOver = false; // something at the shared name that does not count: the beside one decides
+    bool elsewhere = false; // another run (or removal) of the estimate holds it
     QString why;
 };
 
-Taken take(const QString& lockFile, bool shared, const SurveyFile& survey, qint32 estimateId) {
+Taken take(const QString& lockFile, const SurveyFile& survey, qint32 estimateId) {
     Taken t;
     if (!survey.known) {
         t.why = survey.why;
         return t;
     }
-    const LockFile f = dao::mark::open(lockFile, shared, survey, Access::Mark);
+    const LockFile f = dao::mark::open(lockFile, survey, Access::Mark);
     if (f.fd < 0) {
-        t.passedOver = f.foreign;
         t.why = f.why;
         return t;
     }
@@ -59,35 +71,55 @@ Taken take(const QString& lockFile, bool shared, const SurveyFile& survey, qint3
         return t;
     }
     const int error = errno;
-    ::close(f.fd);
-    if (error == EAGAIN || error == EACCES) {
-        t.elsewhere = true;
-        t.why = QStringLiteral("another user or program holds the mark in the lock file '%1'").arg(lockFile);
+    dao::mark::close(f.fd);
+    t.elsewhere = error == EAGAIN || error == EACCES;
+    t.why = t.elsewhere ? heldElsewhereText(QStringLiteral("the lock file '%1'").arg(lockFile))
+                        : dao::mark::failureText(lockFile, error, "locked");
+    return t;
+}
+
+// The estimate's lock taken in the survey file itself, or why not. Where the system allows the
+// program no descriptor of it apart from SQLite's (passedOver), the lock file beside decides alone.
+struct TakenInFile {
+    FileLocks locks;
+    bool elsewhere = false;
+    bool passedOver = false;
+    QString why;
+};
+
+TakenInFile takeInFile(const SurveyFile& survey, qint32 estimateId) {
+    TakenInFile t;
+    FileLocks f = FileLocks::open(survey, Access::Mark);
+    if (!f.isOpen()) {
+        t.passedOver = f.unavailable();
+        t.why = f.why();
         return t;
     }
-    t.passedOver = shared;
-    t.why = dao::mark::failureText(lockFile, error, "locked");
+    if (f.lock(byteInFileOf(estimateId), 1, F_WRLCK)) {
+        t.locks = std::move(f);
+        return t;
+    }
+    const int error = errno;
+    t.elsewhere = error == EAGAIN || error == EACCES;
+    t.why = t.elsewhere ? heldElsewhereText(surveyFileNamed(survey))
+                        : QStringLiteral("%1 cannot be locked: %2")
+                              .arg(surveyFileNamed(survey), QString::fromLocal8Bit(std::strerror(error)));
     return t;
 }
 
 // Lets go of the estimate's lock, and of the lock file.
-void letGo(int fd, const QString& lockFile, bool shared, qint32 estimateId) {
+void letGo(int fd, qint32 estimateId) {
     if (fd < 0) return;
     dao::mark::lockRange(fd, byteOf(estimateId), 1, F_UNLCK);
-    dao::mark::close(fd, lockFile, shared);
+    dao::mark::close(fd);
 }
 
-MarkTest testFile(const QString& lockFile, bool shared, const SurveyFile& survey, qint32 estimateId) {
+MarkTest testBeside(const QString& lockFile, const SurveyFile& survey, qint32 estimateId) {
     MarkTest test;
-    // Where the shared lock file is not known (yet) or does not count, the one beside decides alone.
-    if (lockFile.isEmpty()) {
-        test.noLockFile = true;
-        return test;
-    }
     // Testing needs only to read the lock file, which every user of the survey file should be able to.
-    const LockFile f = dao::mark::open(lockFile, shared, survey, Access::Test);
+    const LockFile f = dao::mark::open(lockFile, survey, Access::Test);
     if (f.fd < 0) {
-        if (f.error == ENOENT || f.foreign) {
+        if (f.error == ENOENT) {
             test.noLockFile = true;
             return test;
         }
@@ -97,25 +129,36 @@ MarkTest testFile(const QString& lockFile, bool shared, const SurveyFile& survey
     }
     bool held = false;
     if (!dao::mark::testRange(f.fd, byteOf(estimateId), 1, F_WRLCK, held)) {
-        if (!shared) {
-            test.mark = MarkTest::Mark::Untestable;
-            test.why = dao::mark::failureText(lockFile, errno, "tested");
-        }
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = dao::mark::failureText(lockFile, errno, "tested");
     } else if (held) {
         test.mark = MarkTest::Mark::Held;
     }
-    dao::mark::close(f.fd, lockFile, shared);
+    dao::mark::close(f.fd);
     return test;
 }
 
-// Whether any estimate's byte is held in the lock file (and nothing past them: the shared lock file's
-// guard, the marks of the programs that have the file open).
-bool anyHeld(const LockFile& f, const QString& lockFile, bool shared) {
-    if (f.fd < 0) return false;
+MarkTest testInFile(const SurveyFile& survey, qint32 estimateId) {
+    MarkTest test;
+    const FileLocks f = FileLocks::open(survey, Access::Test);
+    if (!f.isOpen()) {
+        if (f.unavailable()) {
+            test.noLockFile = true;
+            return test;
+        }
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = f.why();
+        return test;
+    }
     bool held = false;
-    const bool tested = dao::mark::testRange(f.fd, 0, off_t(1) << 32, F_WRLCK, held);
-    dao::mark::close(f.fd, lockFile, shared);
-    return tested && held;
+    if (!f.test(byteInFileOf(estimateId), 1, F_WRLCK, held)) {
+        test.mark = MarkTest::Mark::Untestable;
+        test.why = QStringLiteral("%1 cannot be tested: %2")
+                       .arg(surveyFileNamed(survey), QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (held) {
+        test.mark = MarkTest::Mark::Held;
+    }
+    return test;
 }
 
 } // namespace
@@ -138,30 +181,35 @@ QString lockFilePath(const QString& databasePath) {
     return dao::mark::besidePath(databasePath);
 }
 
-QString sharedLockFilePath(const QString& databasePath) {
-    return dao::mark::placesOf(databasePath).shared;
-}
-
 MarkTest testMark(const QString& databasePath, qint32 estimateId) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
     if (!places.survey.known) return MarkTest{MarkTest::Mark::Untestable, false, places.survey.why};
-    const MarkTest beside = testFile(places.beside, false, places.survey, estimateId);
+    const MarkTest beside = testBeside(places.beside, places.survey, estimateId);
     if (beside.mark == MarkTest::Mark::Held) return beside;
-    const MarkTest shared = testFile(places.shared, true, places.survey, estimateId);
-    if (shared.mark == MarkTest::Mark::Held) return shared;
+    const MarkTest inFile = testInFile(places.survey, estimateId);
+    if (inFile.mark == MarkTest::Mark::Held) return inFile;
     if (beside.mark == MarkTest::Mark::Untestable) return beside;
+    if (inFile.mark == MarkTest::Mark::Untestable) return inFile;
+    // No lock file beside the survey file, and no mark in it to be sure by: a run's lock file that
+    // another removed is made again within moments.
     MarkTest free;
-    free.noLockFile = beside.noLockFile && shared.noLockFile;
+    free.noLockFile = beside.noLockFile && inFile.noLockFile;
     return free;
 }
 
 bool anyRunInProgress(const QString& databasePath) {
     // Earlier versions mark their runs in the lock file beside the survey file only.
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
-    if (anyHeld(dao::mark::open(places.beside, false, places.survey, Access::Test), places.beside, false))
-        return true;
-    return places.survey.known && !places.shared.isEmpty() &&
-           anyHeld(dao::mark::open(places.shared, true, places.survey, Access::Test), places.shared, true);
+    if (!places.survey.known) return false;
+    bool held = false;
+    const LockFile beside = dao::mark::open(places.beside, places.survey, Access::Test);
+    if (beside.fd >= 0) {
+        const bool tested = dao::mark::testRange(beside.fd, 0, off_t(1) << 32, F_WRLCK, held);
+        dao::mark::close(beside.fd);
+        if (tested && held) return true;
+    }
+    const FileLocks inFile = FileLocks::open(places.survey, Access::Test);
+    return inFile.isOpen() && inFile.test(dao::mark::kRunBytes, off_t(1) << 32, F_WRLCK, held) && held;
 }
 
 LastRun lastRun(const dao::Database& db, qint32 estimateId) {
@@ -564,25 +612,21 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
 RunMark::RunMark(const QString& databasePath, qint32 estimateId)
     : m_databasePath(databasePath), m_estimateId(estimateId) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
-    m_files[0] = File{places.beside, false, -1};
-    m_files[1] = File{places.shared, true, -1};
-    for (File& file : m_files) {
-        if (file.path.isEmpty()) continue;
-        const Taken t = take(file.path, file.shared, places.survey, estimateId);
-        if (t.fd >= 0) {
-            file.fd = t.fd;
-            continue;
-        }
-        // Something at the shared name that does not count holds nothing up: the beside one decides.
-        if (t.passedOver) continue;
-        m_heldElsewhere = t.elsewhere;
-        m_why = t.why;
-        for (File& taken : m_files) {
-            letGo(taken.fd, taken.path, taken.shared, estimateId);
-            taken.fd = -1;
-        }
+    const Taken beside = take(places.beside, places.survey, estimateId);
+    if (beside.fd < 0) {
+        m_heldElsewhere = beside.elsewhere;
+        m_why = beside.why;
         return;
     }
+    TakenInFile inFile = takeInFile(places.survey, estimateId);
+    if (!inFile.locks.isOpen() && !inFile.passedOver) {
+        letGo(beside.fd, estimateId);
+        m_heldElsewhere = inFile.elsewhere;
+        m_why = inFile.why;
+        return;
+    }
+    m_beside = File{places.beside, beside.fd};
+    m_inFile = std::move(inFile.locks);
     m_held = true;
     m_watcher = std::thread([this] { watch(); });
 }
@@ -596,8 +640,7 @@ RunMark::~RunMark() {
         m_wake.notify_all();
         m_watcher.join();
     }
-    for (const File& file : m_files)
-        letGo(file.fd, file.path, file.shared, m_estimateId);
+    letGo(m_beside.fd, m_estimateId);
 }
 
 QString RunMark::why() const {
@@ -606,27 +649,22 @@ QString RunMark::why() const {
 }
 
 void RunMark::watch() {
+    // The mark in the survey file cannot be taken away; the lock file beside it can.
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_lost.load()) {
         m_wake.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return m_stop; });
-        if (m_stop) continue;
-        for (File& file : m_files) {
-            if (file.fd < 0 || dao::mark::stillAt(file.fd, file.path)) continue;
-            // Removed or replaced by another: whoever tests the file at the name must find this run's
-            // mark there. What another holds there already is no longer this run's to take.
-            const Taken t =
-                take(file.path, file.shared, dao::mark::surveyFileOf(m_databasePath), m_estimateId);
-            if (t.fd >= 0 || (t.passedOver && !t.elsewhere)) {
-                // A shared lock file that no longer counts is passed over, as at the start.
-                ::close(file.fd);
-                file.fd = t.fd;
-                continue;
-            }
-            m_why = QStringLiteral("the lock file was removed or replaced while the run went on, and %1")
-                        .arg(t.why);
-            m_lost.store(true, std::memory_order_release);
-            break;
+        if (m_stop || dao::mark::stillAt(m_beside.fd, m_beside.path)) continue;
+        // Removed or replaced by another: whoever tests the file at the name must find this run's mark
+        // there. What another holds there already is no longer this run's to take.
+        const Taken t = take(m_beside.path, dao::mark::surveyFileOf(m_databasePath), m_estimateId);
+        if (t.fd >= 0) {
+            dao::mark::close(m_beside.fd);
+            m_beside.fd = t.fd;
+            continue;
         }
+        m_why =
+            QStringLiteral("the lock file was removed or replaced while the run went on, and %1").arg(t.why);
+        m_lost.store(true, std::memory_order_release);
     }
 }
 

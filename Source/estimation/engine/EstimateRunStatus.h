@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dao/Database.h"
+#include "dao/FileLocks.h"
 #include "dao/Workspace.h"
 
 #include <QString>
@@ -19,17 +20,14 @@
 // (killed, power cut, full disk, a lock, a halt) leaves Finished 0, so its output is never taken for
 // a finished estimate.
 //
-// A run in progress holds an advisory lock for its estimate (the byte at the estimate's identifier) in
-// the survey file's two lock files (dao/MarkFile.h): one beside the survey file, which every program
-// that reaches the file by the same name finds (from another machine too, on a shared folder), and one
-// in the machine's shared folder, named after the random identifier kept inside the survey file, which
-// every name of the file on this machine finds (a hard link in another folder, a bind mount) and no
-// other account can make first. The kernel releases the locks when the process ends however it ends,
-// so an unfinished row whose locks nobody holds belongs to an abandoned run, and one with a lock held
-// belongs to a run in progress in another process. Where the lock beside the survey file cannot be
-// tested, nothing is taken for abandoned; whatever is in the way at the shared name (a file made by an
-// account that may not write the survey file, a link, a leftover of a killed run that cannot be opened)
-// is passed over, and the lock beside the survey file decides alone.
+// A run in progress holds an advisory lock for its estimate in both places of the survey file's marks
+// (dao/MarkFile.h): the lock file beside the survey file, at the byte of the estimate's identifier,
+// which every program that reaches the file by the same name finds (from another machine too, on a
+// shared folder), and the survey file itself, which every name of the file on this machine finds (a
+// hard link in another folder, a bind mount) and nobody who may not read it can touch. The kernel
+// releases the locks when the process ends however it ends, so an unfinished row whose locks nobody
+// holds belongs to an abandoned run, and one with a lock held belongs to a run in progress in another
+// process. Where a lock cannot be tested, nothing is taken for abandoned.
 namespace EstimateRunStatus {
 
 struct Status {
@@ -55,8 +53,10 @@ std::optional<Status> read(const dao::Database& db, qint32 estimateId);
 struct MarkTest {
     enum class Mark { Free, Held, Untestable };
     Mark mark = Mark::Free;
-    bool noLockFile = false; // Free because there is no lock file at all (yet, or any more)
-    QString why;             // Untestable: what keeps the mark from being tested
+    // Free with nothing to be sure by: no lock file beside the survey file (yet, or any more), and no
+    // mark in the survey file that could be tested (the system allows none).
+    bool noLockFile = false;
+    QString why; // Untestable: what keeps the mark from being tested
 };
 MarkTest testMark(const QString& databasePath, qint32 estimateId);
 
@@ -153,13 +153,11 @@ private:
 };
 
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life:
-// the estimate's lock in both lock files. A lock file is made when missing, with the survey file's group
-// and permissions, so that every user who may write the survey file may mark runs of it. A link found
-// at the lock file's name beside the survey file is never followed, and the mark is then not held;
-// what does not count at the shared name is passed over, the lock beside the survey file then marking
-// the run alone. The shared lock file is known while this process has the survey file open through the
-// database layer. While the mark is held, a lock file removed or replaced by another is marked anew at
-// once.
+// the estimate's lock in the lock file beside the survey file and in the survey file itself. The lock
+// file is made when missing, with the survey file's group and permissions, so that every user who may
+// write the survey file may mark runs of it; one that was there already is used as it is. A link found
+// at the lock file's name is never followed, and the mark is then not held. While the mark is held, a
+// lock file removed or replaced by another is marked anew at once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);
@@ -184,16 +182,16 @@ public:
 private:
     void watch();
 
-    // One of the lock files and the descriptor on which the estimate's lock is held.
+    // The lock file and the descriptor on which the estimate's lock is held.
     struct File {
         QString path;
-        bool shared = false;
         int fd = -1;
     };
 
     const QString m_databasePath;
     const qint32 m_estimateId;
-    File m_files[2];
+    File m_beside;
+    dao::mark::FileLocks m_inFile;
     bool m_held = false;
     bool m_heldElsewhere = false;
     mutable std::mutex m_mutex;
@@ -208,8 +206,5 @@ private:
 // path to one survey file through its folder finds the same lock file. Earlier versions of the program
 // mark their runs there only.
 QString lockFilePath(const QString& databasePath);
-// The lock file of a survey file in the machine's shared folder; empty unless this process has the file
-// open and the file carries its identifier.
-QString sharedLockFilePath(const QString& databasePath);
 
 } // namespace EstimateRunStatus

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace dao::detail {
@@ -43,6 +45,8 @@ CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 pati
             if (pieces->m_uncut || !pieces->m_open) return 0;
             // A writer ends the piece once the statement under way is done (goOn tells).
             if (pieces->m_end == End::Running && pieces->writerWaits()) pieces->m_end = End::Writer;
+            // A stretch is given up for a writer by its watch (stretch()), not for its time.
+            if (pieces->m_stretch) return 0;
             if (pieces->m_piece.elapsed() <= kLongestMs) return 0;
             pieces->m_end = End::TimeUp;
             return 1;
@@ -151,6 +155,8 @@ int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
     m_schemaVersion = schema;
     m_open = true;
     m_lastReserved = reserved(m_file);
+    m_writerAtBegin = m_lastReserved;
+    m_writerSeenMs = -1;
     m_lastLockLook = 0;
     m_piece.start();
     return SQLITE_OK;
@@ -160,6 +166,12 @@ void CheckPieces::end() {
     if (!m_open) return;
     m_open = false;
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    const qint64 took = m_piece.elapsed();
+    m_longestPieceMs = std::max(m_longestPieceMs, took);
+    if (m_writerAtBegin)
+        m_longestWaitMs = std::max(m_longestWaitMs, took);
+    else if (m_writerSeenMs >= 0)
+        m_longestWaitMs = std::max(m_longestWaitMs, took - m_writerSeenMs);
 }
 
 bool CheckPieces::leaveLog() {
@@ -184,8 +196,44 @@ bool CheckPieces::writerCame() {
 }
 
 bool CheckPieces::writerWaits() {
-    if (!m_writerCame && writerCame()) m_writerCame = true;
+    if (!m_writerCame && writerCame()) {
+        m_writerCame = true;
+        m_writerSeenMs = m_piece.elapsed();
+    }
     return m_writerCame && m_piece.elapsed() >= m_holdMs;
+}
+
+int CheckPieces::stretch(const std::function<int()>& statement) {
+    std::atomic<bool> done{false};
+    std::atomic<bool> interrupted{false};
+    std::atomic<qint64> seen{-1};
+    m_stretch = true;
+    // SQLite's own check of a table walks the table's pages without calling the progress handler,
+    // but stops at an interrupt: a thread of its own looks for writers meanwhile. A writer that held
+    // the file as the stretch began is taken for one that came then.
+    std::thread watch([&] {
+        while (!done.load()) {
+            if (reserved(m_file)) {
+                if (seen.load() < 0) seen = m_piece.elapsed();
+                if (m_piece.elapsed() - seen.load() >= m_holdMs) {
+                    interrupted = true;
+                    sqlite3_interrupt(m_db);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const int rc = statement();
+    done = true;
+    watch.join();
+    m_stretch = false;
+    if (seen.load() >= 0 && m_writerSeenMs < 0) {
+        m_writerCame = true;
+        m_writerSeenMs = seen.load();
+    }
+    if (interrupted.load() && m_end == End::Running) m_end = End::Writer;
+    return rc;
 }
 
 bool CheckPieces::goOn() {

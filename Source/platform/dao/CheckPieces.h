@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_file;
@@ -45,6 +46,12 @@ public:
     void end();
     const QString& error() const { return m_error; }
 
+    // The longest read transaction of any piece so far, and the longest that a writer (of any
+    // program) can have waited for one to end: from when the piece saw it begin, or the whole piece
+    // when it held the file already as the piece began.
+    qint64 longestPieceMs() const { return m_longestPieceMs; }
+    qint64 longestWaitMs() const { return m_longestWaitMs; }
+
     // Whether a piece that failed with `rc` (and has ended) is to be made again: for another
     // program's lock, after a moment, as long as the patience allows from the first lock of the
     // pieces that met one in a row.
@@ -64,8 +71,13 @@ public:
     bool goOn();
     // Why the last piece ended early.
     End ended() const { return m_end; }
-    // A piece that cannot be cut and has been cut too often runs once without stepping aside.
+    // A piece that cannot be cut (reading the file's layout, small and bounded by it).
     void setUncut(bool on) { m_uncut = on; }
+    // Runs a statement that cannot be cut and may take long (SQLite's own check of a table whose
+    // rows the check cannot read in pieces) in the piece begun, as one stretch: while nobody waits
+    // for the file it runs on, and once a writer has waited the piece's hold (begin's holdMs) it is
+    // given up (ended() says Writer), to be made again later. Answers the statement's code.
+    int stretch(const std::function<int()>& statement);
 
     // What the last begin() found: others committed, or changed the file's layout, since the
     // piece before.
@@ -98,6 +110,11 @@ private:
     bool m_lastReserved = false;
     bool m_writerOutwaited = false; // a writer held the file longer than the check waits
     bool m_uncut = false;
+    bool m_stretch = false;
+    qint64 m_writerSeenMs = -1;   // when, into the piece, a writer was seen to begin
+    bool m_writerAtBegin = false; // a writer held the file as the piece began
+    qint64 m_longestPieceMs = 0;
+    qint64 m_longestWaitMs = 0;
     qint64 m_limitMs = kPieceMs;
     qint64 m_holdMs = 0;
     bool m_writerCame = false; // a writer began during the piece

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -139,20 +140,34 @@ void DBEngine::CompactDatabase(const QString& source, const QString& target) {
 void DBEngine::CompactDatabase(const QString& path) {
     const QString where = QStringLiteral("DBEngine.CompactDatabase");
     CompactionNotice notice(path);
+    // A file the program has open and has found sound takes no new check here, however often others
+    // have saved into it since; the check of one it has only just opened goes on.
     SqliteConnection conn(path, false, g_lockTimeout);
-    conn.awaitCheckTold();
-    conn.awaitCheck(where);
     // Nobody can use the file while it is compacted: a colleague's program that has it open, idle
-    // or not, would find it held for the whole of it.
-    const detail::OpenMark::Alone alone(conn.openMark());
-    if (!alone.taken()) {
-        if (alone.othersHaveItOpen())
+    // or not, would find it held for the whole of it. That is asked first: it takes a moment, where
+    // the wait for the check of a big file takes minutes.
+    std::optional<detail::OpenMark::Alone> alone;
+    const auto takeAlone = [&] {
+        alone.emplace(conn.openMark());
+        if (alone->taken()) return;
+        if (alone->othersHaveItOpen())
             throw AppError(
                 err::FileInUse, where,
                 QStringLiteral("Another user or program has the survey database '%1' open.").arg(path));
         throw AppError(
             err::Engine, where,
-            QStringLiteral("The survey database '%1' cannot be compacted now: %2.").arg(path, alone.why()));
+            QStringLiteral("The survey database '%1' cannot be compacted now: %2.").arg(path, alone->why()));
+    };
+    takeAlone();
+    if (conn.checkRunning()) {
+        // Colleagues may open the file while the check goes on: it is theirs until the compaction
+        // begins, and asked again then.
+        alone.reset();
+        conn.awaitCheckTold(UpdateProgress::Work::CheckBeforeCompact);
+        conn.awaitCheck(where);
+        takeAlone();
+    } else {
+        conn.awaitCheck(where);
     }
     // SQLite says nothing while it copies the compacted pages back into the file, seconds on a big
     // file: the compaction runs on a thread of its own, which has the connection to itself until it

@@ -28,7 +28,10 @@ public:
     // use the file meanwhile, it is refused (err::FileInUse) while another Vostra or Tabulo has the
     // file open, idle or not (the mark of every open, OpenMark), and changes nothing; another program
     // that holds the file past the lock timeout (one that is not ours, inside a transaction) makes it
-    // fail with a lock error. The program is told that it is at work meanwhile (setUpdateNotice), so
+    // fail with a lock error. Whether another has the file open is asked before anything that takes
+    // long, so that such a refusal comes at once. A file this program has open and has found sound
+    // meanwhile is not checked for damage again; one whose check still runs is waited for, told as
+    // the compaction's wait. The program is told that it is at work meanwhile (setUpdateNotice), so
     // that its windows go on painting.
     static void CompactDatabase(const QString& path);
 
@@ -56,8 +59,8 @@ public:
     // painting. Nothing is told unless a program sets a notice.
     struct UpdateProgress {
         // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
-        // waits for it (both with the check's progress).
-        enum class Work { Update, Check, CheckBeforeUpdate, Compact };
+        // waits for it; CheckBeforeCompact: a compaction waits for it (each with the check's progress).
+        enum class Work { Update, Check, CheckBeforeUpdate, CheckBeforeCompact, Compact };
         QString path;
         int percent = 0;
         bool done = false;

@@ -136,6 +136,10 @@ QVariant RowReader::value(int column) const {
     return detail::columnValue(m_st, column, column < m_declTypes.size() ? m_declTypes[column] : QString());
 }
 QVariant RowReader::storedValue(int column) const {
+    if (sqlite3_column_type(m_st, column) == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_st, column));
+        return QVariant::fromValue(detail::StoredText{QByteArray(p, sqlite3_column_bytes(m_st, column))});
+    }
     return detail::columnValue(m_st, column, QString());
 }
 

@@ -27,7 +27,9 @@ public:
     qint64 integer(int column) const;
     // The value as a recordset field gives it (dates of DATETIME columns as dates, Null invalid).
     QVariant value(int column) const;
-    // The value as it is stored (a date as its text), to be bound again and found equal.
+    // The value exactly as it is stored, to be bound again and find that value alone: of the same
+    // storage class, a date as its text, text as its bytes whether they are valid UTF-8 or not
+    // (such text is a value to bind, not to show).
     QVariant storedValue(int column) const;
 
 private:

@@ -2,8 +2,10 @@
 
 #include "CheckPieces.h"
 #include "DaoErrors.h"
+#include "EntryCheck.h"
 #include "PageWalk.h"
 #include "RowCheck.h"
+#include "TableShape.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,13 +28,18 @@ std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
 // SQLite checks this much in some twenty milliseconds.
 std::atomic<qint64> g_wholeTableLimit{2LL * 1024 * 1024};
 
-// A piece that cannot be cut (a small table's own check) and was interrupted this often runs once
-// without stepping aside.
-constexpr int kInterruptionsOfAPiece = 20;
+// SQLite's own check of a table whose rows the check cannot read in pieces is given up for a
+// writer and made again this often, a while later each time, before the table is left out of the
+// check (see checkPieces).
+constexpr int kStretches = 20;
+constexpr int kStretchPauseMs = 100;
 // Counts of a table and its indexes that another program's save cut (after they had held it back a
-// moment) this often are made once without stepping aside: they take longer than the time between
-// its saves, and would be cut again every time.
+// moment) this often take longer than the time between its saves, and would be cut again every
+// time: the table is counted with one index at a time, holding a save back a little longer (as
+// long as a statement under way may), and cut as often again, each entry of the indexes left is
+// checked instead.
 constexpr int kCutsOfACount = 2;
+constexpr qint64 kCountHoldMs = CheckPieces::kLongestMs;
 // A file whose tables another program keeps changing under the check.
 constexpr int kLayoutChanges = 5;
 
@@ -63,6 +71,7 @@ FileCheck::Identity identityOf(const QString& path) {
 }
 
 std::mutex g_registryMutex;
+std::atomic<int> g_begun{0};
 
 std::map<QString, std::shared_ptr<FileCheck>>& registry() {
     static std::map<QString, std::shared_ptr<FileCheck>> checks;
@@ -87,6 +96,10 @@ void FileCheck::setWholeTableLimit(qint64 bytes) {
     g_wholeTableLimit.store(bytes);
 }
 
+int FileCheck::begun() {
+    return g_begun.load();
+}
+
 std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground, int lockTimeoutMs) {
     const QFileInfo info(path);
     const QString key = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
@@ -104,6 +117,7 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground,
         }
         check = std::shared_ptr<FileCheck>(new FileCheck(path, identity, inBackground ? -1 : lockTimeoutMs));
         checks[key] = check;
+        ++g_begun;
     }
     if (inBackground)
         check->m_thread = std::thread([c = check.get()] { c->run(); });
@@ -139,6 +153,11 @@ bool FileCheck::wait() const {
 AppError FileCheck::failure(const QString& source) const {
     std::lock_guard lock(m_mutex);
     return AppError(m_failureNumber, source, m_failureText);
+}
+
+QStringList FileCheck::leftOut() const {
+    std::lock_guard lock(m_mutex);
+    return m_leftOut;
 }
 
 long FileCheck::failureNumber() const {
@@ -234,6 +253,10 @@ void FileCheck::readAhead(sqlite3* db) const {
 
 FileCheck::Outcome FileCheck::check(sqlite3* db) const {
     CheckPieces pieces(db, m_stop, m_patienceMs);
+    const auto holds = qScopeGuard([&] {
+        m_longestPieceMs = std::max(m_longestPieceMs.load(), pieces.longestPieceMs());
+        m_longestWaitMs = std::max(m_longestWaitMs.load(), pieces.longestWaitMs());
+    });
     for (int layoutChanges = 0, logLeft = 0;;) {
         Restart restart = Restart::None;
         Outcome outcome = checkPieces(db, pieces, restart);
@@ -345,6 +368,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         QString name;
         std::size_t tree = 0;
         std::vector<std::size_t> indexTrees;
+        std::optional<TableShape> shape;
         std::optional<RowCheck> rows;
     };
     std::vector<PageWalk::Tree> trees;
@@ -384,7 +408,11 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             trees.push_back({name, quint32(sqlite3_column_int64(st, 3)), isTable && !withoutRowid[name]});
             if (isTable) {
                 tableOf[name] = tables.size();
-                tables.push_back({name, trees.size() - 1, {}, RowCheck::of(db, name)});
+                Table table{name, trees.size() - 1, {}, TableShape::of(db, name, withoutRowid[name]), {}};
+                QString why;
+                if (table.shape)
+                    if (auto rows = RowCheck::of(db, *table.shape, why)) table.rows.emplace(std::move(*rows));
+                tables.push_back(std::move(table));
             } else if (const auto it = tableOf.find(owner); it != tableOf.end()) {
                 tables[it->second].indexTrees.push_back(trees.size() - 1);
             }
@@ -452,6 +480,39 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         m_percent.store(kWalkShare + int((100 - kWalkShare) * done / double(tablePages)),
                         std::memory_order_relaxed);
     };
+    // SQLite's own check of a whole table, as one stretch that a writer ends (see stretch()); false
+    // when it was given up, or (with the outcome) it ended otherwise than with "ok".
+    const auto wholeTable = [&](const Table& table, bool& givenUp) {
+        givenUp = false;
+        for (;;) {
+            if (!begin(-1, CheckPieces::kHoldMs)) return false;
+            OwnCheck check;
+            const int rc = pieces.stretch([&] {
+                check = ownCheck(
+                    db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(table.name) + ')').toUtf8());
+                return check.rc;
+            });
+            pieces.end();
+            if (rc == SQLITE_ROW) {
+                if (check.result == QLatin1String("ok")) return true;
+                fault = damage(check.result);
+                return false;
+            }
+            if (pieces.waitAfterLock(rc)) continue;
+            if (pieces.stopped()) {
+                fault = stopped();
+                return false;
+            }
+            if ((rc & 0xff) == SQLITE_INTERRUPT && pieces.ended() == CheckPieces::End::Writer) {
+                givenUp = true;
+                return false;
+            }
+            fault = failure(rc, check.result);
+            return false;
+        }
+    };
+    // Tables whose own check a writer ended: made again at the end.
+    std::vector<const Table*> later;
     for (Table& table : tables) {
         qint64 pages = walk.pagesOf(table.tree);
         for (std::size_t index : table.indexTrees)
@@ -459,14 +520,20 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         tell(pages, 0);
         const auto donePages = qScopeGuard([&pagesDone, pages] { pagesDone += pages; });
         bool byRows = table.rows && pages * pageSize > g_wholeTableLimit.load();
-        for (int interrupted = 0; !byRows;) {
-            // Small, or what only SQLite's own check can take whole.
+        if (!table.rows) {
+            // What only SQLite's own check can take: whole, while nobody waits for the file.
+            bool givenUp = false;
+            if (wholeTable(table, givenUp)) continue;
+            if (!givenUp) return fault;
+            later.push_back(&table);
+            continue;
+        }
+        while (!byRows) {
+            // Small: SQLite's own check, in one piece.
             if (!begin(CheckPieces::kPieceMs)) return fault;
-            pieces.setUncut(interrupted >= kInterruptionsOfAPiece);
             const auto [rc, result] = ownCheck(
                 db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(table.name) + ')').toUtf8());
             pieces.end();
-            pieces.setUncut(false);
             if (rc == SQLITE_ROW) {
                 if (result != QLatin1String("ok")) return damage(result);
                 break;
@@ -474,9 +541,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             if (pieces.waitAfterLock(rc)) continue;
             if ((rc & 0xff) != SQLITE_INTERRUPT) return failure(rc, result);
             if (pieces.stopped()) return stopped();
-            // Too long for one piece: by rows, when the table allows it.
-            if (pieces.ended() == CheckPieces::End::TimeUp && table.rows) byRows = true;
-            ++interrupted;
+            // Too long for one piece: by rows.
+            if (pieces.ended() == CheckPieces::End::TimeUp) byRows = true;
         }
         if (!byRows) continue;
         for (;;) {
@@ -498,10 +564,21 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         // found their own, so the counts must agree, counted in one state of the file: while the
         // pages were walked when nobody committed, else in pieces of their own, the table once for
         // all its indexes in each state. Counting lets a writer wait a moment before it yields (cut,
-        // what was not counted in that state is counted again after the writer's commit); counts
-        // that take longer than the time between another program's saves are made without
-        // stepping aside, a table with one index at a time.
-        std::vector<std::size_t> uncounted = table.indexTrees;
+        // what was not counted in that state is counted again after the writer's commit). Counts
+        // that take longer than the time between another program's saves even one index at a time,
+        // and the indexes over part of the rows (whose entries are no count of the rows), are
+        // checked entry by entry instead.
+        std::vector<std::size_t> uncounted;
+        std::vector<std::size_t> byEntries;
+        for (std::size_t j = 0; j < table.shape->indexes.size(); ++j) {
+            const TableShape::Index& ix = table.shape->indexes[j];
+            const auto tree = std::find_if(table.indexTrees.begin(), table.indexTrees.end(),
+                                           [&](std::size_t t) { return trees[t].name == ix.name; });
+            if (!ix.where.isEmpty() || tree == table.indexTrees.end())
+                byEntries.push_back(j);
+            else
+                uncounted.push_back(*tree);
+        }
         for (int interrupted = 0;;) {
             for (auto it = uncounted.begin(); it != uncounted.end();) {
                 qint64 rows = -1;
@@ -519,22 +596,82 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
                 it = uncounted.erase(it);
             }
             if (uncounted.empty()) break;
-            if (!begin(-1, CheckPieces::kHoldMs)) return fault;
-            const bool uncut = interrupted >= kCutsOfACount;
-            pieces.setUncut(uncut);
+            if (interrupted >= 2 * kCutsOfACount) {
+                for (std::size_t tree : uncounted)
+                    for (std::size_t j = 0; j < table.shape->indexes.size(); ++j)
+                        if (table.shape->indexes[j].name == trees[tree].name) byEntries.push_back(j);
+                break;
+            }
+            const bool oneByOne = interrupted >= kCutsOfACount;
+            if (!begin(-1, oneByOne ? kCountHoldMs : CheckPieces::kHoldMs)) return fault;
             bool counted = walk.count(table.tree, goOn) >= 0;
-            // Without stepping aside a piece counts the table with one index, so that another
-            // program's save waits no longer than that.
-            for (std::size_t i = 0; counted && i < uncounted.size() && !(uncut && i == 1); ++i)
+            for (std::size_t i = 0; counted && i < uncounted.size() && !(oneByOne && i == 1); ++i)
                 counted = walk.count(uncounted[i], goOn) >= 0;
             pieces.end();
-            pieces.setUncut(false);
             if (pieces.stopped()) return stopped();
-            if (counted) continue;
+            if (counted) {
+                // One by one, each index has cuts of its own.
+                if (oneByOne) interrupted = kCutsOfACount;
+                continue;
+            }
             if (walk.step() == PageWalk::Step::Damaged) return damage(walk.finding());
             if (walk.step() == PageWalk::Step::Failed) return unreadable(walk.finding());
             ++interrupted;
         }
+        std::sort(byEntries.begin(), byEntries.end());
+        for (std::size_t j : byEntries) {
+            if (!begin(-1)) return fault;
+            pieces.setUncut(true);
+            QString why;
+            std::optional<EntryCheck> entries = EntryCheck::of(db, *table.shape, j, why);
+            pieces.setUncut(false);
+            pieces.end();
+            if (!entries) {
+                // An index SQLite would not read entry by entry: the table is checked whole.
+                later.push_back(&table);
+                break;
+            }
+            for (;;) {
+                if (!begin(CheckPieces::kPieceMs)) return fault;
+                const EntryCheck::Step step = entries->run(pieces);
+                entries->pause();
+                pieces.end();
+                if (step == EntryCheck::Step::Damaged) return damage(entries->finding());
+                if (pieces.stopped()) return stopped();
+                if (step == EntryCheck::Step::Failed) {
+                    if (pieces.waitAfterLock(entries->code())) continue;
+                    return failure(entries->code(), entries->finding());
+                }
+                if (step == EntryCheck::Step::Done) break;
+            }
+        }
+    }
+    // SQLite's own checks that writers ended, made again a while later each time, while nobody
+    // waits for the file. A table that writers never leave the file long enough for is left out of
+    // this check rather than keep the program's own saves waiting without end; its next check (the
+    // next open, or the file's next contents) tries again.
+    for (int round = 1; !later.empty(); ++round) {
+        for (auto it = later.begin(); it != later.end();) {
+            bool givenUp = false;
+            if (wholeTable(**it, givenUp)) {
+                it = later.erase(it);
+                continue;
+            }
+            if (!givenUp) return fault;
+            ++it;
+        }
+        if (later.empty()) break;
+        if (round >= kStretches) {
+            QStringList names;
+            for (const Table* table : later)
+                names << table->name;
+            std::lock_guard lock(m_mutex);
+            m_leftOut = names;
+            break;
+        }
+        for (int waited = 0; waited < round * kStretchPauseMs && !pieces.stopped(); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pieces.stopped()) return stopped();
     }
     return {State::Passed, 0, QString()};
 }

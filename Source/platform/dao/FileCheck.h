@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -25,10 +26,13 @@ class CheckPieces;
 // meantime. A connection lets nothing write before the check has passed (see SqliteConnection).
 // It reads in pieces of a few milliseconds, each its own read transaction, and steps aside
 // whenever another program begins to write (CheckPieces), so that it never keeps another
-// program's save waiting for more than a moment, however big the file: first the pages of every
-// tree and the free list (PageWalk), then each table with its indexes, a small one whole by
-// SQLite's own check, a big one by ranges of rows (RowCheck) and the entries of its indexes
-// counted.
+// program's save waiting for more than a moment, however big the file and whatever tables and
+// indexes a user has added to it: first the pages of every tree and the free list (PageWalk), then
+// each table with its indexes, a small one whole by SQLite's own check, a big one by its rows
+// (RowCheck), the entries of its indexes counted, or checked one by one where counting cannot be
+// done between another program's saves or tells nothing (EntryCheck). A table the check cannot
+// read in pieces at all (TableShape says which) is checked whole by SQLite while nobody waits for
+// the file, and given up for a writer and tried again later.
 class FileCheck {
 public:
     enum class State { Running, Passed, Failed };
@@ -38,6 +42,8 @@ public:
     // `inBackground` is false, waiting for another user's lock no longer than `lockTimeoutMs`;
     // else on its own thread, waiting as long as it takes (writes wait for it anyway).
     static std::shared_ptr<FileCheck> of(const QString& path, bool inBackground, int lockTimeoutMs = 2000);
+    // How many checks the process has begun (each one reads the whole file).
+    static int begun();
 
     // Files up to this size are checked before an open returns (the check takes a fraction of a
     // second); bigger ones in the background. Tests lower it to check small files in the
@@ -67,6 +73,13 @@ public:
     // The pages of the file the check has read itself so far (its rows are read through SQLite),
     // each time it read them: what another program's saves cost it.
     qint64 pagesRead() const { return m_pagesRead.load(std::memory_order_relaxed); }
+    // The longest read transaction of the check so far, and the longest that another program's
+    // save can have waited for one to end, in milliseconds.
+    qint64 longestPieceMs() const { return m_longestPieceMs.load(std::memory_order_relaxed); }
+    qint64 longestWaitMs() const { return m_longestWaitMs.load(std::memory_order_relaxed); }
+    // The tables a check that passed left out: SQLite's own check of each had to read it whole,
+    // and other programs' saves never left the file to it for so long.
+    QStringList leftOut() const;
 
     struct Identity {
         qint64 size = -1;
@@ -116,7 +129,10 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::atomic<int> m_percent{0};
     mutable std::atomic<qint64> m_pagesRead{0};
-    sqlite3* m_db = nullptr; // the check's own connection while it runs (guarded by m_mutex)
+    mutable std::atomic<qint64> m_longestPieceMs{0};
+    mutable std::atomic<qint64> m_longestWaitMs{0};
+    mutable QStringList m_leftOut; // guarded by m_mutex once the check has finished
+    sqlite3* m_db = nullptr;       // the check's own connection while it runs (guarded by m_mutex)
     std::thread m_thread;
 };
 

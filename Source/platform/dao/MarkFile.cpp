@@ -1,19 +1,14 @@
 #include "MarkFile.h"
 
-#include "OpenMark.h"
-
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,14 +16,8 @@ namespace dao::mark {
 
 namespace {
 
-// The folder every account of the machine may make files in. A memory file system: its files go at
-// the next start of the machine, as every lock in them does.
-constexpr const char* kSharedFolder = "/dev/shm";
-
-// Not errno values: a lock file with a second name, and a file in the shared folder that does not
-// count because someone who may not write the survey file made it.
+// Not errno values: a lock file with a second name, and one that is the survey file itself.
 constexpr int kHasAnotherName = -2;
-constexpr int kNotMadeByAUser = -1;
 constexpr int kIsTheSurveyFile = -3;
 
 // Open file description locks: owned by the open file, not by the process, so closing another
@@ -54,14 +43,12 @@ QString accountName(uid_t uid) {
     return QStringLiteral("the user number %1").arg(uid);
 }
 
-QString reasonOf(int error, const QString& owner) {
+QString reasonOf(int error) {
     if (error == ELOOP) return QStringLiteral("it is a symbolic link, which is never followed");
     if (error == kHasAnotherName)
         return QStringLiteral("it has another name (a hard link), and may be the survey file itself");
     if (error == kIsTheSurveyFile) return QStringLiteral("it is the survey file itself, or its journal");
     if (error == EISDIR) return QStringLiteral("it is not a plain file");
-    if (error == kNotMadeByAUser)
-        return QStringLiteral("it was made by %1, who may not write the survey file").arg(owner);
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -173,14 +160,6 @@ LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
     return f;
 }
 
-// A lock file in the shared folder counts only when someone who may write the survey file made it (or
-// keeps it): whoever else could make a file at its name must not hold anything up. The same for every
-// user of the survey file, so that they all pass over the same files.
-bool madeByAUserOfTheFile(const struct stat& lock, const SurveyFile& survey) {
-    return lock.st_uid == 0 || lock.st_uid == survey.uid || (survey.mode & S_IWOTH) != 0 ||
-           ((survey.mode & S_IWGRP) != 0 && lock.st_gid == survey.gid);
-}
-
 } // namespace
 
 QString failureText(const QString& lockFile, int error, const char* what) {
@@ -188,9 +167,9 @@ QString failureText(const QString& lockFile, int error, const char* what) {
     QString owner;
     if (::lstat(QFile::encodeName(lockFile).constData(), &st) == 0) owner = accountName(st.st_uid);
     QString text = QStringLiteral("the lock file '%1' cannot be %2: %3")
-                       .arg(lockFile, QLatin1String(what), reasonOf(error, owner));
-    // Whose file is in the way, where it is not ours (and not already said).
-    if (!owner.isEmpty() && error != kNotMadeByAUser && st.st_uid != ::geteuid())
+                       .arg(lockFile, QLatin1String(what), reasonOf(error));
+    // Whose file is in the way, where it is not ours.
+    if (!owner.isEmpty() && st.st_uid != ::geteuid())
         text += QStringLiteral(" (it belongs to %1)").arg(owner);
     return text;
 }
@@ -225,26 +204,10 @@ QString besidePath(const QString& databasePath) {
     return file + QStringLiteral("-runlock");
 }
 
-QString sharedPath(const QByteArray& identifier, const SurveyFile& survey) {
-    if (identifier.isEmpty() || !survey.known) return QString();
-    // Hard links and bind mounts keep the device and inode; a copy keeps the identifier.
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    digest.addData(QByteArrayLiteral("vostra survey file marks"));
-    digest.addData(identifier);
-    digest.addData(QStringLiteral("%1.%2:%3")
-                       .arg(survey.devMajor)
-                       .arg(survey.devMinor)
-                       .arg(qulonglong(survey.inode))
-                       .toLatin1());
-    return QStringLiteral("%1/vostra-mark-%2")
-        .arg(QLatin1String(kSharedFolder), QString::fromLatin1(digest.result().left(16).toHex()));
-}
-
 Places placesOf(const QString& databasePath) {
     Places p;
     p.survey = surveyFileOf(databasePath);
     p.beside = besidePath(databasePath);
-    p.shared = sharedPath(detail::OpenMark::identifierOf(p.survey), p.survey);
     return p;
 }
 
@@ -267,57 +230,12 @@ bool stillAt(int fd, const QString& lockFile) {
            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
-LockFile open(const QString& lockFile, bool shared, const SurveyFile& survey, Access access) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        LockFile f =
-            access == Access::Mark ? openForMarking(lockFile, survey) : openPlain(lockFile, O_RDONLY, survey);
-        if (f.fd < 0 || !shared) {
-            // Whatever is in the way at the shared name is passed over.
-            f.foreign = shared && f.error != ENOENT;
-            return f;
-        }
-        struct stat st {};
-        if (::fstat(f.fd, &st) != 0 || !madeByAUserOfTheFile(st, survey)) {
-            ::close(f.fd);
-            LockFile passed = failure(lockFile, kNotMadeByAUser, access == Access::Mark ? "used" : "tested");
-            passed.foreign = true;
-            return passed;
-        }
-        if (!lockRange(f.fd, kGuardByte, 1, F_RDLCK)) {
-            const int error = errno;
-            ::close(f.fd);
-            if (error != EAGAIN && error != EACCES) {
-                LockFile passed = failure(lockFile, error, "locked");
-                passed.foreign = true;
-                return passed;
-            }
-        } else if (stillAt(f.fd, lockFile)) {
-            return f;
-        } else {
-            ::close(f.fd);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    LockFile f;
-    f.error = EAGAIN;
-    f.foreign = shared;
-    f.why = QStringLiteral("the lock file '%1' kept being removed and made again").arg(lockFile);
-    return f;
+LockFile open(const QString& lockFile, const SurveyFile& survey, Access access) {
+    return access == Access::Mark ? openForMarking(lockFile, survey) : openPlain(lockFile, O_RDONLY, survey);
 }
 
-void close(int fd, const QString& lockFile, bool shared) {
-    if (fd < 0) return;
-    if (shared) {
-        // Another process that has it open holds the guard for as long as it does.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (lockRange(fd, kGuardByte, 1, F_WRLCK)) {
-                if (stillAt(fd, lockFile)) ::unlink(QFile::encodeName(lockFile).constData());
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ::close(fd);
+void close(int fd) {
+    if (fd >= 0) ::close(fd);
 }
 
 } // namespace dao::mark

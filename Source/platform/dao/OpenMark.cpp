@@ -7,8 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -16,22 +17,33 @@ namespace dao::detail {
 
 namespace {
 
-// Guards the marks of the process and every mark's identifier. A mark is never let go while it is
-// held: its destructor takes it.
+// Guards the marks of the process. A mark is never let go while it is held: its destructor takes it.
 std::mutex g_mutex;
 
-// The identifier kept inside the file; empty for a file of a layout that has none, or when it cannot
-// be read now (another program holds the file past the wait).
-QByteArray readIdentifier(sqlite3* db) {
-    sqlite3_stmt* statement = nullptr;
-    QByteArray identifier;
-    if (sqlite3_prepare_v2(db, "SELECT Identifier FROM tblSurveyFile", -1, &statement, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_BLOB)
-        identifier = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
-                                sqlite3_column_bytes(statement, 0));
-    sqlite3_finalize(statement);
-    return identifier;
+// Takes the open byte for reading through `take`, waiting while a compaction holds it, for up to
+// `waitMs`: 0 once taken, ETIMEDOUT when the wait ran out, or the errno of the failure.
+int takeOpenByte(const std::function<bool()>& take, int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (!take()) {
+        const int error = errno;
+        if (error != EAGAIN && error != EACCES) return error;
+        if (Clock::now() >= until) return ETIMEDOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+// A compaction holds the file to itself; the open waited for it as for any other lock.
+AppError beingCompacted(const QString& held) {
+    return AppError(
+        err::ReadLock, QStringLiteral("DBEngine.OpenDatabase"),
+        QStringLiteral("The survey database is being compacted by another user or program (%1)").arg(held));
+}
+
+QString inFileFailure(const mark::SurveyFile& survey, int error) {
+    return QStringLiteral("the survey file '%1' cannot be locked: %2")
+        .arg(survey.file, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace
@@ -77,11 +89,10 @@ std::map<OpenMark::Key, std::weak_ptr<OpenMark>>& OpenMark::registry() {
     return *marks;
 }
 
-std::shared_ptr<OpenMark> OpenMark::of(const QString& path, sqlite3* db, int waitMs) {
+std::shared_ptr<OpenMark> OpenMark::of(const QString& path, int waitMs) {
     const mark::SurveyFile survey = mark::surveyFileOf(path);
     if (!survey.known) return nullptr;
     const Key key{survey.devMajor, survey.devMinor, survey.inode};
-    const QByteArray identifier = readIdentifier(db);
     std::shared_ptr<OpenMark> mark;
     {
         std::lock_guard lock(g_mutex);
@@ -91,9 +102,6 @@ std::shared_ptr<OpenMark> OpenMark::of(const QString& path, sqlite3* db, int wai
             mark.reset(new OpenMark(key));
             marks[key] = mark;
         }
-        // A connection of a file of an older layout opened read-only finds none; a later one that
-        // brought the file up to date does.
-        if (mark->m_identifier.isEmpty()) mark->m_identifier = identifier;
     }
     mark->hold(path, survey, waitMs);
     Watcher::start();
@@ -117,8 +125,7 @@ void OpenMark::renew() {
         if (mark::stillAt(h.fd, h.path)) continue;
         // Marked in the file at the name now (made anew when missing); what cannot be marked now is
         // tried again next time.
-        mark::LockFile f =
-            mark::open(h.path, h.shared, m_survey, m_mayMake ? mark::Access::Mark : mark::Access::Test);
+        mark::LockFile f = mark::open(h.path, m_survey, m_mayMake ? mark::Access::Mark : mark::Access::Test);
         if (f.fd < 0) continue;
         if (!mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK)) {
             ::close(f.fd);
@@ -129,77 +136,77 @@ void OpenMark::renew() {
     }
 }
 
-QByteArray OpenMark::identifierOf(const mark::SurveyFile& survey) {
-    if (!survey.known) return QByteArray();
-    std::shared_ptr<OpenMark> mark; // let go of (maybe the last) after the lock
-    QByteArray identifier;
-    std::lock_guard lock(g_mutex);
-    auto& marks = registry();
-    const auto it = marks.find(Key{survey.devMajor, survey.devMinor, survey.inode});
-    if (it == marks.end()) return identifier;
-    mark = it->second.lock();
-    if (mark) identifier = mark->m_identifier;
-    return identifier;
-}
-
-QByteArray OpenMark::identifier() const {
-    std::lock_guard lock(g_mutex);
-    return m_identifier;
-}
-
 void OpenMark::hold(const QString& path, const mark::SurveyFile& survey, int waitMs) {
     const bool mayMake = mark::mayWrite(path);
-    const QString shared = mark::sharedPath(identifier(), survey);
     std::lock_guard lock(m_mutex);
-    if (m_files.empty()) m_survey = survey;
+    if (m_files.empty() && !m_inFile.isOpen()) m_survey = survey;
     m_mayMake = m_mayMake || mayMake;
-    const auto held = [this](const QString& lockFile) {
-        return std::any_of(m_files.begin(), m_files.end(), [&](const Held& h) { return h.path == lockFile; });
-    };
+    if (!m_inFile.isOpen()) holdInFile(survey, mayMake, waitMs);
     // Each name's own lock file beside it: the programs that reach the file by that name look there.
-    if (const QString beside = mark::besidePath(path); !held(beside))
-        holdFile(beside, false, survey, mayMake, waitMs);
-    if (!shared.isEmpty() && !held(shared)) holdFile(shared, true, survey, mayMake, waitMs);
+    const QString beside = mark::besidePath(path);
+    if (std::none_of(m_files.begin(), m_files.end(), [&](const Held& h) { return h.path == beside; }))
+        holdFile(beside, survey, mayMake, waitMs);
 }
 
-void OpenMark::holdFile(const QString& lockFile, bool shared, const mark::SurveyFile& survey, bool mayMake,
-                        int waitMs) {
-    // A user who may only read the survey file makes no lock file (in the shared folder, what such a
-    // user made would not count), and marks where one is.
-    mark::LockFile f =
-        mark::open(lockFile, shared, survey, mayMake ? mark::Access::Mark : mark::Access::Test);
+void OpenMark::holdInFile(const mark::SurveyFile& survey, bool mayMake, int waitMs) {
+    // A user who may only read the survey file marks through a descriptor for reading.
+    mark::FileLocks f = mark::FileLocks::open(survey, mayMake ? mark::Access::Mark : mark::Access::Test);
+    if (!f.isOpen() && mayMake && (f.error() == EACCES || f.error() == EPERM || f.error() == EROFS))
+        f = mark::FileLocks::open(survey, mark::Access::Test);
+    if (!f.isOpen()) {
+        m_why = f.why();
+        return;
+    }
+    const int error = takeOpenByte([&] { return f.lock(mark::kOpenByte, 1, F_RDLCK); }, waitMs);
+    if (error == ETIMEDOUT)
+        throw beingCompacted(QStringLiteral("it holds the survey file '%1'").arg(survey.file));
+    if (error != 0) {
+        m_why = inFileFailure(survey, error);
+        return;
+    }
+    m_inFile = std::move(f);
+}
+
+void OpenMark::holdFile(const QString& lockFile, const mark::SurveyFile& survey, bool mayMake, int waitMs) {
+    // A user who may only read the survey file makes no lock file, and marks where one is.
+    mark::LockFile f = mark::open(lockFile, survey, mayMake ? mark::Access::Mark : mark::Access::Test);
     if (f.fd < 0 && mayMake && (f.error == EACCES || f.error == EPERM || f.error == EROFS))
-        f = mark::open(lockFile, shared, survey, mark::Access::Test);
+        f = mark::open(lockFile, survey, mark::Access::Test);
     if (f.fd < 0) {
-        // Nothing is held there: the other lock file tells, or nothing does.
+        // Nothing is held there: the survey file tells, or nothing does.
         m_why = f.why;
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
-    while (!mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK)) {
-        const int error = errno;
-        if (error != EAGAIN && error != EACCES) {
-            m_why = mark::failureText(lockFile, error, "locked");
-            mark::close(f.fd, lockFile, shared);
-            return;
-        }
-        // A compaction holds the file to itself; the open waits for it as for any other lock.
-        if (Clock::now() >= until) {
-            mark::close(f.fd, lockFile, shared);
-            throw AppError(err::ReadLock, QStringLiteral("DBEngine.OpenDatabase"),
-                           QStringLiteral("The survey database is being compacted by another user or program "
-                                          "(the lock file '%1' is held)")
-                               .arg(lockFile));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int error =
+        takeOpenByte([&] { return mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK); }, waitMs);
+    if (error != 0) mark::close(f.fd);
+    if (error == ETIMEDOUT) throw beingCompacted(QStringLiteral("the lock file '%1' is held").arg(lockFile));
+    if (error != 0) {
+        m_why = mark::failureText(lockFile, error, "locked");
+        return;
     }
-    m_files.push_back(Held{lockFile, shared, f.fd});
+    m_files.push_back(Held{lockFile, f.fd});
+}
+
+std::vector<OpenMark::Place> OpenMark::places() const {
+    std::vector<Place> out;
+    if (m_inFile.isOpen())
+        out.push_back(
+            {[this](short type) { return m_inFile.lock(mark::kOpenByte, 1, type); },
+             [this](short type, bool& held) { return m_inFile.test(mark::kOpenByte, 1, type, held); },
+             [this](int error) { return inFileFailure(m_survey, error); }});
+    for (const Held& h : m_files)
+        out.push_back({[fd = h.fd](short type) { return mark::lockRange(fd, mark::kOpenByte, 1, type); },
+                       [fd = h.fd](short type, bool& held) {
+                           return mark::testRange(fd, mark::kOpenByte, 1, type, held);
+                       },
+                       [path = h.path](int error) { return mark::failureText(path, error, "locked"); }});
+    return out;
 }
 
 OpenMark::~OpenMark() {
     for (const Held& h : m_files)
-        mark::close(h.fd, h.path, h.shared);
+        mark::close(h.fd);
     std::lock_guard lock(g_mutex);
     auto& marks = registry();
     const auto it = marks.find(m_key);
@@ -212,28 +219,28 @@ OpenMark::Alone::Alone(const std::shared_ptr<OpenMark>& mark) : m_mark(mark) {
         return;
     }
     std::lock_guard lock(mark->m_mutex);
-    if (mark->m_files.empty()) {
+    const std::vector<Place> places = mark->places();
+    if (places.empty()) {
         m_why = QStringLiteral("whether another program has it open cannot be told: %1").arg(mark->m_why);
         return;
     }
-    for (std::size_t i = 0; i < mark->m_files.size(); ++i) {
-        const Held& h = mark->m_files[i];
-        if (mark::lockRange(h.fd, mark::kOpenByte, 1, F_WRLCK)) continue;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].lock(F_WRLCK)) continue;
         int error = errno;
-        // A lock file this user may only read (another's, as an earlier version left it) is looked at,
-        // not taken: the others that mark there are seen all the same.
+        // A descriptor for reading only (a lock file of another user's, as an earlier version left it)
+        // is looked at, not taken: the others that mark there are seen all the same.
         bool held = false;
         if (error == EBADF) {
-            if (mark::testRange(h.fd, mark::kOpenByte, 1, F_WRLCK, held) && !held) continue;
+            if (places[i].test(F_WRLCK, held) && !held) continue;
             error = held ? EAGAIN : errno;
         }
         for (std::size_t j = 0; j < i; ++j)
-            mark::lockRange(mark->m_files[j].fd, mark::kOpenByte, 1, F_RDLCK);
+            places[j].lock(F_RDLCK);
         if (error == EAGAIN || error == EACCES) {
             m_othersHaveItOpen = true;
             m_why = QStringLiteral("another user or program has it open");
         } else {
-            m_why = mark::failureText(h.path, error, "locked");
+            m_why = places[i].failure(error);
         }
         return;
     }
@@ -243,8 +250,8 @@ OpenMark::Alone::Alone(const std::shared_ptr<OpenMark>& mark) : m_mark(mark) {
 OpenMark::Alone::~Alone() {
     if (!m_taken) return;
     std::lock_guard lock(m_mark->m_mutex);
-    for (const Held& h : m_mark->m_files)
-        mark::lockRange(h.fd, mark::kOpenByte, 1, F_RDLCK);
+    for (const Place& place : m_mark->places())
+        place.lock(F_RDLCK);
 }
 
 } // namespace dao::detail

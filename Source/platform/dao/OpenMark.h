@@ -1,51 +1,42 @@
 #pragma once
 
+#include "FileLocks.h"
 #include "MarkFile.h"
 
-#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-struct sqlite3;
-
 namespace dao::detail {
 
-// What this process keeps of a survey file while it has it open: one, shared by every connection of the
-// process to the file (by device and inode, so every name of it).
-//
-// - The random identifier kept inside the file, which names the file's lock file in the machine's
-//   shared folder (MarkFile.h).
-// - The mark that the program has the file open: the open byte of both lock files (the one beside the
-//   file under each name the process opened it by, and the shared one), held for reading for as long as
-//   any connection of the process is open. A compaction, which holds the whole file to itself for its
-//   whole length, takes it for writing (Alone) and so is refused while another Vostra or Tabulo has the
-//   file open, even an idle one. An open that meets a compaction waits for it as for a lock, as
-//   long as the connection waits for one. A lock file removed or replaced meanwhile (someone tidying
-//   the folder) is marked anew within moments. Programs that are not ours do not mark; SQLite's own
-//   locks still keep a compaction from going through while they are inside a transaction.
+// The mark that this process has a survey file open: one, shared by every connection of the process
+// to the file (by device and inode, so every name of it). It is the open byte of the survey file
+// itself and of the lock file beside the file under each name the process opened it by (MarkFile.h),
+// held for reading for as long as any connection of the process is open. A compaction, which holds
+// the whole file to itself for its whole length, takes it for writing (Alone) and so is refused while
+// another Vostra or Tabulo has the file open, even an idle one. An open that meets a compaction waits
+// for it as for a lock, as long as the connection waits for one. A lock file removed or replaced
+// meanwhile (someone tidying the folder) is marked anew within moments. Programs that are not ours do
+// not mark; SQLite's own locks still keep a compaction from going through while they are inside a
+// transaction.
 class OpenMark {
 public:
-    // The mark of the file at `path`, which the connection `db` has just opened (and brought up to
-    // date); the identifier is read through it. Raises the lock error (err::ReadLock) when another
-    // program compacts the file for longer than `waitMs`.
-    static std::shared_ptr<OpenMark> of(const QString& path, sqlite3* db, int waitMs);
-    // The identifier of the survey file while this process has it open; empty when it does not, or
-    // the file has none (a file of an older layout opened read-only).
-    static QByteArray identifierOf(const mark::SurveyFile& survey);
+    // The mark of the file at `path`, which a connection has just opened. Raises the lock error
+    // (err::ReadLock) when another program compacts the file for longer than `waitMs`.
+    static std::shared_ptr<OpenMark> of(const QString& path, int waitMs);
 
     ~OpenMark();
     OpenMark(const OpenMark&) = delete;
     OpenMark& operator=(const OpenMark&) = delete;
 
-    QByteArray identifier() const;
-
     // The file to this program alone for the object's life, where no other program has it open: the open
-    // byte of every lock file this program holds taken for writing, and given back for reading
-    // afterwards. taken() is false, with why(), when another program has it open (othersHaveItOpen()),
-    // or no lock file could be held at all, so that whether another has it open cannot be told.
+    // byte of the survey file and of every lock file this program holds taken for writing, and given
+    // back for reading afterwards. taken() is false, with why(), when another program has it open
+    // (othersHaveItOpen()), or no mark could be held at all, so that whether another has it open
+    // cannot be told.
     class Alone {
     public:
         explicit Alone(const std::shared_ptr<OpenMark>& mark);
@@ -72,25 +63,31 @@ private:
     // A lock file whose open byte the process holds.
     struct Held {
         QString path;
-        bool shared = false;
         int fd = -1;
     };
+    // A place where the process holds the open byte: the survey file or a lock file.
+    struct Place {
+        std::function<bool(short type)> lock;
+        std::function<bool(short type, bool& held)> test;
+        std::function<QString(int error)> failure;
+    };
     explicit OpenMark(const Key& key) : m_key(key) {}
+    std::vector<Place> places() const; // with m_mutex held
     static std::map<Key, std::weak_ptr<OpenMark>>& registry();
     // Marks anew, in every mark of the process, the lock files that were removed or replaced.
     static void lookAgain();
     void renew();
     friend class Watcher;
-    // Holds the open byte in the lock file beside the file at `path`, and in the shared one once the
-    // identifier is known; raises the lock error when a compaction keeps it past `waitMs`.
+    // Holds the open byte in the lock file beside the file at `path`, and in the survey file; raises the
+    // lock error when a compaction keeps it past `waitMs`.
     void hold(const QString& path, const mark::SurveyFile& survey, int waitMs);
-    void holdFile(const QString& lockFile, bool shared, const mark::SurveyFile& survey, bool mayMake,
-                  int waitMs);
+    void holdFile(const QString& lockFile, const mark::SurveyFile& survey, bool mayMake, int waitMs);
+    void holdInFile(const mark::SurveyFile& survey, bool mayMake, int waitMs);
 
     Key m_key;
-    QByteArray m_identifier;
     mutable std::mutex m_mutex; // the files below, and taking them alone
     std::vector<Held> m_files;
+    mark::FileLocks m_inFile;  // the survey file itself
     mark::SurveyFile m_survey; // as it was when the files were first held
     bool m_mayMake = false;
     QString m_why; // why a lock file could not be held

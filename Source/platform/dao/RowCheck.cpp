@@ -11,44 +11,12 @@
 
 namespace dao::detail {
 
-namespace {
-
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
-// The rows of a pragma about one table or index, each as its texts; none when it could not be
-// read whole.
-std::optional<std::vector<QStringList>> pragmaRows(sqlite3* db, const char* pragma, const QString& name,
-                                                   int columns) {
-    std::vector<QStringList> rows;
-    sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QByteArray("SELECT * FROM ") + pragma + "(?1)";
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return std::nullopt;
-    const QByteArray bound = name.toUtf8();
-    sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QStringList row;
-        for (int c = 0; c < columns && c < sqlite3_column_count(st); ++c)
-            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
-        rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return std::nullopt;
-    return rows;
-}
-
-} // namespace
-
-RowCheck::RowCheck(sqlite3* db) : m_db(db) {}
-
 RowCheck::RowCheck(RowCheck&& other) noexcept
-    : m_db(other.m_db), m_table(std::move(other.m_table)), m_indexes(std::move(other.m_indexes)),
-      m_problems(std::move(other.m_problems)), m_end(other.m_end), m_faults(other.m_faults),
-      m_next(other.m_next), m_rows(other.m_rows), m_rowsChecked(other.m_rowsChecked), m_done(other.m_done),
-      m_finding(std::move(other.m_finding)), m_code(other.m_code) {
+    : m_db(other.m_db), m_table(std::move(other.m_table)), m_problems(std::move(other.m_problems)),
+      m_end(other.m_end), m_faults(other.m_faults), m_pages(std::move(other.m_pages)),
+      m_keyColumns(other.m_keyColumns), m_next(other.m_next), m_rows(other.m_rows),
+      m_rowsChecked(other.m_rowsChecked), m_done(other.m_done), m_finding(std::move(other.m_finding)),
+      m_code(other.m_code) {
     other.m_end = nullptr;
     other.m_faults = nullptr;
 }
@@ -58,92 +26,145 @@ RowCheck::~RowCheck() {
     sqlite3_finalize(m_faults);
 }
 
-std::optional<RowCheck> RowCheck::of(sqlite3* db, const QString& table) {
+std::optional<RowCheck> RowCheck::of(sqlite3* db, const TableShape& shape, QString& why) {
     RowCheck check(db);
-    check.m_table = table;
-    const QString t = quoted(table);
-    QStringList tests;
-    // cid, name, type, notnull, dflt_value, pk, hidden
-    bool rowidNamed[3] = {false, false, false};
-    const auto columns = pragmaRows(db, "pragma_table_xinfo", table, 7);
-    const auto indexes = pragmaRows(db, "pragma_index_list", table, 5);
-    if (!columns || !indexes) return std::nullopt;
-    for (const QStringList& column : *columns) {
-        const QString name = column.value(1);
-        for (int i = 0; i < 3; ++i)
-            if (name.compare(QStringList{"rowid", "_rowid_", "oid"}[i], Qt::CaseInsensitive) == 0)
-                rowidNamed[i] = true;
-        if (column.value(6) != QLatin1String("0")) continue;
-        if (column.value(3) == QLatin1String("1")) {
-            // SQLite answers "t.c IS NULL" for a column declared NOT NULL from the declaration, without
-            // reading the row; the type of the value it holds is read from the row (its header only).
-            tests << QStringLiteral("typeof(t.%1) = 'null'").arg(quoted(name));
-            check.m_problems << QStringLiteral("row %2 of %1 has no value in its required column %3")
-                                    .arg(table, QStringLiteral("%1"), name);
-        }
+    check.m_table = shape.table;
+    const QString t = TableShape::quoted(shape.table);
+    const bool byRowid = !shape.withoutRowid;
+    // The row's values the tests need are worked out from the row itself (read by its rowid or
+    // primary key, never through another index, where SQLite would take an indexed expression's
+    // value from the index), and named for the tests, which look them up in each index.
+    const QString row = byRowid ? QStringLiteral("o.") : QStringLiteral("e.");
+    QStringList values, tests;
+    for (int i = 0; i < shape.required.size(); ++i) {
+        // SQLite answers "c IS NULL" for a column declared NOT NULL from the declaration, without
+        // reading the row; the type of the value it holds is read from the row (its header only).
+        values << QStringLiteral("typeof(%1) = 'null' AS n%2").arg(shape.required[i]).arg(i);
+        tests << row + QStringLiteral("n") + QString::number(i);
+        QString column = shape.required[i].mid(1, shape.required[i].size() - 2);
+        check.m_problems << QStringLiteral("%1 of %2 has no value in its required column %3")
+                                .arg(QStringLiteral("%1"), shape.table,
+                                     column.replace(QStringLiteral("\"\""), QStringLiteral("\"")));
     }
-    QString rowid;
-    for (int i = 0; i < 3 && rowid.isEmpty(); ++i)
-        if (!rowidNamed[i]) rowid = QStringList{"rowid", "_rowid_", "oid"}[i];
-    if (rowid.isEmpty()) return std::nullopt;
-    // seq, name, unique, origin, partial
-    for (const QStringList& index : *indexes) {
-        if (index.value(4) != QLatin1String("0")) return std::nullopt;
-        const QString name = index.value(1);
-        const bool unique = index.value(2) == QLatin1String("1");
-        QStringList same, equal, present;
-        // seqno, cid, name, desc, coll, key
-        const auto keys = pragmaRows(db, "pragma_index_xinfo", name, 6);
-        if (!keys) return std::nullopt;
-        for (const QStringList& column : *keys) {
-            if (column.value(5) != QLatin1String("1")) continue;
-            if (column.value(1).toInt() < 0) return std::nullopt; // an expression
-            const QString c = quoted(column.value(2));
-            const QString collation = quoted(column.value(4));
-            same << QStringLiteral("x.%1 IS t.%1 COLLATE %2").arg(c, collation);
-            equal << QStringLiteral("x.%1 = t.%1 COLLATE %2").arg(c, collation);
-            present << QStringLiteral("t.%1 IS NOT NULL").arg(c);
+    // What ends an index's entry, the row's name, as the row gives it.
+    const auto rowName = [&](const TableShape::Index& ix, const QString& alias) {
+        QStringList match;
+        if (byRowid) {
+            match << QStringLiteral("%1.%2 = o.r").arg(alias, shape.rowid);
+            return match;
         }
-        if (same.isEmpty()) return std::nullopt;
-        const QString from = QStringLiteral("FROM %1 AS x INDEXED BY %2 WHERE ").arg(t, quoted(name));
-        // Its own entry, found through the index by its key and rowid.
-        QString test =
-            QStringLiteral("NOT EXISTS (SELECT 1 %1%2 AND x.%3 = t.%3)").arg(from, same.join(" AND "), rowid);
-        if (unique) {
-            // A row with a whole key: the only entry with that key is its own (one search does both).
-            test = QStringLiteral(
-                       "CASE WHEN %1 THEN (SELECT count(*) <> 1 OR max(x.%2) <> t.%2 %3%4) ELSE %5 END")
-                       .arg(present.join(" AND "), rowid, from, equal.join(" AND "), test);
+        for (const TableShape::Key& k : ix.tail)
+            for (std::size_t p = 0; p < shape.primaryKey.size(); ++p)
+                if (shape.primaryKey[p].column == k.column)
+                    match
+                        << QStringLiteral("(%1) IS e.c%2 COLLATE %3").arg(k.sql).arg(p + 1).arg(k.collation);
+        return match;
+    };
+    struct Search {
+        QString alias;
+        QString index;
+        int terms;
+    };
+    std::vector<Search> searches;
+    for (std::size_t j = 0; j < shape.indexes.size(); ++j) {
+        const TableShape::Index& ix = shape.indexes[j];
+        const QString x = QStringLiteral("x") + QString::number(j);
+        const QString u = QStringLiteral("u") + QString::number(j);
+        QStringList own, same, present;
+        for (std::size_t m = 0; m < ix.keys.size(); ++m) {
+            const TableShape::Key& k = ix.keys[m];
+            const QString value = QStringLiteral("k%1_%2").arg(j).arg(m);
+            values << QStringLiteral("(%1) AS %2").arg(k.sql, value);
+            own << QStringLiteral("(%1) IS %2%3 COLLATE %4").arg(k.sql, row, value, k.collation);
+            same << QStringLiteral("(%1) = %2%3 COLLATE %4").arg(k.sql, row, value, k.collation);
+            present << row + value + QStringLiteral(" IS NOT NULL");
+        }
+        const QStringList ownName = rowName(ix, x);
+        if (byRowid ? ownName.size() != 1 : ownName.size() != qsizetype(ix.tail.size())) {
+            why = QStringLiteral("the entries of %1 do not end with the row's name").arg(ix.name);
+            return std::nullopt;
+        }
+        const QString where =
+            ix.where.isEmpty() ? QString() : QLatin1Char('(') + ix.where + QStringLiteral(") AND ");
+        const auto from = [&](const QString& alias) {
+            return QStringLiteral("FROM %1 AS %2 INDEXED BY %3 WHERE %4")
+                .arg(t, alias, TableShape::quoted(ix.name), where);
+        };
+        // Its own entry, found through the index by its key and its name.
+        QString test = QStringLiteral("NOT EXISTS (SELECT 1 %1%2)")
+                           .arg(from(x), (own + ownName).join(QStringLiteral(" AND ")));
+        // SQLite finds the entry of a unique index by its key alone.
+        searches.push_back({x, ix.name, int(ix.keys.size() + (ix.unique ? 0 : ix.tail.size()))});
+        if (ix.unique) {
+            // A row with a whole key: the only entry with that key is its own.
+            QString other;
+            if (byRowid) {
+                // One search does both.
+                other = QStringLiteral("(SELECT count(*) <> 1 OR max(%1.%2) <> o.r %3%4)")
+                            .arg(u, shape.rowid, from(u), same.join(QStringLiteral(" AND ")));
+                test = QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                           .arg(present.join(QStringLiteral(" AND ")), other, test);
+            } else {
+                other = QStringLiteral("EXISTS (SELECT 1 %1%2 AND NOT (%3))")
+                            .arg(from(u), same.join(QStringLiteral(" AND ")),
+                                 rowName(ix, u).join(QStringLiteral(" AND ")));
+                test = QStringLiteral("(%1 OR (%2 AND %3))")
+                           .arg(test, present.join(QStringLiteral(" AND ")), other);
+            }
+            searches.push_back({u, ix.name, int(ix.keys.size())});
+        }
+        if (!ix.where.isEmpty()) {
+            // Only the rows it covers have an entry.
+            values << QStringLiteral("(%1) AS w%2").arg(ix.where).arg(j);
+            test = QStringLiteral("%1w%2 AND %3").arg(row).arg(j).arg(test);
         }
         tests << test;
-        check.m_problems << QStringLiteral("row %2 of %1 does not agree with index %3")
-                                .arg(table, QStringLiteral("%1"), name);
-        check.m_indexes.push_back({name, unique});
+        check.m_problems << QStringLiteral("%1 of %2 does not agree with index %3")
+                                .arg(QStringLiteral("%1"), shape.table, ix.name);
     }
     if (tests.isEmpty()) return check;
     QString cases;
     for (int i = 0; i < tests.size(); ++i)
         cases += QStringLiteral(" WHEN ") + tests[i] + QStringLiteral(" THEN ") + QString::number(i + 1);
-    const QString r = QStringLiteral("t.") + rowid;
+    const auto searchesRight = [&](const QByteArray& sql) {
+        for (const Search& s : searches)
+            if (!KeyPages::searches(db, sql, s.alias, s.index, s.terms, why)) return false;
+        return true;
+    };
+
+    if (!byRowid) {
+        check.m_keyColumns = int(shape.primaryKey.size());
+        check.m_pages.emplace(
+            db, QStringLiteral("%1 AS x INDEXED BY %2").arg(t, TableShape::quoted(shape.primaryIndex)),
+            QString(), shape.primaryKey, values.join(QStringLiteral(", ")),
+            QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 0 END"));
+        if (!check.m_pages->prepare(QString(), why) || !searchesRight(check.m_pages->firstSql()))
+            return std::nullopt;
+        return check;
+    }
+    const QString r = shape.rowid;
     // A range of rows: where it ends (so many rows on), and its first row with a fault.
     const QByteArray end =
-        (QStringLiteral("SELECT ") + r + QStringLiteral(" FROM ") + t + QStringLiteral(" AS t WHERE ") + r +
-         QStringLiteral(" >= ?1 ORDER BY ") + r + QStringLiteral(" LIMIT 1 OFFSET ?2"))
-            .toUtf8();
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ?1 ORDER BY %1 LIMIT 1 OFFSET ?2").arg(r, t).toUtf8();
     const QByteArray faults =
-        (QStringLiteral("SELECT r, p FROM (SELECT ") + r + QStringLiteral(" AS r, CASE") + cases +
-         QStringLiteral(" ELSE 0 END AS p FROM ") + t + QStringLiteral(" AS t WHERE ") + r +
-         QStringLiteral(" BETWEEN ?1 AND ?2) WHERE p > 0 LIMIT 1"))
+        QStringLiteral(
+            "SELECT r, p FROM (SELECT o.r AS r, CASE%1 ELSE 0 END AS p FROM (SELECT %2 AS r, %3 FROM %4 "
+            "NOT INDEXED WHERE %2 BETWEEN ?1 AND ?2) AS o) WHERE p > 0 LIMIT 1")
+            .arg(cases, r, values.join(QStringLiteral(", ")), t)
             .toUtf8();
     if (sqlite3_prepare_v2(db, end.constData(), -1, &check.m_end, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, faults.constData(), -1, &check.m_faults, nullptr) != SQLITE_OK)
+        sqlite3_prepare_v2(db, faults.constData(), -1, &check.m_faults, nullptr) != SQLITE_OK) {
+        why = QString::fromUtf8(sqlite3_errmsg(db));
         return std::nullopt;
+    }
+    if (!searchesRight(faults)) return std::nullopt;
     return check;
 }
 
 void RowCheck::pause() {
     if (m_end) sqlite3_reset(m_end);
     if (m_faults) sqlite3_reset(m_faults);
+    if (m_pages) m_pages->pause();
 }
 
 RowCheck::Step RowCheck::failed(int rc, CheckPieces& pieces) {
@@ -161,6 +182,7 @@ RowCheck::Step RowCheck::failed(int rc, CheckPieces& pieces) {
 }
 
 RowCheck::Step RowCheck::run(CheckPieces& pieces) {
+    if (m_pages) return runByKey(pieces);
     if (!m_faults) return Step::Done;
     while (!m_done) {
         if (!pieces.goOn()) {
@@ -180,8 +202,8 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
         sqlite3_bind_int64(m_faults, 2, last);
         rc = sqlite3_step(m_faults);
         if (rc == SQLITE_ROW) {
-            m_finding =
-                m_problems.value(sqlite3_column_int(m_faults, 1) - 1).arg(sqlite3_column_int64(m_faults, 0));
+            m_finding = m_problems.value(sqlite3_column_int(m_faults, 1) - 1)
+                            .arg(QStringLiteral("row %1").arg(sqlite3_column_int64(m_faults, 0)));
             pause();
             return Step::Damaged;
         }
@@ -191,6 +213,41 @@ RowCheck::Step RowCheck::run(CheckPieces& pieces) {
         m_next = m_done ? last : last + 1;
         m_rowsChecked += m_rows;
         // Ranges of some milliseconds: a piece holds a few.
+        const qint64 took = std::max<qint64>(1, timer.nsecsElapsed());
+        m_rows = std::clamp<qint64>(m_rows * kRangeNs / took, 16, 1 << 16);
+    }
+    return Step::Done;
+}
+
+RowCheck::Step RowCheck::runByKey(CheckPieces& pieces) {
+    while (!m_done) {
+        if (!pieces.goOn()) {
+            pause();
+            return pieces.ended() == CheckPieces::End::Stopped ? Step::Failed : Step::Paused;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        m_pages->beginPage(m_rows);
+        qint64 read = 0;
+        for (;;) {
+            const int rc = m_pages->next();
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) return failed(rc, pieces);
+            ++read;
+            sqlite3_stmt* st = m_pages->row();
+            const int problem = sqlite3_column_int(st, m_keyColumns);
+            if (problem > 0) {
+                QStringList key;
+                for (int c = 0; c < m_keyColumns; ++c)
+                    key << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+                m_finding = m_problems.value(problem - 1)
+                                .arg(QStringLiteral("the row keyed %1").arg(key.join(QStringLiteral(", "))));
+                pause();
+                return Step::Damaged;
+            }
+        }
+        m_done = m_pages->atEnd();
+        m_rowsChecked += read;
         const qint64 took = std::max<qint64>(1, timer.nsecsElapsed());
         m_rows = std::clamp<qint64>(m_rows * kRangeNs / took, 16, 1 << 16);
     }

@@ -13,7 +13,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +28,36 @@ QString sqliteMessage(sqlite3* db, int rc) {
     if (db) return QString::fromUtf8(sqlite3_errmsg(db));
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
+
+// A file by device and inode: every name of it, and not a file put in its place since.
+struct FileKey {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileKey&) const = default;
+};
+
+std::optional<FileKey> fileKeyOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileKey{st.st_dev, st.st_ino};
+}
+
+// The connections of this process that have each file open, their check made or under way. Never
+// destroyed: connections kept in static objects close after every static object of this file is gone.
+std::mutex& openMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::multimap<FileKey, const SqliteConnection*>& openConnections() {
+    static auto* connections = new std::multimap<FileKey, const SqliteConnection*>;
+    return *connections;
+}
+
+// The connection whose statement is being prepared by prepare() on this thread: its write gate holds
+// a write back (rather than waiting for the file's check inside SQLite, where nothing may paint) and
+// says so here, for prepare() to wait where the program can tell the user, and prepare it again.
+thread_local const SqliteConnection* t_preparing = nullptr;
+thread_local bool t_heldBack = false;
 
 } // namespace
 
@@ -222,10 +255,11 @@ SqliteConnection::SqliteConnection(const QString& path, bool readOnly, int lockT
     // Every program that has the file open marks so, for a compaction to see; one that meets a
     // compaction waits for it as for a lock.
     try {
-        m_openMark = OpenMark::of(path, m_db, lockTimeoutMs);
+        m_openMark = OpenMark::of(path, lockTimeoutMs);
     } catch (const AppError& e) {
         refuse(e);
     }
+    registerOpen();
 }
 
 SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs)
@@ -296,11 +330,15 @@ void SqliteConnection::waitForCheck(UpdateNotice& notice) const {
     }
 }
 
-void SqliteConnection::awaitCheckTold() const {
-    const auto check = currentCheck();
-    if (!check || check->state() != FileCheck::State::Running) return;
-    UpdateNotice notice(m_path, UpdateNotice::Work::Check);
+void SqliteConnection::awaitCheckTold(DBEngine::UpdateProgress::Work work) const {
+    if (!checkRunning()) return;
+    UpdateNotice notice(m_path, work);
     waitForCheck(notice);
+}
+
+bool SqliteConnection::checkRunning() const {
+    const auto check = currentCheck();
+    return check && check->state() == FileCheck::State::Running;
 }
 
 void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
@@ -414,7 +452,8 @@ void SqliteConnection::checkPages() {
     // big one in the background, and nothing writes to it until that check has passed.
     QFileInfo info(m_path);
     const bool inBackground = info.size() > FileCheck::foregroundLimit();
-    std::shared_ptr<FileCheck> check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
+    std::shared_ptr<FileCheck> check = checkOfOpenFile(m_path);
+    if (!check) check = FileCheck::of(m_path, inBackground, m_lockTimeoutMs);
     if (!inBackground) check->wait(); // a check begun earlier (start-up) may still run
     if (check->state() == FileCheck::State::Failed) refuse(check->failure(openSource()));
     {
@@ -427,6 +466,42 @@ void SqliteConnection::checkPages() {
 std::shared_ptr<FileCheck> SqliteConnection::currentCheck() const {
     std::lock_guard lock(m_checkMutex);
     return m_check;
+}
+
+std::shared_ptr<FileCheck> SqliteConnection::checkOfOpenFile(const QString& path) {
+    const auto key = fileKeyOf(path);
+    if (!key) return nullptr;
+    std::shared_ptr<FileCheck> running;
+    std::lock_guard lock(openMutex());
+    const auto [from, to] = openConnections().equal_range(*key);
+    for (auto it = from; it != to; ++it) {
+        auto check = it->second->currentCheck();
+        if (!check) continue;
+        if (check->passed()) return check;
+        if (!running && check->state() == FileCheck::State::Running) running = std::move(check);
+    }
+    return running;
+}
+
+void SqliteConnection::registerOpen() {
+    const auto key = fileKeyOf(m_path);
+    if (!key) return;
+    std::lock_guard lock(openMutex());
+    openConnections().emplace(*key, this);
+    m_registered = true;
+}
+
+void SqliteConnection::unregisterOpen() {
+    std::lock_guard lock(openMutex());
+    if (!m_registered) return;
+    m_registered = false;
+    auto& connections = openConnections();
+    for (auto it = connections.begin(); it != connections.end(); ++it) {
+        if (it->second == this) {
+            connections.erase(it);
+            return;
+        }
+    }
 }
 
 std::shared_ptr<FileCheck> SqliteConnection::finishedCheck() const {
@@ -494,6 +569,10 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
         break;
     }
     if (!writes) return SQLITE_OK;
+    if (t_preparing == conn && conn->checkRunning()) {
+        t_heldBack = true;
+        return SQLITE_DENY;
+    }
     return conn->finishedCheck()->passed() ? SQLITE_OK : SQLITE_DENY;
 }
 
@@ -569,6 +648,7 @@ int SqliteConnection::judged(int action, const char* arg1, const char* arg2) con
 }
 
 SqliteConnection::~SqliteConnection() {
+    unregisterOpen();
     // A pending transaction is rolled back by SQLite when the handle closes.
     if (m_db) sqlite3_close_v2(m_db);
 }
@@ -590,7 +670,20 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    // Every write of the program is prepared here. One that meets the file's check still running
+    // waits for it here, told (with the windows painting), before it is prepared again: inside SQLite
+    // the wait would be silent, and the windows frozen for the rest of the check.
+    t_preparing = &conn;
+    t_heldBack = false;
+    int rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    t_preparing = nullptr;
+    if (t_heldBack) {
+        t_heldBack = false;
+        sqlite3_finalize(raw);
+        raw = nullptr;
+        conn.awaitCheckTold();
+        rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+    }
     Statement st(raw);
     if (rc != SQLITE_OK) throw conn.error(rc, Activity::Read, source);
     if (!st) throw AppError(err::SqlError, source, QStringLiteral("The SQL statement is empty."));
@@ -665,6 +758,11 @@ QString isoText(const QDateTime& dt) {
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
         sqlite3_bind_null(st, index);
+        return;
+    }
+    if (value.metaType() == QMetaType::fromType<StoredText>()) {
+        const QByteArray t = value.value<StoredText>().bytes;
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         return;
     }
     switch (value.typeId()) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DBEngine.h"
 #include "FileCheck.h"
 #include "OpenMark.h"
 
@@ -62,9 +63,11 @@ public:
     // Waits for the file's check; throws what it found when it failed.
     void awaitCheck(const QString& source) const;
     // Waits for a check of the file still running in the background, telling the program how far it
-    // has got, so that a save that must wait for it can say so; what the check found is for the save
-    // to meet.
-    void awaitCheckTold() const;
+    // has got, so that a save that must wait for it can say so (`work` says what waits); what the
+    // check found is for the save to meet.
+    void awaitCheckTold(DBEngine::UpdateProgress::Work work = DBEngine::UpdateProgress::Work::Check) const;
+    // Whether the file's check still runs.
+    bool checkRunning() const;
 
     // Works out and stores the summaries of the finished estimates of the file that have none, telling
     // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
@@ -111,6 +114,14 @@ private:
     // The error to raise for a failure of the summaries' work.
     AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
     std::shared_ptr<FileCheck> currentCheck() const;
+    // The check held by another connection of this process that has the file open, when it has
+    // passed or still runs: a file the process has found sound while it had it open is not checked
+    // again by each connection it opens to it (a compaction, a copy), however often others have
+    // saved into it since.
+    static std::shared_ptr<FileCheck> checkOfOpenFile(const QString& path);
+    // The connection counts among those whose check others take over, until it closes.
+    void registerOpen();
+    void unregisterOpen();
     // The file's check, waited for. One that failed for another reason than damage (the file could
     // not be read, or kept changing under it) is made again: it is no verdict on the file, and must
     // not keep a whole file from taking saves for the life of the connection.
@@ -122,6 +133,7 @@ private:
     mutable std::mutex m_checkMutex; // the connection serves more than one thread
     mutable std::shared_ptr<FileCheck> m_check;
     mutable std::atomic<bool> m_checkPassed{false};
+    bool m_registered = false;
     struct Judge {
         Judging phase = Judging::Off;
         bool sawQuery = false; // the statement being prepared began as a query
@@ -139,7 +151,9 @@ struct StatementDeleter {
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
 // Prepares exactly one statement; trailing text other than blanks and one ';' is refused, so
-// a value that slipped into SQL text can never smuggle in a second statement.
+// a value that slipped into SQL text can never smuggle in a second statement. A statement that
+// writes while the file's check still runs waits for the check first, told (awaitCheckTold), and
+// never inside SQLite's write gate, where the program could not paint.
 Statement prepare(const SqliteConnection& conn, const QString& sql, const QString& source);
 
 // Prepares SQL from outside the program that may only read: one SELECT (WITH ... SELECT, VALUES)
@@ -170,6 +184,12 @@ private:
     const SqliteConnection& m_conn;
 };
 
+// Text as the bytes it is stored as, which need not be valid UTF-8 (a QString would replace what
+// is not): bound again, it is the same text, byte for byte.
+struct StoredText {
+    QByteArray bytes;
+};
+
 // Binds one value by its 1-based index: an invalid QVariant is NULL; dates become ISO text.
 void bindValue(sqlite3_stmt* st, int index, const QVariant& value);
 
@@ -181,3 +201,5 @@ QVariant columnValue(sqlite3_stmt* st, int column, const QString& declType);
 QString isoText(const QDateTime& dt);
 
 } // namespace dao::detail
+
+Q_DECLARE_METATYPE(dao::detail::StoredText)

@@ -87,6 +87,10 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
                            "version of %1.  Please wait...")
                 .arg(program);
         break;
+    case Work::CheckBeforeCompact:
+        what =
+            QStringLiteral("Checking the survey database for damage before compacting it.  Please wait...");
+        break;
     case Work::Compact:
         what = QStringLiteral("Compacting database.  Please wait...");
         break;

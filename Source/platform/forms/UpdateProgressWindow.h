@@ -9,9 +9,9 @@ class QProgressBar;
 
 // What Vostra and Tabulo show while the database layer brings a survey file up to date as it opens
 // it (a file of an older layout, or the summaries that a run of an earlier version left out), while
-// that work or a first save waits for the check of a big file for damage that runs after its open, or
-// while it compacts the file: a small window of the program's own, above the others, saying so and how
-// far it has got (a compaction cannot tell: its bar only moves), with the busy pointer. The program's
+// that work, a save or a compaction waits for the check of a big file for damage that runs after its
+// open, or while it compacts the file: a small window of the program's own, above the others, saying so and
+// how far it has got (a compaction cannot tell: its bar only moves), with the busy pointer. The program's
 // windows go on painting meanwhile. The window is modal for the program, so nothing the user clicks or
 // types meanwhile reaches another window (it is dropped, not kept for later), and it cannot be closed
 // before the work is done.

@@ -6,6 +6,8 @@
 #include "SurveySchema.h"
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
+#include "dao/FileCheck.h"
+#include "dao/SqliteConnection.h"
 #include "forms/MessageService.h"
 #include "forms/UpdateProgressWindow.h"
 #include "forms/WidgetMessagePresenter.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -251,6 +254,9 @@ private slots:
         };
         const int free = freePages();
         QVERIFY(free > 0);
+        // The file was found sound at its open; the runs' own saves change it, and their compactions
+        // check it no more.
+        const int checks = dao::detail::FileCheck::begun();
 
         // Runs a demo estimate from the estimate window, answering Yes to the compaction; what the
         // progress window and the status panel said while the window was up.
@@ -314,6 +320,90 @@ private slots:
             QCOMPARE(seen.status[i], QStringLiteral("Compacting database.  Please wait..."));
         }
         QCOMPARE(w.panelText(QStringLiteral("Status")), QStringLiteral("Available"));
+        QCOMPARE(dao::detail::FileCheck::begun(), checks);
+    }
+
+    // A run started soon after a big file was opened, while the file's check for damage still runs in
+    // the background: its first write waits for the check in the progress window, which says so with
+    // the check's progress, and the program goes on painting; the run then ends as any other.
+    void aRunStartedWhileTheFilesCheckRunsWaitsForItTold() {
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        {
+            // Rows enough for the check to take a second or two: indexed, as a big survey's are, in an
+            // order of their own.
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            db.Execute(
+                QStringLiteral("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, A TEXT, B TEXT, C TEXT)"));
+            db.Execute(QStringLiteral("CREATE INDEX idxFillA ON tblFill (A)"));
+            db.Execute(QStringLiteral("CREATE INDEX idxFillB ON tblFill (B, A)"));
+            db.Execute(QStringLiteral("CREATE INDEX idxFillC ON tblFill (C, B)"));
+            db.Execute(
+                QStringLiteral("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                               "1 FROM n WHERE i < 100000) SELECT i, printf('%020d', i * 7919 % 100003), "
+                               "printf('%020d', i * 104729 % 100019), printf('%020d', i) FROM n"));
+        }
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
+        dao::detail::FileCheck::setForegroundLimit(0);
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        auto close = qScopeGuard([] { g_oDatabase.Close(); });
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        auto forget = qScopeGuard([] { EstimationRunLink::setRunner(nullptr); });
+
+        // What the progress window said at every turn of the event loop, and the longest time between
+        // two turns once the run had begun.
+        QStringList texts;
+        QList<int> percents;
+        qint64 longest = 0;
+        QElapsedTimer sinceTurn;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (w.areCommandsBlocked()) {
+                if (sinceTurn.isValid()) longest = std::max(longest, sinceTurn.elapsed());
+                sinceTurn.start();
+            }
+            if (UpdateProgressWindow* window = UpdateProgressWindow::shown()) {
+                texts << window->text();
+                percents << window->percent();
+            }
+        });
+        MessageService::clear();
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(
+            definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weighted weekly")));
+        QVERIFY2(g_oDatabase.connection()->checkRunning(), "the check ended before the run began");
+        probe.start();
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        probe.stop();
+
+        const QString checking =
+            QStringLiteral("Checking the survey database for damage before its first save.  Please wait...");
+        QVERIFY2(!texts.isEmpty(), "the run waited for the check without a word");
+        for (const QString& text : texts) {
+            QVERIFY2(text.startsWith(checking), qPrintable(text));
+            QVERIFY(text.endsWith(path));
+        }
+        QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+        QVERIFY(!g_oDatabase.connection()->checkRunning());
+        // A generous bound: the told wait lets the windows paint several times a second.
+        QVERIFY2(longest < 5000, qPrintable(QString::number(longest)));
+        const QList<MessageService::Shown> boxes = MessageService::shown();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].prompt, completion(2));
+        QVERIFY(!UpdateProgressWindow::shown());
     }
 
     // Another user's program whose saves change the interviews the start reads faster than it can read

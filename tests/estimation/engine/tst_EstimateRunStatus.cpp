@@ -8,6 +8,7 @@
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
 #include "dao/DaoErrors.h"
+#include "dao/FileLocks.h"
 #include "dao/SqliteConnection.h"
 
 #include <sqlite3.h>
@@ -15,16 +16,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -40,6 +47,7 @@ constexpr const char* kRunArgument = "--run-estimate";
 constexpr const char* kMarkArgument = "--mark-as";
 constexpr const char* kDeleteArgument = "--delete-estimate";
 constexpr const char* kPlantArgument = "--plant-as";
+constexpr const char* kSandboxedMarkArgument = "--mark-in-a-sandbox";
 // Accounts of the machine other than the one the tests run as, in no group of the survey files.
 constexpr uid_t kStranger = 54321;
 constexpr uid_t kCrewMember = 54322;
@@ -96,6 +104,35 @@ int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// Has the system refuse this process, and every thread it starts from now on, `unshare` (as some
+// container sandboxes do); false when the filter cannot be set up.
+bool refuseUnshare() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The child in such a sandbox: says whether it still has a place apart from SQLite's descriptors for
+// the marks in the survey file, then marks a run of the estimate as markChild does.
+int sandboxedMarkChild(const QString& path, int estimateId) {
+    if (!refuseUnshare()) {
+        std::cout << "no sandbox" << std::endl;
+        return 0;
+    }
+    const dao::mark::FileLocks inFile =
+        dao::mark::FileLocks::open(dao::mark::surveyFileOf(path), dao::mark::Access::Test);
+    std::cout << (inFile.unavailable() ? "no table of its own" : "a table of its own") << std::endl;
+    return markChild(path, estimateId, ::geteuid(), ::getegid());
 }
 
 // The child as an account that may not even read the survey file (uid, and gid as its only group):
@@ -488,12 +525,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         OtherRun other(path, id);
         QVERIFY(other.waitForStored(2));
         if (name.isEmpty()) {
-            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
-            for (const QString& lockFile :
-                 {EstimateRunStatus::lockFilePath(path), EstimateRunStatus::sharedLockFilePath(path)}) {
-                QVERIFY(QFile::remove(lockFile));
-                QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 10000);
-            }
+            const QString lockFile = EstimateRunStatus::lockFilePath(path);
+            QVERIFY(QFile::remove(lockFile));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lockFile), 10000);
         }
         {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
@@ -513,13 +547,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         dao::Database db = ws.OpenDatabase(seen);
         QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
-        // The shared lock file goes with the last program that has the file open; the one beside it
-        // stays.
-        const QString shared = EstimateRunStatus::sharedLockFilePath(path);
-        QVERIFY(!shared.isEmpty());
+        // The lock file beside the survey file stays, as earlier versions expect.
         { const EstimateRunStatus::RunMark mark(seen, id); }
         db.Close();
-        QVERIFY(!anythingAt(shared));
         QVERIFY(anythingAt(EstimateRunStatus::lockFilePath(path)));
     }
 
@@ -609,16 +639,36 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY(!QFileInfo::exists(target));
     }
 
-    // A hard link to the survey file planted at the lock file's name: marking a run, testing for one and
-    // looking for any run before an upgrade never open it, for closing that descriptor would drop the
-    // locks that SQLite holds on the file, and another program's save would then go into the file
-    // beside this program's unfinished one.
+    // The survey file itself at the lock file's name (a hard link planted there, or the file bind-mounted
+    // over it): marking a run, testing for one and looking for any run before an upgrade never open it,
+    // for closing that descriptor would drop the locks that SQLite holds on the file, and another
+    // program's save would then go into the file beside this program's unfinished one.
+    void aLockFileThatIsTheSurveyFileKeepsTheFilesLocks_data() {
+        QTest::addColumn<bool>("mounted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a hard link") << false << "another name (a hard link)";
+        QTest::newRow("a bind mount") << true << "it is the survey file itself, or its journal";
+    }
     void aLockFileThatIsTheSurveyFileKeepsTheFilesLocks() {
+        QFETCH(bool, mounted);
+        QFETCH(QString, reason);
         testsupport::Sandbox box;
         const QString path = runtest::makeSurvey(box, QString());
         const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        const QByteArray at = QFile::encodeName(lockFile);
         QFile::remove(lockFile);
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(lockFile).constData()) == 0);
+        std::function<void()> undo = [] {};
+        if (mounted) {
+            QFile place(lockFile);
+            QVERIFY(place.open(QIODevice::WriteOnly));
+            place.close();
+            if (::mount(QFile::encodeName(path).constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+                QSKIP("bind mounts cannot be made here");
+            undo = [at] { ::umount2(at.constData(), MNT_DETACH); };
+        } else {
+            QVERIFY(::link(QFile::encodeName(path).constData(), at.constData()) == 0);
+        }
+        const auto unmount = qScopeGuard([&] { undo(); });
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
@@ -626,7 +676,6 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         ws.BeginTrans();
         db.Execute(QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
 
-        const QString reason = QStringLiteral("another name (a hard link)");
         {
             const EstimateRunStatus::RunMark mark(path, 1);
             QVERIFY(!mark.held() && !mark.heldElsewhere());
@@ -691,10 +740,6 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QVERIFY(mine.held());
             struct stat st {};
             QVERIFY(::stat(lockFile.constData(), &st) == 0);
-            QCOMPARE(st.st_mode & 07777, mode_t(0660));
-            QCOMPARE(st.st_gid, crew);
-            QVERIFY(::stat(QFile::encodeName(EstimateRunStatus::sharedLockFilePath(path)).constData(), &st) ==
-                    0);
             QCOMPARE(st.st_mode & 07777, mode_t(0660));
             QCOMPARE(st.st_gid, crew);
             QCOMPARE(otherMarks(), QByteArray("elsewhere"));
@@ -771,43 +816,110 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(after.st_gid, before.st_gid);
     }
 
-    // An account of the machine that may not even read the survey file makes the name of the mark in
-    // the shared folder first, in every form it can (it cannot know the name: the test tells it), and
-    // holds what it made: the crew's runs go on, and an unfinished run that nobody works on is still
-    // told for abandoned and cleared. What the account made is passed over, neither followed nor
-    // changed.
-    void aStrangersFileAtTheSharedMarkHoldsNothingUp_data() {
+    // An account of the machine that may not even read the survey file watches the shared folder while
+    // the crew opens the file, three times, and makes every name that came each time before the crew
+    // opens it again, in the two forms that counted most (a file of its own, held locked; a folder):
+    // nothing of the file's marks shows there, and through a hard link in another folder a run going
+    // on is still seen (neither run again nor taken for abandoned), as is a colleague's program that
+    // has the file open (no compaction).
+    void aStrangerWatchingTheSharedFolderCanNeitherSeeNorBlockTheMarks_data() {
         QTest::addColumn<QString>("what");
-        for (const char* what : {"0600 file", "0666 file", "symbolic link", "FIFO", "folder"})
+        for (const char* what : {"0666 file", "folder"})
             QTest::newRow(what) << QString::fromLatin1(what);
     }
-    void aStrangersFileAtTheSharedMarkHoldsNothingUp() {
+    void aStrangerWatchingTheSharedFolderCanNeitherSeeNorBlockTheMarks() {
         QFETCH(QString, what);
         if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
         testsupport::Sandbox box;
-        const QString path = shortSeason(box, QStringLiteral("crew.db3"));
+        const QString path = longSeason(box, QStringLiteral("crew.db3"));
+        const int id = seasonbuild::kEstimateId;
         const gid_t crew = 100; // the survey crew's group; the other account is not in it
         QVERIFY(::chown(QFile::encodeName(path).constData(), 0, crew) == 0);
         QVERIFY(::chmod(QFile::encodeName(path).constData(), 0660) == 0);
-        QString shared;
-        {
-            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
-            shared = EstimateRunStatus::sharedLockFilePath(path);
-        }
-        QVERIFY(!shared.isEmpty() && !anythingAt(shared));
-        const auto unplant = qScopeGuard([&] {
-            if (!QFile::remove(shared)) QDir().rmdir(shared);
-        });
-        Child stranger({QString::fromLatin1(kPlantArgument), shared, what, QString::number(kStranger),
-                        QString::number(kStranger)});
-        QCOMPARE(stranger.line(), QByteArray("planted"));
+        QTemporaryDir elsewhere;
+        const QString seen = elsewhere.filePath(QStringLiteral("other name.db3"));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(seen).constData()) == 0);
 
-        const QString wrong = runsAndClears(path, seasonbuild::kEstimateId);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        struct stat st {};
-        QVERIFY(::lstat(QFile::encodeName(shared).constData(), &st) == 0);
-        QCOMPARE(st.st_uid, kStranger);
-        QVERIFY(!anythingAt(shared + QStringLiteral(".target")));
+        // The shared folder can be listed by every account.
+        const auto names = [] {
+            const QStringList all =
+                QDir(QStringLiteral("/dev/shm"))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            return QSet<QString>(all.begin(), all.end());
+        };
+        QSet<QString> learned;
+        for (int round = 0; round < 3; ++round) {
+            const QSet<QString> before = names();
+            QSet<QString> came;
+            {
+                const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+                const EstimateRunStatus::RunMark mark(path, id);
+                came = names() - before;
+            }
+            learned = round == 0 ? came : learned & came;
+        }
+        std::vector<std::unique_ptr<Child>> planted;
+        const auto unplant = qScopeGuard([&] {
+            planted.clear();
+            for (const QString& name : learned) {
+                const QString at = QStringLiteral("/dev/shm/") + name;
+                if (!QFile::remove(at)) QDir().rmdir(at);
+            }
+        });
+        for (const QString& name : learned) {
+            planted.push_back(std::make_unique<Child>(
+                QStringList{QString::fromLatin1(kPlantArgument), QStringLiteral("/dev/shm/") + name, what,
+                            QString::number(kStranger), QString::number(kStranger)}));
+            QCOMPARE(planted.back()->line(), QByteArray("planted"));
+        }
+
+        {
+            OtherRun other(path, id);
+            QVERIFY(other.waitForStored(2));
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(seen);
+            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
+            const EstimateRunStatus::RunMark mark(seen, id);
+            QVERIFY(!mark.held());
+            QVERIFY2(mark.heldElsewhere(), qPrintable(mark.why()));
+            RecordingHost host;
+            QCOMPARE(runtest::runEstimate(seen, id, host), RunOutcome::NotStarted);
+            QVERIFY(other.running());
+            other.kill();
+        }
+        {
+            testsupport::OtherProgramOpen colleague(path);
+            QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(seen); }),
+                     dao::err::FileInUse);
+        }
+        QVERIFY2(learned.isEmpty(), qPrintable(QStringList(learned.begin(), learned.end()).join(u' ')));
+        QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+    }
+
+    // Where the system refuses the program a descriptor table of its own (a sandbox that forbids
+    // `unshare`), the program marks in the lock file beside the survey file alone: it opens the file
+    // and runs its estimates all the same, and others that reach the file by the same name see both the
+    // run and the open; once it is killed, neither holds anything up.
+    void withoutADescriptorTableOfItsOwnTheLockFileMarksAlone() {
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("sandboxed.db3"));
+        const int id = seasonbuild::kEstimateId;
+        Child sandboxed({QString::fromLatin1(kSandboxedMarkArgument), path, QString::number(id)});
+        const QByteArray said = sandboxed.line();
+        if (said == "no sandbox") QSKIP("a system call filter cannot be set up here");
+        QCOMPARE(said, QByteArray("no table of its own"));
+        QCOMPARE(sandboxed.line(), QByteArray("held"));
+
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
+        {
+            const EstimateRunStatus::RunMark mine(path, id);
+            QVERIFY2(mine.heldElsewhere(), qPrintable(mine.why()));
+        }
+        QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), dao::err::FileInUse);
+
+        sandboxed.kill();
+        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Free);
+        QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), 0L);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
@@ -853,19 +965,12 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         bool born = true;
         const quint64 inode = inodeOf(old, &born);
         QVERIFY(!born);
-        QString leftover;
-        {
-            const dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(old);
-            leftover = EstimateRunStatus::sharedLockFilePath(old);
-        }
-        const auto removeLeftover = qScopeGuard([&] { QFile::remove(leftover); });
         {
             Child member({QString::fromLatin1(kMarkArgument), old, QString::number(seasonbuild::kEstimateId),
                           QString::number(kCrewMember), QString::number(kCrewMember)});
             QCOMPARE(member.line(), QByteArray("held"));
             member.kill();
         }
-        QVERIFY(anythingAt(leftover));
         QVERIFY(QFile::remove(old));
 
         const QString fresh = shortSeasonAt(mounted + QStringLiteral("/next season.db3"));
@@ -1263,6 +1368,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
+    if (argc == 4 && std::string(argv[1]) == kSandboxedMarkArgument)
+        return sandboxedMarkChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     if (argc == 6 && std::string(argv[1]) == kPlantArgument)
         return plantChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
