@@ -249,12 +249,16 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
         // Whether there are rows, and whether so many that the user is asked first: counting all
         // of a big topic would cost as much as reading it. The rows a listing names are few and
         // already found: they are read at once, and their number is the count (counting them
-        // first would read them twice).
+        // first would read them twice). Those found while the records were judged count too.
         std::vector<qint64> named;
         long count = 0;
         if (query->namesItsRows()) {
             named = ExplorerListModel::readRowKeys(m_database, *query);
             count = long(named.size());
+        } else if (query->rowsFound >= kAskFrom) {
+            // A filtered listing that does not name its rows has found more than that.
+            static_assert(TopicQueries::kNamedRowsAtMost + 1 == kAskFrom);
+            count = query->rowsFound;
         } else {
             count = ExplorerListModel::countRows(m_database, *query, kAskFrom);
         }

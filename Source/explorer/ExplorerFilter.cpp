@@ -47,6 +47,16 @@ const FilterColumns kColumns[ExplorerTopics::kCount] = {
      nullptr},
 };
 
+// The same columns of the lists in the table of the records the rows belong to, where it holds
+// them (by the join, a row's value is its record's): location, gear type, lead observer.
+const char* const kRecordListColumns[ExplorerTopics::kCount][3] = {
+    {"tblCatchSurveys_Episode.ManagementUnitID", "tblCatchSurveys_Episode.GearTypeID",
+     "tblCatchSurveys_Episode.PrimaryObserverID"},
+    {"tblEffortProfiles_Day.AccessSiteID", nullptr, "tblEffortProfiles_Day.PrimaryObserverID"},
+    {"tblGearCount_Flight.ManagementUnitID", nullptr, "tblGearCount_Flight.PrimaryObserverID"},
+    {nullptr, nullptr, nullptr},
+};
+
 // The tables the listings join on the columns of the filter's lists (every listed row has an entry
 // there), with their keys: the location's (access sites for 24-hour effort surveys, management
 // units for the others), the gear type's and the lead observer's.
@@ -262,16 +272,30 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
         // in the order of their start begin there, and their end is tested as well.
         t.push_back({notLeading(c.dateEnd) + QStringLiteral(" <= ?"), {end}});
     }
-    t.push_back({notLeading(c.quantity) + QStringLiteral(" >= ?"), {quantity(minimum).value_or(0.0)}});
+    // The lists before the quantity: their columns are part of the rows' key, which the index of
+    // that key answers when a record's rows are found by it, without reading the rows themselves.
     in(c.location, kLocationLookup[topic], kLocationIndexed[topic], location);
     in(c.gearType, kGearTypeLookup, kGearTypeIndexed[topic], GearTypesIDInClause);
     if (c.observer) in(c.observer, kObserverLookup, false, PrimaryObserversInClause);
+    t.push_back({notLeading(c.quantity) + QStringLiteral(" >= ?"), {quantity(minimum).value_or(0.0)}});
     return t;
 }
 
-bool ExplorerFilter::looksForRecords() const {
-    return likePattern(PaperSheetID) != QLatin1String("%%") ||
-           MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+QVector<ListingQuery::Term> ExplorerFilter::recordListTerms(long topic, const dao::Database* db) const {
+    QVector<ListingQuery::Term> t;
+    if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
+    const QString location = topic == etEffortSurveys ? AccessSiteIDsInClause : ManagementUnitIDsInClause;
+    const char* const lookups[3] = {kLocationLookup[topic], kGearTypeLookup, kObserverLookup};
+    const QString* lists[3] = {&location, &GearTypesIDInClause, &PrimaryObserversInClause};
+    for (int i = 0; i < 3; ++i) {
+        const char* column = kRecordListColumns[topic][i];
+        if (!column) continue;
+        const QVector<qint64> ids = idList(*lists[i]).value_or(QVector<qint64>());
+        if (db && namesEveryEntry(*db, lookups[i], ids)) continue;
+        t.push_back(
+            {notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(ids)}});
+    }
+    return t;
 }
 
 ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {

@@ -47,13 +47,14 @@ struct ExplorerFilter {
     // column is joined on, a date range holding every date) are left out: they would only cost.
     QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr,
                                          const dao::Database* db = nullptr) const;
+    // The conditions of its lists that the record the rows belong to answers as well as they do
+    // (its key holds the location and the lead observer, and a catch interview's the gear type),
+    // on the record's columns: none for openings. With the database at hand, as in rowTerms.
+    QVector<ListingQuery::Term> recordListTerms(long topic, const dao::Database* db = nullptr) const;
     // What it asks of the record the rows belong to (the interview, survey day or flight: its paper
     // sheet and its mark, which the rows' table does not hold), as one condition on the record's
     // table; no condition (an empty text) for openings, and when it asks nothing.
     ListingQuery::Term recordTerm(long topic) const;
-    // Whether it looks for particular records (a paper sheet's text, the mark), rather than only
-    // leaving out those without a paper sheet.
-    bool looksForRecords() const;
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

@@ -1,9 +1,9 @@
 #include "ExplorerListModel.h"
 
+#include "RecordVerdicts.h"
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
 #include "dao/PieceSort.h"
-#include "dao/RowSet.h"
 #include "dao/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
@@ -117,6 +117,9 @@ ExplorerListModel::ExplorerListModel(QObject* parent)
 }
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query) {
+    // Every row is read: the records are judged first, straight through, rather than each at its
+    // rows (all over the file).
+    if (query.verdicts) query.verdicts->judgeAll(db);
     long n = 0;
     const ListingQuery::Statement st = query.count();
     db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
@@ -194,7 +197,7 @@ const dao::Database& ExplorerListModel::reader(bool briefly) const {
     if (!m_reader.isOpen() && m_db.isOpen()) {
         try {
             m_reader = m_db.OpenReader();
-            dao::RowSet::enableOn(m_reader);
+            RecordVerdicts::enableOn(m_reader);
             m_readerWait = m_reader.connection()->lockTimeout();
         } catch (const AppError&) {
             // Without a connection of its own the listing reads on the one it was given.
@@ -214,7 +217,7 @@ void ExplorerListModel::beginListing(const dao::Database& db, const ListingQuery
     m_reading = true;
     // The first block is read before anything is shown, so that a failure there is the caller's.
     try {
-        readKeysUpTo(kFirstBlock);
+        readKeysUpTo(kFirstBlock, Reading::First);
     } catch (const AppError&) {
         if (m_reading) endReading(true);
         throw;
@@ -234,6 +237,11 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     // Wanted now, and many: one sort of every row costs less than walking the index for them.
     // Either way the order is the same, so the rows not read yet follow on.
     const bool everyRow = reading == Reading::Now && count - m_read > kWalkAtMost;
+    if (everyRow || reading == Reading::Idle) {
+        // Rows read in pieces over time, or many at once: their records are judged first,
+        // straight through, rather than each at its rows. In idle time that is the piece.
+        if (judgeRecords(reading)) return;
+    }
     const QVariant resumeAt = m_resumable ? m_tieValue : QVariant();
     const ListingQuery::Statement st = m_query.orderedKeys(everyRow, resumeAt);
     // The rows of the resumed value read before, which this piece passes over.
@@ -247,7 +255,8 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     clock.start();
     bool done = false;
     try {
-        reader = dao::PreparedStatement(this->reader(reading != Reading::Now), st.sql);
+        reader = dao::PreparedStatement(this->reader(reading != Reading::Now && reading != Reading::First),
+                                        st.sql);
         for (int i = 0; i < st.params.size(); ++i)
             reader.bind(i + 1, st.params[i]);
         long walked = 0;
@@ -277,7 +286,9 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
                 ++m_read;
             }
             // A piece in idle time ends after any row read, listed or not, once its time is up.
-            if (idle && (++walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
+            ++walked;
+            if (idle && (walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
+            if (reading == Reading::First && walked >= kFirstWalk && m_read >= kFirstScreen) break;
         }
         // The statement ends here, and with it this connection's read of the file: others may
         // write until the next piece.
@@ -289,6 +300,20 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     if (!done) return;
     endReading();
     finishLater(&ExplorerListModel::listingComplete);
+}
+
+bool ExplorerListModel::judgeRecords(Reading reading) const {
+    if (!m_query.verdicts || m_query.verdicts->complete()) return false;
+    try {
+        if (reading == Reading::Idle)
+            m_query.verdicts->judgeFor(reader(true), kIdlePieceMs);
+        else
+            m_query.verdicts->judgeAll(reader(false));
+    } catch (const AppError& e) {
+        readingFailed(e);
+        throw;
+    }
+    return reading == Reading::Idle;
 }
 
 void ExplorerListModel::finishLater(void (ExplorerListModel::*signal)()) const {
@@ -399,6 +424,8 @@ void ExplorerListModel::endReading(bool stopped) const {
 
 void ExplorerListModel::readLastKeys() {
     if (!m_reading || m_lastFrom >= 0) return;
+    // The count reads every row.
+    judgeRecords(Reading::Now);
     long rows = 0;
     std::vector<qint64> last;
     long from = 0;

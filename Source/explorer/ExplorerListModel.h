@@ -137,6 +137,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr long kFirstBlock = 1000; // rows the view knows of when a listing is shown
+    static constexpr long kFirstScreen = 100; // at least, when walking for the first block is long
+    static constexpr long kFirstWalk = 10 * kFirstBlock;
 
 signals:
     // Reading the cells of shown rows failed, and they stay empty; or reading the keys of a listing
@@ -153,15 +155,21 @@ signals:
     void endShown();
 
 private:
-    // How a read of keys is made: wanted now (waiting for another's lock as any read does), for
-    // the rows the view paints (waiting only briefly: they are painted again a little later), or a
-    // piece in idle time (also ending after about `kIdlePieceMs`).
-    enum class Reading { Now, Painting, Idle };
+    // How a read of keys is made: wanted now (waiting for another's lock as any read does), the
+    // first block (as wanted now, but it ends early once a screenful is listed and `kFirstWalk`
+    // rows were walked for it: a listing that leaves out most rows shows its first screen without
+    // walking for a whole block), for the rows the view paints (waiting only briefly: they are
+    // painted again a little later), or a piece in idle time (also ending after about
+    // `kIdlePieceMs`).
+    enum class Reading { Now, First, Painting, Idle };
     const QVector<QVariant>& row(long position, Reading reading = Reading::Now) const;
     // Reads keys of a listing being read until `count` are known or the last one is. Const: the
     // keys are there all along, only not yet read. A lock met stays the caller's: the reading goes
     // on from where it was.
     void readKeysUpTo(long count, Reading reading = Reading::Now) const;
+    // Judges the records of a listing whose filter asks something of them, before reads of many
+    // rows: all of them now, or a piece in idle time (then true: the piece is done).
+    bool judgeRecords(Reading reading) const;
     // Paints the shown rows again a little later (what a lock held back).
     void repaintLater() const;
     void stopReading() const;

@@ -1,5 +1,6 @@
 #include "ListingQuery.h"
 
+#include "RecordVerdicts.h"
 #include "dao/TableRowKey.h"
 
 SortKind sortKindOfCaption(const QString& caption) {
@@ -39,6 +40,11 @@ QString conditions(const ListingQuery& q, Which which, QVariantList& params) {
     QStringList parts;
     for (const ListingQuery::Term& t : q.terms) {
         if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
+        parts << t.sql;
+        params << t.params;
+    }
+    if (q.verdicts && which != Which::Leading) {
+        const ListingQuery::Term t = q.verdicts->term();
         parts << t.sql;
         params << t.params;
     }

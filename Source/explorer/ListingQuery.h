@@ -8,8 +8,8 @@
 
 namespace dao {
 class RowPlaces;
-class RowSet;
 } // namespace dao
+class RecordVerdicts;
 
 // How a column's values are shown and compared.
 enum class ColumnKind {
@@ -57,14 +57,18 @@ struct ListingQuery {
     // names (some may not be listed after all: the joins decide), else -1.
     long namedRows = -1;
     bool namesItsRows() const { return namedRows >= 0; }
-    // What the terms test and the listing holds while it lasts (a set of records).
-    std::shared_ptr<const dao::RowSet> rowSet;
+    // What a filter asks of the rows' records, judged as the listing goes on: the last of the
+    // terms that do not lead, as it stands when a statement is made (RecordVerdicts::term).
+    std::shared_ptr<RecordVerdicts> verdicts;
+    // The rows found listed while the records were judged (the listing holds at least as many),
+    // or -1.
+    long rowsFound = -1;
     QString order; // the listing's own order, without "ORDER BY"; empty for the order of rowKey
     // A table whose rows are named by their places (dao::TableRowKey): the reads of its keys select
     // its primary key after the place and note it here, and its cells are found by it.
     std::shared_ptr<dao::RowPlaces> rowPlaces;
 
-    bool isFiltered() const { return !terms.isEmpty(); }
+    bool isFiltered() const { return !terms.isEmpty() || verdicts; }
 
     // A statement and the values it binds.
     struct Statement {

@@ -5,14 +5,10 @@
 #include "MInterface.h"
 #include "system/WallClock.h"
 
-#include "RowidSpans.h"
-#include "dao/RowSet.h"
+#include "RecordVerdicts.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QStringList>
-#include <functional>
-#include <limits>
 #include <memory>
 
 namespace TopicQueries {
@@ -272,131 +268,31 @@ QString jsonList(const std::vector<qint64>& ids) {
     return s + QLatin1Char(']');
 }
 
-// The records that meet a condition, read straight through their table in the order of their
-// rowids, a span of rowids at a time: each span's statement ends within a small part of another
-// user's wait for the file, however few of its records meet the condition. No more than
-// `recordsAtMost` are read (`complete` is false when there were more). While they have no more
-// than `keysAtMost` rows (nor seem to be on their way to twice as many), the keys of those are read
-// too, by the records' keys (`rowKeys` then holds all of them: `allKeys`).
-struct Records {
-    std::vector<qint64> ids;
-    std::vector<qint64> rowKeys;
-    bool complete = true;
-    bool allKeys = false;
-};
-Records recordsWhere(const dao::Database& db, const Topic& t, const QString& condition,
-                     const QVariantList& params, long recordsAtMost, long keysAtMost) {
-    Records found;
-    found.allKeys = keysAtMost >= 0;
-    const QString where = QStringLiteral(" WHERE ") + t.record +
-                          QStringLiteral(".rowid BETWEEN ? AND ? AND (") + condition + QStringLiteral(")");
-    const QString records = QStringLiteral("SELECT rowid, NULL FROM ") + t.record + where;
-    const QString withRows = QStringLiteral("SELECT ") + t.record + QStringLiteral(".rowid, ") + t.rowKey +
-                             QStringLiteral(" FROM ") + t.record + QStringLiteral(" CROSS JOIN ") +
-                             t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.'))) + QStringLiteral(" ON ") +
-                             t.recordJoin + where;
-    forEachRowidSpan(db, t.record, [&](qint64 from, qint64 to, double done) {
-        QVariantList bound = {from, to};
-        bound << params;
-        db.ForEachRow(found.allKeys ? withRows : records, bound, [&](const dao::RowReader& r) {
-            const qint64 id = r.integer(0);
-            if (found.ids.empty() || found.ids.back() != id) {
-                if (long(found.ids.size()) >= recordsAtMost) {
-                    found.complete = false;
-                    return false;
-                }
-                found.ids.push_back(id);
-            }
-            if (found.allKeys) {
-                found.rowKeys.push_back(r.integer(1));
-                if (long(found.rowKeys.size()) > keysAtMost) {
-                    // Too many to name: the rest is read without them.
-                    found.allKeys = false;
-                    std::vector<qint64>().swap(found.rowKeys);
-                }
-            }
-            return true;
-        });
-        // When so many are met that far more rows would come than may be named, the rest is read
-        // without the rows (as many again are taken for the ones to come).
-        if (found.allKeys && double(found.rowKeys.size()) / done > 2.0 * double(keysAtMost)) {
-            found.allKeys = false;
-            std::vector<qint64>().swap(found.rowKeys);
-        }
-        return found.complete;
-    });
-    return found;
-}
-
-// Lists the rows whose record is one of these (`kept`) or none of them, looked up in a set of them.
-void lookUpRecords(const dao::Database& db, const Topic& t, const std::vector<qint64>& ids, bool kept,
-                   ListingQuery& q) {
-    auto set = std::make_shared<dao::RowSet>();
-    for (qint64 id : ids)
-        set->insert(id);
-    dao::RowSet::enableOn(db);
-    q.rowSet = set;
-    q.terms.push_back({(kept ? QString() : QStringLiteral("NOT ")) + QStringLiteral("in_row_set(?, ") +
-                           t.record + QStringLiteral(".rowid)"),
-                       {set->handle()}});
-}
-
-// Adds to the listing what the filter asks of the rows' records (see listing()): `few` when it
-// looks for particular records (a paper sheet's text, the mark), else it leaves out the few
-// records without a paper sheet.
-//
-// The records kept are only those within `dates` (a test of the records' own date; none for every
-// date): a record outside the filter's dates has no row listed, so its rows need not be found.
-void judgeRecords(const Topic& t, const ListingQuery::Term& record, const ListingQuery::Term& dates, bool few,
-                  const dao::Database& db, long atMost, ListingQuery& q) {
-    // In a WHERE clause a record with an unknown value fails the condition as it stands; only its
-    // negation needs the unknown made false first. As it stands, the database tests the parts one
-    // after another, and goes no further once one fails.
-    // The dates come first: a comparison of a column near the front of the record's row, cheaper
-    // than a paper sheet's pattern.
-    QString passes = QLatin1Char('(') + record.sql + QLatin1Char(')');
-    QVariantList passesParams = record.params;
-    if (!dates.sql.isEmpty()) {
-        passes = dates.sql + QStringLiteral(" AND ") + passes;
-        passesParams = dates.params + record.params;
+// The rows listed of some records kept, found from the records: each record finds its rows by
+// its whole key, and they meet the listing's joins and the filter's conditions on them. The terms
+// that may lead a search are left out (the dates, which the records kept meet, and their rows by
+// the join): here they would lead the search of each record's rows by a range of dates.
+QString rowsOfRecords(const Topic& t, const ListingQuery& q, const QVector<ListingQuery::Term>& onRecords,
+                      QVariantList& params) {
+    const QString rows = t.rowKey.left(t.rowKey.indexOf(QLatin1Char('.')));
+    const QString head = rowsThenRecord(t);
+    Q_ASSERT(t.from.startsWith(head));
+    QString sql = QStringLiteral("SELECT ") + t.rowKey + QStringLiteral(" FROM ") + t.record +
+                  QStringLiteral(" CROSS JOIN ") + rows + QStringLiteral(" ON ") + t.recordJoin +
+                  t.from.mid(head.size()) + QStringLiteral(" WHERE ") + t.record +
+                  QStringLiteral(".rowid IN (SELECT value FROM json_each(?))");
+    // What the record answers first: a record that fails it is passed over before its rows are
+    // searched for.
+    for (const ListingQuery::Term& term : onRecords) {
+        sql += QStringLiteral(" AND ") + term.sql;
+        params << term.params;
     }
-    const QString fails = QStringLiteral("NOT ifnull(") + record.sql + QStringLiteral(", 0)");
-    constexpr long kEvery = std::numeric_limits<long>::max();
-    Records kept;
-    if (!few) {
-        const Records left = recordsWhere(db, t, fails, record.params, atMost, -1);
-        if (left.complete) {
-            if (left.ids.empty()) return; // every record passes
-            long all = 0;
-            db.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM ") + t.record, {},
-                          [&all](const dao::RowReader& r) {
-                              all = long(r.integer(0));
-                              return false;
-                          });
-            if (all - long(left.ids.size()) > atMost) {
-                // Many rows: each row's record, which the listing finds by its key anyway, is looked
-                // up among the few left out.
-                lookUpRecords(db, t, left.ids, false, q);
-                return;
-            }
-        }
+    for (const ListingQuery::Term& term : q.terms) {
+        if (term.leads) continue;
+        sql += QStringLiteral(" AND ") + term.sql;
+        params << term.params;
     }
-    kept = recordsWhere(db, t, passes, passesParams, kEvery, atMost);
-    if (kept.ids.empty()) {
-        // None passes: nothing is listed, and the database need not look.
-        q.terms.push_back({QStringLiteral("0"), {}, true});
-        return;
-    }
-    if (kept.allKeys) {
-        // The rows of the few records kept: few, they lead the search.
-        q.terms.push_back({t.rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
-                           {jsonList(kept.rowKeys)},
-                           true});
-        q.namedRows = long(kept.rowKeys.size());
-        return;
-    }
-    // Many rows: each row's record is looked up among those kept.
-    lookUpRecords(db, t, kept.ids, true, q);
+    return sql;
 }
 
 } // namespace
@@ -409,6 +305,8 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     q.terms = filter.rowTerms(number, &q.startTerm, &db);
     const ListingQuery::Term record = filter.recordTerm(number);
     if (record.sql.isEmpty()) return q;
+    for (const ListingQuery::Term& term : q.terms)
+        if (term.sql == QLatin1String("0")) return q; // nothing is listed, whatever the records say
     // The filter's dates, when the listing tests them, as a test of the records' own date. A test
     // only (a unary plus): carried through the join's equal dates to the rows, a range would become
     // the search of the rows in place of their record's whole key.
@@ -416,7 +314,54 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     if (q.startTerm >= 0 && !t->recordDate.isEmpty())
         dates = {QStringLiteral("+%1 >= ? AND +%1 <= ?").arg(t->recordDate),
                  {MInterface::ParseKeyDate(filter.DateStart), MInterface::ParseKeyDate(filter.DateEnd)}};
-    judgeRecords(*t, record, dates, filter.looksForRecords(), db, namedRowsAtMost, q);
+    auto verdicts = std::make_shared<RecordVerdicts>(db, t->record, record, dates);
+
+    // The records are judged from the latest down until more rows are found than may be named, or
+    // every record is judged: the rows found so are those of the records kept, found by their key.
+    QVariantList rowParams;
+    const QString rowsSql = rowsOfRecords(*t, q, filter.recordListTerms(number, &db), rowParams);
+    std::vector<qint64> found;
+    // A statement for a few records at a time, so that a span that keeps very many (where the
+    // rate found so far was low) holds the file no longer than the others; none once enough rows
+    // are found.
+    auto rowsOf = [&](const std::vector<qint64>& kept) {
+        constexpr size_t kRecordsAtOnce = 1024;
+        for (size_t from = 0; from < kept.size() && long(found.size()) <= namedRowsAtMost;
+             from += kRecordsAtOnce) {
+            const std::vector<qint64> some(kept.begin() + long(from),
+                                           kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce)));
+            db.ForEachRow(rowsSql, QVariantList{jsonList(some)} + rowParams,
+                          [&found](const dao::RowReader& r) {
+                              found.push_back(r.integer(0));
+                              return true;
+                          });
+        }
+    };
+    while (long(found.size()) <= namedRowsAtMost) {
+        // Once some are found, a span is no longer than the rows still wanted need at the rate
+        // found so far (a quarter more), so that the records judged do not depend on how many
+        // more the file holds.
+        qint64 atMost = 0;
+        if (!found.empty())
+            atMost = std::max<qint64>(1024, qint64(double(namedRowsAtMost + 1 - long(found.size())) *
+                                                   double(verdicts->judged()) / double(found.size()) * 1.25));
+        if (!verdicts->judgeNext(db, rowsOf, atMost)) break;
+    }
+    q.verdicts = verdicts;
+    if (!verdicts->complete() || long(found.size()) > namedRowsAtMost) {
+        // Many rows: the listing finds them in its own order, each record judged as it comes.
+        q.rowsFound = long(found.size());
+        return q;
+    }
+    if (found.empty()) {
+        // None passes: nothing is listed, and the database need not look.
+        q.terms.push_back({QStringLiteral("0"), {}, true});
+        return q;
+    }
+    // The rows of the few records kept: few, they lead the search.
+    q.terms.push_back(
+        {t->rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(found)}, true});
+    q.namedRows = long(found.size());
     return q;
 }
 

@@ -36,14 +36,16 @@ const Topic* topic(long topic);
 
 // The topic's listing, unfiltered or with the filter's conditions (the filter must be complete).
 //
-// What the filter asks of the rows' records (paper sheet, mark) is judged once, by reading the
-// records' table straight through, in pieces. When the records kept have few rows, the listing
-// names those rows (they lead the search, and are read in one go); otherwise each row's record,
-// which the listing finds by its key anyway, is looked up in a set of the records judged, so that
-// no read of the listing looks at a record's own row (all over the file for a long topic). The
-// listing so judges the records as they were when it was made, as a relisting judges them anew.
-// Few is `namedRowsAtMost` rows at most: their list is read again with every statement.
-constexpr long kNamedRowsAtMost = 50000;
+// What the filter asks of the rows' records (paper sheet, mark) is judged by reading the records'
+// table straight through, from the latest records down, in short pieces (RecordVerdicts), and the
+// rows of the records kept are found by their key as it goes: until more than `namedRowsAtMost`
+// rows are found, or every record is judged. In the second case the listing names those rows
+// (they lead the search, and are read in one go); in the first, `rowsFound` says how many were
+// found, and the listing judges the other records as it goes on (a row whose record is not
+// judged yet is tested on the record's own row), so that its first screen costs what its own rows
+// cost, however many records the file holds. Few is below the 10,000 rows from which the explorer
+// asks before listing: a listing that names its rows is short, one that does not needs no count.
+constexpr long kNamedRowsAtMost = 9999;
 ListingQuery listing(long topic);
 ListingQuery listing(long topic, const ExplorerFilter& filter, const dao::Database& db,
                      long namedRowsAtMost = kNamedRowsAtMost);

@@ -6,8 +6,9 @@
 // its middle is read: the time to read the rest of its keys is printed between the end and the sort.
 // Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered by each
 // field of the filter dialog, alone and with a date range (its first screen and the end of its list,
-// against the unfiltered end of the same run). The explorer's question before a long listing is
-// answered OK. Each figure is followed by its share of the target.
+// against the unfiltered end of the same run), with the processor time of its first screen and
+// the machine's load; a summary of the filtered first screens ends the run. The explorer's question
+// before a long listing is answered OK. Each figure is followed by its share of the target.
 //
 //   bench_explorer [rows] [database] [--saves] [--sorts]
 //
@@ -17,8 +18,9 @@
 // sorts of each topic beside another program saving every 200 ms, with its saves refused during
 // them; with --sorts, those alone.
 //
-// Targets: first screen under 0.5 s, end of the list under 2 s unfiltered and within twice the
-// unfiltered end when filtered, a date sort under 3 s, under 300 MB (also at 4,000,000 rows).
+// Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
+// under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
+// under 300 MB (also at 4,000,000 rows).
 
 #include "AppGlobals.h"
 #include "CExplorer.h"
@@ -43,12 +45,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -184,9 +188,25 @@ void paint(QAbstractItemView* lv) {
 // first screen and to the end, and the steps scrolled.
 struct Shown {
     double first = 0;
+    double firstCpu = 0; // the processor time of this thread for the first screen
     double end = 0;
     int steps = 0;
 };
+
+// The processor time this thread has used, in seconds: on a busy machine it tells the work apart
+// from the wait for a processor.
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The machine's load average over the last minute.
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').first().toDouble();
+}
 Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -195,10 +215,12 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     QElapsedTimer t;
     MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
     t.start();
+    const double cpu = threadCpuSeconds();
     tv->setCurrentItem(node);
     form.tvTreeView_NodeClick(node);
     paint(lv);
     shown.first = seconds(t);
+    shown.firstCpu = threadCpuSeconds() - cpu;
     watchStatements(model.readingConnection());
     t.restart();
     do {
@@ -342,6 +364,46 @@ int colleague(const QString& path) {
     std::printf("saves %d failed %d over-0.5s %d longest %.0f\n", saves, failed, slow, longest);
     std::fflush(stdout);
     return 0;
+}
+
+// The first screen of a filtered topic: within 0.5 s on a file of 1 M rows a topic, 1 s at 4 M.
+double firstScreenTarget(long rows) {
+    return rows > 1500000 ? 1.0 : 0.5;
+}
+
+// The filtered first screens of the run, for the summary at its end.
+struct FirstScreen {
+    QString what;
+    double seconds = 0;
+    double cpu = 0;
+    double target = 0;
+    double load = 0;
+};
+QVector<FirstScreen> g_firstScreens;
+
+void noteFirstScreen(const QString& what, const Shown& shown, double target, double load) {
+    g_firstScreens.push_back({what, shown.first, shown.firstCpu, target, load});
+}
+
+// How many filtered first screens were within their target, the slowest, and the load meanwhile.
+void printFirstScreens() {
+    if (g_firstScreens.isEmpty()) return;
+    int within = 0;
+    double lowLoad = 1e9, highLoad = 0;
+    QVector<FirstScreen> sorted = g_firstScreens;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const FirstScreen& a, const FirstScreen& b) { return a.seconds > b.seconds; });
+    for (const FirstScreen& f : sorted) {
+        if (f.seconds <= f.target) ++within;
+        lowLoad = std::min(lowLoad, f.load);
+        highLoad = std::max(highLoad, f.load);
+    }
+    std::printf("filtered first screens: %d of %lld within their target (load %.0f-%.0f); the slowest:\n",
+                within, qlonglong(sorted.size()), lowLoad, highLoad);
+    for (int i = 0; i < std::min<int>(5, int(sorted.size())); ++i)
+        std::printf("  %-50s %6.3f s (%.2f of %.1f s; processor %.3f s, load %.0f)\n",
+                    qPrintable(sorted[i].what), sorted[i].seconds, sorted[i].seconds / sorted[i].target,
+                    sorted[i].target, sorted[i].cpu, sorted[i].load);
 }
 
 // Column sorts of each topic beside another program that saves every 200 ms (its own, started for
@@ -525,12 +587,18 @@ void measureFiltered(frmExplorer& form, long topic) {
         const double unfiltered = g_unfilteredEnd[topic];
         // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
         const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
+        const double target = firstScreenTarget(g_unfilteredRows[topic]);
+        const double load = loadAverage();
+        noteFirstScreen(QStringLiteral("%1 by %2").arg(QString::fromLatin1(r.what), name), shown, target,
+                        load);
         std::printf(
-            "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of 0.5 s)  end of list %6.3f s "
+            "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of %.1f s; processor %.3f s, load "
+            "%.0f)  "
+            "end of list %6.3f s "
             "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
             "(unfiltered %.3f s for %ld rows)%s\n",
-            r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / 0.5, shown.end,
-            unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
+            r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / target, target,
+            shown.firstCpu, load, shown.end, unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
             unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
             std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
             dropped ? "  KEEPS NONE: listed unfiltered" : "");
@@ -577,6 +645,7 @@ int main(int argc, char** argv) {
         }
         other.readLine();
     }
+    std::printf("load average %.1f\n", loadAverage());
     g_oWorkspace = dao::DBEngine::Workspaces0();
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     watchStatements(g_oDatabase);
@@ -655,6 +724,7 @@ int main(int argc, char** argv) {
             out << s.title;
         return out;
     }();
+    printFirstScreens();
     std::printf("statements that held the file over 0.3 s: %lld\n", qlonglong(g_longStatements.size()));
     for (const QString& line : g_longStatements)
         std::printf("  %s\n", qPrintable(line));

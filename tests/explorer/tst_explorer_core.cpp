@@ -9,6 +9,7 @@
 #include "ExplorerTestKit.h"
 #include "ExplorerTopic.h"
 #include "MInterface.h"
+#include "RecordVerdicts.h"
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
@@ -195,19 +196,26 @@ private:
     QStringList m_texts;
 };
 
-// 60,000 flights, one gear-count row each, times scrambled against the order they are stored in;
-// every flight has a paper sheet, and one in 50 is marked.
-QString sixtyThousandFlights() {
+// Flights with one gear-count row each, times scrambled against the order they are stored in;
+// every flight has a paper sheet "F-<its number>", and one in `markedOneIn` is marked.
+QString flights(long count, int markedOneIn) {
     return QStringLiteral(
-        "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID, PaperSheetID, "
-        "MarkedForPossibleErrors) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-        "60000) "
-        "SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % 60000) || ' minutes'), 9, 'F-' || i, i % 50 = "
-        "0 "
-        "FROM n;"
-        "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
-        "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
-        "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;");
+               "INSERT INTO tblGearCount_Flight (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
+               "PaperSheetID, MarkedForPossibleErrors) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+               "1 "
+               "FROM n WHERE i < %1) SELECT 1, datetime('2001-01-01', '+' || ((i * 7919) % %1) || ' "
+               "minutes'), 9, "
+               "'F-' || i, i % %2 = 0 FROM n;"
+               "INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, GearTypeID, "
+               "GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, TimeMUEntered, "
+               "PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight WHERE ManagementUnitID = 1;")
+        .arg(count)
+        .arg(markedOneIn);
+}
+
+// 60,000 flights, one in 50 marked.
+QString sixtyThousandFlights() {
+    return flights(60000, 50);
 }
 
 // The plan SQLite makes for a statement (its values left unbound), a line for each step of it.
@@ -482,10 +490,10 @@ private slots:
         explorer->RetreiveTopTableFields(tree.get(), "tblGone", 95, 82); // a table that is gone: nothing
     }
 
-    // Every table the tree shows lists every row once with its own cells when clicked: also a table
-    // made WITHOUT ROWID (listed in the order of its primary key), a table whose column is named
-    // rowid, the tables a full-text index keeps for itself, and tables of every shape of key by
-    // which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
+    // Every table the tree shows lists every row once with its own cells when clicked, and sorted by
+    // a column: also a table made WITHOUT ROWID (listed in the order of its primary key), a table whose
+    // column is named rowid, the tables a full-text index keeps for itself, and tables of every shape of key
+    // by which a row is found again (a key holding Nulls, keys of text that is no valid UTF-8, ...).
     void everyTableTheTreeShowsListsItsRows() {
         open(QStringLiteral(
                  "CREATE TABLE tblCodes (Code TEXT NOT NULL, Year INTEGER NOT NULL, Note TEXT, "
@@ -519,18 +527,21 @@ private slots:
             }
             MessageService::clear();
             if (stored.isEmpty()) continue; // an empty output table: "The selected table contains no data"
-            QStringList listed;
-            for (long p = 0; p < model->totalRows(); ++p) {
-                QStringList cells;
-                for (const QVariant& v : model->values(p))
-                    cells << v.toString();
-                listed << cells.join('|');
-            }
-            if (table == "tblCodes")
-                QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
             stored.sort();
-            listed.sort();
-            QVERIFY2(listed == stored, qPrintable(table));
+            for (const bool sorted : {false, true}) {
+                if (sorted) model->sortByColumn(model->columnCount() - 1, SortKind::Text, true);
+                QStringList listed;
+                for (long p = 0; p < model->totalRows(); ++p) {
+                    QStringList cells;
+                    for (const QVariant& v : model->values(p))
+                        cells << v.toString();
+                    listed << cells.join('|');
+                }
+                if (table == "tblCodes" && !sorted)
+                    QCOMPARE(listed, QStringList({"a|2007|first", "a|2009|", "b|2008|second"}));
+                listed.sort();
+                QVERIFY2(listed == stored, qPrintable(table + (sorted ? " sorted" : "")));
+            }
         }
     }
 
@@ -1037,13 +1048,19 @@ private slots:
         for (qint64 key : ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(topic)))
             if (kept.contains(key)) expected.push_back(key);
         for (const long atMost : {TopicQueries::kNamedRowsAtMost, 30L, 0L}) {
-            const std::vector<qint64> listed = ExplorerListModel::readRowKeys(
-                g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase, atMost));
-            QVERIFY2(listed == expected,
-                     qPrintable(QStringLiteral("named rows at most %1: %2 rows listed, %3 expected")
-                                    .arg(atMost)
-                                    .arg(listed.size())
-                                    .arg(expected.size())));
+            // As made (the records judged in part, unless the rows are named), and once every
+            // record is judged.
+            const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase, atMost);
+            for (const bool judged : {false, true}) {
+                if (judged && q.verdicts) q.verdicts->judgeAll(g_oDatabase);
+                const std::vector<qint64> listed = ExplorerListModel::readRowKeys(g_oDatabase, q);
+                QVERIFY2(listed == expected,
+                         qPrintable(QStringLiteral("named rows at most %1%2: %3 rows listed, %4 expected")
+                                        .arg(atMost)
+                                        .arg(judged ? ", all judged" : "")
+                                        .arg(listed.size())
+                                        .arg(expected.size())));
+            }
         }
     }
 
@@ -1088,6 +1105,51 @@ private slots:
                  qPrintable(QStringLiteral("%1 steps; the plain reads %2").arg(listed).arg(plain)));
     }
 
+    // The first screen of a filtered topic (from the click to its first block shown) costs what
+    // its own rows cost, however many more the file holds: the same steps of SQLite's machine on a
+    // file of 24,000 flights as on one of 96,000, where the filter keeps half the records or all
+    // of them (more than the 10,000 rows from which the explorer asks first, at both sizes).
+    void theFirstScreenOfAFilteredTopicCostsItsOwnRows_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("possible errors") << "**"
+                                         << "True";
+        QTest::newRow("a paper sheet") << "*1*"
+                                       << "False";
+        QTest::newRow("every list on All") << "**"
+                                           << "False";
+    }
+    void theFirstScreenOfAFilteredTopicCostsItsOwnRows() {
+        QFETCH(QString, sheet);
+        QFETCH(QString, marked);
+        qint64 steps[2] = {0, 0};
+        const long sizes[2] = {24000, 96000};
+        for (int i = 0; i < 2; ++i) {
+            open(flights(sizes[i], 2));
+            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {},
+                              QIcon()); // this file's reader
+            ExplorerFilter f = wideOpen();
+            f.PaperSheetID = sheet;
+            f.MarkedPossibleErrors = marked;
+            useFilter(f);
+            MessageService::clear();
+            MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
+            {
+                StepCount count(listingConnections(), 0);
+                explorer->ListProperties(topicNode(etGearCounts), true);
+                steps[i] = count.steps();
+            }
+            QCOMPARE(MessageService::shown().size(), 1);
+            QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
+            MessageService::clear();
+        }
+        QVERIFY2(steps[1] <= steps[0] * 5 / 4, qPrintable(QStringLiteral("%1 steps for %2 flights, %3 for %4")
+                                                              .arg(steps[0])
+                                                              .arg(sizes[0])
+                                                              .arg(steps[1])
+                                                              .arg(sizes[1])));
+    }
+
     // A filter that asks for records within dates: only records within the dates are kept (a record
     // outside them has no row listed, so its rows are neither found nor named); the records are read
     // straight through by their row ids, and each one kept finds its rows by its whole key, not by a
@@ -1116,12 +1178,13 @@ private slots:
             const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
             const long listed = ExplorerListModel::countRows(g_oDatabase, q);
             QVERIFY(listed > 0);
-            // The rows named are those of the records within the dates, as plain SQL finds them.
+            // The rows named are those of the records within the dates, as plain SQL finds them
+            // through the topic's joins.
             long within = 0;
             g_oDatabase.ForEachRow(
-                QStringLiteral("SELECT COUNT(*) FROM %1 JOIN %2 ON %3 WHERE %4 >= '2009-02-01 00:00:00' AND "
-                               "%4 <= '2009-08-01 00:00:00' AND %2.%5")
-                    .arg(rows, t.record, t.recordJoin, t.recordDate,
+                QStringLiteral("SELECT COUNT(*) %1 WHERE %2 >= '2009-02-01 00:00:00' AND "
+                               "%2 <= '2009-08-01 00:00:00' AND %3.%4")
+                    .arg(t.from, t.recordDate, t.record,
                          marked ? "MarkedForPossibleErrors <> 0" : "PaperSheetID LIKE '%-1%'"),
                 {}, [&within](const dao::RowReader& r) {
                     within = long(r.integer(0));
@@ -1130,14 +1193,13 @@ private slots:
             QVERIFY(q.namesItsRows());
             QCOMPARE(q.namedRows, within);
             for (const QString& sql : run.texts())
-                if (sql.contains(t.record + ".rowid BETWEEN") && sql.contains(" JOIN " + rows + ' '))
-                    judged << sql;
+                if (sql.contains(" FROM " + t.record + " CROSS JOIN " + rows + " ON ")) judged << sql;
         }
         QVERIFY(!judged.isEmpty());
         for (const QString& sql : judged)
             for (const QString& step : planOf(sql)) {
                 if (step.contains(' ' + t.record + ' '))
-                    QVERIFY2(step.contains("USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+                    QVERIFY2(step.contains("USING INTEGER PRIMARY KEY (rowid"),
                              qPrintable(step + "\n  in: " + sql));
                 if (step.contains(' ' + rows + ' '))
                     QVERIFY2(!step.contains('<') && !step.contains('>'), qPrintable(step + "\n  in: " + sql));
@@ -1147,22 +1209,47 @@ private slots:
     // A long filtered listing read on in pieces: each piece costs what its own rows cost, wherever
     // in the listing it begins, with a filter whose dates lead the search and with conditions
     // tested on each row (a minimum, the records' paper sheet judged when the listing was made).
+    // Each piece read as the view scrolls, the end shown first (Ctrl+End) and the count are those
+    // of the rows plain SQL finds, row for row, also where the records are judged only in part and
+    // the first block ends early (the mark: a screenful found among many rows walked).
     void eachPieceOfAFilteredListingCostsItsOwnRows_data() {
         QTest::addColumn<QString>("field");
-        QTest::newRow("every list on All") << "";
-        QTest::newRow("a minimum") << "minimum";
-        QTest::newRow("a paper sheet") << "sheet";
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("every list on All") << ""
+                                           << "1";
+        QTest::newRow("a minimum") << "minimum"
+                                   << "g.GearCount >= 2";
+        QTest::newRow("a paper sheet") << "sheet"
+                                       << "fl.PaperSheetID LIKE '%1%'";
+        QTest::newRow("the mark") << "marked"
+                                  << "fl.MarkedForPossibleErrors <> 0";
     }
     void eachPieceOfAFilteredListingCostsItsOwnRows() {
         QFETCH(QString, field);
+        QFETCH(QString, plain);
         open(sixtyThousandFlights());
         ExplorerFilter f = wideOpen();
         if (field == "minimum") f.MinGearCount = "2";
         if (field == "sheet") f.PaperSheetID = "*1*";
+        if (field == "marked") f.MarkedPossibleErrors = "True";
         // Both the records kept and those left out are many.
         const ListingQuery q = TopicQueries::listing(etGearCounts, f, g_oDatabase, 0);
         const std::vector<qint64> inOneGo = ExplorerListModel::readRowKeys(g_oDatabase, q);
         QVERIFY(inOneGo.size() > 1100);
+        QSet<qint64> kept;
+        g_oDatabase.ForEachRow(
+            QStringLiteral("SELECT g.rowid FROM tblGearCount g JOIN tblGearCount_Flight fl "
+                           "USING (ManagementUnitID, TimeMUEntered, PrimaryObserverID) "
+                           "WHERE ") +
+                plain,
+            {}, [&kept](const dao::RowReader& r) {
+                kept.insert(r.integer(0));
+                return true;
+            });
+        std::vector<qint64> expected;
+        for (qint64 key : ExplorerListModel::readRowKeys(g_oDatabase, TopicQueries::listing(etGearCounts)))
+            if (kept.contains(key)) expected.push_back(key);
+        QVERIFY(inOneGo == expected);
         model->beginListing(g_oDatabase, q, QIcon());
         QVERIFY(!model->isComplete());
         const long late = long(inOneGo.size()) - 1100;
@@ -1179,8 +1266,17 @@ private slots:
                                 .arg(late)
                                 .arg(atTheEnd)));
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
-        for (long p : {0L, 1000L, late, late + 99, long(inOneGo.size()) - 1})
+        for (long p = 0; p < long(inOneGo.size()); ++p)
             QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        // Ctrl+End on a listing just shown.
+        model->beginListing(g_oDatabase, TopicQueries::listing(etGearCounts, f, g_oDatabase, 0), QIcon());
+        QVERIFY(model->rowCount() >= int(ExplorerListModel::kFirstScreen));
+        if (field == "marked") QVERIFY(model->rowCount() < int(ExplorerListModel::kFirstBlock));
+        model->exposeAll();
+        QCOMPARE(model->rowCount(), int(inOneGo.size()));
+        for (long p = long(inOneGo.size()) - 1; p >= 0; --p)
+            QCOMPARE(model->rowKeyAt(p), inOneGo[size_t(p)]);
+        QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
     // The end of a long listing, shown before its middle is read: no statement on the way there
@@ -1217,11 +1313,12 @@ private slots:
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
-    // Whatever a filter asks of the records is judged once, when the listing is made: no
-    // statement that reads the listed rows looks at their record's own row (all over the file for
-    // a long topic), but finds it by its key alone; and the listed rows themselves are read through
-    // the index of their date, straight through, or by their row id. For every field of every
-    // survey topic's filter, alone and with a date range, the records kept and those left out many.
+    // Whatever a filter asks of the records is judged once for each record: once they all are (as
+    // the listing has them before it reads many rows), no statement that reads the listed rows
+    // looks at their record's own row (all over the file for a long topic), but finds it by its
+    // key alone; and the listed rows themselves are read through the index of their date, straight
+    // through, or by their row id. For every field of every survey topic's filter, alone and with
+    // a date range, the records kept and those left out many.
     void noStatementOfAFilteredListingReadsARecordsRow_data() {
         QTest::addColumn<long>("topic");
         QTest::addColumn<QString>("field");
@@ -1259,7 +1356,8 @@ private slots:
         }
         // The records kept and those left out are all "many" here.
         const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase, 0);
-        QVERIFY(ExplorerListModel::countRows(g_oDatabase, q) > 0);
+        QVERIFY(ExplorerListModel::countRows(g_oDatabase, q) > 0); // judges every record
+        QVERIFY(!q.verdicts || q.verdicts->complete());
         // Each kind of statement the list runs: the pieces of its own order (from the top, and
         // resumed), its count, its end and a sort (by a column of the rows' own: one by a column of
         // the record reads the records, as it must).

@@ -1093,7 +1093,10 @@ private slots:
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
         QVERIFY2(passed, qPrintable(check->failure(QStringLiteral("test")).description()));
         QVERIFY2(check->leftOut().isEmpty(), qPrintable(check->leftOut().join(QStringLiteral(", "))));
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(QStringLiteral("%1 refused; longest piece %2 ms, wait %3 ms")
+                                                    .arg(saves.refused)
+                                                    .arg(check->longestPieceMs())
+                                                    .arg(check->longestWaitMs())));
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
     }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ListingQuery.h"
+#include "dao/Database.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What a filter asks of the records a topic's rows belong to (a paper sheet, the possible-errors
+// mark), judged record by record while the listing goes on: the records' table is read straight
+// through in spans of row ids, from the latest records down (the listing shows the latest rows
+// first, and records mostly come in the order of their dates), each span one short statement.
+// Until every record is judged, a row whose record is not judged yet is tested on its record's
+// own row: the first screen needs no more than the records of its rows, however many records the
+// file holds. Once they all are, the listing finds each verdict by the record's row id alone and
+// never reads a record's row (all over the file for a long topic).
+//
+// The records are judged as they are when their span is read, and kept so while the listing
+// lasts, as a relisting judges them anew. Records that come after the listing was made (beyond
+// the highest row id it found) are not listed.
+//
+// Statements test a record with the SQL function record_verdict(?, rowid), the ? bound to
+// handle(): 1 for a record kept, 0 for one left out, NULL for one not judged yet.
+class RecordVerdicts {
+public:
+    // The records of `table` that meet `condition`, and, when given, `dates` first (a cheap test
+    // that spares the condition for records whose rows the listing leaves out anyway).
+    RecordVerdicts(const dao::Database& db, const QString& table, const ListingQuery::Term& condition,
+                   const ListingQuery::Term& dates);
+    ~RecordVerdicts();
+    RecordVerdicts(const RecordVerdicts&) = delete;
+    RecordVerdicts& operator=(const RecordVerdicts&) = delete;
+
+    // The listing's condition on a row's record: its verdict where judged, else the condition
+    // tested on the record's own row.
+    ListingQuery::Term term() const;
+    bool complete() const;
+    // How many records are judged, and how many the table held when the listing was made.
+    qint64 judged() const;
+    qint64 span() const;
+
+    // Judges the next span of records (the latest not judged yet), of no more than `atMost` row
+    // ids when given, then hands the row ids of those kept in it to `kept`, latest first, for a
+    // statement of its own on them. False when every record was judged already.
+    bool judgeNext(const dao::Database& db, const std::function<void(const std::vector<qint64>&)>& kept = {},
+                   qint64 atMost = 0);
+    // Judges spans for about `ms` milliseconds (one at least).
+    void judgeFor(const dao::Database& db, qint64 ms);
+    void judgeAll(const dao::Database& db);
+
+    qint64 handle() const { return m_handle; }
+    // Makes record_verdict known to the database's connection (once is enough; again does no harm).
+    static void enableOn(const dao::Database& db);
+
+    struct State;
+
+private:
+    QString m_table;
+    ListingQuery::Term m_condition;
+    ListingQuery::Term m_dates;
+    std::shared_ptr<State> m_state;
+    qint64 m_handle = 0;
+    qint64 m_spanRows = 16384; // the next span's row ids, as long as the last one's time allows
+};
