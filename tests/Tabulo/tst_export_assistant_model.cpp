@@ -353,6 +353,7 @@ private slots:
         QTest::newRow("rowids") << "tblMixed";
         QTest::newRow("without rowids") << "tblMixedWithout";
         QTest::newRow("rowid names taken") << "tblMixedTaken";
+        QTest::newRow("rowid names taken, Nulls in the key") << "tblMixedTaken";
     }
     void everySortIsTheOrderOfItsOrderBy() {
         QFETCH(QString, table);
@@ -369,8 +370,10 @@ private slots:
             "(SELECT i, CASE i % 10 WHEN 0 THEN NULL WHEN 1 THEN i % 4 WHEN 2 THEN (i % 4) + 0.5 WHEN 3 THEN "
             "'x' || (i % 3) WHEN 4 THEN 'X' || (i % 3) WHEN 5 THEN x'41' WHEN 6 THEN 'x' || (i % 3) || ' ' "
             "WHEN 7 THEN '2009-03-0' || (i % 5) WHEN 8 THEN '10' ELSE 'é' END FROM n) ");
-        const QString key =
-            table == QLatin1String("tblMixed") ? QStringLiteral("i") : QStringLiteral("'k' || i");
+        const QString key = table == QLatin1String("tblMixed") ? QStringLiteral("i")
+                            : QByteArray(QTest::currentDataTag()).contains("Nulls")
+                                ? QStringLiteral("CASE WHEN i % 5 = 0 THEN NULL ELSE 'k' || i END")
+                                : QStringLiteral("'k' || i");
         g_oDatabase.Execute(
             QStringLiteral("INSERT INTO %1 %2 SELECT %3, x, x, x FROM v").arg(table, values, key));
         dao::PieceSort::setMostKeysPerPiece(7);
@@ -391,20 +394,30 @@ private slots:
                         : kind == Kind::Date
                             ? field + direction
                             : QStringLiteral("CAST(%1 AS TEXT) COLLATE NOCASE").arg(field) + direction;
-                    // The first field tells the rows apart.
-                    const QString first = dao::quotedIdentifier(table) + QLatin1Char('.') +
-                                          dao::quotedIdentifier(contents->captions()[0]);
+                    // Every cell: rows whose keys are Null are told apart by their other cells.
+                    QStringList cells;
+                    for (const QString& caption : contents->captions())
+                        cells << dao::quotedIdentifier(table) + QLatin1Char('.') +
+                                     dao::quotedIdentifier(caption);
+                    const int width = int(cells.size());
+                    auto rowText = [width](auto cell) {
+                        QStringList row;
+                        for (int c = 0; c < width; ++c)
+                            row << cell(c).toString();
+                        return row.join(QLatin1Char('|'));
+                    };
                     QStringList expected;
-                    g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
-                                               .arg(first, rows.from, term, rows.key),
-                                           {}, [&expected](const dao::RowReader& r) {
-                                               expected << r.value(0).toString();
-                                               return true;
-                                           });
+                    g_oDatabase.ForEachRow(
+                        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, %4")
+                            .arg(cells.join(QStringLiteral(", ")), rows.from, term, rows.key),
+                        {}, [&](const dao::RowReader& r) {
+                            expected << rowText([&r](int c) { return r.value(c); });
+                            return true;
+                        });
                     QVERIFY(contents->sortBy(column, kind, descending));
                     QStringList sorted;
                     for (long p = 0; p < contents->totalRows(); ++p)
-                        sorted << contents->value(p, 0).toString();
+                        sorted << rowText([&](int c) { return contents->value(p, c); });
                     QVERIFY2(
                         sorted == expected,
                         qPrintable(QStringLiteral("%1, kind %2%3").arg(field).arg(int(kind)).arg(direction)));
