@@ -64,7 +64,7 @@ class TestSharedRead : public QObject {
 private slots:
     // Another program moves an amount from the first row of the table to its last, in one save, every
     // few milliseconds, waiting 2 s for locks as a window does. A read of every row, slowed so that it
-    // takes a fifth of a second or so, adds the amounts up: the sum is the table's total (every row comes
+    // takes a second or so, adds the amounts up: the sum is the table's total (every row comes
     // from one state of the file), only the windows the saves changed were read again, and none of the
     // saves was refused.
     void aReadKeepsOneStateWhileAnotherProgramSaves() {
@@ -78,7 +78,9 @@ private slots:
         SharedRead::Query q = amountsQuery();
         q.row = [&](const PreparedStatement& st) {
             givenTwice = !amounts.emplace(st.columnInt(0), st.columnInt(1)).second || givenTwice;
-            spin(10);
+            // Slow enough that the read never finishes within the grace a writer gives it, also on a
+            // quiet machine: the saves get in while it reads, and change windows already read.
+            spin(50);
         };
         q.forget = [&](qint64 first, qint64 last) {
             amounts.erase(amounts.lower_bound(first), amounts.upper_bound(last));

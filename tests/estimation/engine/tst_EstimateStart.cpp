@@ -283,6 +283,8 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
 
         TimedSaver saver(shared, 10);
         SurveyReads reads;
+        // A read longer than the grace a writer gives it, also on a quiet machine.
+        reads.catchRowNs = 10000;
         RecordingHost host;
         // Painting takes its time: never while a save waits for the file.
         std::vector<qint64> yields;
