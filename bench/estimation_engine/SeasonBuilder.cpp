@@ -121,7 +121,9 @@ void buildSeason(const QString& path, const SeasonShape& shape) {
             // Catch interviews.
             for (int g = 1; g <= shape.gears; ++g) {
                 for (int i = 0; i < shape.interviews; ++i) {
-                    const QDateTime start(monday.addDays(i % 7), QTime(5 + (i / 7) % 12, (i * 13) % 60));
+                    // Day, hour and minute come round every 420 interviews; the seconds keep more apart.
+                    const QDateTime start(monday.addDays(i % 7),
+                                          QTime(5 + (i / 7) % 12, (i * 13) % 60, (i / 420) % 60));
                     const int minutes = 15 * (1 + u.below(40)); // a quarter of an hour to ten hours
                     const QDateTime end = start.addSecs(60 * minutes);
                     const int method = 1 + u.below(methods);

@@ -194,6 +194,8 @@ const char* outcomeName(RunOutcome o) {
         return "halted";
     case RunOutcome::Failed:
         return "failed";
+    case RunOutcome::Cancelled:
+        return "cancelled";
     }
     return "?";
 }

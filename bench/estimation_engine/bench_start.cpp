@@ -1,10 +1,14 @@
 // bench_start [FILE [ESTIMATE_ID]]
+// bench_start --season FILE [INTERVIEWS]
 //
 // The start of an estimation run on a big survey file: the read of the survey data the run needs
 // (catch interviews, flights, 24-hour surveys, openings). FILE is copied first (its copy sits beside it
 // and is removed at the end); without one, a survey file of 400 MB of catch interviews is made (the
 // demo data and some 1.2 million catch rows of later years). ESTIMATE_ID is 1 unless told (the demo's
-// weekly estimate).
+// weekly estimate). With --season, FILE is a synthetic season (made first when it does not exist, with
+// INTERVIEWS interviews per management unit, gear type and week, 1255 unless told: some 2.35 million
+// catch rows and 800 MB), and the estimate is its hierarchical one over the whole season, which reaches
+// every row.
 //
 // Prints, each beside the same read done the former way (every row of the estimate's gear types and
 // species in one read transaction):
@@ -13,15 +17,18 @@
 //     plain read of the rows the run uses (one SELECT per table with the steps' own conditions, in one
 //     read transaction): the ratio is the start's cost beside the least any read of those rows costs;
 //   - the longest stretch of the start without a yield to the window system (the window paints);
-//   - five runs beside another program that saves a catch interview every 200 ms with a 2 s lock wait:
-//     how many of its saves begun while a start read got in and their longest wait, how the start read
-//     (passes, pieces ended for the other program, the longest the other program waited on the start),
-//     and the saves begun while the runs went on (the output the benchmark deletes between two runs
-//     holds the file as long as that takes); then the former start five times beside it;
+//   - five runs beside another program that saves a catch interview every 200 ms, and five beside one
+//     that saves every 10 ms, each with a 2 s lock wait: how many of its saves begun while a start read
+//     got in and their longest wait, how the start read (passes, pieces ended for the other program,
+//     windows read again, pages checked, how long it waited for a pause in the saves), the longest the
+//     start held the other program, with the load average beside it, and the saves begun while the runs
+//     went on (the output the benchmark deletes between two runs holds the file as long as that takes);
+//     then the former start five times beside the first;
 //   - the load average before and after.
 
 #include "EstimationRun.h"
 #include "QuietHost.h"
+#include "SeasonBuilder.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveyFile.h"
 #include "SurveySnapshot.h"
@@ -85,7 +92,9 @@ qint64 monotonicNs() {
 class StartHost : public QuietHost {
 public:
     void setStatusText(const QString& text) override {
-        if (!text.startsWith(QLatin1String("Performing"))) return;
+        // The run says it again once a start held up by other programs' saves has read: the run began
+        // when it first said so.
+        if (!text.startsWith(QLatin1String("Performing")) || m_since.isValid()) return;
         m_since.start();
         began = monotonicNs();
     }
@@ -116,24 +125,32 @@ void clearOutput(const QString& path, std::int32_t estimateId) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const char* table :
-         {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
-          "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
-          "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, (QByteArray("DELETE FROM ") + table + " WHERE EstimateID = ?").constData(), -1,
-                           &st, nullptr);
-        sqlite3_bind_int(st, 1, estimateId);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
+    // Beside a program that saves without a pause the delete may be refused (its start, or a statement
+    // that must spill the cache): it is tried whole until it is in.
+    for (bool in = false; !in;) {
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+        in = true;
+        for (const char* table :
+             {"tblOUTPUT_Cpue", "tblOUTPUTCpueSE", "tblOUTPUT_Ibar", "tblOUTPUTIbarSE", "tblOUTPUT_Pbar",
+              "tblOUTPUTPbarSE", "tblOUTPUT_CATCH", "tblOUTPUT_SpecialCasesToReview", "tblEstimateRunStatus",
+              "tblOUTPUT_CatchSummary", "tblOUTPUT_CpueSummary", "tblOUTPUT_CatchTotals"}) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, (QByteArray("DELETE FROM ") + table + " WHERE EstimateID = ?").constData(),
+                               -1, &st, nullptr);
+            sqlite3_bind_int(st, 1, estimateId);
+            in = in && sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_finalize(st);
+        }
+        while (in && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ;
+        if (!in) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
 struct Start {
     RunOutcome outcome = RunOutcome::NotStarted;
+    QString load; // the load average when the run ended
     dao::SharedRead::Figures read;
     double longestGapMs = 0.0;
     qint64 began = 0, ended = 0; // the read, on the clock every process shares
@@ -143,19 +160,30 @@ struct Start {
 // The whole run; the start's figures.
 Start newStart(const QString& path, std::int32_t estimateId) {
     Start s;
-    {
+    try {
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
         StartHost host;
         RunOptions options;
+        // A start that other programs' saves hold up waits a minute before its question (answered Cancel).
+        options.startWait = std::chrono::seconds(60);
+        // The start is what is measured: one replicate of the rest will do.
+        options.replicateLimit = 1;
         EstimationRun run(ws, db, host, options);
         s.outcome = run.ESTIMATE(estimateId);
         s.runEnded = monotonicNs();
+        s.load = loadAverage();
         s.read = run.startRead();
         s.longestGapMs = host.longestGapMs(double(s.read.milliseconds));
         s.began = host.began;
         s.ended = host.began + (s.read.milliseconds + 5) * 1000000;
         db.Close();
+    } catch (const AppError& e) {
+        // (A file opened beside a program that saves without a pause may stay locked for longer than
+        // the open waits.)
+        out << "  a run ended with error " << e.number() << ": " << e.description() << Qt::endl;
+        s = Start{};
+        s.outcome = RunOutcome::Failed;
     }
     clearOutput(path, estimateId);
     return s;
@@ -267,13 +295,14 @@ double plainRead(const QString& path, const Estimate& e, qint64& rows) {
             ++rows;
         sqlite3_finalize(st);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    while (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        ;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
     return ms;
 }
 
-// Another program that saves every 200 ms with a 2 s lock wait, as a user's window does, until a line
+// Another program that saves every `everyMs` with a 2 s lock wait, as a user's window does, until a line
 // arrives on its input; then it tells when each save began and ended, on the clock every process
 // shares, and whether it got in.
 class Colleague {
@@ -285,9 +314,9 @@ public:
     };
     static constexpr const char* kArgument = "--colleague";
 
-    Colleague(const QString& path, const QString& save) {
+    Colleague(const QString& path, const QString& save, int everyMs) {
         m_process.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(kArgument), path, save});
+                        {QString::fromLatin1(kArgument), path, save, QString::number(everyMs)});
         if (!m_process.waitForStarted(10000)) throw std::runtime_error("the saving program did not start");
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(10000))
@@ -312,7 +341,7 @@ public:
         return saves;
     }
 
-    static int run(const QString& path, const QString& save) {
+    static int run(const QString& path, const QString& save, int everyMs) {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK)
@@ -327,7 +356,7 @@ public:
             const qint64 wait = std::max<qint64>(0, (next - monotonicNs()) / 1000000);
             pollfd in{STDIN_FILENO, POLLIN, 0};
             if (::poll(&in, 1, int(wait)) > 0) break;
-            next += 200000000;
+            next += qint64(everyMs) * 1000000;
             Save s;
             s.began = monotonicNs();
             s.in = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -380,6 +409,7 @@ QString figure(double ms) {
 }
 
 int benchmark(const QString& given, std::int32_t estimateId) {
+    if (estimateId < 0) estimateId = seasonbuild::kWholePeriodRatioOfMeansId;
     const QString before = loadAverage();
     QTemporaryDir dir(given.isEmpty()
                           ? QDir::tempPath() + QStringLiteral("/bench_start-XXXXXX")
@@ -455,13 +485,14 @@ int benchmark(const QString& given, std::int32_t estimateId) {
                .arg(median(gaps), 0, 'f', 0)
         << Qt::endl;
 
-    // Beside another program that saves every 200 ms.
-    {
-        Colleague colleague(path, kSave);
+    // Beside another program that saves every 200 ms, then every 10 ms.
+    for (const int every : {200, 10}) {
+        Colleague colleague(path, kSave, every);
         std::vector<double> shared;
         std::vector<std::pair<qint64, qint64>> starts, runs;
         int passes = 0, aside = 0;
-        qint64 hold = 0;
+        qint64 hold = 0, again = 0, pages = 0, heldUp = 0;
+        QString holdLoad;
         bool completed = true;
         for (int i = 0; i < 5; ++i) {
             const Start s = newStart(path, estimateId);
@@ -471,24 +502,48 @@ int benchmark(const QString& given, std::int32_t estimateId) {
             runs.emplace_back(s.began, s.runEnded);
             passes = std::max(passes, s.read.passes);
             aside += s.read.steppedAside;
-            hold = std::max(hold, s.read.longestHoldMs);
+            again += s.read.readAgain;
+            pages = std::max(pages, s.read.pagesChecked);
+            heldUp = std::max(heldUp, s.read.heldUpMs);
+            if (s.read.longestHoldMs >= hold) {
+                hold = s.read.longestHoldMs;
+                holdLoad = s.load;
+            }
         }
         const std::vector<Colleague::Save> saves = colleague.stop();
+        // Where each refused save fell: from the run's start, against the time its start read took.
+        QStringList refused;
+        for (const Colleague::Save& save : saves) {
+            if (save.in) continue;
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                if (save.began >= runs[r].first && save.began < runs[r].second)
+                    refused << QStringLiteral("run %1: began %2 ms in, waited %3 ms (its start read %4 ms)")
+                                   .arg(r + 1)
+                                   .arg((save.began - runs[r].first) / 1000000)
+                                   .arg(save.waitMs(), 0, 'f', 0)
+                                   .arg(qint64(shared[r]));
+        }
         out << QStringLiteral(
-                   "beside a program saving every 200 ms (2 s wait), 5 runs: of the saves begun while a "
-                   "start read %1; the start %2 (median), at most %3 passes, %4 pieces ended for the "
-                   "saves, the longest a save waited on the start %5 ms; of those begun while a run "
-                   "went on %6; runs %7")
+                   "beside a program saving every %1 ms (2 s wait), 5 runs: of the saves begun while a start "
+                   "read %2; the start %3 (median), at most %4 passes, %5 pieces ended for the saves, %6 "
+                   "windows read again, at most %7 pages checked, held up by the saves at most %8 s; the "
+                   "start's longest hold of the other program %9 ms (load %10); of the saves begun while a "
+                   "run went on %11; runs %12")
+                   .arg(every)
                    .arg(savesText(saves, starts), figure(median(shared)))
                    .arg(passes)
                    .arg(aside)
+                   .arg(again)
+                   .arg(pages)
+                   .arg(double(heldUp) / 1000.0, 0, 'f', 1)
                    .arg(hold)
-                   .arg(savesText(saves, runs),
+                   .arg(holdLoad, savesText(saves, runs),
                         QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
             << Qt::endl;
+        if (!refused.isEmpty()) out << "  refused saves: " << refused.join(QStringLiteral("; ")) << Qt::endl;
     }
     {
-        Colleague colleague(path, kSave);
+        Colleague colleague(path, kSave, 200);
         std::vector<double> former;
         std::vector<std::pair<qint64, qint64>> during;
         for (int i = 0; i < 5; ++i) {
@@ -512,13 +567,24 @@ int benchmark(const QString& given, std::int32_t estimateId) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String(Colleague::kArgument))
-        return Colleague::run(args[2], args[3]);
-    if (args.size() > 3) {
-        out << "usage: bench_start [FILE [ESTIMATE_ID]]" << Qt::endl;
+    if (args.size() == 5 && args[1] == QLatin1String(Colleague::kArgument))
+        return Colleague::run(args[2], args[3], args[4].toInt());
+    const bool season = args.size() > 2 && args[1] == QLatin1String("--season");
+    if (args.size() > (season ? 4 : 3) || (args.size() == 2 && args[1] == QLatin1String("--season"))) {
+        out << "usage: bench_start [FILE [ESTIMATE_ID]] | --season FILE [INTERVIEWS]" << Qt::endl;
         return 2;
     }
     try {
+        if (season) {
+            if (!QFileInfo::exists(args[2])) {
+                seasonbuild::SeasonShape shape;
+                shape.interviews = args.size() > 3 ? args[3].toInt() : 1255;
+                out << "making a season of " << shape.interviews
+                    << " interviews per unit, gear type and week in " << args[2] << " ..." << Qt::endl;
+                seasonbuild::buildSeason(args[2], shape);
+            }
+            return benchmark(args[2], -1);
+        }
         return benchmark(args.value(1), args.size() > 2 ? args[2].toInt() : 1);
     } catch (const AppError& e) {
         out << "error " << e.number() << ": " << e.description() << Qt::endl;

@@ -4,9 +4,13 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/SharedRead.h"
+#include "dao/TablePages.h"
+
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <map>
 
 using namespace dao;
 
@@ -24,6 +28,22 @@ QString amountsScript() {
                           "%1) SELECT i, %2 FROM n;")
         .arg(kRows)
         .arg(kAmount);
+}
+
+// The other program's save: an amount moved from the first row to the last.
+const QString kMoveAmount =
+    QStringLiteral(
+        "UPDATE tblAmounts SET Amount = Amount - 1 WHERE AmountID = 1; UPDATE tblAmounts SET Amount = "
+        "Amount + 1 WHERE AmountID = %1; INSERT INTO tblSaves DEFAULT VALUES")
+        .arg(kRows);
+
+// The read of every amount, in windows of rowids.
+dao::SharedRead::Query amountsQuery() {
+    dao::SharedRead::Query q;
+    q.table = QStringLiteral("tblAmounts");
+    q.sql = QStringLiteral("SELECT rowid, Amount FROM tblAmounts NOT INDEXED WHERE rowid >= ? AND rowid <= ? "
+                           "ORDER BY rowid");
+    return q;
 }
 
 // Works for about `micros` microseconds, as a row whose reading costs something.
@@ -44,59 +64,109 @@ class TestSharedRead : public QObject {
 private slots:
     // Another program moves an amount from the first row of the table to its last, in one save, every
     // few milliseconds, waiting 2 s for locks as a window does. A read of every row, slowed so that it
-    // takes a fifth of a second or so, adds the amounts up: the sum is the table's total (every row comes
-    // from one state of the file), the read had to begin again (the saves got in while it read), and
-    // none of the saves was refused.
+    // takes a second or so, adds the amounts up: the sum is the table's total (every row comes
+    // from one state of the file), only the windows the saves changed were read again, and none of the
+    // saves was refused.
     void aReadKeepsOneStateWhileAnotherProgramSaves() {
         const QString path = box.path(QStringLiteral("amounts.db3"));
         testsupport::createBareDatabase(path, amountsScript());
         Workspace ws = DBEngine::CreateWorkspace();
         Database db = ws.OpenDatabase(path);
 
-        qint64 sum = 0;
-        int rows = 0;
-        qint64 lastId = 0;
-        bool inOrder = true;
-        SharedRead::Query q;
-        q.table = QStringLiteral("tblAmounts");
-        q.sql =
-            QStringLiteral("SELECT rowid, Amount FROM tblAmounts NOT INDEXED WHERE rowid >= ? AND rowid <= ? "
-                           "ORDER BY rowid");
+        std::map<qint64, qint64> amounts;
+        bool givenTwice = false;
+        SharedRead::Query q = amountsQuery();
         q.row = [&](const PreparedStatement& st) {
-            inOrder = inOrder && st.columnInt(0) > lastId;
-            lastId = st.columnInt(0);
-            sum += st.columnInt(1);
-            ++rows;
-            spin(10);
+            givenTwice = !amounts.emplace(st.columnInt(0), st.columnInt(1)).second || givenTwice;
+            // Slow enough that the read never finishes within the grace a writer gives it, also on a
+            // quiet machine: the saves get in while it reads, and change windows already read.
+            spin(50);
+        };
+        q.forget = [&](qint64 first, qint64 last) {
+            amounts.erase(amounts.lower_bound(first), amounts.upper_bound(last));
         };
         SharedRead read(ws, db);
 
-        testsupport::OtherProcessSaver saver(
-            path,
-            QStringLiteral("UPDATE tblAmounts SET Amount = Amount - 1 WHERE "
-                           "AmountID = 1; UPDATE tblAmounts SET Amount = Amount "
-                           "+ 1 WHERE AmountID = %1; INSERT INTO tblSaves "
-                           "DEFAULT VALUES")
-                .arg(kRows),
-            5, 2000);
+        testsupport::OtherProcessSaver saver(path, kMoveAmount, 5, 2000);
         // The saves have begun before the read does.
         QTRY_VERIFY(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt() > 0);
-        read.read({q}, [&] {
-            sum = 0;
-            rows = 0;
-            lastId = 0;
-        });
+        read.read({q}, [] { QFAIL("a query that forgets is never read again whole"); });
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
 
-        QCOMPARE(rows, kRows);
-        QVERIFY(inOrder);
+        QCOMPARE(amounts.size(), std::size_t(kRows));
+        qint64 sum = 0;
+        for (const auto& [id, amount] : amounts)
+            sum += amount;
         QCOMPARE(sum, qint64(kRows) * kAmount);
-        QVERIFY2(read.figures().passes > 1, qPrintable(QString::number(read.figures().passes)));
+        QVERIFY(!givenTwice);
+        QVERIFY2(read.figures().readAgain > 0, qPrintable(QString::number(read.figures().readAgain)));
+        // The saves changed the first and the last window: far fewer rows than the table's were read
+        // again.
+        QVERIFY2(read.figures().rows < 2 * kRows, qPrintable(QString::number(read.figures().rows)));
         QVERIFY(read.figures().steppedAside > 0);
         QCOMPARE(saves.refused, 0);
         QVERIFY(saves.saved > 0);
         QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt(),
                  saves.saved);
+        QCOMPARE(ws.transactionLevel(), 0);
+    }
+
+    // Saves that leave the read no pause long enough to end in one state of the file (reading every
+    // row takes longer than the grace) never wait for it longer than twice the grace: the read waits for
+    // a pause instead, says so while it waits, and stops when told to, leaving no transaction behind.
+    // Whether the query can forget a window (every amount changes sign at each save, so every window is
+    // read again) or not (the first and last amounts change, and the whole read begins again).
+    void aReadThatSavesKeepFromEndingSaysSoAndStops_data() {
+        QTest::addColumn<bool>("forgets");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<int>("rowMicros");
+        QTest::newRow("windows read again")
+            << true
+            << QStringLiteral("UPDATE tblAmounts SET Amount = -Amount; INSERT INTO tblSaves DEFAULT VALUES")
+            << 40;
+        QTest::newRow("read again whole") << false << kMoveAmount << 40;
+    }
+    void aReadThatSavesKeepFromEndingSaysSoAndStops() {
+        QFETCH(bool, forgets);
+        QFETCH(QString, save);
+        QFETCH(int, rowMicros);
+        const QString path = box.path(QStringLiteral("busy%1.db3").arg(forgets));
+        testsupport::createBareDatabase(path, amountsScript());
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        std::map<qint64, qint64> amounts;
+        SharedRead::Query q = amountsQuery();
+        q.row = [&](const PreparedStatement& st) {
+            amounts[st.columnInt(0)] = st.columnInt(1);
+            spin(rowMicros);
+        };
+        if (forgets)
+            q.forget = [&](qint64 first, qint64 last) {
+                amounts.erase(amounts.lower_bound(first), amounts.upper_bound(last));
+            };
+        SharedRead read(ws, db);
+        std::vector<SharedRead::HeldUp> told;
+        bool inTransaction = false;
+        read.setHeldUp([&](const SharedRead::HeldUp& h) {
+            inTransaction = inTransaction || ws.transactionLevel() != 0;
+            told.push_back(h);
+            return h.waitedMs < 400;
+        });
+        testsupport::OtherProcessSaver saver(path, save, 5, 2000);
+        QTRY_VERIFY(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt() > 0);
+        bool stopped = false;
+        try {
+            read.read({q}, [&] { amounts.clear(); });
+        } catch (const SharedRead::Stopped&) {
+            stopped = true;
+        }
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QVERIFY(stopped);
+        QVERIFY(!inTransaction);
+        QVERIFY(!told.empty());
+        QVERIFY(told.back().waitedMs >= 400);
+        QVERIFY(told.back().pauseMs >= 0);
+        QCOMPARE(saves.refused, 0);
         QCOMPARE(ws.transactionLevel(), 0);
     }
 
@@ -169,6 +239,58 @@ private slots:
         QVERIFY(yields > 0);
     }
 
+    // The digest of the pages that hold a stretch of rowids changes with every change of those rows,
+    // made by another program, the length of a value kept (a long text in overflow pages overwritten
+    // by one as long) included, and with none elsewhere in the table: a tree of several levels.
+    void theDigestOfAStretchChangesWithItsRowsOnly_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("a value") << QStringLiteral("UPDATE t SET n = n + 1 WHERE id = 5000") << true;
+        QTest::newRow("a long value, as long")
+            << QStringLiteral("UPDATE t SET x = substr(x, 1, 8990) || 'bbbbbbbbbb' WHERE id = 5500") << true;
+        QTest::newRow("a row added") << QStringLiteral("INSERT INTO t VALUES (5001, 1, '')") << true;
+        QTest::newRow("a row gone") << QStringLiteral("DELETE FROM t WHERE id = 5998") << true;
+        QTest::newRow("a row elsewhere") << QStringLiteral("UPDATE t SET n = 0 WHERE id = 9000") << false;
+        QTest::newRow("a long value elsewhere")
+            << QStringLiteral("UPDATE t SET x = substr(x, 1, 8990) || 'bbbbbbbbbb' WHERE id = 9500") << false;
+    }
+    void theDigestOfAStretchChangesWithItsRowsOnly() {
+        QFETCH(QString, change);
+        QFETCH(bool, changes);
+        const QString path = box.path(QStringLiteral("digest.db3"));
+        QFile::remove(path);
+        // Even rowids; every 500th row holds a text of 9,000 letters, longer than a page.
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, x TEXT); INSERT INTO t "
+                           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < "
+                           "12000) SELECT 2 * i, i, CASE WHEN i % 500 = 250 THEN printf('%.9000c', 'a') "
+                           "ELSE '' END FROM k;"));
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        sqlite3_file* file = nullptr;
+        QCOMPARE(sqlite3_file_control(db.connection()->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file),
+                 SQLITE_OK);
+        const auto digest = [&] {
+            ws.BeginTrans();
+            const quint32 root = quint32(
+                db.OpenRecordset(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 't'"))
+                    .Fields(0)
+                    .toInt());
+            detail::TablePages pages(file);
+            [&] { QVERIFY(pages.begin()); }();
+            const detail::TablePages::Digest d = pages.digest(root, 5000, 6000);
+            ws.CommitTrans();
+            return d;
+        };
+        const detail::TablePages::Digest before = digest();
+        QVERIFY(before.usable);
+        QVERIFY(before.pages > 3);
+        QVERIFY(before == digest());
+        testsupport::runScriptOn(path, change);
+        QCOMPARE(before != digest(), changes);
+    }
+
     // Another program that holds the write lock and does not commit does not keep the read waiting: it
     // reads beside it in short pieces, and the other program's commit then gets in.
     void aWriterThatHoldsOnIsReadBeside() {
@@ -179,11 +301,7 @@ private slots:
         testsupport::OtherProcessLock writer(path, testsupport::OtherProcessLock::Kind::Write,
                                              QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"));
         qint64 sum = 0;
-        SharedRead::Query q;
-        q.table = QStringLiteral("tblAmounts");
-        q.sql =
-            QStringLiteral("SELECT rowid, Amount FROM tblAmounts NOT INDEXED WHERE rowid >= ? AND rowid <= ? "
-                           "ORDER BY rowid");
+        SharedRead::Query q = amountsQuery();
         q.row = [&](const PreparedStatement& st) {
             sum += st.columnInt(1);
             spin(5);

@@ -64,14 +64,14 @@ SqlCondition weekCondition(const QString& column, const std::vector<WeekYear>& w
         marks << QStringLiteral("?");
         c.values << week;
     }
-    c.text = QStringLiteral("%1 IN (%2) OR typeof(%1) = ?").arg(column, marks.join(QLatin1Char(',')));
-    c.values << QStringLiteral("text");
+    c.text = QStringLiteral("%1 IN (%2) OR typeof(%1) IN (?, ?)").arg(column, marks.join(QLatin1Char(',')));
+    c.values << QStringLiteral("text") << QStringLiteral("blob");
     return c;
 }
 
 SqlCondition rangeCondition(const QString& column, std::int32_t least, std::int32_t most) {
-    return {QStringLiteral("%1 BETWEEN ? AND ? OR typeof(%1) = ?").arg(column),
-            {least, most, QStringLiteral("text")}};
+    return {QStringLiteral("%1 BETWEEN ? AND ? OR typeof(%1) IN (?, ?)").arg(column),
+            {least, most, QStringLiteral("text"), QStringLiteral("blob")}};
 }
 
 QString andAll(const std::vector<SqlCondition>& conditions, QVariantList& values) {

@@ -44,10 +44,10 @@ struct SqlCondition {
 // `firstYear`. Outside the years 2 to 9998 it holds for every row.
 SqlCondition yearCondition(const QString& column, std::int32_t firstYear, std::int32_t lastYear,
                            bool openEnded = false);
-// Holds when the stored week `column` is one of `weeks`, or is stored as a text (the engine reads
-// some texts as numbers).
+// Holds when the stored week `column` is one of `weeks`, or is stored as a text or a blob (the engine
+// reads some texts as numbers, and tells the others).
 SqlCondition weekCondition(const QString& column, const std::vector<WeekYear>& weeks);
-// Holds when the numeric `column` lies from `least` to `most`, or is stored as a text.
+// Holds when the numeric `column` lies from `least` to `most`, or is stored as a text or a blob.
 SqlCondition rangeCondition(const QString& column, std::int32_t least, std::int32_t most);
 
 // " AND (a) AND (b)" for the conditions that are not empty, their values appended to `values`.

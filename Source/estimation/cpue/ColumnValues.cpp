@@ -42,6 +42,44 @@ TaggedValue taggedValueOf(const dao::PreparedStatement& st, int column) {
     }
 }
 
+bool readNumber(const dao::PreparedStatement& st, int column, TaggedValue& into) {
+    into = taggedValueOf(st, column);
+    return !into.isNull() || st.columnType(column) == SQLITE_NULL;
+}
+
+bool readId(const dao::PreparedStatement& st, int column, std::int32_t& into) {
+    if (st.columnType(column) != SQLITE_INTEGER) return false;
+    const std::int64_t id = st.columnInt(column);
+    if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
+        return false;
+    into = static_cast<std::int32_t>(id);
+    return true;
+}
+
+QString unreadableValueText(const dao::Database& db, const UnreadableValue& value,
+                            const QStringList& keyColumns) {
+    QStringList key;
+    QString held = QStringLiteral("?");
+    try {
+        // Identifiers from code only: the table and columns are the start's own.
+        dao::PreparedStatement st(db,
+                                  QStringLiteral("SELECT %1, quote(\"%2\") FROM \"%3\" WHERE rowid = ?")
+                                      .arg(keyColumns.join(QStringLiteral(", ")), value.column, value.table));
+        st.bindInt(1, value.rowid);
+        if (st.step()) {
+            for (int i = 0; i < keyColumns.size(); ++i)
+                key << keyColumns[i] + QLatin1Char(' ') + QString::fromUtf8(st.columnText(i));
+            held = QString::fromUtf8(st.columnText(int(keyColumns.size())));
+        }
+        st.reset();
+    } catch (const AppError&) {
+        // The row is named by what could be read of it.
+    }
+    const QString row = key.isEmpty() ? QStringLiteral("a row since changed by another user")
+                                      : QStringLiteral("the row of ") + key.join(QStringLiteral(", "));
+    return QStringLiteral("%1, %2: %3 holds %4").arg(value.table, row, value.column, held);
+}
+
 TaggedValue taggedValueOf(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return TaggedValue::null();
     switch (value.typeId()) {

@@ -3,9 +3,11 @@
 #include "AppError.h"
 #include "EngineFault.h"
 #include "TaggedValue.h"
+#include "dao/Database.h"
 #include "dao/PreparedStatement.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstddef>
 
@@ -16,6 +18,26 @@ namespace vostra::cpue {
 // Null (the columns the engine reads are numeric).
 engine::TaggedValue taggedValueOf(const dao::PreparedStatement& statement, int column);
 engine::TaggedValue taggedValueOf(const QVariant& value);
+
+// The same, for a column of the survey tables that a run reads: false when the stored value is
+// neither NULL nor a number (a text that does not read as one, a blob), which taggedValueOf would
+// take for Null without a word.
+bool readNumber(const dao::PreparedStatement& statement, int column, engine::TaggedValue& into);
+// An identifier of the survey tables: false unless it is stored as a whole number that fits 32 bits
+// (the statement's own conversion would read "3x" as 3, 3.5 as 3 and NULL as 0).
+bool readId(const dao::PreparedStatement& statement, int column, std::int32_t& into);
+
+// A row of a survey table that the start of a run leaves out, because a column it reads as a number,
+// a date or an identifier holds something else.
+struct UnreadableValue {
+    QString table;
+    qint64 rowid = 0;
+    QString column;
+};
+// The row and its value as the user knows them: "<table>, the row of <key column> <value>, ...:
+// <column> holds <value as SQL writes it>". The key columns name the row; the row is read now.
+QString unreadableValueText(const dao::Database& db, const UnreadableValue& value,
+                            const QStringList& keyColumns);
 
 // "?,?,?": the bound values of an IN (...) list of count entries.
 QString sqlPlaceholders(std::size_t count);

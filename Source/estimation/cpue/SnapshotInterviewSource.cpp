@@ -36,6 +36,14 @@ SnapshotInterviewSource::SnapshotInterviewSource(dao::Database database,
     } catch (const AppError& e) {
         throw engineFaultOf(e);
     }
+    finishRows();
+}
+
+QStringList SnapshotInterviewSource::keyColumns() {
+    return {QStringLiteral("ManagementUnitID"), QStringLiteral("GearTypeID"),
+            QStringLiteral("InterviewDate"),    QStringLiteral("FishingStartTime"),
+            QStringLiteral("FishingEndTime"),   QStringLiteral("PrimaryObserverID"),
+            QStringLiteral("SpeciesID")};
 }
 
 dao::SharedRead::Query SnapshotInterviewSource::rowQuery(const std::vector<std::int32_t>& gearTypeIds,
@@ -61,40 +69,83 @@ dao::SharedRead::Query SnapshotInterviewSource::rowQuery(const std::vector<std::
         q.values << id;
     for (std::int32_t id : speciesIds)
         q.values << id;
+    // A gear type or species that is not stored as a whole number matches no list: such rows are read
+    // too, and left out with a word (addRow).
     q.sql =
         QStringLiteral("SELECT rowid, ") + SqlInterviewSource::interviewColumns() +
         QStringLiteral(", GearTypeID, SpeciesID, Week, CAST(strftime('%Y', FishingStartTime) AS INTEGER), "
-                       "FishingStartTime FROM tblCatchSurveys NOT INDEXED WHERE rowid >= ? AND rowid <= ?") +
-        reachText + QStringLiteral(" AND GearTypeID IN (") + sqlPlaceholders(gearTypeIds.size()) +
-        QStringLiteral(") AND SpeciesID IN (") + sqlPlaceholders(speciesIds.size()) +
-        QStringLiteral(") ORDER BY rowid");
+                       "FishingStartTime, FishingEndTime IS NULL FROM tblCatchSurveys NOT INDEXED WHERE "
+                       "rowid >= ? AND rowid <= ?") +
+        reachText + QStringLiteral(" AND (GearTypeID IN (") + sqlPlaceholders(gearTypeIds.size()) +
+        QStringLiteral(") OR typeof(GearTypeID) <> 'integer') AND (SpeciesID IN (") +
+        sqlPlaceholders(speciesIds.size()) +
+        QStringLiteral(") OR typeof(SpeciesID) <> 'integer') ORDER BY rowid");
     q.row = [this](const dao::PreparedStatement& st) { addRow(st); };
+    q.forget = [this](qint64 first, qint64 last) { m_given.forget(first, last); };
+    m_finished = false;
     return q;
 }
 
 void SnapshotInterviewSource::addRow(const dao::PreparedStatement& st) {
-    StoredRow r;
-    r.row.managementUnitId = static_cast<std::int32_t>(st.columnInt(1));
-    r.row.catchCount = taggedValueOf(st, 2);
-    r.row.unitsOfGear = taggedValueOf(st, 3);
-    r.row.observationModeId = taggedValueOf(st, 4);
-    r.row.tripHours = tripHoursOf(taggedValueOf(st, 5));
-    const auto gear = static_cast<std::int32_t>(st.columnInt(6));
-    const auto species = static_cast<std::int32_t>(st.columnInt(7));
-    r.week = taggedValueOf(st, 8);
+    const qint64 rowid = st.columnInt(0);
+    const std::size_t place = m_given.add(rowid);
+    m_rows.emplace_back();
+    StoredRow& r = m_rows.back();
+    std::int32_t gear = 0, species = 0;
+    if (!readId(st, 1, r.row.managementUnitId)) return leaveOut(place, rowid, "ManagementUnitID");
+    if (!readNumber(st, 2, r.row.catchCount)) return leaveOut(place, rowid, "Catch");
+    if (!readNumber(st, 3, r.row.unitsOfGear)) return leaveOut(place, rowid, "UnitsOfGear");
+    if (!readNumber(st, 4, r.row.observationModeId)) return leaveOut(place, rowid, "ObservationModeID");
+    if (!readId(st, 6, gear)) return leaveOut(place, rowid, "GearTypeID");
+    if (!readId(st, 7, species)) return leaveOut(place, rowid, "SpeciesID");
+    if (!readNumber(st, 8, r.week)) return leaveOut(place, rowid, "Week");
+    // A date SQLite cannot read has no year, and no trip minutes.
     r.startYear = taggedValueOf(st, 9);
     r.start = st.columnText(10);
-    const std::size_t at = m_rows.size();
-    m_rows.push_back(std::move(r));
-    m_bySpeciesGear[{species, gear}].push_back(at);
-    std::int32_t week = 0;
-    if (isWhole(m_rows.back().week, week)) m_byWeek[{species, gear, week}].push_back(at);
+    if (r.startYear.isNull() && !st.isNull(10)) return leaveOut(place, rowid, "FishingStartTime");
+    const TaggedValue minutes = taggedValueOf(st, 5);
+    if (minutes.isNull() && !r.startYear.isNull() && st.columnInt(11) == 0)
+        return leaveOut(place, rowid, "FishingEndTime");
+    r.row.tripHours = tripHoursOf(minutes);
+    r.gear = gear;
+    r.species = species;
+}
+
+void SnapshotInterviewSource::leaveOut(std::size_t place, qint64 rowid, const char* column) {
+    m_rows.back().leftOut = true;
+    m_leftOut.push_back({place, {QStringLiteral("tblCatchSurveys"), rowid, QLatin1String(column)}});
 }
 
 void SnapshotInterviewSource::clearRows() {
     m_rows.clear();
+    m_given.clear();
+    m_leftOut.clear();
+    m_unreadable.clear();
     m_bySpeciesGear.clear();
     m_byWeek.clear();
+    m_kept = 0;
+}
+
+void SnapshotInterviewSource::finishRows() {
+    m_bySpeciesGear.clear();
+    m_byWeek.clear();
+    m_unreadable.clear();
+    m_kept = 0;
+    std::vector<char> kept(m_rows.size(), 0);
+    for (std::size_t at : m_given.kept()) {
+        kept[at] = 1;
+        const StoredRow& r = m_rows[at];
+        if (r.leftOut) continue;
+        ++m_kept;
+        m_bySpeciesGear[{r.species, r.gear}].push_back(at);
+        std::int32_t week = 0;
+        if (isWhole(r.week, week)) m_byWeek[{r.species, r.gear, week}].push_back(at);
+    }
+    for (const auto& [at, value] : m_leftOut)
+        if (kept[at]) m_unreadable.push_back(value);
+    std::stable_sort(m_unreadable.begin(), m_unreadable.end(),
+                     [](const UnreadableValue& x, const UnreadableValue& y) { return x.rowid < y.rowid; });
+    m_finished = true;
 }
 
 bool SnapshotInterviewSource::inPeriod(const StoredRow& r, const GatheringPeriod& period) const {
@@ -108,6 +159,7 @@ bool SnapshotInterviewSource::inPeriod(const StoredRow& r, const GatheringPeriod
 std::vector<InterviewRow> SnapshotInterviewSource::interviews(const std::vector<std::int32_t>& units,
                                                               std::int32_t gearTypeId, std::int32_t speciesId,
                                                               const GatheringPeriod& period) {
+    if (!m_finished) finishRows();
     // A period the run does not ask was never read: answering it from what was read would be wrong.
     if (!m_asked.asks(period))
         throw std::logic_error("the interviews of a period that was not read were asked for");

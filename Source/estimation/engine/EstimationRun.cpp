@@ -76,6 +76,11 @@ constexpr int kExclamationBox = 48;   // OK, exclamation
 constexpr int kInformationBox = 64;   // OK, information
 constexpr int kYesNoQuestionNo = 292; // Yes/No, question, No the default
 constexpr int kAnswerYes = 6;
+constexpr int kRetryCancel = 5;
+constexpr int kRetryCancelExclamation = 53;
+constexpr int kAnswerRetry = 4;
+// The survey rows left out that the completion message names; the others are counted.
+constexpr int kLeftOutNamed = 10;
 
 EngineFault faultOf(const AppError& e) {
     return cpue::engineFaultOf(e);
@@ -177,6 +182,9 @@ struct EstimationRun::Impl {
     std::unique_ptr<cpue::SnapshotInterviewSource> interviews;
     SurveySnapshot survey;
     dao::SharedRead::Figures startRead;
+    // The survey rows the start left out, as the completion message tells them.
+    std::int64_t leftOutCount = 0;
+    QStringList leftOut;
     std::unique_ptr<OutputWriters> writers;
     // The writing of the output; goes before the writers.
     std::unique_ptr<OutputQueue> output;
@@ -1069,6 +1077,20 @@ struct EstimationRun::Impl {
     // passes ahead and, when no fit workers run beside it, their curve fits, made here as a worker
     // would make them (a fit depends on nothing but its points). On one core the run would otherwise
     // idle for a third of its time.
+    // The rows the start left out because a value did not read as it must, named by their keys.
+    QStringList leftOutRows() {
+        std::vector<std::pair<cpue::UnreadableValue, QStringList>> all;
+        for (const cpue::UnreadableValue& v : interviews->unreadable())
+            all.emplace_back(v, cpue::SnapshotInterviewSource::keyColumns());
+        for (const cpue::UnreadableValue& v : survey.unreadable())
+            all.emplace_back(v, SurveySnapshot::keyColumns(v.table));
+        leftOutCount = std::int64_t(all.size());
+        QStringList named;
+        for (std::size_t i = 0; i < all.size() && i < std::size_t(kLeftOutNamed); ++i)
+            named << cpue::unreadableValueText(database, all[i].first, all[i].second);
+        return named;
+    }
+
     void giveWay() {
         QElapsedTimer gap;
         gap.start();
@@ -1097,8 +1119,7 @@ struct EstimationRun::Impl {
         if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
         // The survey data of the run, read once, so that every table is seen as it stood at one
         // moment: only the rows the run's periods can reach, and in pieces that let other users'
-        // saves in and the windows paint, read again from the start when another program committed
-        // meanwhile.
+        // saves in and the windows paint; what another program changed meanwhile is read again.
         {
             const cpue::AskedPeriods asked = askedPeriods();
             interviews = std::make_unique<cpue::SnapshotInterviewSource>(database, asked);
@@ -1107,11 +1128,44 @@ struct EstimationRun::Impl {
                 queries.push_back(std::move(q));
             dao::SharedRead read(workspace, database);
             read.setYield([this] { host.yieldWhileWaiting(); });
-            read.read(queries, [this] {
-                interviews->clearRows();
-                survey.clear();
+            // Other users' saves that leave the read no pause: the wait is told, and now and then the
+            // user is asked whether to wait on.
+            bool told = false;
+            QElapsedTimer sinceAsked;
+            read.setHeldUp([&](const dao::SharedRead::HeldUp& h) {
+                if (!told) {
+                    host.setStatusText(QString::fromLatin1(texts::kStartWaitStatus));
+                    told = true;
+                    sinceAsked.start();
+                }
+                if (sinceAsked.elapsed() < options.startWait.count()) return true;
+                const auto seconds = [](qint64 ms) {
+                    return QString::number(std::max<qint64>(1, (ms + 999) / 1000));
+                };
+                const bool waitOn = box(QString::fromLatin1(texts::kStartWaitPrompt)
+                                            .arg(seconds(h.waitedMs), seconds(h.pauseMs)),
+                                        QString::fromLatin1(texts::kLockStopTitle), kRetryCancel,
+                                        kRetryCancelExclamation) == kAnswerRetry;
+                sinceAsked.restart();
+                return waitOn;
             });
+            try {
+                read.read(queries, [this] {
+                    interviews->clearRows();
+                    survey.clear();
+                });
+            } catch (const dao::SharedRead::Stopped&) {
+                startRead = read.figures();
+                host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
+                endOfRun();
+                return RunOutcome::Cancelled;
+            }
             startRead = read.figures();
+            if (told)
+                host.setStatusText(QStringLiteral("Performing %1 independent catch estimates...").arg(total));
+            interviews->finishRows();
+            survey.finishRows();
+            leftOut = leftOutRows();
         }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
         pool = std::make_unique<FitPool>(threads);
@@ -1210,6 +1264,8 @@ struct EstimationRun::Impl {
             issuing = totalPasses;
             const std::vector<OutputRow> summaryRows = summaries.rows();
             review = reviewOf(summaryRows, reps);
+            review.rowsLeftOut = leftOutCount;
+            review.leftOut = leftOut;
             for (const OutputRow& row : summaryRows)
                 writerCall(kOutputSummaryTexts, false, {row});
             issuing = kNoPass;
@@ -1321,6 +1377,19 @@ QString texts::completionText(const RunReview& review) {
                 QStringLiteral(" bootstrap replicates (those lacking one of ") +
                 QLatin1String(one ? "its" : "their") +
                 QStringLiteral(" strata): see ReplicatesLeftOut in the saved query sqryEstimateCatchTotals.");
+    }
+    if (review.rowsLeftOut > 0) {
+        const bool one = review.rowsLeftOut == 1;
+        text +=
+            QStringLiteral("  ") +
+            (one ? QStringLiteral("1 survey row was")
+                 : QString::number(review.rowsLeftOut) + QStringLiteral(" survey rows were")) +
+            QStringLiteral(" left out of the estimate, because a value that must be a number, a date or an "
+                           "identifier is something else: ") +
+            review.leftOut.join(QStringLiteral("; "));
+        const std::int64_t more = review.rowsLeftOut - review.leftOut.size();
+        if (more > 0) text += QStringLiteral("; and %1 more").arg(more);
+        text += QLatin1Char('.');
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include "dao/Workspace.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ struct RunOptions {
     int lookahead = 4096;
     // How long each statement of the run waits for another user's lock before the run stops.
     std::chrono::milliseconds lockWait = kRunLockWait;
+    // How long the start waits for a pause in other users' saves before it asks whether to wait on.
+    std::chrono::milliseconds startWait = std::chrono::seconds(30);
 };
 
 enum class RunOutcome {
@@ -34,6 +37,7 @@ enum class RunOutcome {
     Completed,  // "Estimates complete!"
     Halted,     // "Estimation halted.  ..." after a step cleared the continue flag
     Failed,     // a fault of the run itself, reported with the run's own texts
+    Cancelled,  // the user stopped it while it waited for a pause in other users' saves; nothing stored
 };
 
 // The estimation run: ESTIMATE prepares the engine state of an estimate definition, then walks every
@@ -85,9 +89,13 @@ struct RunReview {
     std::int64_t speciesLeavingOut = 0;     // species whose catch total leaves out bootstrap replicates
     std::int64_t replicatesLeftOut = 0;     // the most that one such total leaves out
     std::int64_t replicates = 0;            // the bootstrap replicates of the run
+    // Survey rows left out because a value did not read as a number, a date or an identifier: how
+    // many, and the first of them as unreadableValueText names them.
+    std::int64_t rowsLeftOut = 0;
+    QStringList leftOut{};
 };
 // "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
-// total, how many and where to look.
+// total, how many and where to look; and the survey rows it left out.
 QString completionText(const RunReview& review);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
@@ -134,6 +142,14 @@ inline constexpr const char* kMarkLostPrompt =
     "its results for an abandoned run's.  The replicates stored so far are kept; the run did not finish.  "
     "Run the estimate again.";
 inline constexpr const char* kRunStoppedTitle = "Estimation Halted";
+inline constexpr const char* kStartWaitStatus =
+    "Waiting for a pause in other users' saves to read the survey data...";
+// %1: the seconds waited; %2: the pause needed, in seconds.
+inline constexpr const char* kStartWaitPrompt =
+    "Other users or programs have been saving to the survey file for %1 seconds without a pause of the %2 "
+    "seconds the estimate needs to read the survey data as it stands at one moment.  Retry waits on for a "
+    "pause; Cancel stops the estimate, which then stores nothing.";
+inline constexpr const char* kStartCancelledStatus = "Estimation cancelled.";
 } // namespace texts
 
 } // namespace vostra::engine

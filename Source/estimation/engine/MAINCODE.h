@@ -16,6 +16,9 @@ namespace MAINCODE {
 vostra::engine::RunOutcome ESTIMATE(std::int32_t EstimateID,
                                     const std::function<void()>& hideEstimateWindow = {});
 
+// The options of the runs ESTIMATE makes from now on (a test shortens their waits).
+void setRunOptions(const vostra::engine::RunOptions& options);
+
 // The number of bootstrap replicates of an estimate (1 without a bootstrap option).
 vostra::engine::TaggedValue GetNumBoot(std::int32_t EstimateID);
 

@@ -50,8 +50,11 @@ TaggedValue SurveySnapshot::effortYear(const TaggedValue& calendarYear, const Ta
 }
 
 void SurveySnapshot::clear() {
+    m_givenCounts.clear();
+    m_givenEfforts.clear();
+    m_givenOpenings.clear();
+    m_unreadable.clear();
     m_gearCounts.clear();
-    m_efforts.clear();
     m_effortsByBlock.clear();
     m_effortsByStart.clear();
     m_openings.clear();
@@ -62,6 +65,60 @@ void SurveySnapshot::load(const dao::Database& db, const std::vector<std::int32_
     clear();
     for (const dao::SharedRead::Query& q : rowQueries(gearTypeIds, speciesIds, {}))
         dao::SharedRead::readAtOnce(db, q);
+    finishRows();
+}
+
+QStringList SurveySnapshot::keyColumns(const QString& table) {
+    if (table == QLatin1String("tblGearCount"))
+        return {QStringLiteral("ManagementUnitID"), QStringLiteral("TimeMUEntered"),
+                QStringLiteral("PrimaryObserverID"), QStringLiteral("GearTypeID"),
+                QStringLiteral("GearActivityID")};
+    if (table == QLatin1String("tblEffortProfiles"))
+        return {QStringLiteral("AccessSiteID"),      QStringLiteral("SurveyStartDate"),
+                QStringLiteral("PrimaryObserverID"), QStringLiteral("GearTypeID"),
+                QStringLiteral("GearActivityID"),    QStringLiteral("TimeBlockID")};
+    return {QStringLiteral("StartOpening"), QStringLiteral("EndOpening"), QStringLiteral("ManagementUnitID"),
+            QStringLiteral("GearTypeID"), QStringLiteral("SpeciesID")};
+}
+
+template <typename Row>
+std::vector<std::size_t> SurveySnapshot::Given<Row>::kept(std::vector<cpue::UnreadableValue>& told) const {
+    std::vector<std::size_t> places = this->places.kept();
+    std::vector<char> held(rows.size(), 0);
+    for (std::size_t at : places)
+        held[at] = 1;
+    std::vector<cpue::UnreadableValue> values;
+    for (const auto& [at, value] : leftOut)
+        if (held[at]) values.push_back(value);
+    std::stable_sort(
+        values.begin(), values.end(),
+        [](const cpue::UnreadableValue& x, const cpue::UnreadableValue& y) { return x.rowid < y.rowid; });
+    told.insert(told.end(), values.begin(), values.end());
+    places.erase(
+        std::remove_if(places.begin(), places.end(), [this](std::size_t at) { return rows[at].leftOut; }),
+        places.end());
+    return places;
+}
+
+void SurveySnapshot::finishRows() {
+    m_unreadable.clear();
+    m_gearCounts.clear();
+    m_effortsByBlock.clear();
+    m_effortsByStart.clear();
+    m_openings.clear();
+    for (std::size_t at : m_givenCounts.kept(m_unreadable)) {
+        const GearCountRow& r = m_givenCounts.rows[at];
+        m_gearCounts[{r.unitId, r.gear}].push_back(r);
+    }
+    for (std::size_t at : m_givenEfforts.kept(m_unreadable)) {
+        const EffortRow& r = m_givenEfforts.rows[at];
+        m_effortsByBlock[{r.site, r.gear, r.timeBlock}].push_back(at);
+        m_effortsByStart[{r.site, r.gear, r.start}].push_back(at);
+    }
+    for (std::size_t at : m_givenOpenings.kept(m_unreadable)) {
+        const OpeningRow& r = m_givenOpenings.rows[at];
+        m_openings[{r.unit, r.gear, r.species}].push_back(r);
+    }
 }
 
 std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector<std::int32_t>& gearTypeIds,
@@ -69,7 +126,12 @@ std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector
                                                                const cpue::AskedPeriods& asked) {
     std::vector<dao::SharedRead::Query> queries;
     if (gearTypeIds.empty()) return queries;
+    // An identifier that is not stored as a whole number matches no list: such rows are read too, and
+    // left out with a word.
     const QString gearList = cpue::sqlPlaceholders(gearTypeIds.size());
+    const auto listed = [](const char* column, const QString& list) {
+        return QStringLiteral("(%1 IN (%2) OR typeof(%1) <> 'integer')").arg(QLatin1String(column), list);
+    };
     // The rows of other years and weeks are passed over in the tables themselves, before the other
     // tests; what is left is tested as each step's query tests it. The conditions hold for every row
     // a period can use.
@@ -110,11 +172,14 @@ std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector
               "ManagementUnitID, GearTypeID, ObservationModeID, Week, CAST(strftime('%Y', TimeMUEntered) AS "
               "INTEGER), "
               "TimeMUEntered, GearCount, CAST(strftime('%H', TimeMUEntered) AS INTEGER), CAST(strftime('%M', "
-              "TimeMUEntered) AS INTEGER), date(TimeMUEntered)",
+              "TimeMUEntered) AS INTEGER), date(TimeMUEntered), GearActivityID",
               {years(QStringLiteral("TimeMUEntered"), firstYear),
                whole ? cpue::SqlCondition{} : week(QStringLiteral("Week"))},
-              QStringLiteral("GearActivityID = 1 AND GearTypeID IN (%1)").arg(gearList), gearTypeIds);
+              QStringLiteral("(GearActivityID = 1 OR typeof(GearActivityID) <> 'integer') AND ") +
+                  listed("GearTypeID", gearList),
+              gearTypeIds);
     counts.row = [this](const dao::PreparedStatement& st) { addGearCount(st); };
+    counts.forget = [this](qint64 first, qint64 last) { m_givenCounts.places.forget(first, last); };
     queries.push_back(std::move(counts));
 
     // A survey stored in week 1 with a December date counts in the next year: its own year is one less
@@ -122,11 +187,17 @@ std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector
     dao::SharedRead::Query efforts = query(
         "tblEffortProfiles",
         "AccessSiteID, GearTypeID, TimeBlockID, Week, CAST(strftime('%Y', SurveyStartDate) AS INTEGER), "
-        "CAST(strftime('%m', SurveyStartDate) AS INTEGER), SurveyStartDate, ObserverGearCount",
+        "CAST(strftime('%m', SurveyStartDate) AS INTEGER), SurveyStartDate, ObserverGearCount, "
+        "GearActivityID, "
+        "ObservationModeID",
         {years(QStringLiteral("SurveyStartDate"), firstYear - 1), week(QStringLiteral("Week"))},
-        QStringLiteral("GearActivityID = 1 AND ObservationModeID = 6 AND GearTypeID IN (%1)").arg(gearList),
+        QStringLiteral(
+            "(GearActivityID = 1 OR typeof(GearActivityID) <> 'integer') AND (ObservationModeID = 6 OR "
+            "typeof(ObservationModeID) NOT IN ('integer', 'null')) AND ") +
+            listed("GearTypeID", gearList),
         gearTypeIds);
     efforts.row = [this](const dao::PreparedStatement& st) { addEffort(st); };
+    efforts.forget = [this](qint64 first, qint64 last) { m_givenEfforts.places.forget(first, last); };
     queries.push_back(std::move(efforts));
 
     if (speciesIds.empty()) return queries;
@@ -144,23 +215,31 @@ std::vector<dao::SharedRead::Query> SurveySnapshot::rowQueries(const std::vector
     dao::SharedRead::Query openings =
         query("tblAreaOpenings", "ManagementUnitID, GearTypeID, SpeciesID, Year, Week, NumberDaysOpen",
               openingsReach,
-              QStringLiteral("GearTypeID IN (%1) AND SpeciesID IN (%2)")
-                  .arg(gearList, cpue::sqlPlaceholders(speciesIds.size())),
+              listed("GearTypeID", gearList) + QStringLiteral(" AND ") +
+                  listed("SpeciesID", cpue::sqlPlaceholders(speciesIds.size())),
               ids);
     openings.row = [this](const dao::PreparedStatement& st) { addOpening(st); };
+    openings.forget = [this](qint64 first, qint64 last) { m_givenOpenings.places.forget(first, last); };
     queries.push_back(std::move(openings));
     return queries;
 }
 
 void SurveySnapshot::addGearCount(const dao::PreparedStatement& counts) {
-    GearCountRow r;
-    r.unitId = static_cast<std::int32_t>(counts.columnInt(1));
-    const auto gear = static_cast<std::int32_t>(counts.columnInt(2));
-    r.mode = taggedValueOf(counts, 3);
-    r.week = taggedValueOf(counts, 4);
+    const char* table = "tblGearCount";
+    const qint64 rowid = counts.columnInt(0);
+    GearCountRow& r = m_givenCounts.add(rowid);
+    std::int32_t activity = 0;
+    if (!cpue::readId(counts, 1, r.unitId)) return m_givenCounts.leaveOut(table, rowid, "ManagementUnitID");
+    if (!cpue::readId(counts, 2, r.gear)) return m_givenCounts.leaveOut(table, rowid, "GearTypeID");
+    if (!cpue::readNumber(counts, 3, r.mode))
+        return m_givenCounts.leaveOut(table, rowid, "ObservationModeID");
+    if (!cpue::readNumber(counts, 4, r.week)) return m_givenCounts.leaveOut(table, rowid, "Week");
+    if (!cpue::readNumber(counts, 7, r.count)) return m_givenCounts.leaveOut(table, rowid, "GearCount");
+    if (!cpue::readId(counts, 11, activity)) return m_givenCounts.leaveOut(table, rowid, "GearActivityID");
+    // A time SQLite cannot read as a date has no year.
     r.year = taggedValueOf(counts, 5);
+    if (r.year.isNull() && !counts.isNull(6)) return m_givenCounts.leaveOut(table, rowid, "TimeMUEntered");
     r.entered = counts.columnText(6);
-    r.count = taggedValueOf(counts, 7);
     r.hasTime = !counts.isNull(8) && !counts.isNull(9);
     if (r.hasTime) {
         const auto hour = static_cast<std::int32_t>(counts.columnInt(8));
@@ -175,30 +254,38 @@ void SurveySnapshot::addGearCount(const dao::PreparedStatement& counts) {
     } else {
         r.statisticalWeek = TaggedValue::null();
     }
-    m_gearCounts[{r.unitId, gear}].push_back(std::move(r));
 }
 
 void SurveySnapshot::addEffort(const dao::PreparedStatement& efforts) {
-    EffortRow r;
-    r.site = static_cast<std::int32_t>(efforts.columnInt(1));
-    const auto gear = static_cast<std::int32_t>(efforts.columnInt(2));
-    r.timeBlock = static_cast<std::int32_t>(efforts.columnInt(3));
-    r.week = taggedValueOf(efforts, 4);
-    r.year = effortYear(taggedValueOf(efforts, 5), r.week, taggedValueOf(efforts, 6));
+    const char* table = "tblEffortProfiles";
+    const qint64 rowid = efforts.columnInt(0);
+    EffortRow& r = m_givenEfforts.add(rowid);
+    std::int32_t activity = 0, mode = 0;
+    if (!cpue::readId(efforts, 1, r.site)) return m_givenEfforts.leaveOut(table, rowid, "AccessSiteID");
+    if (!cpue::readId(efforts, 2, r.gear)) return m_givenEfforts.leaveOut(table, rowid, "GearTypeID");
+    if (!cpue::readId(efforts, 3, r.timeBlock)) return m_givenEfforts.leaveOut(table, rowid, "TimeBlockID");
+    if (!cpue::readNumber(efforts, 4, r.week)) return m_givenEfforts.leaveOut(table, rowid, "Week");
+    if (!cpue::readNumber(efforts, 8, r.count))
+        return m_givenEfforts.leaveOut(table, rowid, "ObserverGearCount");
+    if (!cpue::readId(efforts, 9, activity)) return m_givenEfforts.leaveOut(table, rowid, "GearActivityID");
+    if (!cpue::readId(efforts, 10, mode)) return m_givenEfforts.leaveOut(table, rowid, "ObservationModeID");
+    const TaggedValue year = taggedValueOf(efforts, 5);
+    if (year.isNull() && !efforts.isNull(7)) return m_givenEfforts.leaveOut(table, rowid, "SurveyStartDate");
+    r.year = effortYear(year, r.week, taggedValueOf(efforts, 6));
     r.start = efforts.columnText(7);
-    r.count = taggedValueOf(efforts, 8);
-    const std::size_t at = m_efforts.size();
-    m_effortsByBlock[{r.site, gear, r.timeBlock}].push_back(at);
-    m_effortsByStart[{r.site, gear, r.start}].push_back(at);
-    m_efforts.push_back(std::move(r));
 }
 
 void SurveySnapshot::addOpening(const dao::PreparedStatement& openings) {
-    const auto unit = static_cast<std::int32_t>(openings.columnInt(1));
-    const auto gear = static_cast<std::int32_t>(openings.columnInt(2));
-    const auto species = static_cast<std::int32_t>(openings.columnInt(3));
-    m_openings[{unit, gear, species}].push_back(
-        {taggedValueOf(openings, 4), taggedValueOf(openings, 5), taggedValueOf(openings, 6)});
+    const char* table = "tblAreaOpenings";
+    const qint64 rowid = openings.columnInt(0);
+    OpeningRow& r = m_givenOpenings.add(rowid);
+    if (!cpue::readId(openings, 1, r.unit)) return m_givenOpenings.leaveOut(table, rowid, "ManagementUnitID");
+    if (!cpue::readId(openings, 2, r.gear)) return m_givenOpenings.leaveOut(table, rowid, "GearTypeID");
+    if (!cpue::readId(openings, 3, r.species)) return m_givenOpenings.leaveOut(table, rowid, "SpeciesID");
+    if (!cpue::readNumber(openings, 4, r.year)) return m_givenOpenings.leaveOut(table, rowid, "Year");
+    if (!cpue::readNumber(openings, 5, r.week)) return m_givenOpenings.leaveOut(table, rowid, "Week");
+    if (!cpue::readNumber(openings, 6, r.daysOpen))
+        return m_givenOpenings.leaveOut(table, rowid, "NumberDaysOpen");
 }
 
 std::vector<TaggedValue> SurveySnapshot::ibarGearCounts(const std::vector<TaggedValue>& modes,
@@ -257,7 +344,7 @@ std::vector<SurveySnapshot::HourCount> SurveySnapshot::hourCounts(std::int32_t a
     const auto it = m_effortsByBlock.find({accessSiteId, gearTypeId, hourBlock});
     if (it == m_effortsByBlock.end()) return out;
     for (std::size_t at : it->second) {
-        const EffortRow& r = m_efforts[at];
+        const EffortRow& r = m_givenEfforts.rows[at];
         if (effortInPeriod(r, period)) out.push_back({r.count, r.start});
     }
     // By survey start; surveys of two observers that started at the same time by their counts, so that
@@ -281,7 +368,7 @@ TaggedValue SurveySnapshot::dailyTotal(std::int32_t accessSiteId, std::int32_t g
     bool anyValue = false;
     double sum = 0.0;
     for (std::size_t at : it->second) {
-        const EffortRow& r = m_efforts[at];
+        const EffortRow& r = m_givenEfforts.rows[at];
         if (r.timeBlock < -1 || r.timeBlock > 24 || !effortInPeriod(r, period)) continue;
         anyRow = true;
         if (r.count.isNull()) continue;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "AskedPeriods.h"
+#include "ColumnValues.h"
 #include "TaggedValue.h"
 #include "WeekYear.h"
 #include "dao/Database.h"
 #include "dao/SharedRead.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -41,12 +43,20 @@ public:
     void load(const dao::Database& db, const std::vector<std::int32_t>& gearTypeIds,
               const std::vector<std::int32_t>& speciesIds);
     // The reads of the rows of the three tables that the periods can reach, in insertion order; each
-    // row read is kept here. Only those periods may then be asked.
+    // row read is kept here, and those of a window forgotten are dropped. Only those periods may then
+    // be asked, once the rows are finished.
     std::vector<dao::SharedRead::Query> rowQueries(const std::vector<std::int32_t>& gearTypeIds,
                                                    const std::vector<std::int32_t>& speciesIds,
                                                    const cpue::AskedPeriods& asked);
     // Drops every row read (a read begun again).
     void clear();
+    // Once the read has ended: the rows kept, in insertion order, ready for the questions.
+    void finishRows();
+    // The rows left out because a column read as a number, a date or an identifier held something
+    // else (once the rows are finished), table by table in insertion order; and the columns that name
+    // a row of each table.
+    const std::vector<cpue::UnreadableValue>& unreadable() const { return m_unreadable; }
+    static QStringList keyColumns(const QString& table);
 
     // --- Ibar step ---
     // GearCount of every active-gear row of the unit and gear type counted in one of the modes in the
@@ -93,6 +103,8 @@ public:
 private:
     struct GearCountRow {
         std::int32_t unitId = 0;
+        std::int32_t gear = 0;
+        bool leftOut = false;
         TaggedValue mode;
         TaggedValue week;
         TaggedValue year;
@@ -105,6 +117,8 @@ private:
     };
     struct EffortRow {
         std::int32_t site = 0;
+        std::int32_t gear = 0;
+        bool leftOut = false;
         std::int32_t timeBlock = 0;
         TaggedValue week;
         TaggedValue year; // the year the survey counts in
@@ -112,6 +126,8 @@ private:
         TaggedValue count;
     };
     struct OpeningRow {
+        std::int32_t unit = 0, gear = 0, species = 0;
+        bool leftOut = false;
         TaggedValue year;
         TaggedValue week;
         TaggedValue daysOpen;
@@ -120,9 +136,33 @@ private:
     void addGearCount(const dao::PreparedStatement& st);
     void addEffort(const dao::PreparedStatement& st);
     void addOpening(const dao::PreparedStatement& st);
+    // The rows of one table as given, forgotten ones too, with the places of those left out.
+    template <typename Row> struct Given {
+        std::deque<Row> rows;
+        dao::SharedReadRows places;
+        std::vector<std::pair<std::size_t, cpue::UnreadableValue>> leftOut;
+        void clear() {
+            rows.clear();
+            places.clear();
+            leftOut.clear();
+        }
+        Row& add(qint64 rowid) {
+            places.add(rowid);
+            return rows.emplace_back();
+        }
+        void leaveOut(const char* table, qint64 rowid, const char* column) {
+            rows.back().leftOut = true;
+            leftOut.push_back({rows.size() - 1, {QLatin1String(table), rowid, QLatin1String(column)}});
+        }
+        // The places of the rows kept, in insertion order; the unreadable ones are told to `told`.
+        std::vector<std::size_t> kept(std::vector<cpue::UnreadableValue>& told) const;
+    };
+    Given<GearCountRow> m_givenCounts;
+    Given<EffortRow> m_givenEfforts;
+    Given<OpeningRow> m_givenOpenings;
+    std::vector<cpue::UnreadableValue> m_unreadable;
 
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<GearCountRow>> m_gearCounts; // (unit, gear)
-    std::deque<EffortRow> m_efforts; // grows without moving the rows read so far
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<std::size_t>> m_effortsByBlock;
     std::map<std::tuple<std::int32_t, std::int32_t, QByteArray>, std::vector<std::size_t>> m_effortsByStart;
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<OpeningRow>> m_openings;

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
@@ -11,21 +10,31 @@
 
 namespace dao {
 
+namespace {
+
+constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
+constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+
+} // namespace
+
 struct SharedRead::Cursor {
     const Query* query = nullptr;
     PreparedStatement statement;
+    quint32 root = 0;
+    // In rowid order, together every rowid: a window not yet given is read next time the sweep
+    // comes by.
+    std::vector<Window> windows;
+    // The table's rowids when the read began: the windows are sized on them.
     bool hasRows = false;
-    bool done = false;
-    qint64 first = 0; // the table's first rowid when the pass began
-    qint64 next = 0;  // the first rowid of the next window
-    qint64 last = 0;  // and its last
+    qint64 first = 0, last = 0;
 };
 
 SharedRead::SharedRead(Workspace workspace, Database database)
-    : m_workspace(std::move(workspace)), m_database(std::move(database)) {
+    : m_workspace(std::move(workspace)), m_database(std::move(database)), m_pages(nullptr) {
     if (const auto conn = m_database.connection())
         if (sqlite3_file_control(conn->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK)
             m_file = nullptr;
+    m_pages = detail::TablePages(m_file);
 }
 
 SharedRead::~SharedRead() {
@@ -40,7 +49,11 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
     QElapsedTimer whole;
     whole.start();
     m_sinceYield.start();
+    m_sinceHeldUp.invalidate();
+    m_lastTold = -1;
     m_figures = {};
+    m_firstPiece = true;
+    m_readNs = m_readRowids = m_digestNs = m_digestPages = 0.0;
     std::vector<Cursor> cursors;
     for (const Query& q : queries) {
         Cursor c;
@@ -61,14 +74,57 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
         this);
     const auto removeHandler =
         qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    const auto again = [&] {
+        if (restart) restart();
+        ++m_figures.passes;
+        begin(cursors);
+    };
     try {
-        for (int passes = 0;; ++passes) {
-            if (passes > 0 && restart) restart();
-            ++m_figures.passes;
-            // Each pass begun again lets a writer wait twice as long for the rest of it, so that a read
-            // slower than the saves around it still ends; the last one lets writers wait for all of it.
-            const qint64 grace = passes + 1 < kPassesThatStepAside ? kGraceMs << passes : -1;
-            if (pass(cursors, grace) == PassEnd::Done) break;
+        m_figures.passes = 1;
+        for (bool finished = false; !finished;) {
+            betweenPieces(cursors);
+            const Begun begun = beginPiece(cursors);
+            if (begun == Begun::First) begin(cursors);
+            if (begun == Begun::OtherLayout) again();
+            QElapsedTimer piece;
+            piece.start();
+            // When another connection wanted to write, on the piece's clock (-1: nobody yet). One that
+            // took the write lock while the read waited to begin counts from the start.
+            qint64 writerAt = m_lastReserved && !m_besideWriter ? 0 : -1;
+            bool finishFirst = false; // what is left takes less than the grace: the writer waits
+            bool aside = false;
+            while (!(finished = done(cursors)) && !aside) {
+                if (!work(cursors)) {
+                    // A query that cannot forget met rows another program changed: the read begins
+                    // again, and is held up by that program's saves.
+                    if (!m_sinceHeldUp.isValid()) m_sinceHeldUp.start();
+                    again();
+                }
+                if (writerAt < 0 && writerCame()) {
+                    writerAt = piece.elapsed();
+                    // Finish first when the rest, at the pace so far, is within the grace; otherwise
+                    // step aside at once, so that the writer is not kept waiting for nothing.
+                    finishFirst = restMs(cursors) <= double(kGraceMs);
+                }
+                if (writerAt >= 0 && (!finishFirst || piece.elapsed() - writerAt >= 2 * kGraceMs))
+                    aside = true;
+                // A writer that held the write lock before the piece began cannot be seen coming to
+                // commit: the pieces beside it are short, so that its commit waits one at most.
+                if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
+                // While another program waits for the file (or holds the write lock beside the read),
+                // the read does not stop to paint: it ends sooner (within the grace, or the short
+                // piece), and the windows paint again between pieces and while it waits for that
+                // program.
+                if (!aside && writerAt < 0 && !m_besideWriter) yieldIfDue();
+            }
+            if (writerAt >= 0) {
+                m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);
+                if (aside) ++m_figures.steppedAside;
+            }
+            endPiece();
+            // Everything is read, and only a pause in the other programs' saves lets it end in one
+            // state of the file: the read is held up until it comes.
+            if (aside && !m_sinceHeldUp.isValid() && everyWindowGiven(cursors)) m_sinceHeldUp.start();
         }
     } catch (...) {
         for (Cursor& c : cursors)
@@ -80,146 +136,69 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
             } catch (...) {
             }
         }
+        if (m_sinceHeldUp.isValid()) m_figures.heldUpMs = m_sinceHeldUp.elapsed();
         m_figures.milliseconds = whole.elapsed();
         throw;
     }
+    if (m_sinceHeldUp.isValid()) m_figures.heldUpMs = m_sinceHeldUp.elapsed();
     m_figures.milliseconds = whole.elapsed();
 }
 
-SharedRead::PassEnd SharedRead::pass(std::vector<Cursor>& cursors, qint64 grace) {
-    const bool stepAside = grace >= 0;
-    QElapsedTimer passClock;
-    passClock.start();
-    double total = 0.0; // rowids the pass walks
-    std::size_t at = 0;
-    for (bool first = true; at < cursors.size(); first = false) {
-        if (!beginPiece(first)) {
-            endPiece();
-            return PassEnd::Changed;
+// The read from its start, in the piece under way: one window of every table, not yet read.
+void SharedRead::begin(std::vector<Cursor>& cursors) {
+    m_cursor = m_window = 0;
+    m_done = 0;
+    ++m_state;
+    for (Cursor& c : cursors) {
+        const QString& table = c.query->table;
+        c.windows.assign(1, Window{kLeast, kMost, {}, 0, false});
+        c.root = rootOf(table);
+        PreparedStatement span(m_database, QStringLiteral("SELECT (SELECT min(rowid) FROM \"%1\"), "
+                                                          "(SELECT max(rowid) FROM \"%1\")")
+                                               .arg(table));
+        c.hasRows = span.step() && !span.isNull(0);
+        if (c.hasRows) {
+            c.first = span.columnInt(0);
+            c.last = span.columnInt(1);
         }
-        if (first) {
-            // The tables' rowids as this pass sees them; rows added later are another program's
-            // commit, which begins the pass again.
-            for (Cursor& c : cursors) {
-                PreparedStatement span(m_database, QStringLiteral("SELECT (SELECT min(rowid) FROM \"%1\"), "
-                                                                  "(SELECT max(rowid) FROM \"%1\")")
-                                                       .arg(c.query->table));
-                c.hasRows = span.step() && !span.isNull(0);
-                c.done = !c.hasRows;
-                if (c.hasRows) {
-                    c.first = c.next = span.columnInt(0);
-                    c.last = span.columnInt(1);
-                    total += double(c.last) - double(c.first) + 1.0;
-                }
-                span.reset();
-            }
-        }
-        QElapsedTimer piece;
-        piece.start();
-        // When another connection wanted to write, on the piece's clock (-1: nobody yet). One that
-        // took the write lock while the read waited to begin counts from the start.
-        qint64 writerAt = m_lastReserved && !m_besideWriter ? 0 : -1;
-        bool finishFirst = false; // the rest of the pass takes less than the grace: the writer waits
-        bool aside = false;
-        while (at < cursors.size() && !aside) {
-            Cursor& c = cursors[at];
-            if (c.done) {
-                ++at;
-                continue;
-            }
-            const quint64 left = quint64(c.last) - quint64(c.next);
-            const qint64 upTo = left < quint64(m_window) ? c.last : c.next + m_window - 1;
-            c.statement.bindInt(1, c.next);
-            c.statement.bindInt(2, upTo);
-            int index = 3;
-            for (const QVariant& value : c.query->values)
-                c.statement.bind(index++, value);
-            // A window of rowids sized on sparse rowids can meet dense ones: one that runs too long is
-            // cut (through SQLite's progress handler).
-            m_cut = false;
-            m_windowClock.start();
-            m_cuttable = m_window > kLeastWindow;
-            bool any = false;
-            qint64 lastRow = 0;
-            try {
-                while (c.statement.step()) {
-                    c.query->row(c.statement);
-                    ++m_figures.rows;
-                    any = true;
-                    lastRow = c.statement.columnInt(0);
-                }
-            } catch (const AppError&) {
-                if (!m_cut) throw;
-                c.statement.reset();
-            }
-            m_cuttable = false;
-            const qint64 took = m_windowClock.nsecsElapsed();
-            // A cut window goes on after its last row (from where it began, when it had none).
-            if (!m_cut || any) {
-                const qint64 through = m_cut ? lastRow : upTo;
-                if (through == c.last) {
-                    c.done = true;
-                    ++at;
-                } else {
-                    c.next = through + 1;
-                }
-            }
-            // The next window does about kWindowMs of work, whatever the rows cost and however sparse
-            // the rowids are.
-            if (m_cut)
-                m_window = std::max(kLeastWindow, m_window / 8);
-            else if (took < kWindowMs * 500000 && m_window < (qint64(1) << 62))
-                m_window *= 2;
-            else if (took > kWindowMs * 2000000 && m_window > kLeastWindow)
-                m_window /= 2;
-
-            if (writerAt < 0 && writerCame()) {
-                writerAt = piece.elapsed();
-                // Finish first when the rest of the pass, at the pace so far, is within the grace;
-                // otherwise step aside at once, so that the writer is not kept waiting for nothing.
-                double walked = 0.0;
-                for (const Cursor& k : cursors)
-                    if (k.hasRows)
-                        walked += (k.done ? double(k.last) + 1.0 : double(k.next)) - double(k.first);
-                const double share = total > 0.0 ? std::min(1.0, walked / total) : 1.0;
-                const double restMs = share > 0.0 ? double(passClock.elapsed()) * (1.0 - share) / share : 1e9;
-                finishFirst = restMs <= double(grace);
-            }
-            if (stepAside) {
-                if (writerAt >= 0 && (!finishFirst || piece.elapsed() - writerAt >= 2 * grace)) aside = true;
-                // A writer that held the write lock before the piece began cannot be seen coming
-                // to commit: the pieces beside it are short, so that its commit waits one at most.
-                if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
-            }
-            // While another program waits for the file (or holds the write lock beside the read), the
-            // read does not stop to paint: it ends sooner (within the grace, or the short piece), and
-            // the windows paint again between pieces and while it waits for that program.
-            if (!aside && writerAt < 0 && !m_besideWriter && at < cursors.size()) yieldIfDue();
-        }
-        if (writerAt >= 0) {
-            m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);
-            if (aside) ++m_figures.steppedAside;
-        }
-        endPiece();
-        // Between two pieces the file is free: a good moment to paint.
-        if (at < cursors.size()) yieldIfDue();
+        span.reset();
     }
-    return PassEnd::Done;
 }
 
-bool SharedRead::beginPiece(bool first) {
-    waitForWriter();
+quint32 SharedRead::rootOf(const QString& table) {
+    PreparedStatement root(m_database,
+                           QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE type = 'table' "
+                                          "AND name = ? COLLATE NOCASE"));
+    root.bindText(1, table);
+    const quint32 page = root.step() && !root.isNull(0) ? quint32(root.columnInt(0)) : 0;
+    root.reset();
+    return page;
+}
+
+SharedRead::Begun SharedRead::beginPiece(const std::vector<Cursor>& cursors) {
     m_workspace.BeginTrans();
     m_inPiece = true;
     ++m_figures.pieces;
     // The first read of the piece takes its read lock (and waits for a commit under way).
     const qint64 schema = pragma("PRAGMA schema_version");
     const qint64 data = pragma("PRAGMA data_version");
-    const bool same = first || (schema == m_schemaVersion && data == m_dataVersion);
+    const bool first = m_firstPiece;
+    bool sameLayout = first || schema == m_schemaVersion;
+    // The pages the digests were taken from are those of the same tables only while every table
+    // begins where it did (a compaction may move them and keep the schema's version).
+    for (std::size_t i = 0; sameLayout && !first && i < cursors.size(); ++i)
+        sameLayout = rootOf(cursors[i].query->table) == cursors[i].root;
+    if (!first && sameLayout && data != m_dataVersion) {
+        // Another program committed since the last piece: what was read so far is checked again.
+        ++m_state;
+        m_done = 0;
+    }
+    m_firstPiece = false;
     m_schemaVersion = schema;
     m_dataVersion = data;
     m_lastReserved = reserved();
-    return same;
+    m_pages.begin();
+    return first ? Begun::First : sameLayout ? Begun::SameLayout : Begun::OtherLayout;
 }
 
 void SharedRead::endPiece() {
@@ -227,7 +206,155 @@ void SharedRead::endPiece() {
     m_inPiece = false;
 }
 
-void SharedRead::waitForWriter() {
+bool SharedRead::work(std::vector<Cursor>& cursors) {
+    if (m_cursor >= cursors.size()) {
+        // A new sweep: the windows read or checked in an earlier state are checked now.
+        m_cursor = m_window = 0;
+        ++m_figures.passes;
+    }
+    Cursor& c = cursors[m_cursor];
+    if (m_window >= c.windows.size()) {
+        ++m_cursor;
+        m_window = 0;
+        return true;
+    }
+    Window& w = c.windows[m_window];
+    if (!w.given) {
+        readWindow(c, m_window);
+        return true;
+    }
+    if (w.state == m_state) {
+        ++m_window;
+        return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const detail::TablePages::Digest now = m_pages.digest(c.root, w.first, w.last);
+    m_digestNs += double(clock.nsecsElapsed());
+    m_digestPages += double(now.pages);
+    m_figures.pagesChecked += now.pages;
+    if (now == w.digest) {
+        confirm(w);
+        ++m_window;
+        return true;
+    }
+    if (!c.query->forget) return false;
+    c.query->forget(w.first, w.last);
+    w.given = false;
+    ++m_figures.readAgain;
+    return true;
+}
+
+void SharedRead::readWindow(Cursor& c, std::size_t index) {
+    Window& w = c.windows[index];
+    // About kWindowMs of rows from the window's first rowid, however sparse or dense they are; the
+    // window's last stretch goes whole once it lies beyond the table's last rowid.
+    const qint64 from = c.hasRows ? std::max(w.first, c.first) : w.first;
+    qint64 upTo = w.last;
+    if (c.hasRows && from <= w.last && quint64(w.last) - quint64(from) >= quint64(m_windowSize))
+        upTo = from + m_windowSize - 1;
+    if (c.hasRows && upTo >= c.last) upTo = w.last;
+    c.statement.bindInt(1, w.first);
+    c.statement.bindInt(2, upTo);
+    int at = 3;
+    for (const QVariant& value : c.query->values)
+        c.statement.bind(at++, value);
+    // A window of rowids sized on sparse rowids can meet dense ones: one that runs too long is cut
+    // (through SQLite's progress handler).
+    m_cut = false;
+    m_windowClock.start();
+    m_cuttable = m_windowSize > kLeastWindow;
+    bool any = false;
+    qint64 lastRow = 0;
+    try {
+        while (c.statement.step()) {
+            c.query->row(c.statement);
+            ++m_figures.rows;
+            any = true;
+            lastRow = c.statement.columnInt(0);
+        }
+    } catch (const AppError&) {
+        if (!m_cut) throw;
+        c.statement.reset();
+    }
+    m_cuttable = false;
+    const qint64 took = m_windowClock.nsecsElapsed();
+    // The next window does about kWindowMs of work.
+    if (m_cut)
+        m_windowSize = std::max(kLeastWindow, m_windowSize / 8);
+    else if (took < kWindowMs * 500000 && m_windowSize < (qint64(1) << 62))
+        m_windowSize *= 2;
+    else if (took > kWindowMs * 2000000 && m_windowSize > kLeastWindow)
+        m_windowSize /= 2;
+    // A window cut before its first row is read again, smaller.
+    if (m_cut && !any) return;
+    const qint64 through = m_cut ? lastRow : upTo;
+    m_readNs += double(took);
+    m_readRowids += std::max(1.0, double(through) - double(from) + 1.0);
+    QElapsedTimer clock;
+    clock.start();
+    const detail::TablePages::Digest digest = m_pages.digest(c.root, w.first, through);
+    m_digestNs += double(clock.nsecsElapsed());
+    m_digestPages += double(digest.pages);
+    if (through < w.last) {
+        const Window rest{through + 1, w.last, {}, 0, false};
+        w.last = through;
+        c.windows.insert(c.windows.begin() + std::ptrdiff_t(index) + 1, rest);
+    }
+    Window& read = c.windows[index];
+    read.digest = digest;
+    read.given = true;
+    confirm(read);
+    ++m_window;
+}
+
+void SharedRead::confirm(Window& w) {
+    if (w.state == m_state) return;
+    w.state = m_state;
+    ++m_done;
+}
+
+bool SharedRead::done(const std::vector<Cursor>& cursors) const {
+    std::size_t windows = 0;
+    for (const Cursor& c : cursors)
+        windows += c.windows.size();
+    return m_done == windows;
+}
+
+bool SharedRead::everyWindowGiven(const std::vector<Cursor>& cursors) const {
+    for (const Cursor& c : cursors)
+        for (const Window& w : c.windows)
+            if (!w.given) return false;
+    return true;
+}
+
+double SharedRead::restMs(const std::vector<Cursor>& cursors) const {
+    const double nsPerRowid = m_readRowids > 0.0 ? m_readNs / m_readRowids : 1e9;
+    const double nsPerPage = m_digestPages > 0.0 ? m_digestNs / m_digestPages : 1e9;
+    double ns = 0.0;
+    for (const Cursor& c : cursors)
+        for (const Window& w : c.windows) {
+            if (!w.given) {
+                const double first = c.hasRows ? std::max(double(w.first), double(c.first)) : double(w.first);
+                const double last = c.hasRows ? std::min(double(w.last), double(c.last)) : double(w.first);
+                ns += std::max(1.0, last - first + 1.0) * nsPerRowid;
+            } else if (w.state != m_state) {
+                ns += double(w.digest.pages) * nsPerPage;
+            }
+        }
+    return ns / 1e6;
+}
+
+double SharedRead::checkMs(const std::vector<Cursor>& cursors) const {
+    const double nsPerPage = m_digestPages > 0.0 ? m_digestNs / m_digestPages : 0.0;
+    double pages = 0.0;
+    for (const Cursor& c : cursors)
+        for (const Window& w : c.windows)
+            pages += double(w.digest.pages);
+    return pages * nsPerPage / 1e6;
+}
+
+void SharedRead::waitForWriter(const std::vector<Cursor>& cursors) {
     if (!reserved()) {
         m_besideWriter = false;
         return;
@@ -245,7 +372,20 @@ void SharedRead::waitForWriter() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         yieldIfDue();
+        tellHeldUp(cursors);
     }
+}
+
+void SharedRead::betweenPieces(const std::vector<Cursor>& cursors) {
+    yieldIfDue();
+    tellHeldUp(cursors);
+    waitForWriter(cursors);
+}
+
+void SharedRead::tellHeldUp(const std::vector<Cursor>& cursors) {
+    if (!m_sinceHeldUp.isValid() || !m_heldUp || m_sinceHeldUp.elapsed() - m_lastTold < kYieldMs) return;
+    m_lastTold = m_sinceHeldUp.elapsed();
+    if (!m_heldUp({m_lastTold, qint64(checkMs(cursors))})) throw Stopped{};
 }
 
 bool SharedRead::reserved() const {
@@ -277,13 +417,50 @@ void SharedRead::yieldIfDue() {
 
 void SharedRead::readAtOnce(const Database& database, const Query& query) {
     PreparedStatement st(database, query.sql);
-    st.bindInt(1, std::numeric_limits<qint64>::min());
-    st.bindInt(2, std::numeric_limits<qint64>::max());
+    st.bindInt(1, kLeast);
+    st.bindInt(2, kMost);
     int index = 3;
     for (const QVariant& value : query.values)
         st.bind(index++, value);
     while (st.step())
         query.row(st);
+}
+
+std::size_t SharedReadRows::add(qint64 rowid) {
+    if (m_rowids.empty() || rowid <= m_rowids.back()) m_runs.push_back(m_rowids.size());
+    m_rowids.push_back(rowid);
+    m_forgotten.push_back(false);
+    return m_rowids.size() - 1;
+}
+
+void SharedReadRows::forget(qint64 first, qint64 last) {
+    for (std::size_t r = 0; r < m_runs.size(); ++r) {
+        const auto begin = m_rowids.begin() + std::ptrdiff_t(m_runs[r]);
+        const auto end =
+            r + 1 < m_runs.size() ? m_rowids.begin() + std::ptrdiff_t(m_runs[r + 1]) : m_rowids.end();
+        for (auto it = std::lower_bound(begin, end, first); it != end && *it <= last; ++it) {
+            m_forgotten[std::size_t(it - m_rowids.begin())] = true;
+            m_anyForgotten = true;
+        }
+    }
+}
+
+std::vector<std::size_t> SharedReadRows::kept() const {
+    std::vector<std::size_t> places;
+    places.reserve(m_rowids.size());
+    for (std::size_t i = 0; i < m_rowids.size(); ++i)
+        if (!m_anyForgotten || !m_forgotten[i]) places.push_back(i);
+    if (m_runs.size() > 1)
+        std::stable_sort(places.begin(), places.end(),
+                         [this](std::size_t x, std::size_t y) { return m_rowids[x] < m_rowids[y]; });
+    return places;
+}
+
+void SharedReadRows::clear() {
+    m_rowids.clear();
+    m_forgotten.clear();
+    m_runs.clear();
+    m_anyForgotten = false;
 }
 
 } // namespace dao

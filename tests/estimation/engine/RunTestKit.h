@@ -125,13 +125,16 @@ struct RecordingHost : vostra::engine::EstimationHost {
     int waitingYields = 0; // outside the run's steps (its start read, a wait for its writer)
     int compactions = 0;
     int compactAnswer = 7; // No
+    // The answer to a box other than the compaction question (1, OK, when not set).
+    std::function<int(const Box&)> answer;
     std::function<void()> onYield;
     std::function<void()> onWaitingYield;
 
     void logError(const QString& message) override { logs << message; }
     int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) override {
         boxes.push_back({prompt, title, buttonSet, style});
-        return buttonSet == 4 ? compactAnswer : 1;
+        if (buttonSet == 4) return compactAnswer;
+        return answer ? answer(boxes.back()) : 1;
     }
     QString programTitle() const override { return QStringLiteral("Vostra"); }
     void runStarted() override {

@@ -10,6 +10,7 @@
 #include "dao/SqliteConnection.h"
 #include "forms/MessageService.h"
 #include "forms/UpdateProgressWindow.h"
+#include "forms/WidgetMessagePresenter.h"
 #include "frmEstimateID.h"
 #include "frmMain.h"
 
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -25,6 +27,9 @@
 #include <QToolBar>
 #include <QWindow>
 #include <QtTest>
+#include <chrono>
+#include <optional>
+#include <sqlite3.h>
 
 // The run as the program makes it, from the estimate window's run command: the demo database, the main
 // window's status panel and progress bar, the message service, and the user's commands blocked while
@@ -399,6 +404,168 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].prompt, completion(2));
         QVERIFY(!UpdateProgressWindow::shown());
+    }
+
+    // Another user's program whose saves change the interviews the start reads faster than it can read
+    // them again (each interview row costs it a while, as on a big file on a busy machine) leaves the
+    // start no pause: it says in the status panel that it waits, and asks, in a box the user answers by
+    // the keys, whether to wait on. Escape (Cancel) ends the run with nothing stored; Enter (Retry, the
+    // box's default), once the colleague has stopped, lets it read and finish. The colleague's saves
+    // are never refused.
+    void aStartThatOtherSavesLeaveNoPauseAsksInABox_data() {
+        QTest::addColumn<bool>("waitOn");
+        QTest::newRow("Escape: cancelled") << false;
+        QTest::newRow("Enter: waits on") << true;
+    }
+    void aStartThatOtherSavesLeaveNoPauseAsksInABox() {
+        QFETCH(bool, waitOn);
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        // Two hundred times the demo's interviews, each a few seconds later than the one it copies.
+        for (const char* table : {"tblCatchSurveys_Episode", "tblCatchSurveys"}) {
+            QStringList columns;
+            const dao::Recordset rs = g_oDatabase.OpenRecordset(
+                QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
+            for (const std::vector<QVariant>& row : rs.rows())
+                columns << row[0].toString();
+            QStringList shifted = columns;
+            for (QString& c : shifted)
+                if (c == QLatin1String("FishingStartTime") || c == QLatin1String("FishingEndTime"))
+                    c = QStringLiteral("datetime(%1, '+' || i || ' seconds')").arg(c);
+            g_oDatabase.Execute(
+                QStringLiteral("INSERT INTO %1 (%2) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                               "SELECT i + 1 FROM n WHERE i < 199) SELECT %3 FROM %1, n")
+                    .arg(QLatin1String(table), columns.join(QStringLiteral(", ")),
+                         shifted.join(QStringLiteral(", "))));
+        }
+        vostra::engine::RunOptions options;
+        options.startWait = std::chrono::seconds(1);
+        MAINCODE::setRunOptions(options);
+        auto undo = qScopeGuard([] {
+            MAINCODE::setRunOptions({});
+            EstimationRunLink::setRunner(nullptr);
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+            g_oDatabase.Close();
+        });
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+
+        // Every interview row the run's connection is given costs it 100 us.
+        struct Slow {
+            static int onRow(unsigned type, void*, void* statement, void*) {
+                if (type != SQLITE_TRACE_ROW) return 0;
+                if (!QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)))
+                         .contains("FROM tblCatchSurveys "))
+                    return 0;
+                QElapsedTimer spent;
+                spent.start();
+                while (spent.nsecsElapsed() < 100000) {
+                }
+                return 0;
+            }
+        };
+        sqlite3* handle = g_oDatabase.connection()->handle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_ROW, &Slow::onRow, nullptr);
+        auto untrace = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+
+        // Each save changes every interview, and two saves give it back.
+        const QString flip =
+            QStringLiteral("UPDATE tblCatchSurveys SET Catch = 7 - Catch WHERE Catch BETWEEN 0 AND 7");
+        std::optional<testsupport::OtherProcessSaver> colleague(std::in_place, path, flip, 10);
+        std::optional<testsupport::OtherProcessSaver::Saves> saves;
+
+        // Every box shown as the program shows it and answered by a key pressed in it: the question
+        // of the start by Enter or Escape, the others by Escape.
+        struct Asked {
+            QString prompt, title, status;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            bool active = false;
+        };
+        std::optional<Asked> asked;
+        struct Boxes : WidgetMessagePresenter {
+            std::function<void(QMessageBox*)> onShown;
+            int messageBox(const QString& prompt, int style, const QString& title) override {
+                auto* answer = new QTimer;
+                answer->setInterval(10);
+                auto tries = std::make_shared<int>(0);
+                const auto shown = onShown;
+                QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box || box->text() != prompt) return;
+                    if (!box->isActiveWindow() && ++*tries < 200) {
+                        box->activateWindow();
+                        return;
+                    }
+                    answer->stop();
+                    answer->deleteLater();
+                    shown(box);
+                });
+                answer->start();
+                return WidgetMessagePresenter::messageBox(prompt, style, title);
+            }
+        } boxes;
+        boxes.onShown = [&](QMessageBox* shown) {
+            QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
+            if (shown->standardButtons() != (QMessageBox::Retry | QMessageBox::Cancel)) {
+                QTest::keyClick(focus, Qt::Key_Escape);
+                return;
+            }
+            if (!asked) {
+                asked = Asked{shown->text(), shown->windowTitle(), w.panelText(QStringLiteral("Status")),
+                              shown->icon(), shown->isActiveWindow()};
+                saves = colleague->stop();
+            }
+            QTest::keyClick(focus, waitOn ? Qt::Key_Return : Qt::Key_Escape);
+        };
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&boxes);
+
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
+        QVERIFY(definitions->currentIndex() >= 0);
+        const int id = 1; // the demo's definition of that name
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        if (!saves) saves = colleague->stop();
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+
+        const QStringList prompts = [] {
+            QStringList all;
+            for (const MessageService::Shown& shown : MessageService::shown())
+                all << shown.prompt;
+            return all;
+        }();
+        QVERIFY2(asked, qPrintable(prompts.join(QStringLiteral(" | "))));
+        QVERIFY2(asked->prompt.startsWith(QStringLiteral("Other users or programs have been saving to the "
+                                                         "survey file for ")),
+                 qPrintable(asked->prompt));
+        QVERIFY2(asked->prompt.endsWith(QStringLiteral(
+                     "Retry waits on for a pause; Cancel stops the estimate, which then stores nothing.")),
+                 qPrintable(asked->prompt));
+        QCOMPARE(asked->title, QStringLiteral("Survey File in Use"));
+        QCOMPARE(asked->icon, QMessageBox::Warning);
+        QVERIFY(asked->active);
+        QCOMPARE(asked->status,
+                 QStringLiteral("Waiting for a pause in other users' saves to read the survey data..."));
+        QVERIFY(saves->saved > 0);
+        QCOMPARE(saves->refused, 0);
+        const bool completed = !prompts.filter(QStringLiteral("Estimates complete!")).isEmpty();
+        QCOMPARE(completed, waitOn);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = %1").arg(id)) >
+                     0,
+                 waitOn);
     }
 };
 

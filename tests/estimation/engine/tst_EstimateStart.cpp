@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sqlite3.h>
@@ -38,6 +40,8 @@ struct SurveyReads {
     std::mutex mutex;
     std::map<QString, qint64> rows;
     qint64 first = 0, last = 0;
+    // Each catch row costs the start this long: the reading of a big file on a busy machine.
+    qint64 catchRowNs = 0;
 
     static int onRow(unsigned type, void* self, void* statement, void*) {
         if (type != SQLITE_TRACE_ROW) return 0;
@@ -50,18 +54,22 @@ struct SurveyReads {
             ++reads->rows[QLatin1String(table)];
             reads->last = monotonicNs();
             if (reads->first == 0) reads->first = reads->last;
+            if (reads->catchRowNs > 0 && std::strcmp(table, "tblCatchSurveys") == 0)
+                while (monotonicNs() - reads->last < reads->catchRowNs) {
+                }
         }
         return 0;
     }
 };
 
 // A run of the estimate that counts what it reads of the survey tables.
-RunOutcome runCounting(const QString& path, int estimateId, RecordingHost& host, SurveyReads& reads) {
+RunOutcome runCounting(const QString& path, int estimateId, RecordingHost& host, SurveyReads& reads,
+                       RunOptions options = {}) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
     sqlite3* handle = db.connection()->handle();
     sqlite3_trace_v2(handle, SQLITE_TRACE_ROW, &SurveyReads::onRow, &reads);
-    EstimationRun run(ws, db, host);
+    EstimationRun run(ws, db, host, options);
     const RunOutcome outcome = run.ESTIMATE(estimateId);
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
     return outcome;
@@ -114,9 +122,10 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
 // locks as a window does, in a second process (this test program started again), until stop().
 class TimedSaver {
 public:
-    TimedSaver(const QString& path, int everyMs) {
+    // `save`: what each save does (empty: an interview of 2031, which no estimate here reaches).
+    TimedSaver(const QString& path, int everyMs, const QString& save = QString()) {
         m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--timed-saver"), path, QString::number(everyMs)});
+                        {QStringLiteral("--timed-saver"), path, QString::number(everyMs), save});
         if (!m_process.waitForStarted(10000)) qFatal("the saving program did not start");
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(10000)) qFatal("the saving program did not answer");
@@ -152,7 +161,7 @@ private:
     QProcess m_process;
 };
 
-int timedSaver(const char* path, int everyMs) {
+int timedSaver(const char* path, int everyMs, const char* given) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
     sqlite3_busy_timeout(db, 2000);
@@ -164,11 +173,15 @@ int timedSaver(const char* path, int everyMs) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (::poll(&input, 1, everyMs) > 0) break;
         const QByteArray save =
-            "BEGIN IMMEDIATE; INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
-            "FishingStartTime, FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, "
-            "FishReleased, UnitsOfGear, NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 28, 1, 5, 0, 1, 0 FROM "
-            "(SELECT datetime('2031-01-01', '+" +
-            QByteArray::number(n) + " minutes') AS d); COMMIT";
+            *given
+                ? QByteArray("BEGIN IMMEDIATE; ") + given + "; COMMIT"
+                : "BEGIN IMMEDIATE; INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, "
+                  "InterviewDate, "
+                  "FishingStartTime, FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, "
+                  "Catch, FishReleased, UnitsOfGear, NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 28, 1, 5, "
+                  "0, "
+                  "1, 0 FROM (SELECT datetime('2031-01-01', '+" +
+                      QByteArray::number(n) + " minutes') AS d); COMMIT";
         const qint64 began = monotonicNs();
         if (sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
             committed.push_back(monotonicNs());
@@ -270,6 +283,8 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
 
         TimedSaver saver(shared, 10);
         SurveyReads reads;
+        // A read longer than the grace a writer gives it, also on a quiet machine.
+        reads.catchRowNs = 10000;
         RecordingHost host;
         // Painting takes its time: never while a save waits for the file.
         std::vector<qint64> yields;
@@ -301,6 +316,185 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         QVERIFY(host.logs.isEmpty());
         for (const QString& table : runtest::outputTables())
             QCOMPARE(tableRows(shared, table), tableRows(alone, table));
+    }
+
+    // A start whose read takes longer than a colleague's save waits (every catch row costs it 50 us, as
+    // on a big file on a busy machine), beside a colleague who saves every 10 ms with the 2 s wait of a
+    // window: none of the saves is refused, many get in while the start reads, and the run's output is
+    // that of a run without the saves (their interviews are of a year no period reaches).
+    void aColleagueWhoKeepsSavingIsNeverLockedOutByTheStart() {
+        Estimate e;
+        e.species = {1, 2};
+        e.numBoot = 2;
+        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999)
+  SELECT 1, 1, 1 + i % 2, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
+    datetime('2008-07-10 02:00:00', '+' || i || ' seconds'), 1, i % 7, 1 + i % 3, 28 FROM n;
+)") + e.sql();
+        testsupport::Sandbox box;
+        const QString alone = runtest::makeSurvey(box, rows), shared = runtest::makeSurvey(box, rows);
+        RecordingHost aloneHost;
+        QCOMPARE(runtest::runEstimate(alone, 1, aloneHost), RunOutcome::Completed);
+
+        TimedSaver saver(shared, 10);
+        SurveyReads reads;
+        reads.catchRowNs = 50000;
+        RecordingHost host;
+        QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
+        const TimedSaver::Saves saves = saver.stop();
+        QVERIFY(saves.answered);
+        QStringList refused;
+        for (const auto& [began, ended] : saves.refused)
+            refused << QStringLiteral("%1 to %2 ms")
+                           .arg((began - reads.first) / 1000000)
+                           .arg((ended - reads.first) / 1000000);
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("the start read for %1 ms; refused: %2")
+                                                   .arg((reads.last - reads.first) / 1000000)
+                                                   .arg(refused.join(QStringLiteral(", ")))));
+        const auto during = std::count_if(saves.committed.begin(), saves.committed.end(),
+                                          [&](qint64 at) { return at > reads.first && at < reads.last; });
+        QVERIFY2(during > 10, qPrintable(QString::number(during)));
+        QVERIFY(host.logs.isEmpty());
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(shared, table), tableRows(alone, table));
+    }
+
+    // A colleague whose saves change every interview the start reads, faster than the start can read
+    // them again (each catch row costs it 40 us), leaves it no pause: the start says it waits for one,
+    // asks after a while whether to wait on, and never keeps the colleague waiting (no save is
+    // refused). Cancel ends the run with nothing stored; Retry, once the colleague has stopped, gives
+    // the output of a run on the file as the colleague left it.
+    void aStartThatSavesLeaveNoPauseSaysSoAndAsks_data() {
+        QTest::addColumn<bool>("waitOn");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("waits on") << true;
+    }
+    void aStartThatSavesLeaveNoPauseSaysSoAndAsks() {
+        QFETCH(bool, waitOn);
+        Estimate e;
+        e.numBoot = 2;
+        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)
+  SELECT 1, 1, 1, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
+    datetime('2008-07-10 02:00:00', '+' || i || ' seconds'), 1, 1 + i % 7, 1 + i % 3, 28 FROM n;
+)") + e.sql();
+        // Each save changes every catch row of the week, and two saves give it back.
+        const QString flip =
+            QStringLiteral("UPDATE tblCatchSurveys SET Catch = 7 - Catch WHERE Catch BETWEEN 0 AND 7");
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, rows);
+        std::optional<TimedSaver> saver(std::in_place, path, 10, flip);
+        std::optional<TimedSaver::Saves> saves;
+        SurveyReads reads;
+        reads.catchRowNs = 40000;
+        RecordingHost host;
+        host.answer = [&](const RecordingHost::Box& b) {
+            if (b.buttonSet != 5) return 1;
+            saves = saver->stop();
+            return waitOn ? 4 : 2;
+        };
+        RunOptions options;
+        options.startWait = std::chrono::seconds(1);
+        const RunOutcome outcome = runCounting(path, 1, host, reads, options);
+        if (!saves) saves = saver->stop();
+        QVERIFY(saves->answered);
+        QCOMPARE(saves->refused.size(), std::size_t(0));
+        QVERIFY(host.statusTexts.contains(QString::fromLatin1(texts::kStartWaitStatus)));
+        const auto asked = std::find_if(host.boxes.begin(), host.boxes.end(),
+                                        [](const RecordingHost::Box& b) { return b.buttonSet == 5; });
+        QVERIFY(asked != host.boxes.end());
+        QVERIFY2(asked->prompt.startsWith(QStringLiteral("Other users or programs have been saving to the "
+                                                         "survey file for ")),
+                 qPrintable(asked->prompt));
+        QCOMPARE(asked->title, QStringLiteral("Survey File in Use"));
+        QVERIFY(host.logs.isEmpty());
+        QVERIFY(!host.blocked);
+        if (!waitOn) {
+            QCOMPARE(outcome, RunOutcome::Cancelled);
+            QCOMPARE(host.statusTexts.last(), QString::fromLatin1(texts::kStartCancelledStatus));
+            QCOMPARE(host.boxes.size(), 1);
+            for (const QString& table : runtest::outputTables())
+                QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            QCOMPARE(ws.OpenDatabase(path)
+                         .OpenRecordset(QStringLiteral("SELECT count(*) FROM tblEstimateRunStatus"))
+                         .Fields(0)
+                         .toInt(),
+                     0);
+            return;
+        }
+        QCOMPARE(outcome, RunOutcome::Completed);
+        // The file as the colleague left it.
+        const QString left = runtest::makeSurvey(box, rows);
+        if (saves->committed.size() % 2 == 1) testsupport::runScriptOn(left, flip);
+        RecordingHost leftHost;
+        QCOMPARE(runtest::runEstimate(left, 1, leftHost), RunOutcome::Completed);
+        for (const QString& table : runtest::outputTables())
+            QCOMPARE(tableRows(path, table), tableRows(left, table));
+    }
+
+    // A value that another tool stored where the run reads a number, a date or an identifier, and
+    // that does not read as one, leaves its row out of the estimate, and the completion message names
+    // the table, the row and the value: the output is that of the file without the row.
+    void aValueThatDoesNotReadLeavesItsRowOutWithAWord_data() {
+        QTest::addColumn<bool>("weekly");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("told");
+        const auto row = [](const char* name, bool weekly, const char* table, const char* column,
+                            const char* value, const char* told) {
+            QTest::newRow(name) << weekly << QString::fromLatin1(table) << QString::fromLatin1(column)
+                                << QString::fromLatin1(value) << QString::fromLatin1(told);
+        };
+        row("interview week", true, "tblCatchSurveys", "Week", "'25x'", "'25x'");
+        row("interview week, whole period", false, "tblCatchSurveys", "Week", "'25x'", "'25x'");
+        row("interview week as a blob", true, "tblCatchSurveys", "Week", "X'1C'", "X'1C'");
+        row("interview catch", true, "tblCatchSurveys", "Catch", "'many'", "'many'");
+        row("interview unit", false, "tblCatchSurveys", "ManagementUnitID", "'1x'", "'1x'");
+        row("interview unit not whole", true, "tblCatchSurveys", "ManagementUnitID", "1.5", "1.5");
+        row("interview gear type", true, "tblCatchSurveys", "GearTypeID", "'1x'", "'1x'");
+        row("interview fishing start", true, "tblCatchSurveys", "FishingStartTime", "'early'", "'early'");
+        row("interview fishing end", false, "tblCatchSurveys", "FishingEndTime", "'late'", "'late'");
+        row("flight count", true, "tblGearCount", "GearCount", "'ten'", "'ten'");
+        row("flight time", false, "tblGearCount", "TimeMUEntered", "'noon'", "'noon'");
+        row("flight activity", true, "tblGearCount", "GearActivityID", "'1x'", "'1x'");
+        row("survey start", true, "tblEffortProfiles", "SurveyStartDate", "'dawn'", "'dawn'");
+        row("survey hour block", false, "tblEffortProfiles", "TimeBlockID", "'10x'", "'10x'");
+        row("survey count", true, "tblEffortProfiles", "ObserverGearCount", "'four'", "'four'");
+        row("opening days", true, "tblAreaOpenings", "NumberDaysOpen", "'three'", "'three'");
+        row("opening year", false, "tblAreaOpenings", "Year", "'2008x'", "'2008x'");
+    }
+    void aValueThatDoesNotReadLeavesItsRowOutWithAWord() {
+        QFETCH(bool, weekly);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, told);
+        Estimate e;
+        e.weekly = weekly;
+        e.end = QStringLiteral("2008-07-20 00:00:00");
+        e.species = {1, 2};
+        e.units = {1, 2};
+        e.numBoot = 3;
+        const QString rows = QString::fromLatin1(kWeek28) + e.sql();
+        testsupport::Sandbox box;
+        const QString stored = runtest::makeSurvey(box, rows), without = runtest::makeSurvey(box, rows);
+        // The first row of the table, which every estimate here reaches; stored as another tool would.
+        testsupport::runScriptOn(
+            stored, QStringLiteral("UPDATE %1 SET %2 = %3 WHERE rowid = 1").arg(table, column, value));
+        testsupport::runScriptOn(without, QStringLiteral("DELETE FROM %1 WHERE rowid = 1").arg(table));
+        RecordingHost host, withoutHost;
+        QCOMPARE(runtest::runEstimate(stored, 1, host), RunOutcome::Completed);
+        QCOMPARE(runtest::runEstimate(without, 1, withoutHost), RunOutcome::Completed);
+        const QString done = host.prompts().filter(QStringLiteral("Estimates complete!")).value(0);
+        QVERIFY2(done.contains(QStringLiteral("  1 survey row was left out of the estimate")),
+                 qPrintable(done));
+        QVERIFY2(done.contains(QStringLiteral("%1, the row of ").arg(table)), qPrintable(done));
+        QVERIFY2(done.endsWith(QStringLiteral(": %1 holds %2.").arg(column, told)), qPrintable(done));
+        QVERIFY(!tableRows(stored, "tblOUTPUT_CATCH").isEmpty());
+        for (const QString& output : runtest::outputTables())
+            QCOMPARE(tableRows(stored, output), tableRows(without, output));
     }
 
     // Every member of the gathering family writes the output it wrote before the start read only what
@@ -392,7 +586,8 @@ INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID,
 };
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--timed-saver") return timedSaver(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::string(argv[1]) == "--timed-saver")
+        return timedSaver(argv[2], std::atoi(argv[3]), argv[4]);
     QTEST_QAPP_SETUP(QCoreApplication)
     TestEstimateStart t;
     return QTest::qExec(&t, argc, argv);

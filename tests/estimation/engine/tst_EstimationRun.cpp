@@ -733,6 +733,8 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         SurveySnapshot survey;
         for (const dao::SharedRead::Query& q : survey.rowQueries(gear, species, asked))
             dao::SharedRead::readAtOnce(db, q);
+        interviews.finishRows();
+        survey.finishRows();
         QVERIFY(interviews.rowCount() < everyInterview.rowCount());
 
         const auto text = [](const TaggedValue& v) {

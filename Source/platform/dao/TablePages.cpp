@@ -1,0 +1,192 @@
+#include "TablePages.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace dao::detail {
+
+namespace {
+
+constexpr unsigned char kInteriorTable = 0x05;
+constexpr unsigned char kLeafTable = 0x0D;
+constexpr int kDeepest = 40;
+
+quint32 get2(const unsigned char* p) {
+    return (quint32(p[0]) << 8) | quint32(p[1]);
+}
+
+quint32 get4(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// SQLite's variable-length integer at p, read no further than end; its length, 0 when it runs past.
+int varint(const unsigned char* p, const unsigned char* end, quint64& value) {
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end) return 0;
+        if (i == 8) {
+            value = (value << 8) | p[i];
+            return 9;
+        }
+        value = (value << 7) | (p[i] & 0x7F);
+        if ((p[i] & 0x80) == 0) return i + 1;
+    }
+    return 0;
+}
+
+// One step of a lane: a bijection of the lane for every word, so that two runs of words that differ
+// in one word always end in different lanes.
+quint64 step(quint64 lane, quint64 word) {
+    lane = (lane ^ word) * 0x9E3779B97F4A7C15ull;
+    return lane ^ (lane >> 32);
+}
+
+quint64 finish(quint64 x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    return x ^ (x >> 33);
+}
+
+} // namespace
+
+void TablePages::Hash::add(quint64 word) {
+    a = step(a, word);
+}
+
+void TablePages::Hash::add(const unsigned char* data, std::size_t bytes) {
+    // Four lanes side by side go four times as fast as one; each is folded into the two halves.
+    quint64 lanes[4] = {a, b, ~a, ~b};
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        quint64 w[4];
+        std::memcpy(w, data + i, sizeof w);
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = step(lanes[k], w[k]);
+    }
+    for (; i < bytes; ++i)
+        lanes[0] = step(lanes[0], data[i]);
+    a = finish(lanes[0] + finish(lanes[1]));
+    b = finish(lanes[2] + finish(lanes[3] ^ bytes));
+}
+
+bool TablePages::begin() {
+    m_interior.clear();
+    m_pageSize = m_usable = 0;
+    if (!m_file || !m_file->pMethods) return false;
+    unsigned char header[100];
+    if (m_file->pMethods->xRead(m_file, header, sizeof header, 0) != SQLITE_OK) return false;
+    // A file kept in a write-ahead log (another program may switch it to one between two pieces) has
+    // its latest pages in the log, not in the file: its digests would tell nothing.
+    if (header[18] != 1 || header[19] != 1) return false;
+    const quint32 size = get2(header + 16) == 1 ? 65536u : get2(header + 16);
+    if (size < 512 || size > 65536 || (size & (size - 1)) != 0 || size <= header[20] + 480u) return false;
+    m_pageSize = size;
+    m_usable = size - header[20];
+    return true;
+}
+
+const std::vector<unsigned char>* TablePages::read(quint32 page, bool overflow) {
+    if (page == 0 || m_pageSize == 0) return nullptr;
+    if (const auto it = m_interior.find(page); it != m_interior.end()) return &it->second;
+    std::vector<unsigned char>& into = overflow ? m_overflow : m_page;
+    into.resize(m_pageSize);
+    if (m_file->pMethods->xRead(m_file, into.data(), int(m_pageSize), sqlite3_int64(page - 1) * m_pageSize) !=
+        SQLITE_OK)
+        return nullptr;
+    ++m_pagesRead;
+    return &into;
+}
+
+TablePages::Digest TablePages::digest(quint32 root, qint64 first, qint64 last) {
+    Digest d;
+    if (m_pageSize == 0 || first > last) return d;
+    Hash hash;
+    hash.add(quint64(first));
+    hash.add(quint64(last));
+    d.usable = leaves(root, false, 0, false, 0, first, last, 0, hash, d.pages);
+    d.a = hash.a;
+    d.b = hash.b;
+    return d;
+}
+
+// The leaves below `page`, whose keys lie above `low` (when it has one) and up to `high` (when it
+// has one), that may hold keys from `first` to `last`, in key order.
+bool TablePages::leaves(quint32 page, bool hasLow, qint64 low, bool hasHigh, qint64 high, qint64 first,
+                        qint64 last, int depth, Hash& hash, qint64& pages) {
+    if (depth > kDeepest) return false;
+    const std::vector<unsigned char>* read = this->read(page, false);
+    if (!read) return false;
+    const int h = page == 1 ? 100 : 0;
+    const unsigned char kind = (*read)[std::size_t(h)];
+    if (kind == kLeafTable) return leaf(page, *read, hash, pages);
+    if (kind != kInteriorTable) return false;
+    // Kept for the rest of the read transaction: the next stretch walks down through it again.
+    const std::vector<unsigned char>& data =
+        read == &m_page ? m_interior.emplace(page, *read).first->second : *read;
+    const unsigned char* p = data.data();
+    const unsigned char* end = p + m_usable;
+    const quint32 cells = get2(p + h + 3);
+    if (quint32(h) + 12 + 2 * cells > m_usable) return false;
+    bool hasPrevious = hasLow;
+    qint64 previous = low;
+    for (quint32 i = 0; i < cells; ++i) {
+        if (hasPrevious && previous >= last) return true;
+        const quint32 at = get2(p + h + 12 + 2 * i);
+        if (at + 5 > m_usable) return false;
+        quint64 key = 0;
+        if (varint(p + at + 4, end, key) == 0) return false;
+        // The child holds the keys above the previous divider, up to this one.
+        if (qint64(key) >= first && !leaves(get4(p + at), hasPrevious, previous, true, qint64(key), first,
+                                            last, depth + 1, hash, pages))
+            return false;
+        hasPrevious = true;
+        previous = qint64(key);
+    }
+    if (hasPrevious && previous >= last) return true;
+    return leaves(get4(p + h + 8), hasPrevious, previous, hasHigh, high, first, last, depth + 1, hash, pages);
+}
+
+bool TablePages::leaf(quint32 page, const std::vector<unsigned char>& data, Hash& hash, qint64& pages) {
+    hash.add(quint64(page));
+    hash.add(data.data(), data.size());
+    ++pages;
+    const unsigned char* p = data.data();
+    const unsigned char* end = p + m_usable;
+    const int h = page == 1 ? 100 : 0;
+    const quint32 cells = get2(p + h + 3);
+    if (quint32(h) + 8 + 2 * cells > m_usable) return false;
+    // A record too long for its page goes on in a chain of overflow pages, which a write may change
+    // without touching the leaf (a value overwritten by one of the same length).
+    const qint64 u = m_usable;
+    const qint64 maxLocal = u - 35;
+    const qint64 minLocal = (u - 12) * 32 / 255 - 23;
+    for (quint32 i = 0; i < cells; ++i) {
+        const quint32 at = get2(p + h + 8 + 2 * i);
+        if (at >= m_usable) return false;
+        quint64 payload = 0, rowid = 0;
+        const int n = varint(p + at, end, payload);
+        if (n == 0) return false;
+        const int m = varint(p + at + n, end, rowid);
+        if (m == 0) return false;
+        if (qint64(payload) <= maxLocal) continue;
+        const qint64 k = minLocal + (qint64(payload) - minLocal) % (u - 4);
+        const qint64 local = k <= maxLocal ? k : minLocal;
+        if (at + n + m + local + 4 > m_usable) return false;
+        const quint32 overflow = get4(p + at + n + m + local);
+        qint64 left = qint64(payload) - local;
+        for (quint32 next = overflow; left > 0; left -= u - 4) {
+            const std::vector<unsigned char>* chained = this->read(next, true);
+            if (!chained) return false;
+            hash.add(quint64(next));
+            hash.add(chained->data(), chained->size());
+            ++pages;
+            next = get4(chained->data());
+        }
+    }
+    return true;
+}
+
+} // namespace dao::detail
