@@ -1,5 +1,7 @@
 #include "TablePages.h"
 
+#include "PageBytes.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -11,29 +13,6 @@ namespace {
 constexpr unsigned char kInteriorTable = 0x05;
 constexpr unsigned char kLeafTable = 0x0D;
 constexpr int kDeepest = 40;
-
-quint32 get2(const unsigned char* p) {
-    return (quint32(p[0]) << 8) | quint32(p[1]);
-}
-
-quint32 get4(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-// SQLite's variable-length integer at p, read no further than end; its length, 0 when it runs past.
-int varint(const unsigned char* p, const unsigned char* end, quint64& value) {
-    value = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (p + i >= end) return 0;
-        if (i == 8) {
-            value = (value << 8) | p[i];
-            return 9;
-        }
-        value = (value << 7) | (p[i] & 0x7F);
-        if ((p[i] & 0x80) == 0) return i + 1;
-    }
-    return 0;
-}
 
 // One step of a lane: a bijection of the lane for every word, so that two runs of words that differ
 // in one word always end in different lanes.
