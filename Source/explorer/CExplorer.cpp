@@ -11,6 +11,7 @@
 #include "forms/MessageService.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cmath>
@@ -307,7 +308,14 @@ std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node,
         return std::nullopt;
     }
     m_bCancelFilter = false;
-    return TopicQueries::listing(topic, m_filter, m_database);
+    // What the filter asks of the records may need all of them read first (a paper sheet that few
+    // have): the window says how far that has got, and paints meanwhile. What the user clicks or
+    // types waits until the listing is there.
+    return TopicQueries::listing(
+        topic, m_filter, m_database, TopicQueries::kNamedRowsAtMost, [this](int percent) {
+            emit PercentDoneOrStatusMessage(QString::number(percent) + QStringLiteral("% complete"));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
 }
 
 bool CExplorer::IsTopicFilterValid(const QString& topicKey) const {

@@ -1,11 +1,17 @@
 #include "RecordVerdicts.h"
 
+#include "AppError.h"
 #include "dao/SqliteConnection.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <unordered_map>
 
 // The verdicts of the records between the lowest and the highest row id the listing found:
@@ -53,8 +59,12 @@ constexpr qint64 kDenseAtMost = qint64(1) << 26;
 // A small part of another user's 2 s wait for the file, as the listing's own pieces.
 constexpr qint64 kSpanMs = 30;
 
+// Connections judging side by side, at most: more would mostly wait for the disk and the memory.
+constexpr int kMostJudges = 8;
+
 std::mutex g_mutex;
 qint64 g_lastHandle = 0;
+std::atomic<qint64> g_mostRowsPerSpan{0};
 
 std::unordered_map<qint64, std::weak_ptr<const RecordVerdicts::State>>& registry() {
     static std::unordered_map<qint64, std::weak_ptr<const RecordVerdicts::State>> all;
@@ -99,6 +109,127 @@ void recordVerdict(sqlite3_context* context, int, sqlite3_value** args) {
 }
 
 } // namespace
+
+// The judges' threads wait for a round, each reads its span on its own connection, and the
+// caller's thread waits until every span of the round is read: a round ends with no statement of
+// theirs open, so that between two rounds the file is free for others as between two spans.
+class RecordVerdicts::Judges {
+public:
+    struct Outcome {
+        std::vector<qint64> ids;
+        qint64 ms = 0;
+        std::exception_ptr failure;
+    };
+
+    Judges(const dao::Database& db, int ways) : m_db(db) {
+        if (ways <= 0) ways = std::clamp(QThread::idealThreadCount(), 1, kMostJudges);
+        // Opened here, one after the other (SQLite opens a file in a few microseconds); each then
+        // reads the file's layout in its own thread as its first statement is prepared.
+        for (int i = 0; i < ways; ++i) {
+            try {
+                m_connections.push_back(db.OpenReader());
+            } catch (const AppError&) {
+                break; // as many as could be opened; with none the spans are read on `db` alone
+            }
+        }
+        for (size_t i = 0; i < m_connections.size(); ++i)
+            m_threads.emplace_back([this, i] { work(i); });
+    }
+
+    ~Judges() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    Judges(const Judges&) = delete;
+    Judges& operator=(const Judges&) = delete;
+
+    int ways() const { return std::max(1, int(m_connections.size())); }
+
+    // Reads `sql` once for each set of values, each on a connection of its own, all at once (no
+    // more sets than ways()); returns when every one is read, calling `waiting` meanwhile.
+    std::vector<Outcome> run(const QString& sql, const std::vector<QVariantList>& params,
+                             const std::function<void()>& waiting) {
+        if (m_connections.empty()) {
+            std::vector<Outcome> outcomes(params.size());
+            for (size_t i = 0; i < params.size(); ++i)
+                outcomes[i] = read(m_db, sql, params[i]);
+            return outcomes;
+        }
+        std::unique_lock lock(m_mutex);
+        m_sql = sql;
+        m_params = params;
+        m_outcomes.assign(params.size(), Outcome());
+        m_pending = int(params.size());
+        ++m_round;
+        m_wake.notify_all();
+        while (m_pending > 0) {
+            if (m_done.wait_for(lock, std::chrono::milliseconds(25), [this] { return m_pending == 0; }))
+                break;
+            if (waiting) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+        }
+        return std::move(m_outcomes);
+    }
+
+private:
+    static Outcome read(const dao::Database& db, const QString& sql, const QVariantList& params) {
+        Outcome out;
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            db.ForEachRow(sql, params, [&out](const dao::RowReader& r) {
+                out.ids.push_back(r.integer(0));
+                return true;
+            });
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        out.ms = clock.elapsed();
+        return out;
+    }
+
+    void work(size_t index) {
+        quint64 seen = 0;
+        for (;;) {
+            QString sql;
+            QVariantList params;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_quit || m_round != seen; });
+                if (m_quit) return;
+                seen = m_round;
+                if (index >= m_params.size()) continue; // not in this round
+                sql = m_sql;
+                params = m_params[index];
+            }
+            Outcome out = read(m_connections[index], sql, params);
+            std::lock_guard lock(m_mutex);
+            m_outcomes[index] = std::move(out);
+            if (--m_pending == 0) m_done.notify_all();
+        }
+    }
+
+    dao::Database m_db;
+    std::vector<dao::Database> m_connections;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    bool m_quit = false;
+    quint64 m_round = 0;
+    int m_pending = 0;
+    QString m_sql;
+    std::vector<QVariantList> m_params;
+    std::vector<Outcome> m_outcomes;
+};
 
 RecordVerdicts::RecordVerdicts(const dao::Database& db, const QString& table,
                                const ListingQuery::Term& condition, const ListingQuery::Term& dates)
@@ -149,38 +280,88 @@ qint64 RecordVerdicts::span() const {
     return m_state->highest - m_state->lowest + 1;
 }
 
-bool RecordVerdicts::judgeNext(const dao::Database& db,
-                               const std::function<void(const std::vector<qint64>&)>& kept, qint64 atMost) {
+RecordVerdicts::SpanStatement RecordVerdicts::spanStatement() const {
+    // The dates first: a comparison of a column near the front of the record's row, cheaper than
+    // a paper sheet's pattern. As it stands, the condition fails a record with an unknown value.
+    SpanStatement st;
+    st.sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ?").arg(m_table);
+    if (!m_dates.sql.isEmpty()) {
+        st.sql += QStringLiteral(" AND ") + m_dates.sql;
+        st.params << m_dates.params;
+    }
+    st.sql += QStringLiteral(" AND (") + m_condition.sql + QStringLiteral(") ORDER BY rowid DESC");
+    st.params << m_condition.params;
+    return st;
+}
+
+qint64 RecordVerdicts::spanRows(qint64 atMost) const {
+    qint64 rows = atMost > 0 ? std::min(m_spanRows, atMost) : m_spanRows;
+    if (const qint64 most = g_mostRowsPerSpan.load(); most > 0) rows = std::min(rows, most);
+    return rows;
+}
+
+void RecordVerdicts::take(qint64 lowest, const std::vector<qint64>& keptIds, const Kept& kept) {
+    m_state->keep(keptIds);
+    m_state->next = lowest - 1;
+    if (kept && !keptIds.empty()) kept(keptIds);
+}
+
+void RecordVerdicts::adapt(qint64 rows, qint64 ms) {
+    if (rows < spanRows(0)) return;
+    if (ms < kSpanMs / 3 && m_spanRows < (qint64(1) << 24)) m_spanRows *= 2;
+    if (ms > kSpanMs && m_spanRows > 1024) m_spanRows /= 2;
+}
+
+bool RecordVerdicts::judgeNext(const dao::Database& db, const Kept& kept, qint64 atMost) {
     State& s = *m_state;
     if (s.complete()) return false;
     const qint64 highest = s.next;
-    const qint64 rows = atMost > 0 ? std::min(m_spanRows, atMost) : m_spanRows;
+    const qint64 rows = spanRows(atMost);
     const qint64 lowest = std::max(s.lowest, highest - rows + 1);
     QElapsedTimer clock;
     clock.start();
-    // The dates first: a comparison of a column near the front of the record's row, cheaper than
-    // a paper sheet's pattern. As it stands, the condition fails a record with an unknown value.
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid BETWEEN ? AND ?").arg(m_table);
-    QVariantList params = {lowest, highest};
-    if (!m_dates.sql.isEmpty()) {
-        sql += QStringLiteral(" AND ") + m_dates.sql;
-        params << m_dates.params;
-    }
-    sql += QStringLiteral(" AND (") + m_condition.sql + QStringLiteral(") ORDER BY rowid DESC");
-    params << m_condition.params;
+    const SpanStatement st = spanStatement();
     std::vector<qint64> ids;
-    db.ForEachRow(sql, params, [&ids](const dao::RowReader& r) {
+    db.ForEachRow(st.sql, QVariantList{lowest, highest} + st.params, [&ids](const dao::RowReader& r) {
         ids.push_back(r.integer(0));
         return true;
     });
     // Only a span read whole is judged: one cut short by a failure is read again.
-    s.keep(ids);
-    s.next = lowest - 1;
-    if (kept && !ids.empty()) kept(ids);
-    const qint64 took = clock.elapsed();
-    if (rows < m_spanRows) return true; // a short span tells nothing of the time a full one takes
-    if (took < kSpanMs / 3 && m_spanRows < (qint64(1) << 24)) m_spanRows *= 2;
-    if (took > kSpanMs && m_spanRows > 1024) m_spanRows /= 2;
+    take(lowest, ids, kept);
+    adapt(rows, clock.elapsed());
+    return true;
+}
+
+bool RecordVerdicts::judgeRound(Judges& judges, const Kept& kept, qint64 atMost,
+                                const std::function<void()>& waiting) {
+    State& s = *m_state;
+    if (s.complete()) return false;
+    // As many spans as judges, each as long as one alone would be; fewer when fewer rows are
+    // wanted (a span of a thousand row ids at least).
+    const qint64 rows = spanRows(0);
+    qint64 per = rows;
+    if (atMost > 0)
+        per = std::min(rows, std::max<qint64>(std::min<qint64>(1024, rows), atMost / judges.ways()));
+    const SpanStatement st = spanStatement();
+    std::vector<std::pair<qint64, qint64>> spans;
+    std::vector<QVariantList> params;
+    for (qint64 highest = s.next; highest >= s.lowest && int(spans.size()) < judges.ways();) {
+        const qint64 lowest = std::max(s.lowest, highest - per + 1);
+        spans.push_back({lowest, highest});
+        params.push_back(QVariantList{lowest, highest} + st.params);
+        highest = lowest - 1;
+        if (atMost > 0 && s.next - highest >= atMost) break;
+    }
+    std::vector<Judges::Outcome> outcomes = judges.run(st.sql, params, waiting);
+    // The spans are taken latest first, up to the first that failed: those below it are read
+    // again by the next round.
+    qint64 slowest = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (outcomes[i].failure) std::rethrow_exception(outcomes[i].failure);
+        take(spans[i].first, outcomes[i].ids, kept);
+        slowest = std::max(slowest, outcomes[i].ms);
+    }
+    adapt(per, slowest);
     return true;
 }
 
@@ -191,9 +372,19 @@ void RecordVerdicts::judgeFor(const dao::Database& db, qint64 ms) {
     }
 }
 
-void RecordVerdicts::judgeAll(const dao::Database& db) {
-    while (judgeNext(db)) {
+void RecordVerdicts::judgeAll(const dao::Database& db, const std::function<void()>& waiting) {
+    if (!judgeNext(db) || complete()) return;
+    const std::shared_ptr<Judges> judges = openJudges(db);
+    while (judgeRound(*judges, {}, 0, waiting)) {
     }
+}
+
+std::shared_ptr<RecordVerdicts::Judges> RecordVerdicts::openJudges(const dao::Database& db) {
+    return std::make_shared<Judges>(db, 0);
+}
+
+void RecordVerdicts::setMostRowsPerSpan(qint64 rows) {
+    g_mostRowsPerSpan = rows;
 }
 
 void RecordVerdicts::enableOn(const dao::Database& db) {

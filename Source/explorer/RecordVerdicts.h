@@ -42,14 +42,35 @@ public:
     qint64 judged() const;
     qint64 span() const;
 
+    using Kept = std::function<void(const std::vector<qint64>&)>;
     // Judges the next span of records (the latest not judged yet), of no more than `atMost` row
     // ids when given, then hands the row ids of those kept in it to `kept`, latest first, for a
     // statement of its own on them. False when every record was judged already.
-    bool judgeNext(const dao::Database& db, const std::function<void(const std::vector<qint64>&)>& kept = {},
-                   qint64 atMost = 0);
+    bool judgeNext(const dao::Database& db, const Kept& kept = {}, qint64 atMost = 0);
     // Judges spans for about `ms` milliseconds (one at least).
     void judgeFor(const dao::Database& db, qint64 ms);
-    void judgeAll(const dao::Database& db);
+    // Judges every record not judged yet: after a first span, on connections of their own
+    // (Judges), `waiting` called on this thread while they read.
+    void judgeAll(const dao::Database& db, const std::function<void()>& waiting = {});
+
+    // Connections of their own that judge spans side by side: a file of millions of records is
+    // read through in a fraction of the time one connection takes. Each has a thread of its own,
+    // which reads the file's layout as its first span comes; they end with the object. As many
+    // as the machine has processors (eight at most).
+    class Judges;
+    static std::shared_ptr<Judges> openJudges(const dao::Database& db);
+    // As judgeNext, a span on each of the judges' connections at once (a round), the spans' kept
+    // row ids handed to `kept` in order, latest first, on this thread once the round is over.
+    // `waiting` is called on this thread every few tens of milliseconds while the judges read
+    // (no statement of this thread is open then). Each span is no longer than one span alone
+    // would be: the round holds the file no longer than one span, and between two rounds the
+    // file is free for another program's save, which a round that finds it waiting waits for.
+    bool judgeRound(Judges& judges, const Kept& kept = {}, qint64 atMost = 0,
+                    const std::function<void()>& waiting = {});
+
+    // For tests: spans of no more than `rows` row ids (0: as their time allows), so that a small
+    // file is judged in many spans and rounds.
+    static void setMostRowsPerSpan(qint64 rows);
 
     qint64 handle() const { return m_handle; }
     // Makes record_verdict known to the database's connection (once is enough; again does no harm).
@@ -58,6 +79,18 @@ public:
     struct State;
 
 private:
+    struct SpanStatement {
+        QString sql;
+        QVariantList params; // after the span's lowest and highest row id
+    };
+    SpanStatement spanStatement() const;
+    // The most row ids the next span may cover.
+    qint64 spanRows(qint64 atMost) const;
+    // Takes the verdicts of the span from `lowest` up to the last not judged.
+    void take(qint64 lowest, const std::vector<qint64>& keptIds, const Kept& kept);
+    // The next span's length after one of `rows` row ids took `ms` (a shorter one tells nothing).
+    void adapt(qint64 rows, qint64 ms);
+
     QString m_table;
     ListingQuery::Term m_condition;
     ListingQuery::Term m_dates;

@@ -297,8 +297,8 @@ QString rowsOfRecords(const Topic& t, const ListingQuery& q, const QVector<Listi
 
 } // namespace
 
-ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Database& db,
-                     long namedRowsAtMost) {
+ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Database& db, long namedRowsAtMost,
+                     const std::function<void(int percent)>& progress) {
     ListingQuery q = listing(number);
     const Topic* t = topic(number);
     if (!t) return q;
@@ -337,6 +337,17 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
                           });
         }
     };
+    // The first span on this connection: a table of a few records is judged there and then. A
+    // longer one goes on in rounds of spans read side by side on connections of their own, the
+    // window told how far they have got between and during the rounds.
+    std::shared_ptr<RecordVerdicts::Judges> judges;
+    int told = -1;
+    auto tell = [&] {
+        if (!progress || verdicts->span() <= 0) return;
+        const int percent = int(100 * verdicts->judged() / verdicts->span());
+        if (percent != told) progress(percent);
+        told = percent;
+    };
     while (long(found.size()) <= namedRowsAtMost) {
         // Once some are found, a span is no longer than the rows still wanted need at the rate
         // found so far (a quarter more), so that the records judged do not depend on how many
@@ -345,7 +356,15 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         if (!found.empty())
             atMost = std::max<qint64>(1024, qint64(double(namedRowsAtMost + 1 - long(found.size())) *
                                                    double(verdicts->judged()) / double(found.size()) * 1.25));
-        if (!verdicts->judgeNext(db, rowsOf, atMost)) break;
+        bool more = false;
+        if (verdicts->judged() == 0) {
+            more = verdicts->judgeNext(db, rowsOf, atMost);
+        } else {
+            if (!judges) judges = RecordVerdicts::openJudges(db);
+            more = verdicts->judgeRound(*judges, rowsOf, atMost, tell);
+        }
+        if (!more) break;
+        tell();
     }
     q.verdicts = verdicts;
     if (!verdicts->complete() || long(found.size()) > namedRowsAtMost) {

@@ -6,6 +6,7 @@
 
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 // What the explorer lists for each survey topic: its columns, joins and order, its filtered form,
 // and the record key of a listed row.
@@ -45,10 +46,13 @@ const Topic* topic(long topic);
 // judged yet is tested on the record's own row), so that its first screen costs what its own rows
 // cost, however many records the file holds. Few is below the 10,000 rows from which the explorer
 // asks before listing: a listing that names its rows is short, one that does not needs no count.
+// Judging many records takes a while: `progress` is told the share judged (in percent) as it
+// grows, on this thread, with no statement open.
 constexpr long kNamedRowsAtMost = 9999;
 ListingQuery listing(long topic);
 ListingQuery listing(long topic, const ExplorerFilter& filter, const dao::Database& db,
-                     long namedRowsAtMost = kNamedRowsAtMost);
+                     long namedRowsAtMost = kNamedRowsAtMost,
+                     const std::function<void(int percent)>& progress = {});
 
 // The record key of a listed row from its cells' stored values (index 0 is column 1): parts joined
 // with "|", dates "dd-MMM-yyyy hh:mm"; with the extra parts when asked. "" for no topic.

@@ -10,13 +10,15 @@
 // the machine's load; a summary of the filtered first screens ends the run. The explorer's question
 // before a long listing is answered OK. Each figure is followed by its share of the target.
 //
-//   bench_explorer [rows] [database] [--saves] [--sorts]
+//   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--topic N]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
 // saves into the file every 200 ms meanwhile, and its saves are told at the end. Last, a few column
 // sorts of each topic beside another program saving every 200 ms, with its saves refused during
-// them; with --sorts, those alone.
+// them; with --sorts, those alone. With --filtered, the filtered first screens and the rest of
+// their lists alone (against the rows given, in place of the unfiltered listing's), and --topic N
+// measures that topic only.
 //
 // Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
 // under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
@@ -188,16 +190,16 @@ void paint(QAbstractItemView* lv) {
 // first screen and to the end, and the steps scrolled.
 struct Shown {
     double first = 0;
-    double firstCpu = 0; // the processor time of this thread for the first screen
+    double firstCpu = 0; // the processor time of the process (all its threads) for the first screen
     double end = 0;
     int steps = 0;
 };
 
-// The processor time this thread has used, in seconds: on a busy machine it tells the work apart
-// from the wait for a processor.
-double threadCpuSeconds() {
+// The processor time the process has used, in seconds: on a busy machine it tells the work apart
+// from the wait for a processor. (The records a filter asks about are read on several threads.)
+double cpuSeconds() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -215,12 +217,12 @@ Shown clickAndScroll(frmExplorer& form, QTreeWidgetItem* node) {
     QElapsedTimer t;
     MessageService::queueAnswer(vb::OK); // "10000 or more records ... display all of these records?"
     t.start();
-    const double cpu = threadCpuSeconds();
+    const double cpu = cpuSeconds();
     tv->setCurrentItem(node);
     form.tvTreeView_NodeClick(node);
     paint(lv);
     shown.first = seconds(t);
-    shown.firstCpu = threadCpuSeconds() - cpu;
+    shown.firstCpu = cpuSeconds() - cpu;
     watchStatements(model.readingConnection());
     t.restart();
     do {
@@ -621,6 +623,7 @@ int main(int argc, char** argv) {
     const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
     // --sorts: the column sorts of each topic beside another program's saves, nothing else.
     const bool sortsOnly = args.removeAll(QStringLiteral("--sorts")) > 0;
+    const bool filteredOnly = args.removeAll(QStringLiteral("--filtered")) > 0;
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
@@ -666,6 +669,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
+    if (filteredOnly) {
+        for (long topic = 0; topic < 4; ++topic) {
+            g_unfilteredRows[topic] = rows;
+            if (only < 0 || only == topic) measureFiltered(form, topic);
+        }
+        printFirstScreens();
+        form.close();
+        g_oDatabase.Close();
+        return 0;
+    }
     if (sortsOnly) {
         measureSorts(form, path, only);
         form.close();

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include <atomic>
 #include <iostream>
 #include <sqlite3.h>
 
@@ -116,15 +117,20 @@ int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommi
     return 0;
 }
 
-// The steps of SQLite's virtual machine on some connections: the work their statements do, whatever
-// the machine's speed. Beyond a budget (when given), the statement running is stopped.
+// The steps of SQLite's virtual machine on some connections, and on every connection opened while
+// it counts (those that read side by side): the work their statements do, whatever the machine's
+// speed. Beyond a budget (when given), the statement running is stopped.
 class StepCount {
 public:
     StepCount(std::vector<sqlite3*> dbs, qint64 budget) : m_dbs(std::move(dbs)), m_budget(budget) {
         for (sqlite3* db : m_dbs)
             sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, this);
+        s_counting = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
     }
     ~StepCount() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
+        s_counting = nullptr;
         for (sqlite3* db : m_dbs)
             sqlite3_progress_handler(db, 0, nullptr, nullptr);
     }
@@ -135,13 +141,18 @@ public:
 private:
     static int onSteps(void* self) {
         auto* c = static_cast<StepCount*>(self);
-        c->m_steps += kEvery;
-        return c->m_budget > 0 && c->m_steps > c->m_budget;
+        const qint64 steps = c->m_steps += kEvery;
+        return c->m_budget > 0 && steps > c->m_budget;
+    }
+    static int onOpen(sqlite3* db, const char**, const void*) {
+        if (s_counting) sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, s_counting);
+        return SQLITE_OK;
     }
     static constexpr int kEvery = 100;
+    static inline StepCount* s_counting = nullptr;
     std::vector<sqlite3*> m_dbs;
     qint64 m_budget;
-    qint64 m_steps = 0;
+    std::atomic<qint64> m_steps{0};
 };
 
 // The steps of SQLite's virtual machine in each statement run on some connections (a read holds the

@@ -10,6 +10,7 @@
 #include "MInterfaceLists.h"
 #include "MInterfaceSystem.h"
 #include "ModalDriver.h"
+#include "RecordVerdicts.h"
 #include "ReportListView.h"
 #include "TopicQueries.h"
 #include "WindowHooks.h"
@@ -131,6 +132,27 @@ class TestExplorerGui : public QObject {
             "GearTypeID, GearActivityID, GearCount, ObservationModeID) SELECT ManagementUnitID, "
             "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight "
             "WHERE ManagementUnitID = 1"));
+    }
+    // A long catch-interview topic: this many interviews (paper sheet "S-<n>") of a row for each
+    // species, their times scrambled against the order they are stored in.
+    void addInterviews(int interviews) {
+        exec(QStringLiteral("INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, "
+                            "InterviewDate, FishingStartTime, "
+                            "FishingEndTime, PrimaryObserverID, PaperSheetID) WITH RECURSIVE n(i) AS (SELECT "
+                            "1 UNION ALL SELECT "
+                            "i + 1 FROM n WHERE i < %1), t(i, d) AS (SELECT i, datetime('2001-01-01', '+' "
+                            "|| ((i * 7919) % "
+                            "%1) || ' hours') FROM n) SELECT 1 + i % 2, 3 + i % 2, d, datetime(d, '-2 "
+                            "hours'), datetime(d, "
+                            "'-1 hours'), 7 + 2 * (i % 2), 'S-' || i FROM t")
+                 .arg(interviews));
+        exec(QStringLiteral(
+            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
+            "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
+            "UnitsOfGear, NumberWithClips) SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, "
+            "e.FishingStartTime, e.FishingEndTime, e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + "
+            "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
+            "'2008-01-01'"));
     }
     // The user clicks a node of the tree.
     void clickNode(const QString& key) {
@@ -341,22 +363,7 @@ private slots:
     // is sorting, and the sorted list is row for row that of an ORDER BY (the species, letter case
     // aside, then the topic's own order).
     void aSortLetsAnotherProgramSaveAndSaysSo() {
-        exec(QStringLiteral("INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, "
-                            "InterviewDate, FishingStartTime, "
-                            "FishingEndTime, PrimaryObserverID, PaperSheetID) WITH RECURSIVE n(i) AS (SELECT "
-                            "1 UNION ALL SELECT "
-                            "i + 1 FROM n WHERE i < 20000), t(i, d) AS (SELECT i, datetime('2001-01-01', '+' "
-                            "|| ((i * 7919) % "
-                            "20000) || ' hours') FROM n) SELECT 1 + i % 2, 3 + i % 2, d, datetime(d, '-2 "
-                            "hours'), datetime(d, "
-                            "'-1 hours'), 7 + 2 * (i % 2), 'S-' || i FROM t"));
-        exec(QStringLiteral(
-            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
-            "UnitsOfGear, NumberWithClips) SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, "
-            "e.FishingStartTime, e.FishingEndTime, e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + "
-            "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
-            "'2008-01-01'"));
+        addInterviews(20000);
         dao::PieceSort::setMostKeysPerPiece(32);
         const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
         openExplorer();
@@ -425,6 +432,85 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
         QCOMPARE(model().text(0, species), QStringLiteral("Chinook"));
         QCOMPARE(model().text(rows - 1, species), QStringLiteral("Sockeye"));
+    }
+
+    // A click on a topic whose filter asks for a paper sheet that few interviews have: every
+    // interview is read before the list can be shown, while another program saves every few
+    // milliseconds. The window says how far it has got and goes on painting meanwhile, none of the
+    // other program's saves is refused and they get in meanwhile, and the list holds the rows that
+    // plain SQL finds.
+    void aFilterThatReadsEveryRecordSaysHowFarItHasGot() {
+        addInterviews(20000);
+        // Short spans: a file this small is read in many rounds, as one of millions is.
+        RecordVerdicts::setMostRowsPerSpan(64);
+        const auto unset = qScopeGuard([] { RecordVerdicts::setMostRowsPerSpan(0); });
+        openExplorer();
+        CExplorer& explorer = *form->explorer();
+        explorer.setFilter_PaperSheetID(QStringLiteral("*-1234*"));
+        explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
+        explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
+        explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
+        explorer.setFilter_MinCatch(QStringLiteral("0"));
+        explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2)"));
+        explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(3,4)"));
+        explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(7,9)"));
+        // Ticked without a listing of its own: the click on the topic lists it filtered.
+        useFilter()->blockSignals(true);
+        useFilter()->setChecked(true);
+        useFilter()->blockSignals(false);
+        useFilter()->setEnabled(true);
+
+        testsupport::CommitWatch watch(path);
+        QVERIFY(watch.isOpen());
+        bool clicking = false;
+        QStringList said;
+        QTimer look;
+        look.setInterval(1);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (!clicking) return;
+            said << form->statusText();
+            watch.look();
+        });
+        look.start();
+        testsupport::OtherProcessSaver other(
+            path,
+            QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
+                           "ManagementUnitID = 1"),
+            5);
+        clicking = true;
+        clickNode(QStringLiteral("frmCatchSurveys2002"));
+        clicking = false;
+        const testsupport::OtherProcessSaver::Saves saves = other.stop();
+        look.stop();
+
+        QCOMPARE(saves.refused, 0);
+        QVERIFY(saves.saved > 0);
+        said.removeDuplicates();
+        QVERIFY2(said.filter(QRegularExpression(QStringLiteral("^\\d+% complete$"))).size() >= 2,
+                 qPrintable(QStringLiteral("said while listing: %1").arg(said.join(QStringLiteral("; ")))));
+        QVERIFY2(watch.versions() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while listing")
+                                                       .arg(saves.saved)
+                                                       .arg(std::max(0, watch.versions() - 1))));
+        const TopicQueries::Topic& t = *TopicQueries::topic(etCatchInterviews);
+        std::vector<qint64> expected;
+        g_oDatabase.ForEachRow(
+            QStringLiteral("SELECT %1 %2 WHERE tblCatchSurveys_Episode.PaperSheetID LIKE '%-1234%' AND "
+                           "tblCatchSurveys.ManagementUnitID IN (1, 2) AND tblCatchSurveys.GearTypeID IN (3, "
+                           "4) AND tblCatchSurveys.PrimaryObserverID IN (7, 9) ORDER BY %1")
+                .arg(t.rowKey, t.from),
+            {}, [&expected](const dao::RowReader& r) {
+                expected.push_back(r.integer(0));
+                return true;
+            });
+        QVERIFY(expected.size() > 10);
+        std::vector<qint64> listed;
+        for (long p = 0; p < model().totalRows(); ++p)
+            listed.push_back(model().rowKeyAt(p));
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, expected);
+        QCOMPARE(form->statusText(),
+                 QString::number(expected.size()) +
+                     QStringLiteral(" record(s) displayed using current filter criteria"));
     }
 
     // End (with Ctrl or without) in a long topic goes to its real last row, not the last one the
