@@ -312,8 +312,10 @@ std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node,
     // have): the window says how far that has got, and paints meanwhile. What the user clicks or
     // types waits until the listing is there.
     return TopicQueries::listing(
-        topic, m_filter, m_database, TopicQueries::kNamedRowsAtMost, [this](int percent) {
-            emit PercentDoneOrStatusMessage(QString::number(percent) + QStringLiteral("% complete"));
+        topic, m_filter, m_database, TopicQueries::kNamedRowsAtMost, [this, told = -1](int percent) mutable {
+            if (percent != told)
+                emit PercentDoneOrStatusMessage(QString::number(percent) + QStringLiteral("% complete"));
+            told = percent;
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
 }

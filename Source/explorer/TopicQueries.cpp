@@ -341,12 +341,8 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     // longer one goes on in rounds of spans read side by side on connections of their own, the
     // window told how far they have got between and during the rounds.
     std::shared_ptr<RecordVerdicts::Judges> judges;
-    int told = -1;
     auto tell = [&] {
-        if (!progress || verdicts->span() <= 0) return;
-        const int percent = int(100 * verdicts->judged() / verdicts->span());
-        if (percent != told) progress(percent);
-        told = percent;
+        if (progress && verdicts->span() > 0) progress(int(100 * verdicts->judged() / verdicts->span()));
     };
     while (long(found.size()) <= namedRowsAtMost) {
         // Once some are found, a span is no longer than the rows still wanted need at the rate

@@ -46,8 +46,8 @@ const Topic* topic(long topic);
 // judged yet is tested on the record's own row), so that its first screen costs what its own rows
 // cost, however many records the file holds. Few is below the 10,000 rows from which the explorer
 // asks before listing: a listing that names its rows is short, one that does not needs no count.
-// Judging many records takes a while: `progress` is told the share judged (in percent) as it
-// grows, on this thread, with no statement open.
+// Judging many records takes a while: `progress` is told the share judged (in percent) every few
+// tens of milliseconds meanwhile, on this thread, with no statement open.
 constexpr long kNamedRowsAtMost = 9999;
 ListingQuery listing(long topic);
 ListingQuery listing(long topic, const ExplorerFilter& filter, const dao::Database& db,

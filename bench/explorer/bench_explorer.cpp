@@ -669,16 +669,6 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
-    if (filteredOnly) {
-        for (long topic = 0; topic < 4; ++topic) {
-            g_unfilteredRows[topic] = rows;
-            if (only < 0 || only == topic) measureFiltered(form, topic);
-        }
-        printFirstScreens();
-        form.close();
-        g_oDatabase.Close();
-        return 0;
-    }
     if (sortsOnly) {
         measureSorts(form, path, only);
         form.close();
@@ -686,47 +676,55 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The parts of a table listing, read without the window.
-    {
-        const ListingQuery q = TableListings::listing(g_oDatabase, QStringLiteral("tblCatchSurveys_Episode"));
-        QElapsedTimer t;
-        t.start();
-        const long n = ExplorerListModel::countRows(g_oDatabase, q);
-        const double count = seconds(t);
-        t.restart();
-        const std::vector<qint64> keys = ExplorerListModel::readRowKeys(g_oDatabase, q);
-        const double read = seconds(t);
-        ExplorerListModel m;
-        m.setListing(g_oDatabase, q, keys, QIcon());
-        t.restart();
-        for (int r = 0; r < 40; ++r)
-            m.text(r, 4);
-        std::printf("parts of the table listing: count %ld rows %.3f s, row keys %.3f s, first 40 rows' "
-                    "cells %.3f s\n",
-                    n, count, read, seconds(t));
+    if (filteredOnly) {
+        for (long topic = 0; topic < 4; ++topic) {
+            g_unfilteredRows[topic] = rows;
+            if (only < 0 || only == topic) measureFiltered(form, topic);
+        }
+    } else {
+        // The parts of a table listing, read without the window.
+        {
+            const ListingQuery q =
+                TableListings::listing(g_oDatabase, QStringLiteral("tblCatchSurveys_Episode"));
+            QElapsedTimer t;
+            t.start();
+            const long n = ExplorerListModel::countRows(g_oDatabase, q);
+            const double count = seconds(t);
+            t.restart();
+            const std::vector<qint64> keys = ExplorerListModel::readRowKeys(g_oDatabase, q);
+            const double read = seconds(t);
+            ExplorerListModel m;
+            m.setListing(g_oDatabase, q, keys, QIcon());
+            t.restart();
+            for (int r = 0; r < 40; ++r)
+                m.text(r, 4);
+            std::printf("parts of the table listing: count %ld rows %.3f s, row keys %.3f s, first 40 rows' "
+                        "cells %.3f s\n",
+                        n, count, read, seconds(t));
+        }
+        static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
+                                                {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
+                                                {"frmGearCounts2002", "4", "topic gear counts"},
+                                                {"frmAreaOpenings2002", "2", "topic fishery openings"}};
+        if (only < 0)
+            measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
+        for (long topic = 0; topic < 4; ++topic)
+            if (only < 0 || only == topic)
+                measure(form, QString::fromLatin1(topics[topic][0]), std::atoi(topics[topic][1]),
+                        topics[topic][2]);
+        for (long topic = 0; topic < 4; ++topic)
+            if (only < 0 || only == topic)
+                measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
+        for (long topic = 0; topic < 4; ++topic)
+            if (only < 0 || only == topic) measureFiltered(form, topic);
+        if (only < 0) measureSorts(form, path, only);
+        // A table with a key missing in the middle has its keys read one by one.
+        g_oWorkspace.BeginTrans();
+        g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
+                            {qlonglong(rows / 2)});
+        measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "same table, one row deleted");
+        g_oWorkspace.Rollback();
     }
-    static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
-                                            {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
-                                            {"frmGearCounts2002", "4", "topic gear counts"},
-                                            {"frmAreaOpenings2002", "2", "topic fishery openings"}};
-    if (only < 0)
-        measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
-    for (long topic = 0; topic < 4; ++topic)
-        if (only < 0 || only == topic)
-            measure(form, QString::fromLatin1(topics[topic][0]), std::atoi(topics[topic][1]),
-                    topics[topic][2]);
-    for (long topic = 0; topic < 4; ++topic)
-        if (only < 0 || only == topic)
-            measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
-    for (long topic = 0; topic < 4; ++topic)
-        if (only < 0 || only == topic) measureFiltered(form, topic);
-    if (only < 0) measureSorts(form, path, only);
-    // A table with a key missing in the middle has its keys read one by one.
-    g_oWorkspace.BeginTrans();
-    g_oDatabase.Execute(QStringLiteral("DELETE FROM tblCatchSurveys_Episode WHERE rowid = ?"),
-                        {qlonglong(rows / 2)});
-    measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "same table, one row deleted");
-    g_oWorkspace.Rollback();
     const long rss = procKb("VmRSS:");
     const long peak = procKb("VmHWM:");
     std::printf("memory: %.0f MB before the explorer, %.0f MB now, %.0f MB at the peak (%.2f of 300 MB)\n",
