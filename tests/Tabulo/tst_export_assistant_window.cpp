@@ -513,35 +513,21 @@ private slots:
 
             // While the click is handled: what the status bar says, and the saves committed (the
             // file's data version as another connection sees it).
-            testsupport::CommitWatch watch(path);
-            QVERIFY(watch.isOpen());
-            bool clicking = false;
-            QStringList said;
-            QTimer look;
-            look.setInterval(1);
-            connect(&look, &QTimer::timeout, this, [&] {
-                if (!clicking) return;
-                said << w.statusText();
-                watch.look();
-            });
-            look.start();
-            testsupport::OtherProcessSaver other(
-                path, QStringLiteral("UPDATE tblNumbers SET Name = hex(randomblob(8)) WHERE N = 1"), 5);
             QHeaderView* header = w.lvTopLevelTables()->header();
-            clicking = true;
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                              QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
-            clicking = false;
-            const testsupport::OtherProcessSaver::Saves saves = other.stop();
-            look.stop();
-
-            QCOMPARE(saves.refused, 0);
-            QVERIFY(saves.saved > 0);
-            QVERIFY2(said.contains(QStringLiteral("Sorting records...")),
-                     qPrintable(QStringLiteral("%1 looks while sorting").arg(said.size())));
-            QVERIFY2(watch.versions() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
-                                                           .arg(saves.saved)
-                                                           .arg(std::max(0, watch.versions() - 1))));
+            const testsupport::BesideSaves beside = testsupport::besideSaves(
+                path, QStringLiteral("UPDATE tblNumbers SET Name = hex(randomblob(8)) WHERE N = 1"),
+                [&w] { return w.statusText(); },
+                [&] {
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+                });
+            QCOMPARE(beside.saves.refused, 0);
+            QVERIFY(beside.saves.saved > 0);
+            QVERIFY2(beside.said.contains(QStringLiteral("Sorting records...")),
+                     qPrintable(QStringLiteral("%1 looks while sorting").arg(beside.said.size())));
+            QVERIFY2(beside.versions >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
+                                                          .arg(beside.saves.saved)
+                                                          .arg(std::max(0, beside.versions - 1))));
             QCOMPARE(w.statusText(), before);
             std::vector<qint64> expected;
             g_oDatabase.ForEachRow(

@@ -154,6 +154,14 @@ class TestExplorerGui : public QObject {
             "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
             "'2008-01-01'"));
     }
+    // A click beside another program that saves every 5 ms, with what the status bar said meanwhile.
+    testsupport::BesideSaves besideSaves(const std::function<void()>& click) {
+        return testsupport::besideSaves(
+            path,
+            QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
+                           "ManagementUnitID = 1"),
+            [this] { return form->statusText(); }, click);
+    }
     // The user clicks a node of the tree.
     void clickNode(const QString& key) {
         QTreeWidgetItem* n = node(key);
@@ -376,45 +384,24 @@ private slots:
             QString::number(rows) + QStringLiteral(" record(s) displayed without use of a filter");
         QTRY_COMPARE(form->statusText(), displayed);
 
-        // While the click is handled: what the status bar says, and the saves committed (the
-        // file's data version as another connection sees it).
-        testsupport::CommitWatch watch(path);
-        QVERIFY(watch.isOpen());
-        bool clicking = false;
-        QStringList said;
-        QTimer look;
-        look.setInterval(1);
-        connect(&look, &QTimer::timeout, this, [&] {
-            if (!clicking) return;
-            said << form->statusText();
-            watch.look();
-        });
-        look.start();
-
-        testsupport::OtherProcessSaver other(
-            path,
-            QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
-                           "ManagementUnitID = 1"),
-            5);
         QHeaderView* header = list()->header();
         const int species = 8; // "Species", a text column: A to Z
         QCOMPARE(model().caption(species), QStringLiteral("Species"));
-        clicking = true;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
-        clicking = false;
-        const testsupport::OtherProcessSaver::Saves saves = other.stop();
-        look.stop();
-
-        QCOMPARE(saves.refused, 0);
-        QVERIFY(saves.saved > 0);
-        QVERIFY2(said.contains(QStringLiteral("Sorting records...")),
+        // While the click is handled: what the status bar says, and the saves committed (the
+        // file's data version as another connection sees it).
+        const testsupport::BesideSaves beside = besideSaves([&] {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
+        });
+        QCOMPARE(beside.saves.refused, 0);
+        QVERIFY(beside.saves.saved > 0);
+        QVERIFY2(beside.said.contains(QStringLiteral("Sorting records...")),
                  qPrintable(QStringLiteral("%1 looks while sorting: %2")
-                                .arg(said.size())
-                                .arg(QStringList(said.mid(0, 3)).join(QStringLiteral("; ")))));
-        QVERIFY2(watch.versions() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
-                                                       .arg(saves.saved)
-                                                       .arg(std::max(0, watch.versions() - 1))));
+                                .arg(beside.said.size())
+                                .arg(QStringList(beside.said.mid(0, 3)).join(QStringLiteral("; ")))));
+        QVERIFY2(beside.versions >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
+                                                      .arg(beside.saves.saved)
+                                                      .arg(std::max(0, beside.versions - 1))));
         QCOMPARE(form->statusText(), displayed);
         QCOMPARE(form->sortColumn(), species + 1);
 
@@ -460,37 +447,17 @@ private slots:
         useFilter()->blockSignals(false);
         useFilter()->setEnabled(true);
 
-        testsupport::CommitWatch watch(path);
-        QVERIFY(watch.isOpen());
-        bool clicking = false;
-        QStringList said;
-        QTimer look;
-        look.setInterval(1);
-        connect(&look, &QTimer::timeout, this, [&] {
-            if (!clicking) return;
-            said << form->statusText();
-            watch.look();
-        });
-        look.start();
-        testsupport::OtherProcessSaver other(
-            path,
-            QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
-                           "ManagementUnitID = 1"),
-            5);
-        clicking = true;
-        clickNode(QStringLiteral("frmCatchSurveys2002"));
-        clicking = false;
-        const testsupport::OtherProcessSaver::Saves saves = other.stop();
-        look.stop();
-
-        QCOMPARE(saves.refused, 0);
-        QVERIFY(saves.saved > 0);
-        said.removeDuplicates();
-        QVERIFY2(said.filter(QRegularExpression(QStringLiteral("^\\d+% complete$"))).size() >= 2,
-                 qPrintable(QStringLiteral("said while listing: %1").arg(said.join(QStringLiteral("; ")))));
-        QVERIFY2(watch.versions() >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while listing")
-                                                       .arg(saves.saved)
-                                                       .arg(std::max(0, watch.versions() - 1))));
+        testsupport::BesideSaves beside =
+            besideSaves([&] { clickNode(QStringLiteral("frmCatchSurveys2002")); });
+        QCOMPARE(beside.saves.refused, 0);
+        QVERIFY(beside.saves.saved > 0);
+        beside.said.removeDuplicates();
+        QVERIFY2(
+            beside.said.filter(QRegularExpression(QStringLiteral("^\\d+% complete$"))).size() >= 2,
+            qPrintable(QStringLiteral("said while listing: %1").arg(beside.said.join(QStringLiteral("; ")))));
+        QVERIFY2(beside.versions >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while listing")
+                                                      .arg(beside.saves.saved)
+                                                      .arg(std::max(0, beside.versions - 1))));
         const TopicQueries::Topic& t = *TopicQueries::topic(etCatchInterviews);
         std::vector<qint64> expected;
         g_oDatabase.ForEachRow(

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
@@ -433,6 +434,29 @@ void CommitWatch::look() {
         sqlite3_step(st) == SQLITE_ROW)
         m_versions.insert(sqlite3_column_int64(st, 0));
     sqlite3_finalize(st);
+}
+
+BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::function<QString()>& status,
+                        const std::function<void()>& action, int everyMs) {
+    BesideSaves out;
+    CommitWatch watch(path);
+    bool acting = false;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!acting) return;
+        out.said << status();
+        watch.look();
+    });
+    look.start();
+    OtherProcessSaver other(path, saveSql, everyMs);
+    acting = true;
+    action();
+    acting = false;
+    out.saves = other.stop();
+    look.stop();
+    out.versions = watch.isOpen() ? watch.versions() : -1;
+    return out;
 }
 
 OtherProgramOpen::OtherProgramOpen(const QString& path) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -145,6 +146,18 @@ private:
     sqlite3* m_db = nullptr;
     QSet<qint64> m_versions;
 };
+
+// What a user's action (a click) does beside another program that saves into the survey file every
+// `everyMs` with `saveSql`: what `status` said while the action ran (looked at every millisecond
+// the program lets its timers run), how many data versions of the file a connection of its own saw
+// meanwhile (-1 when it could not open the file), and the other program's saves.
+struct BesideSaves {
+    QStringList said;
+    int versions = -1;
+    OtherProcessSaver::Saves saves;
+};
+BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::function<QString()>& status,
+                        const std::function<void()>& action, int everyMs = 5);
 
 // Another user's Vostra or Tabulo that has a survey file open through the database layer and does
 // nothing with it (no transaction, no lock of SQLite's held), in a second process, until close() or
