@@ -110,126 +110,99 @@ void recordVerdict(sqlite3_context* context, int, sqlite3_value** args) {
 
 } // namespace
 
-// The judges' threads wait for a round, each reads its span on its own connection, and the
-// caller's thread waits until every span of the round is read: a round ends with no statement of
-// theirs open, so that between two rounds the file is free for others as between two spans.
-class RecordVerdicts::Judges {
-public:
-    struct Outcome {
-        std::vector<qint64> ids;
-        qint64 ms = 0;
-        std::exception_ptr failure;
-    };
+namespace {
 
-    Judges(const dao::Database& db, int ways) : m_db(db) {
-        if (ways <= 0) ways = std::clamp(QThread::idealThreadCount(), 1, kMostJudges);
-        // Opened here, one after the other (SQLite opens a file in a few microseconds); each then
-        // reads the file's layout in its own thread as its first statement is prepared.
-        for (int i = 0; i < ways; ++i) {
-            try {
-                m_connections.push_back(db.OpenReader());
-            } catch (const AppError&) {
-                break; // as many as could be opened; with none the spans are read on `db` alone
-            }
-        }
-        for (size_t i = 0; i < m_connections.size(); ++i)
-            m_threads.emplace_back([this, i] { work(i); });
+RecordVerdicts::Judges::Outcome readIds(const dao::Database& db, const QString& sql,
+                                        const QVariantList& params) {
+    RecordVerdicts::Judges::Outcome out;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        db.ForEachRow(sql, params, [&out](const dao::RowReader& r) {
+            out.ids.push_back(r.integer(0));
+            return true;
+        });
+    } catch (...) {
+        out.failure = std::current_exception();
     }
+    out.ms = clock.elapsed();
+    return out;
+}
 
-    ~Judges() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
+} // namespace
 
-    Judges(const Judges&) = delete;
-    Judges& operator=(const Judges&) = delete;
-
-    int ways() const { return std::max(1, int(m_connections.size())); }
-
-    // Reads `sql` once for each set of values, each on a connection of its own, all at once (no
-    // more sets than ways()); returns when every one is read, calling `waiting` meanwhile.
-    std::vector<Outcome> run(const QString& sql, const std::vector<QVariantList>& params,
-                             const std::function<void()>& waiting) {
-        if (m_connections.empty()) {
-            std::vector<Outcome> outcomes(params.size());
-            for (size_t i = 0; i < params.size(); ++i)
-                outcomes[i] = read(m_db, sql, params[i]);
-            return outcomes;
-        }
-        std::unique_lock lock(m_mutex);
-        m_sql = sql;
-        m_params = params;
-        m_outcomes.assign(params.size(), Outcome());
-        m_pending = int(params.size());
-        ++m_round;
-        m_wake.notify_all();
-        while (m_pending > 0) {
-            if (m_done.wait_for(lock, std::chrono::milliseconds(25), [this] { return m_pending == 0; }))
-                break;
-            if (waiting) {
-                lock.unlock();
-                waiting();
-                lock.lock();
-            }
-        }
-        return std::move(m_outcomes);
-    }
-
-private:
-    static Outcome read(const dao::Database& db, const QString& sql, const QVariantList& params) {
-        Outcome out;
-        QElapsedTimer clock;
-        clock.start();
+RecordVerdicts::Judges::Judges(const dao::Database& db) : m_db(db) {
+    const int ways = std::clamp(QThread::idealThreadCount(), 1, kMostJudges);
+    // Opened here, one after the other (SQLite opens a file in a few microseconds); each then
+    // reads the file's layout in its own thread as its first statement is prepared.
+    for (int i = 0; i < ways; ++i) {
         try {
-            db.ForEachRow(sql, params, [&out](const dao::RowReader& r) {
-                out.ids.push_back(r.integer(0));
-                return true;
-            });
-        } catch (...) {
-            out.failure = std::current_exception();
-        }
-        out.ms = clock.elapsed();
-        return out;
-    }
-
-    void work(size_t index) {
-        quint64 seen = 0;
-        for (;;) {
-            QString sql;
-            QVariantList params;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_quit || m_round != seen; });
-                if (m_quit) return;
-                seen = m_round;
-                if (index >= m_params.size()) continue; // not in this round
-                sql = m_sql;
-                params = m_params[index];
-            }
-            Outcome out = read(m_connections[index], sql, params);
-            std::lock_guard lock(m_mutex);
-            m_outcomes[index] = std::move(out);
-            if (--m_pending == 0) m_done.notify_all();
+            m_connections.push_back(db.OpenReader());
+        } catch (const AppError&) {
+            break; // as many as could be opened; with none the statements are read on `db` alone
         }
     }
+    for (size_t i = 0; i < m_connections.size(); ++i)
+        m_threads.emplace_back([this, i] { work(i); });
+}
 
-    dao::Database m_db;
-    std::vector<dao::Database> m_connections;
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    bool m_quit = false;
-    quint64 m_round = 0;
-    int m_pending = 0;
-    QString m_sql;
-    std::vector<QVariantList> m_params;
-    std::vector<Outcome> m_outcomes;
-};
+RecordVerdicts::Judges::~Judges() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+}
+
+std::vector<RecordVerdicts::Judges::Outcome>
+RecordVerdicts::Judges::run(const QString& sql, const std::vector<QVariantList>& params,
+                            const std::function<void()>& waiting) {
+    if (m_connections.empty()) {
+        std::vector<Outcome> outcomes(params.size());
+        for (size_t i = 0; i < params.size(); ++i)
+            outcomes[i] = readIds(m_db, sql, params[i]);
+        return outcomes;
+    }
+    std::unique_lock lock(m_mutex);
+    m_sql = sql;
+    m_params = params;
+    m_outcomes.assign(params.size(), Outcome());
+    m_pending = int(params.size());
+    ++m_round;
+    m_wake.notify_all();
+    while (m_pending > 0) {
+        if (m_done.wait_for(lock, std::chrono::milliseconds(25), [this] { return m_pending == 0; })) break;
+        if (waiting) {
+            lock.unlock();
+            waiting();
+            lock.lock();
+        }
+    }
+    return std::move(m_outcomes);
+}
+
+void RecordVerdicts::Judges::work(size_t index) {
+    quint64 seen = 0;
+    for (;;) {
+        QString sql;
+        QVariantList params;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_quit || m_round != seen; });
+            if (m_quit) return;
+            seen = m_round;
+            if (index >= m_params.size()) continue; // not in this round
+            sql = m_sql;
+            params = m_params[index];
+        }
+        Outcome out = readIds(m_connections[index], sql, params);
+        std::lock_guard lock(m_mutex);
+        m_outcomes[index] = std::move(out);
+        if (--m_pending == 0) m_done.notify_all();
+    }
+}
 
 RecordVerdicts::RecordVerdicts(const dao::Database& db, const QString& table,
                                const ListingQuery::Term& condition, const ListingQuery::Term& dates)
@@ -374,13 +347,9 @@ void RecordVerdicts::judgeFor(const dao::Database& db, qint64 ms) {
 
 void RecordVerdicts::judgeAll(const dao::Database& db, const std::function<void()>& waiting) {
     if (!judgeNext(db) || complete()) return;
-    const std::shared_ptr<Judges> judges = openJudges(db);
-    while (judgeRound(*judges, {}, 0, waiting)) {
+    Judges judges(db);
+    while (judgeRound(judges, {}, 0, waiting)) {
     }
-}
-
-std::shared_ptr<RecordVerdicts::Judges> RecordVerdicts::openJudges(const dao::Database& db) {
-    return std::make_shared<Judges>(db, 0);
 }
 
 void RecordVerdicts::setMostRowsPerSpan(qint64 rows) {

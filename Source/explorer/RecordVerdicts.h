@@ -5,8 +5,13 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // What a filter asks of the records a topic's rows belong to (a paper sheet, the possible-errors
@@ -56,9 +61,44 @@ public:
     // Connections of their own that judge spans side by side: a file of millions of records is
     // read through in a fraction of the time one connection takes. Each has a thread of its own,
     // which reads the file's layout as its first span comes; they end with the object. As many
-    // as the machine has processors (eight at most).
-    class Judges;
-    static std::shared_ptr<Judges> openJudges(const dao::Database& db);
+    // as the machine has processors (eight at most). The threads wait for a round, each reads its
+    // statement on its own connection, and the caller's thread waits until every one is read: a
+    // round ends with no statement of theirs open, so that between two rounds the file is free
+    // for others as between two statements of one connection.
+    class Judges {
+    public:
+        struct Outcome {
+            std::vector<qint64> ids; // the first column of each row, an integer
+            qint64 ms = 0;
+            std::exception_ptr failure;
+        };
+        explicit Judges(const dao::Database& db);
+        ~Judges();
+        Judges(const Judges&) = delete;
+        Judges& operator=(const Judges&) = delete;
+
+        int ways() const { return std::max(1, int(m_connections.size())); }
+        // Reads `sql` once for each set of values, each on a connection of its own, all at once
+        // (no more sets than ways()); returns when every one is read, calling `waiting` on this
+        // thread every few tens of milliseconds meanwhile.
+        std::vector<Outcome> run(const QString& sql, const std::vector<QVariantList>& params,
+                                 const std::function<void()>& waiting);
+
+    private:
+        void work(size_t index);
+
+        dao::Database m_db; // where the statements are read when no connection could be opened
+        std::vector<dao::Database> m_connections;
+        std::vector<std::thread> m_threads;
+        std::mutex m_mutex;
+        std::condition_variable m_wake, m_done;
+        bool m_quit = false;
+        quint64 m_round = 0;
+        int m_pending = 0;
+        QString m_sql;
+        std::vector<QVariantList> m_params;
+        std::vector<Outcome> m_outcomes;
+    };
     // As judgeNext, a span on each of the judges' connections at once (a round), the spans' kept
     // row ids handed to `kept` in order, latest first, on this thread once the round is over.
     // `waiting` is called on this thread every few tens of milliseconds while the judges read

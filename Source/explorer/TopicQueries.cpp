@@ -321,28 +321,40 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     QVariantList rowParams;
     const QString rowsSql = rowsOfRecords(*t, q, filter.recordListTerms(number, &db), rowParams);
     std::vector<qint64> found;
-    // A statement for a few records at a time, so that a span that keeps very many (where the
-    // rate found so far was low) holds the file no longer than the others; none once enough rows
-    // are found.
-    auto rowsOf = [&](const std::vector<qint64>& kept) {
-        constexpr size_t kRecordsAtOnce = 1024;
-        for (size_t from = 0; from < kept.size() && long(found.size()) <= namedRowsAtMost;
-             from += kRecordsAtOnce) {
-            const std::vector<qint64> some(kept.begin() + long(from),
-                                           kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce)));
-            db.ForEachRow(rowsSql, QVariantList{jsonList(some)} + rowParams,
-                          [&found](const dao::RowReader& r) {
-                              found.push_back(r.integer(0));
-                              return true;
-                          });
-        }
-    };
     // The first span on this connection: a table of a few records is judged there and then. A
-    // longer one goes on in rounds of spans read side by side on connections of their own, the
-    // window told how far they have got between and during the rounds.
-    std::shared_ptr<RecordVerdicts::Judges> judges;
+    // longer one goes on in rounds of spans read side by side on connections of their own (the
+    // judges), the window told how far they have got between and during the rounds.
+    std::unique_ptr<RecordVerdicts::Judges> judges;
     auto tell = [&] {
         if (progress && verdicts->span() > 0) progress(int(100 * verdicts->judged() / verdicts->span()));
+    };
+    // A statement for a few records at a time, so that a span that keeps very many (where the
+    // rate found so far was low) holds the file no longer than the others; none once enough rows
+    // are found. More than one such statement are read side by side by the judges.
+    auto rowsOf = [&](const std::vector<qint64>& kept) {
+        constexpr size_t kRecordsAtOnce = 1024;
+        auto some = [&kept](size_t from) {
+            return QVariantList{jsonList(
+                std::vector<qint64>(kept.begin() + long(from),
+                                    kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce))))};
+        };
+        if (kept.size() <= kRecordsAtOnce) {
+            db.ForEachRow(rowsSql, some(0) + rowParams, [&found](const dao::RowReader& r) {
+                found.push_back(r.integer(0));
+                return true;
+            });
+            return;
+        }
+        if (!judges) judges = std::make_unique<RecordVerdicts::Judges>(db);
+        for (size_t from = 0; from < kept.size() && long(found.size()) <= namedRowsAtMost;) {
+            std::vector<QVariantList> params;
+            for (; from < kept.size() && int(params.size()) < judges->ways(); from += kRecordsAtOnce)
+                params.push_back(some(from) + rowParams);
+            for (const RecordVerdicts::Judges::Outcome& out : judges->run(rowsSql, params, tell)) {
+                if (out.failure) std::rethrow_exception(out.failure);
+                found.insert(found.end(), out.ids.begin(), out.ids.end());
+            }
+        }
     };
     while (long(found.size()) <= namedRowsAtMost) {
         // Once some are found, a span is no longer than the rows still wanted need at the rate
@@ -356,7 +368,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         if (verdicts->judged() == 0) {
             more = verdicts->judgeNext(db, rowsOf, atMost);
         } else {
-            if (!judges) judges = RecordVerdicts::openJudges(db);
+            if (!judges) judges = std::make_unique<RecordVerdicts::Judges>(db);
             more = verdicts->judgeRound(*judges, rowsOf, atMost, tell);
         }
         if (!more) break;
