@@ -327,13 +327,20 @@ bool RecordVerdicts::judgeRound(Judges& judges, const Kept& kept, qint64 atMost,
     }
     std::vector<Judges::Outcome> outcomes = judges.run(st.sql, params, waiting);
     // The spans are taken latest first, up to the first that failed: those below it are read
-    // again by the next round.
+    // again by the next round. The records kept in the round are handed over together, so that
+    // their rows too can be found side by side.
     qint64 slowest = 0;
+    std::vector<qint64> keptIds;
+    std::exception_ptr failure;
     for (size_t i = 0; i < spans.size(); ++i) {
-        if (outcomes[i].failure) std::rethrow_exception(outcomes[i].failure);
-        take(spans[i].first, outcomes[i].ids, kept);
+        failure = outcomes[i].failure;
+        if (failure) break;
+        take(spans[i].first, outcomes[i].ids, {});
+        keptIds.insert(keptIds.end(), outcomes[i].ids.begin(), outcomes[i].ids.end());
         slowest = std::max(slowest, outcomes[i].ms);
     }
+    if (kept && !keptIds.empty()) kept(keptIds);
+    if (failure) std::rethrow_exception(failure);
     adapt(per, slowest);
     return true;
 }

@@ -99,8 +99,8 @@ public:
         std::vector<QVariantList> m_params;
         std::vector<Outcome> m_outcomes;
     };
-    // As judgeNext, a span on each of the judges' connections at once (a round), the spans' kept
-    // row ids handed to `kept` in order, latest first, on this thread once the round is over.
+    // As judgeNext, a span on each of the judges' connections at once (a round), the row ids kept
+    // in the round handed to `kept` together, latest first, on this thread once the round is over.
     // `waiting` is called on this thread every few tens of milliseconds while the judges read
     // (no statement of this thread is open then). Each span is no longer than one span alone
     // would be: the round holds the file no longer than one span, and between two rounds the
