@@ -141,6 +141,25 @@ public:
         std::vector<qint64> committed;
         std::vector<std::pair<qint64, qint64>> refused; // when each refused save began and ended
         bool answered = false;
+
+        // The refused saves on the clock of a read from `first` to `last`, for a failure message
+        // ("" when none was refused).
+        QString refusal(qint64 first, qint64 last) const {
+            if (refused.empty()) return QString();
+            QStringList when;
+            for (const auto& [began, ended] : refused)
+                when << QStringLiteral("%1 to %2 ms")
+                            .arg((began - first) / 1000000)
+                            .arg((ended - first) / 1000000);
+            return QStringLiteral("the start read for %1 ms; refused: %2")
+                .arg((last - first) / 1000000)
+                .arg(when.join(QStringLiteral(", ")));
+        }
+        // How many saves got in between the two.
+        long committedBetween(qint64 first, qint64 last) const {
+            return long(std::count_if(committed.begin(), committed.end(),
+                                      [&](qint64 at) { return at > first && at < last; }));
+        }
     };
     Saves stop() {
         m_process.write("stop\n");
@@ -297,16 +316,9 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         const TimedSaver::Saves saves = saver.stop();
         QVERIFY(saves.answered);
         // Where a refused save fell, on the start's clock: the start read from 0 to its end.
-        QStringList refused;
-        for (const auto& [began, ended] : saves.refused)
-            refused << QStringLiteral("%1 to %2 ms")
-                           .arg((began - reads.first) / 1000000)
-                           .arg((ended - reads.first) / 1000000);
-        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("the start read for %1 ms; refused: %2")
-                                                   .arg((reads.last - reads.first) / 1000000)
-                                                   .arg(refused.join(QStringLiteral(", ")))));
-        const auto during = std::count_if(saves.committed.begin(), saves.committed.end(),
-                                          [&](qint64 at) { return at > reads.first && at < reads.last; });
+        const QString refused = saves.refusal(reads.first, reads.last);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        const long during = saves.committedBetween(reads.first, reads.last);
         QVERIFY2(during > 0, qPrintable(QStringLiteral("%1 saves, none while the start read for %2 ms")
                                             .arg(saves.committed.size())
                                             .arg((reads.last - reads.first) / 1000000)));
@@ -343,16 +355,9 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         QCOMPARE(runCounting(shared, 1, host, reads), RunOutcome::Completed);
         const TimedSaver::Saves saves = saver.stop();
         QVERIFY(saves.answered);
-        QStringList refused;
-        for (const auto& [began, ended] : saves.refused)
-            refused << QStringLiteral("%1 to %2 ms")
-                           .arg((began - reads.first) / 1000000)
-                           .arg((ended - reads.first) / 1000000);
-        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("the start read for %1 ms; refused: %2")
-                                                   .arg((reads.last - reads.first) / 1000000)
-                                                   .arg(refused.join(QStringLiteral(", ")))));
-        const auto during = std::count_if(saves.committed.begin(), saves.committed.end(),
-                                          [&](qint64 at) { return at > reads.first && at < reads.last; });
+        const QString refused = saves.refusal(reads.first, reads.last);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        const long during = saves.committedBetween(reads.first, reads.last);
         QVERIFY2(during > 10, qPrintable(QString::number(during)));
         QVERIFY(host.logs.isEmpty());
         for (const QString& table : runtest::outputTables())
