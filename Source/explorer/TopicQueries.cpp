@@ -324,7 +324,11 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     // The first span on this connection: a table of a few records is judged there and then. A
     // longer one goes on in rounds of spans read side by side on connections of their own (the
     // judges), the window told how far they have got between and during the rounds.
-    std::unique_ptr<RecordVerdicts::Judges> judges;
+    std::unique_ptr<RecordVerdicts::Judges> judgesMade;
+    auto judges = [&]() -> RecordVerdicts::Judges& {
+        if (!judgesMade) judgesMade = std::make_unique<RecordVerdicts::Judges>(db);
+        return *judgesMade;
+    };
     auto tell = [&] {
         if (progress && verdicts->span() > 0) progress(int(100 * verdicts->judged() / verdicts->span()));
     };
@@ -345,12 +349,11 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
             });
             return;
         }
-        if (!judges) judges = std::make_unique<RecordVerdicts::Judges>(db);
         for (size_t from = 0; from < kept.size() && long(found.size()) <= namedRowsAtMost;) {
             std::vector<QVariantList> params;
-            for (; from < kept.size() && int(params.size()) < judges->ways(); from += kRecordsAtOnce)
+            for (; from < kept.size() && int(params.size()) < judges().ways(); from += kRecordsAtOnce)
                 params.push_back(some(from) + rowParams);
-            for (const RecordVerdicts::Judges::Outcome& out : judges->run(rowsSql, params, tell)) {
+            for (const RecordVerdicts::Judges::Outcome& out : judges().run(rowsSql, params, tell)) {
                 if (out.failure) std::rethrow_exception(out.failure);
                 found.insert(found.end(), out.ids.begin(), out.ids.end());
             }
@@ -365,12 +368,10 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
             atMost = std::max<qint64>(1024, qint64(double(namedRowsAtMost + 1 - long(found.size())) *
                                                    double(verdicts->judged()) / double(found.size()) * 1.25));
         bool more = false;
-        if (verdicts->judged() == 0) {
+        if (verdicts->judged() == 0)
             more = verdicts->judgeNext(db, rowsOf, atMost);
-        } else {
-            if (!judges) judges = std::make_unique<RecordVerdicts::Judges>(db);
-            more = verdicts->judgeRound(*judges, rowsOf, atMost, tell);
-        }
+        else
+            more = verdicts->judgeRound(judges(), rowsOf, atMost, tell);
         if (!more) break;
         tell();
     }
