@@ -1,6 +1,6 @@
 #include "TableContentsModel.h"
 
-#include "dao/PieceSort.h"
+#include "dao/reads/PieceSort.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 

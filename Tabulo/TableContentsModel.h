@@ -2,8 +2,8 @@
 
 #include "AppError.h"
 #include "dao/Database.h"
-#include "dao/RowPages.h"
-#include "dao/TableRowKey.h"
+#include "dao/reads/RowPages.h"
+#include "dao/reads/TableRowKey.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "RecordVerdicts.h"
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
-#include "dao/PieceSort.h"
-#include "dao/TableRowKey.h"
+#include "dao/reads/PieceSort.h"
+#include "dao/reads/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 

@@ -3,9 +3,9 @@
 #include "AppError.h"
 #include "ListingQuery.h"
 #include "dao/Database.h"
-#include "dao/PieceSort.h"
 #include "dao/PreparedStatement.h"
-#include "dao/RowPages.h"
+#include "dao/reads/PieceSort.h"
+#include "dao/reads/RowPages.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

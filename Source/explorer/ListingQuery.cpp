@@ -1,7 +1,7 @@
 #include "ListingQuery.h"
 
 #include "RecordVerdicts.h"
-#include "dao/TableRowKey.h"
+#include "dao/reads/TableRowKey.h"
 
 SortKind sortKindOfCaption(const QString& caption) {
     static const QStringList numbers = {QStringLiteral("Record Num"),

@@ -1,6 +1,6 @@
 #include "TableListings.h"
 
-#include "dao/TableRowKey.h"
+#include "dao/reads/TableRowKey.h"
 
 namespace TableListings {
 

@@ -12,7 +12,7 @@
 #include "SurveyFile.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
-#include "dao/FileCheck.h"
+#include "dao/check/FileCheck.h"
 #include "forms/UpdateProgressWindow.h"
 
 #include <QApplication>

@@ -20,7 +20,7 @@
 #include "SurveyFile.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
-#include "dao/FileCheck.h"
+#include "dao/check/FileCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

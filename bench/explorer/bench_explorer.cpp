@@ -31,7 +31,7 @@
 #include "SurveySchema.h"
 #include "TableListings.h"
 #include "dao/DBEngine.h"
-#include "dao/PieceSort.h"
+#include "dao/reads/PieceSort.h"
 #include "forms/MessageService.h"
 #include "frmExplorer.h"
 #include "system/EventLog.h"

@@ -6,9 +6,9 @@
 #include "CExportAssistant.h"
 #include "TableContentsModel.h"
 #include "TestSupport.h"
-#include "dao/PieceSort.h"
 #include "dao/SqliteConnection.h"
-#include "dao/TableRowKey.h"
+#include "dao/reads/PieceSort.h"
+#include "dao/reads/TableRowKey.h"
 #include "forms/MessageService.h"
 
 #include <QHeaderView>

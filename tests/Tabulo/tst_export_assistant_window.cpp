@@ -10,7 +10,7 @@
 #include "TableContentsModel.h"
 #include "TestSupport.h"
 #include "basExportAssistant.h"
-#include "dao/PieceSort.h"
+#include "dao/reads/PieceSort.h"
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "forms/ScreenPointer.h"

@@ -13,8 +13,8 @@
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
-#include "dao/PieceSort.h"
 #include "dao/SqliteConnection.h"
+#include "dao/reads/PieceSort.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -15,7 +15,7 @@
 #include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
-#include "dao/PieceSort.h"
+#include "dao/reads/PieceSort.h"
 #include "frmCatchSurveys2002.h"
 #include "frmExplorer.h"
 #include "frmSimpleFind.h"

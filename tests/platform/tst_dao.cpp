@@ -6,12 +6,12 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
-#include "dao/FileCheck.h"
-#include "dao/FileLocks.h"
-#include "dao/MarkFile.h"
-#include "dao/RowPages.h"
 #include "dao/SqliteConnection.h"
-#include "dao/TableRowKey.h"
+#include "dao/check/FileCheck.h"
+#include "dao/marks/FileLocks.h"
+#include "dao/marks/MarkFile.h"
+#include "dao/reads/RowPages.h"
+#include "dao/reads/TableRowKey.h"
 
 #include <QFile>
 #include <QProcess>

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
-#include "dao/PieceSort.h"
 #include "dao/SqliteConnection.h"
+#include "dao/reads/PieceSort.h"
 
 #include <QtTest>
 #include <sqlite3.h>

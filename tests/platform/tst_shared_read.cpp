@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
-#include "dao/SharedRead.h"
-#include "dao/TablePages.h"
+#include "dao/reads/SharedRead.h"
+#include "dao/reads/TablePages.h"
 
 #include <sqlite3.h>
 

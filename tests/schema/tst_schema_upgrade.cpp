@@ -8,8 +8,8 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
-#include "dao/FileCheck.h"
 #include "dao/Workspace.h"
+#include "dao/check/FileCheck.h"
 
 #include <QFile>
 #include <QProcess>

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "WriteRunner.h"
 #include "dao/DBEngine.h"
-#include "dao/FileCheck.h"
+#include "dao/check/FileCheck.h"
 #include "forms/ScreenPointer.h"
 #include "forms/UpdateProgressWindow.h"
 

@@ -4,7 +4,7 @@
 #include "ColumnValues.h"
 #include "InterviewSource.h"
 #include "dao/Database.h"
-#include "dao/SharedRead.h"
+#include "dao/reads/SharedRead.h"
 
 #include <deque>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "RunLockWait.h"
 #include "WriteRunner.h"
 #include "dao/DaoErrors.h"
-#include "dao/MarkFile.h"
 #include "dao/SqliteConnection.h"
+#include "dao/marks/MarkFile.h"
 
 #include <QFile>
 #include <QFileInfo>

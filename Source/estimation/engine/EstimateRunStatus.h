@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "dao/FileLocks.h"
 #include "dao/Workspace.h"
+#include "dao/marks/FileLocks.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -5,8 +5,8 @@
 #include "OutputWriters.h"
 #include "RunLockWait.h"
 #include "dao/Database.h"
-#include "dao/SharedRead.h"
 #include "dao/Workspace.h"
+#include "dao/reads/SharedRead.h"
 
 #include <QString>
 #include <QStringList>

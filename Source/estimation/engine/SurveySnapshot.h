@@ -5,7 +5,7 @@
 #include "TaggedValue.h"
 #include "WeekYear.h"
 #include "dao/Database.h"
-#include "dao/SharedRead.h"
+#include "dao/reads/SharedRead.h"
 
 #include <QByteArray>
 #include <QStringList>

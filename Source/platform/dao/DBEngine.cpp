@@ -1,8 +1,8 @@
-#include "DBEngine.h"
+#include "dao/DBEngine.h"
 
-#include "DaoErrors.h"
-#include "SqliteConnection.h"
 #include "SurveySchema.h"
+#include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>

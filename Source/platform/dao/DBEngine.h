@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Workspace.h"
+#include "dao/Workspace.h"
 
 #include <QString>
 #include <functional>

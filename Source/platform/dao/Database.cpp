@@ -1,7 +1,7 @@
-#include "Database.h"
+#include "dao/Database.h"
 
-#include "DaoErrors.h"
-#include "SqliteConnection.h"
+#include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QueryDef.h"
-#include "Recordset.h"
-#include "TableDef.h"
+#include "dao/QueryDef.h"
+#include "dao/Recordset.h"
+#include "dao/TableDef.h"
 
 #include <QString>
 #include <QStringList>

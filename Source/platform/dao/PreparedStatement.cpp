@@ -1,7 +1,7 @@
-#include "PreparedStatement.h"
+#include "dao/PreparedStatement.h"
 
-#include "DaoErrors.h"
-#include "Database.h"
+#include "dao/DaoErrors.h"
+#include "dao/Database.h"
 
 #include <sqlite3.h>
 

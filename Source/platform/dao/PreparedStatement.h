@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqliteConnection.h"
+#include "dao/SqliteConnection.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "QueryDef.h"
+#include "dao/QueryDef.h"
 
-#include "DaoErrors.h"
-#include "SqliteConnection.h"
+#include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 

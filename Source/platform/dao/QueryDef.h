@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recordset.h"
+#include "dao/Recordset.h"
 
 #include <QString>
 #include <QVariant>

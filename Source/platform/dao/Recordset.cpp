@@ -1,7 +1,7 @@
-#include "Recordset.h"
+#include "dao/Recordset.h"
 
 #include "AppError.h"
-#include "DaoErrors.h"
+#include "dao/DaoErrors.h"
 
 namespace dao {
 

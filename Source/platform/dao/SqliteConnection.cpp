@@ -1,9 +1,9 @@
-#include "SqliteConnection.h"
+#include "dao/SqliteConnection.h"
 
-#include "DBEngine.h"
-#include "DaoErrors.h"
 #include "StoredSummaries.h"
 #include "SurveySchema.h"
+#include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
 #include "system/WallClock.h"
 
 #include <QDateTime>

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "DBEngine.h"
-#include "FileCheck.h"
-#include "OpenMark.h"
+#include "dao/DBEngine.h"
+#include "dao/check/FileCheck.h"
+#include "dao/marks/OpenMark.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

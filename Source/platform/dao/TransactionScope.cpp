@@ -1,4 +1,4 @@
-#include "TransactionScope.h"
+#include "dao/TransactionScope.h"
 
 #include "AppError.h"
 

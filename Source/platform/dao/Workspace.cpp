@@ -1,8 +1,8 @@
-#include "Workspace.h"
+#include "dao/Workspace.h"
 
-#include "DBEngine.h"
-#include "DaoErrors.h"
-#include "SqliteConnection.h"
+#include "dao/DBEngine.h"
+#include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <QFileInfo>
 #include <map>

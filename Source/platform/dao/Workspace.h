@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "dao/Database.h"
 
 #include <QString>
 #include <memory>

@@ -8,8 +8,8 @@
 #include "RunTestKit.h"
 #include "SeasonBuilder.h"
 #include "dao/DaoErrors.h"
-#include "dao/FileLocks.h"
 #include "dao/SqliteConnection.h"
+#include "dao/marks/FileLocks.h"
 
 #include <sqlite3.h>
 

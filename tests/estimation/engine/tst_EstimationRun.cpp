@@ -7,7 +7,7 @@
 #include "SeasonBuilder.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
-#include "dao/SharedRead.h"
+#include "dao/reads/SharedRead.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileLocks.h"
-#include "MarkFile.h"
+#include "dao/marks/FileLocks.h"
+#include "dao/marks/MarkFile.h"
 
 #include <QString>
 #include <functional>

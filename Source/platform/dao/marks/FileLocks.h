@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MarkFile.h"
+#include "dao/marks/MarkFile.h"
 
 #include <QString>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
-#include "OpenMark.h"
+#include "dao/marks/OpenMark.h"
 
 #include "AppError.h"
-#include "DaoErrors.h"
+#include "dao/DaoErrors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "SharedRead.h"
+#include "dao/reads/SharedRead.h"
 
 #include <sqlite3.h>
 

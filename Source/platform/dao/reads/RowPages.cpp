@@ -1,4 +1,4 @@
-#include "dao/RowPages.h"
+#include "dao/reads/RowPages.h"
 
 #include "dao/DaoErrors.h"
 

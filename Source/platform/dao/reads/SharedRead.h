@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Database.h"
-#include "PreparedStatement.h"
-#include "TablePages.h"
-#include "Workspace.h"
+#include "dao/Database.h"
+#include "dao/PreparedStatement.h"
+#include "dao/Workspace.h"
+#include "dao/reads/TablePages.h"
 
 #include <QElapsedTimer>
 #include <QString>

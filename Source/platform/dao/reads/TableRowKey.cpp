@@ -1,4 +1,4 @@
-#include "TableRowKey.h"
+#include "dao/reads/TableRowKey.h"
 
 namespace dao {
 

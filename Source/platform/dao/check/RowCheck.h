@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CheckPieces.h"
-#include "KeyPages.h"
-#include "TableShape.h"
+#include "dao/check/CheckPieces.h"
+#include "dao/check/KeyPages.h"
+#include "dao/check/TableShape.h"
 
 #include <QString>
 #include <QStringList>

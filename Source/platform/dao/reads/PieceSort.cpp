@@ -1,4 +1,4 @@
-#include "dao/PieceSort.h"
+#include "dao/reads/PieceSort.h"
 
 #include "dao/DaoErrors.h"
 #include "dao/PreparedStatement.h"

@@ -1,6 +1,6 @@
-#include "RowCheck.h"
+#include "dao/check/RowCheck.h"
 
-#include "CheckPieces.h"
+#include "dao/check/CheckPieces.h"
 
 #include <QElapsedTimer>
 #include <sqlite3.h>

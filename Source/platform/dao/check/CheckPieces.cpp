@@ -1,4 +1,4 @@
-#include "CheckPieces.h"
+#include "dao/check/CheckPieces.h"
 
 #include <sqlite3.h>
 

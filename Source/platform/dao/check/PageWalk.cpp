@@ -1,6 +1,6 @@
-#include "PageWalk.h"
+#include "dao/check/PageWalk.h"
 
-#include "PageBytes.h"
+#include "dao/PageBytes.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TableShape.h"
+#include "dao/check/TableShape.h"
 
 #include <QString>
 #include <map>

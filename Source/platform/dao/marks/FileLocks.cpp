@@ -1,4 +1,4 @@
-#include "FileLocks.h"
+#include "dao/marks/FileLocks.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "MarkFile.h"
+#include "dao/marks/MarkFile.h"
 
 #include <QFile>
 #include <QFileInfo>

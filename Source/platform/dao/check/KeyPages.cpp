@@ -1,4 +1,4 @@
-#include "KeyPages.h"
+#include "dao/check/KeyPages.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "EntryCheck.h"
+#include "dao/check/EntryCheck.h"
 
-#include "CheckPieces.h"
+#include "dao/check/CheckPieces.h"
 
 #include <QElapsedTimer>
 #include <sqlite3.h>

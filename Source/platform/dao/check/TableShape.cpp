@@ -1,4 +1,4 @@
-#include "TableShape.h"
+#include "dao/check/TableShape.h"
 
 #include <sqlite3.h>
 

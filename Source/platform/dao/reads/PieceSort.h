@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dao/Database.h"
-#include "dao/RowPages.h"
+#include "dao/reads/RowPages.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,11 +1,11 @@
-#include "FileCheck.h"
+#include "dao/check/FileCheck.h"
 
-#include "CheckPieces.h"
-#include "DaoErrors.h"
-#include "EntryCheck.h"
-#include "PageWalk.h"
-#include "RowCheck.h"
-#include "TableShape.h"
+#include "dao/DaoErrors.h"
+#include "dao/check/CheckPieces.h"
+#include "dao/check/EntryCheck.h"
+#include "dao/check/PageWalk.h"
+#include "dao/check/RowCheck.h"
+#include "dao/check/TableShape.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "TablePages.h"
+#include "dao/reads/TablePages.h"
 
-#include "PageBytes.h"
+#include "dao/PageBytes.h"
 
 #include <sqlite3.h>
 
