@@ -43,6 +43,12 @@ using namespace estimate_test;
 namespace {
 
 constexpr const char* kHoldMarkArgument = "--hold-run-mark";
+
+// Said after what an unfinished estimate is, when it is chosen.
+const QString kRemoveItsOutputFirst = QStringLiteral(
+    "  Its output must be removed before the estimate can be changed or run again: Perform Catch "
+    "Calculations offers to remove it and run the estimate again, and deleting the estimate configuration "
+    "removes it with the configuration.");
 constexpr const char* kRemoveArgument = "--remove-in-window";
 
 // Output of the estimate "Beta run" (2) big enough that its removal takes several transactions: 30,000
@@ -868,7 +874,11 @@ private slots:
         choose("cboEstimateDefinitionName", "Beta run");
         const QString said =
             QStringLiteral("The last run of this estimate did not finish: 3 of 10 replicates were stored.");
-        QCOMPARE(MessageService::lastShown().prompt, said);
+        // Choosing it says what must be done before it can be changed or run again.
+        QCOMPARE(MessageService::lastShown().prompt, said + kRemoveItsOutputFirst);
+        MessageService::clear();
+        click("cmdEdit");
+        QCOMPARE(MessageService::lastShown().title, QStringLiteral("Integrity Violation"));
 
         MessageService::clear();
         MessageService::queueAnswer(vb::No);
@@ -890,17 +900,17 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
     }
 
-    // The chosen estimate's unfinished run may still be going on: another user's run of it (a second
-    // process holds its mark), or a mark that cannot be tested (a link planted at the lock file's name).
-    // Run says which and offers nothing; choosing the estimate says so too when the mark cannot be
-    // tested. Nothing of the estimate is touched.
-    void anUnfinishedRunThatMayGoOnIsLeftAlone_data() {
-        QTest::addColumn<bool>("runningElsewhere");
-        QTest::newRow("another user's run goes on") << true;
-        QTest::newRow("its mark cannot be tested") << false;
+    // The chosen estimate's unfinished run is still going on: another user's run of it (a second
+    // process holds its mark), also where a link planted at the lock file's name keeps the lock file
+    // from being used: the marks in the survey file show the run. Run says so and offers nothing;
+    // nothing of the estimate is touched.
+    void anUnfinishedRunThatGoesOnIsLeftAlone_data() {
+        QTest::addColumn<bool>("linkAtTheLockFile");
+        QTest::newRow("another user's run goes on") << false;
+        QTest::newRow("another user's run goes on, a link at the lock file's name") << true;
     }
-    void anUnfinishedRunThatMayGoOnIsLeftAlone() {
-        QFETCH(bool, runningElsewhere);
+    void anUnfinishedRunThatGoesOnIsLeftAlone() {
+        QFETCH(bool, linkAtTheLockFile);
         writeOutput(2);
         g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                             "ReplicatesStored, RunFinished) VALUES (2, 10, 3, 0)");
@@ -908,26 +918,20 @@ private slots:
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         const QString lockFile = EstimateRunStatus::lockFilePath(g_oDatabase.Name());
-        QProcess holder;
-        QString said;
-        if (runningElsewhere) {
-            holder.start(QCoreApplication::applicationFilePath(),
-                         {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
-            QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
-            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-            said = EstimateRunStatus::runningElsewhereText();
-        } else {
+        if (linkAtTheLockFile) {
             // The lock file that the program's open made is replaced by the link.
             QFile::remove(lockFile);
             QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
-            said = "The last run of this estimate has not finished: 3 of 10 replicates are stored.  Whether "
-                   "it is "
-                   "still being run by another user cannot be told: the lock file '" +
-                   lockFile + "' cannot be opened: it is a symbolic link, which is never followed.";
         }
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
+        QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        const QString said = EstimateRunStatus::runningElsewhereText();
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
-        QCOMPARE(prompts(), runningElsewhere ? QStringList() : QStringList{said});
+        QCOMPARE(prompts(), QStringList());
 
         MessageService::clear();
         QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
@@ -937,11 +941,9 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(rowsOf(2), before);
         QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
-        if (runningElsewhere) {
-            holder.write("done\n");
-            holder.closeWriteChannel();
-            QVERIFY(holder.waitForFinished(10000));
-        }
+        holder.write("done\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
     }
 
     // Another user's run of the chosen estimate goes on (a second process holds its mark): Delete,
@@ -1046,7 +1048,7 @@ private slots:
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
-        QCOMPARE(prompts(), QStringList{said});
+        QCOMPARE(prompts(), QStringList{clear ? said + kRemoveItsOutputFirst : said});
         QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Exclamation);
 
         MessageService::clear();
