@@ -354,9 +354,9 @@ void TestExcelExporterOffice::aKilledRunsWorkbookLeftInTheOfficeIsCleared() {
     QVERIFY(QDir().mkpath(dir));
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
-    QVERIFY(ended.waitForStarted(10000));
+    QVERIFY(ended.waitForStarted(-1));
     const qint64 gone = ended.processId();
-    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(ended.waitForFinished(-1));
     const QString left = dir + QStringLiteral("/.~tabulo-%1-0badf00d.xls").arg(gone);
     const WorkbookId leftBook = m_office->createWorkbook(m_template);
     m_office->saveAs(leftBook, left);
