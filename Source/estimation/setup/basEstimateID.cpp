@@ -91,6 +91,15 @@ QString deletingText(int percent) {
     return QStringLiteral("Deleting the estimate configuration and its results: %1 %...").arg(percent);
 }
 
+// What became of the estimate follows the error: `outcome`.
+void reportDeleteFailure(const AppError& e, const QString& outcome) {
+    logError(QStringLiteral("_OnDelete"), e);
+    showMessage(
+        QStringLiteral("A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
+            numberAndDescription(e) + QStringLiteral("  ") + outcome,
+        vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+}
+
 void reportApplyFailure(const AppError& e) {
     logError(QStringLiteral("_OnApply"), e);
     showMessage(QStringLiteral("A database error occurred writing to the table 'tblESTIMATE_DEFINITION'. ") +
@@ -165,12 +174,7 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
     try {
         id = f.selectedEstimateId();
     } catch (const AppError& e) {
-        logError(QStringLiteral("_OnDelete"), e);
-        showMessage(
-            QStringLiteral(
-                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(e) + QStringLiteral("  Delete cancelled."),
-            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        reportDeleteFailure(e, QStringLiteral("Delete cancelled."));
         return false;
     }
     // Held until the removal has ended: a run of the estimate going on elsewhere keeps its output (the
@@ -182,12 +186,7 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
         refusal = EstimateRunStatus::deleteRefusal(mark, g_oDatabase, id);
     } catch (const AppError& e) {
         // Whether a run goes on is not known: as the status row could not be read, nothing is deleted.
-        logError(QStringLiteral("_OnDelete"), e);
-        showMessage(
-            QStringLiteral(
-                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(e) + QStringLiteral("  Delete cancelled."),
-            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        reportDeleteFailure(e, QStringLiteral("Delete cancelled."));
         return false;
     }
     if (!refusal.isEmpty()) {
@@ -210,14 +209,8 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
         removal.removeWithEstimate(mark.held() ? &mark : nullptr,
                                    [id] { EstimateDefinitionStore(g_oDatabase).remove(id); });
     } catch (const AppError& e) {
-        logError(QStringLiteral("_OnDelete"), e);
-        showMessage(
-            QStringLiteral(
-                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(e) +
-                (removal.begun() ? QStringLiteral("  ") + EstimateRunStatus::partlyDeletedText()
-                                 : QStringLiteral("  Delete cancelled.")),
-            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        reportDeleteFailure(e, removal.begun() ? EstimateRunStatus::partlyDeletedText()
+                                               : QStringLiteral("Delete cancelled."));
         return false;
     }
     Ui::frmEstimateID& ui = f.controls();
