@@ -174,6 +174,23 @@ QString machineLoad() {
                : QStringLiteral("load unknown");
 }
 
+// What a check made other programs' saves wait for, said beside their refusals so that a refusal the
+// check caused can be told from a machine too busy to let either program run: the check's read that
+// kept a save waiting longest, what it read and when it ended (from `began`), and the machine's load.
+QString refusalsBeside(const detail::FileCheck& check, const testsupport::OtherProcessSaver::Saves& saves,
+                       qint64 began) {
+    return QStringLiteral(
+               "%1 of %2 saves refused; the check's longest read that a save could have waited for: "
+               "%3 ms (%4), which ended %5 s after the colleague began; its longest read %6 ms; %7")
+        .arg(saves.refused)
+        .arg(saves.refused + saves.saved)
+        .arg(check.longestWaitMs())
+        .arg(check.longestWaitWhat())
+        .arg(double(check.longestWaitEndedNs() - began) / 1e9, 0, 'f', 3)
+        .arg(check.longestPieceMs())
+        .arg(machineLoad());
+}
+
 // Damage of one index entry, written straight into the index's own pages through a table that SQLite
 // lays over them for this connection only: the entry at three fifths of the index goes ("missing"),
 // gets a copy under another first key ("extra"), or both ("moved"). The table and its other indexes
@@ -1062,11 +1079,12 @@ private slots:
                  3);
         QCOMPARE(check->state(), detail::FileCheck::State::Running);
 
+        const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 100,
                                              400);
         QVERIFY(check->wait());
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 3, qPrintable(QString::number(saves.saved)));
         mine.Execute("INSERT INTO tblPermit VALUES (200001, 'Ours', 'Ours', 'Ours')");
         QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblSaves").Fields(0).toInt(), saves.saved);
@@ -1091,19 +1109,21 @@ private slots:
             "tblPermit (Crew); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
             "+ 1 FROM n WHERE i < 50000) SELECT i, printf('%.300c', 'n'), i % 3, i % 5, i % 52, i % 7 "
             "FROM n;");
+        std::shared_ptr<detail::FileCheck> check;
         const auto checked = [&] {
             ::utime(QFile::encodeName(path).constData(), nullptr);
-            const auto check = detail::FileCheck::of(path, true);
+            check = detail::FileCheck::of(path, true);
             return check->wait() ? check->pagesRead() : -1;
         };
         const qint64 alone = checked();
         QVERIFY(alone > 0);
 
+        const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 2,
                                              2000);
         const qint64 beside = checked();
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
         QVERIFY2(beside > 0 && beside <= 3 * alone,
                  qPrintable(QStringLiteral("%1 pages read beside %2 saves, %3 alone")
@@ -1455,6 +1475,14 @@ private slots:
         const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
                                              400);
+        // The check begins once the colleague is at work: its first save has gone in.
+        {
+            testsupport::CommitWatch watch(path);
+            QDeadlineTimer deadline(std::chrono::minutes(2));
+            for (watch.look(); watch.versions() < 2 && !deadline.hasExpired(); watch.look())
+                QTest::qWait(5);
+            QVERIFY2(watch.versions() >= 2, "the colleague saved nothing");
+        }
         const auto check = detail::FileCheck::of(path, true);
         const bool passed = check->wait();
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
@@ -1462,21 +1490,7 @@ private slots:
         QVERIFY2(check->leftOut().isEmpty() && check->checkedWhole().isEmpty(),
                  qPrintable(check->leftOut().join(QStringLiteral(", ")) +
                             check->checkedWhole().join(QStringLiteral("; "))));
-        // Said so that a refusal the check caused can be told from a machine too busy to let either
-        // program run: the check's read that kept a save waiting longest, what it read and when it
-        // ended, and the machine's load.
-        QVERIFY2(saves.refused == 0,
-                 qPrintable(QStringLiteral("%1 of %2 saves refused (one every 20 ms, each waiting 400 ms for "
-                                           "locks); the check's longest read that a save could have waited "
-                                           "for: %3 ms (%4), which ended %5 s after the colleague began; its "
-                                           "longest read %6 ms; %7")
-                                .arg(saves.refused)
-                                .arg(saves.refused + saves.saved)
-                                .arg(check->longestWaitMs())
-                                .arg(check->longestWaitWhat())
-                                .arg(double(check->longestWaitEndedNs() - began) / 1e9, 0, 'f', 3)
-                                .arg(check->longestPieceMs())
-                                .arg(machineLoad())));
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
     }
 

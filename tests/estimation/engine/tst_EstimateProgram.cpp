@@ -31,6 +31,31 @@
 #include <optional>
 #include <sqlite3.h>
 
+// Every box shown as the program shows it, each handed to `onShown` once it is the active window, to
+// be answered there by a key pressed in it.
+struct KeyedBoxes : WidgetMessagePresenter {
+    std::function<void(QMessageBox*)> onShown;
+    int messageBox(const QString& prompt, int style, const QString& title) override {
+        auto* answer = new QTimer;
+        answer->setInterval(10);
+        auto tries = std::make_shared<int>(0);
+        const auto shown = onShown;
+        QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() != prompt) return;
+            if (!box->isActiveWindow() && ++*tries < 200) {
+                box->activateWindow();
+                return;
+            }
+            answer->stop();
+            answer->deleteLater();
+            shown(box);
+        });
+        answer->start();
+        return WidgetMessagePresenter::messageBox(prompt, style, title);
+    }
+};
+
 // The run as the program makes it, from the estimate window's run command: the demo database, the main
 // window's status panel and progress bar, the message service, and the user's commands blocked while
 // the windows repaint.
@@ -40,6 +65,30 @@ class TestEstimateProgram : public QObject {
     static qlonglong count(const QString& sql) {
         const dao::Recordset rs = g_oDatabase.OpenRecordset(sql);
         return rs.Fields(0).toLongLong();
+    }
+
+    // The demo's weekly estimate of weeks 27 to 29 run by a click on Run in the estimate window, every box
+    // shown by `boxes` and answered there; `afterRun` runs once the run has ended. `prompts`: the
+    // boxes' texts.
+    static void runWeeklyAnsweredBy(KeyedBoxes& boxes, const std::function<void()>& afterRun,
+                                    QStringList& prompts) {
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&boxes);
+        const auto restore = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
+        QVERIFY(definitions->currentIndex() >= 0);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        afterRun();
+        for (const MessageService::Shown& shown : MessageService::shown())
+            prompts << shown.prompt;
     }
 
     // The completion message of a run of estimate `id`, from what the run stored: its review table's
@@ -490,28 +539,7 @@ private slots:
             bool active = false;
         };
         std::optional<Asked> asked;
-        struct Boxes : WidgetMessagePresenter {
-            std::function<void(QMessageBox*)> onShown;
-            int messageBox(const QString& prompt, int style, const QString& title) override {
-                auto* answer = new QTimer;
-                answer->setInterval(10);
-                auto tries = std::make_shared<int>(0);
-                const auto shown = onShown;
-                QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (!box || box->text() != prompt) return;
-                    if (!box->isActiveWindow() && ++*tries < 200) {
-                        box->activateWindow();
-                        return;
-                    }
-                    answer->stop();
-                    answer->deleteLater();
-                    shown(box);
-                });
-                answer->start();
-                return WidgetMessagePresenter::messageBox(prompt, style, title);
-            }
-        } boxes;
+        KeyedBoxes boxes;
         boxes.onShown = [&](QMessageBox* shown) {
             QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
             if (shown->standardButtons() != (QMessageBox::Retry | QMessageBox::Cancel)) {
@@ -525,28 +553,15 @@ private slots:
             }
             QTest::keyClick(focus, waitOn ? Qt::Key_Return : Qt::Key_Escape);
         };
-        MessageService::clear();
-        MessageService::setScripted(false);
-        MessageService::setPresenter(&boxes);
-
-        frmEstimateID window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
-        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
-        QVERIFY(definitions->currentIndex() >= 0);
-        const int id = 1; // the demo's definition of that name
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
-        if (!saves) saves = colleague->stop();
-        MessageService::setPresenter(nullptr);
-        MessageService::setScripted(true);
-
-        const QStringList prompts = [] {
-            QStringList all;
-            for (const MessageService::Shown& shown : MessageService::shown())
-                all << shown.prompt;
-            return all;
-        }();
+        const int id = 1; // the demo's definition of the weekly estimate
+        QStringList prompts;
+        runWeeklyAnsweredBy(
+            boxes,
+            [&] {
+                if (!saves) saves = colleague->stop();
+            },
+            prompts);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(asked, qPrintable(prompts.join(QStringLiteral(" | "))));
         QVERIFY2(asked->prompt.startsWith(QStringLiteral("Other users or programs have been saving to the "
                                                          "survey file for ")),
@@ -627,28 +642,7 @@ private slots:
             bool active = false;
         };
         std::optional<Asked> asked;
-        struct Boxes : WidgetMessagePresenter {
-            std::function<void(QMessageBox*)> onShown;
-            int messageBox(const QString& prompt, int style, const QString& title) override {
-                auto* answer = new QTimer;
-                answer->setInterval(10);
-                auto tries = std::make_shared<int>(0);
-                const auto shown = onShown;
-                QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (!box || box->text() != prompt) return;
-                    if (!box->isActiveWindow() && ++*tries < 200) {
-                        box->activateWindow();
-                        return;
-                    }
-                    answer->stop();
-                    answer->deleteLater();
-                    shown(box);
-                });
-                answer->start();
-                return WidgetMessagePresenter::messageBox(prompt, style, title);
-            }
-        } boxes;
+        KeyedBoxes boxes;
         boxes.onShown = [&](QMessageBox* shown) {
             QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
             if (!asked) {
@@ -659,25 +653,15 @@ private slots:
             const bool question = shown->standardButtons() == (QMessageBox::Retry | QMessageBox::Cancel);
             QTest::keyClick(focus, question && checkAgain ? Qt::Key_Return : Qt::Key_Escape);
         };
-        MessageService::clear();
-        MessageService::setScripted(false);
-        MessageService::setPresenter(&boxes);
-
-        frmEstimateID window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
-        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
-        QVERIFY(definitions->currentIndex() >= 0);
-        const int id = 1; // the demo's definition of that name
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
-        if (!counts) counts = colleague->stop();
-        MessageService::setPresenter(nullptr);
-        MessageService::setScripted(true);
-
+        const int id = 1; // the demo's definition of the weekly estimate
         QStringList prompts;
-        for (const MessageService::Shown& shown : MessageService::shown())
-            prompts << shown.prompt;
+        runWeeklyAnsweredBy(
+            boxes,
+            [&] {
+                if (!counts) counts = colleague->stop();
+            },
+            prompts);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(asked, qPrintable(prompts.join(QStringLiteral(" | "))));
         QVERIFY2(asked->prompt.startsWith(QStringLiteral("The survey database '%1' could not be checked for "
                                                          "damage: another user or program kept changing its "
