@@ -35,6 +35,8 @@
 
 using namespace dao;
 using testsupport::errorOf;
+using testsupport::machineLoad;
+using testsupport::monotonicNs;
 
 namespace {
 
@@ -157,21 +159,6 @@ quint32 numberOn(const QString& path, const QString& sql) {
     sqlite3_finalize(st);
     sqlite3_close(raw);
     return value;
-}
-
-// The system's monotonic clock, which every process shares, in nanoseconds.
-qint64 monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The machine's load averages, as the system tells them.
-QString machineLoad() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly)
-               ? QStringLiteral("load ") + QString::fromLatin1(file.readAll().split(' ').mid(0, 3).join(' '))
-               : QStringLiteral("load unknown");
 }
 
 // What a check made other programs' saves wait for, said beside their refusals so that a refusal the
