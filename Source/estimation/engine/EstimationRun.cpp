@@ -1148,6 +1148,28 @@ struct EstimationRun::Impl {
         }
     }
 
+    // The run writes only into a file whose check for damage has passed: it waits for the check, told,
+    // and one that others kept from finishing (another program that compacts the file now and then)
+    // is made again. When it cannot finish again, the user says whether to check once more, rather
+    // than lose the survey data read; false when the user stopped the run. Damage found ends the run.
+    bool checkedForWriting() {
+        for (;;) {
+            try {
+                // The wait is told as the run's own.
+                if (const auto connection = database.connection())
+                    connection->awaitCheckTold(dao::DBEngine::UpdateProgress::Work::CheckBeforeRun);
+                workspace.AwaitChecksPassed();
+                return true;
+            } catch (const AppError& e) {
+                if (e.number() == dao::err::Corrupt) throw;
+                if (box(QString::fromLatin1(texts::kCheckAgainPrompt).arg(e.description()),
+                        QString::fromLatin1(texts::kLockStopTitle), kRetryCancel,
+                        kRetryCancelExclamation) != kAnswerRetry)
+                    return false;
+            }
+        }
+    }
+
     RunOutcome runReplicates() {
         // The run's statements wait long for other users' locks, and never for ever.
         const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
@@ -1199,10 +1221,11 @@ struct EstimationRun::Impl {
             survey.finishRows();
             listLeftOutRows(st.definition.EstimateID);
         }
-        // The run's first write would wait for the check of the file that its open began: the wait
-        // is told as the run's own.
-        if (const auto connection = database.connection())
-            connection->awaitCheckTold(dao::DBEngine::UpdateProgress::Work::CheckBeforeRun);
+        if (!checkedForWriting()) {
+            host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
+            endOfRun();
+            return RunOutcome::Cancelled;
+        }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
         pool = std::make_unique<FitPool>(threads);
         // A run without fit workers keeps to its own thread; so does the comparison of a transaction

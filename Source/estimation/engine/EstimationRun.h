@@ -164,6 +164,10 @@ inline constexpr const char* kStartWaitStatus =
 // second the estimate needs ...": the time waited and the pause needed, in whole seconds (at least 1).
 QString startWaitText(qint64 waitedMs, qint64 pauseMs);
 inline constexpr const char* kStartCancelledStatus = "Estimation cancelled.";
+// %1: why the survey file's check for damage could not finish.
+inline constexpr const char* kCheckAgainPrompt =
+    "%1  The estimate has read the survey data, but stores its results only in a file found sound.  Retry "
+    "checks the file again; Cancel stops the estimate, which then stores nothing.";
 } // namespace texts
 
 } // namespace vostra::engine
