@@ -4,6 +4,7 @@
 #include "dao/SqliteConnection.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -132,6 +133,7 @@ RecordVerdicts::Judges::Outcome readIds(const dao::Database& db, const QString& 
 } // namespace
 
 RecordVerdicts::Judges::Judges(const dao::Database& db) : m_db(db) {
+    if (const auto conn = db.connection()) m_pauses = dao::detail::SharedPauses(conn->handle());
     const int ways = std::clamp(QThread::idealThreadCount(), 1, kMostJudges);
     // Opened here, one after the other (SQLite opens a file in a few microseconds); each then
     // reads the file's layout in its own thread as its first statement is prepared.
@@ -159,6 +161,11 @@ RecordVerdicts::Judges::~Judges() {
 std::vector<RecordVerdicts::Judges::Outcome>
 RecordVerdicts::Judges::run(const QString& sql, const std::vector<QVariantList>& params,
                             const std::function<void()>& waiting) {
+    // Beside the program's other reads of the file, a writer one of them saw is let in first; the
+    // window paints meanwhile.
+    while (!m_pauses.enter(25))
+        if (waiting) waiting();
+    const auto leave = qScopeGuard([this] { m_pauses.leave(); });
     if (m_connections.empty()) {
         std::vector<Outcome> outcomes(params.size());
         for (size_t i = 0; i < params.size(); ++i)
@@ -295,10 +302,16 @@ bool RecordVerdicts::judgeNext(const dao::Database& db, const Kept& kept, qint64
     clock.start();
     const SpanStatement st = spanStatement();
     std::vector<qint64> ids;
-    db.ForEachRow(st.sql, QVariantList{lowest, highest} + st.params, [&ids](const dao::RowReader& r) {
-        ids.push_back(r.integer(0));
-        return true;
-    });
+    {
+        // One piece among the program's other reads of the file.
+        const auto conn = db.connection();
+        const dao::detail::SharedPauses pauses(conn ? conn->handle() : nullptr);
+        const dao::detail::SharedPauses::Piece piece(pauses);
+        db.ForEachRow(st.sql, QVariantList{lowest, highest} + st.params, [&ids](const dao::RowReader& r) {
+            ids.push_back(r.integer(0));
+            return true;
+        });
+    }
     // Only a span read whole is judged: one cut short by a failure is read again.
     take(lowest, ids, kept);
     adapt(rows, clock.elapsed());

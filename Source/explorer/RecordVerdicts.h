@@ -2,6 +2,7 @@
 
 #include "ListingQuery.h"
 #include "dao/Database.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -88,6 +89,8 @@ public:
         void work(size_t index);
 
         dao::Database m_db; // where the statements are read when no connection could be opened
+        // A round is one piece among the program's other reads of the file.
+        dao::detail::SharedPauses m_pauses;
         std::vector<dao::Database> m_connections;
         std::vector<std::thread> m_threads;
         std::mutex m_mutex;

@@ -1,4 +1,4 @@
-// bench_open_check [megabytes] [file] [beside|users-index [every-ms] | opens-beside]
+// bench_open_check [megabytes] [file] [beside|users-index|reads-beside [every-ms] | opens-beside]
 //
 // Builds a survey database of about the given size (400 MB unless told; made anew unless the
 // file exists already) out of catch interviews, then prints what opening it costs: SQLite's checks
@@ -14,13 +14,20 @@
 // (as a user may, in another tool), and one over part of the rows. Each case prints the check's longest read
 // transaction and the longest that a save of another program can have waited for it. With `opens-beside`: how
 // many opens of another program are refused beside a colleague saving every 2 ms, without and with the check
-// running.
+// running. With `reads-beside [every-ms]`: the check of the file alone, then the check while the program also
+// reads the file in pieces that step aside (the catch interviews read over and over as an estimate's start
+// reads them), each beside a colleague saving every `every-ms` (200 unless told) and a third program reading
+// every 20 ms, both waiting 2 s: their saves and reads refused and their longest wait, and the longest the
+// program's reads together kept a writer waiting once one was seen.
 
 #include "AppError.h"
 #include "SurveyFile.h"
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
+#include "dao/SqliteConnection.h"
 #include "dao/check/FileCheck.h"
+#include "dao/reads/SharedPauses.h"
+#include "dao/reads/SharedRead.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,6 +156,29 @@ int colleague(const char* path, int everyMs) {
     return 0;
 }
 
+// A third program that reads the file every `everyMs` (a short query, waiting for locks 2 s) until a
+// line comes on its input; then prints how many reads went through, how many were refused, and the
+// longest one.
+int plainReads(const char* path, int everyMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    std::cout << "reading" << std::endl;
+    int read = 0, refused = 0;
+    double longest = 0.0;
+    pollfd input{0, POLLIN, 0};
+    while (::poll(&input, 1, everyMs) == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM tblSpecies", nullptr, nullptr, nullptr);
+        ++(rc == SQLITE_OK ? read : refused);
+        longest = std::max(longest, double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::cout << read << ' ' << refused << ' ' << longest << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+
 // Another user's program opening the file `count` times, one after another: each open reads the
 // file's header as an open does, waiting for locks 2 s; prints how many opens went through and how
 // many were refused for a lock.
@@ -175,6 +205,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && QByteArray(argv[1]) == "--colleague")
         return colleague(argv[2], QByteArray(argv[3]).toInt());
     if (argc == 4 && QByteArray(argv[1]) == "--opens") return opens(argv[2], QByteArray(argv[3]).toInt());
+    if (argc == 4 && QByteArray(argv[1]) == "--reads")
+        return plainReads(argv[2], QByteArray(argv[3]).toInt());
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 400;
     QTemporaryDir dir;
@@ -182,6 +214,7 @@ int main(int argc, char** argv) {
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("survey.db3"));
     const bool usersIndex = argc > 3 && QByteArray(argv[3]) == "users-index";
     const bool opensBeside = argc > 3 && QByteArray(argv[3]) == "opens-beside";
+    const bool readsBeside = argc > 3 && QByteArray(argv[3]) == "reads-beside";
     const bool besideOnly = usersIndex || (argc > 3 && QByteArray(argv[3]) == "beside");
     const int everyMs = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
 
@@ -211,6 +244,73 @@ int main(int argc, char** argv) {
         const qint64 size = QFileInfo(path).size();
         std::printf("survey database of %.1f MB\n", double(size) / (1024 * 1024));
 
+        if (readsBeside) {
+            std::printf("  the check beside a colleague saving every %d ms and a third program reading every "
+                        "20 ms (both waiting 2 s):\n",
+                        everyMs);
+            for (const bool withReads : {false, true}) {
+                QProcess saving, reading;
+                saving.start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--colleague"), path, QString::number(everyMs)});
+                reading.start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--reads"), path, QStringLiteral("20")});
+                if (!saving.waitForReadyRead(10000) || !reading.waitForReadyRead(10000))
+                    throw std::runtime_error("the other programs did not start");
+                saving.readLine();
+                reading.readLine();
+                // A new check of the file, as at an open after others changed it.
+                ::utime(QFile::encodeName(path).constData(), nullptr);
+                const auto running = dao::detail::FileCheck::of(path, true);
+                QElapsedTimer checking;
+                checking.start();
+                int reads = 0;
+                qint64 rows = 0, aside = 0;
+                dao::detail::SharedPauses::Figures together;
+                if (withReads) {
+                    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+                    dao::Database db = ws.OpenDatabase(path);
+                    const dao::detail::SharedPauses pauses(db.connection()->handle());
+                    dao::SharedRead::Query q;
+                    q.table = QStringLiteral("tblCatchSurveys");
+                    q.sql = QStringLiteral(
+                        "SELECT rowid, Catch, FishingStartTime FROM tblCatchSurveys NOT INDEXED "
+                        "WHERE rowid >= ? AND rowid <= ? ORDER BY rowid");
+                    q.row = [&rows](const dao::PreparedStatement&) { ++rows; };
+                    q.forget = [](qint64, qint64) {};
+                    while (running->state() == dao::detail::FileCheck::State::Running) {
+                        dao::SharedRead read(ws, db);
+                        read.read({q}, {});
+                        ++reads;
+                        aside += read.figures().steppedAside;
+                    }
+                    together = pauses.figures();
+                }
+                const bool passed = running->wait();
+                const double seconds = double(checking.elapsed()) / 1000;
+                saving.write("stop\n");
+                reading.write("stop\n");
+                saving.waitForFinished(-1);
+                reading.waitForFinished(-1);
+                const QList<QByteArray> saves = saving.readAll().trimmed().split(' ');
+                const QList<QByteArray> plain = reading.readAll().trimmed().split(' ');
+                std::printf(
+                    "    the check %s (%.1f s, %s; load average %s): the colleague's saves %s in, %s "
+                    "refused, "
+                    "longest %.3f s; the third program's reads %s through, %s refused, longest %.3f s\n",
+                    withReads ? "beside the program's reads" : "alone", seconds, passed ? "passed" : "failed",
+                    loadAverage().constData(), saves.value(0).constData(), saves.value(1).constData(),
+                    saves.value(2).toDouble(), plain.value(0).constData(), plain.value(1).constData(),
+                    plain.value(2).toDouble());
+                if (withReads)
+                    std::printf(
+                        "      the program read the interviews %d times meanwhile (%lld rows, %lld pieces "
+                        "ended for a writer); its reads together held a writer they saw %d times, at "
+                        "most %lld ms\n",
+                        reads, (long long)rows, (long long)aside, together.writersSeen,
+                        (long long)together.longestHoldMs);
+            }
+            return 0;
+        }
         if (opensBeside) {
             // Another user's opens while a colleague saves every 2 ms, without and with our check of
             // the file running: the check must leave the file to the opens as the saves do.

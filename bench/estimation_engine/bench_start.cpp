@@ -23,7 +23,9 @@
 //     windows read again, pages checked, how long it waited for a pause in the saves), the longest the
 //     start held the other program, with the load average beside it, and the saves begun while the runs
 //     went on (the output the benchmark deletes between two runs holds the file as long as that takes);
-//     then the former start five times beside the first;
+//     how much of each start read beside the file's check (each run opens the file anew, and its check
+//     reads in the background), and the longest the program's reads together kept a writer waiting once
+//     one was seen; then the former start five times beside the first;
 //   - the load average before and after.
 
 #include "EstimationRun.h"
@@ -33,6 +35,8 @@
 #include "SurveyFile.h"
 #include "SurveySnapshot.h"
 #include "dao/DBEngine.h"
+#include "dao/SqliteConnection.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,8 +103,13 @@ public:
         began = monotonicNs();
     }
     qint64 began = 0; // when the run began, on the clock every process shares
+    // Whether the file's check still reads in the background, and until when it was seen to.
+    std::function<bool()> checking;
+    qint64 checkedUntilNs = 0;
     void yieldToEvents() override {
-        if (m_since.isValid()) m_yields.push_back(m_since.nsecsElapsed());
+        if (!m_since.isValid()) return;
+        m_yields.push_back(m_since.nsecsElapsed());
+        if (checking && checking()) checkedUntilNs = m_yields.back();
     }
     void yieldWhileWaiting() override { yieldToEvents(); }
     // The longest stretch without a yield in the first `ms` after the run began.
@@ -155,6 +164,10 @@ struct Start {
     double longestGapMs = 0.0;
     qint64 began = 0, ended = 0; // the read, on the clock every process shares
     qint64 runEnded = 0;         // the run
+    double checkedShare = 0.0;   // the share of the start's read while the file's check still read
+    // What the program's reads of the file together (the check's and the start's) kept a writer
+    // waiting, once one was seen.
+    dao::detail::SharedPauses::Figures pauses;
 };
 
 // The whole run; the start's figures.
@@ -163,7 +176,9 @@ Start newStart(const QString& path, std::int32_t estimateId) {
     try {
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
+        const dao::detail::SharedPauses pauses(db.connection()->handle());
         StartHost host;
+        host.checking = [&db] { return db.connection()->checkRunning(); };
         RunOptions options;
         // A start that other programs' saves hold up waits a minute before its question (answered Cancel).
         options.startWait = std::chrono::seconds(60);
@@ -177,6 +192,9 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         s.longestGapMs = host.longestGapMs(double(s.read.milliseconds));
         s.began = host.began;
         s.ended = host.began + (s.read.milliseconds + 5) * 1000000;
+        s.checkedShare = std::min(1.0, double(host.checkedUntilNs) / 1e6 /
+                                           double(std::max<qint64>(1, s.read.milliseconds)));
+        s.pauses = pauses.figures();
         db.Close();
     } catch (const AppError& e) {
         // (A file opened beside a program that saves without a pause may stay locked for longer than
@@ -491,7 +509,8 @@ int benchmark(const QString& given, std::int32_t estimateId) {
         std::vector<double> shared;
         std::vector<std::pair<qint64, qint64>> starts, runs;
         int passes = 0, aside = 0;
-        qint64 hold = 0, again = 0, pages = 0, heldUp = 0;
+        qint64 hold = 0, again = 0, pages = 0, heldUp = 0, together = 0;
+        std::vector<double> checked;
         QString holdLoad;
         bool completed = true;
         for (int i = 0; i < 5; ++i) {
@@ -505,6 +524,8 @@ int benchmark(const QString& given, std::int32_t estimateId) {
             again += s.read.readAgain;
             pages = std::max(pages, s.read.pagesChecked);
             heldUp = std::max(heldUp, s.read.heldUpMs);
+            checked.push_back(s.checkedShare);
+            together = std::max(together, s.pauses.longestHoldMs);
             if (s.read.longestHoldMs >= hold) {
                 hold = s.read.longestHoldMs;
                 holdLoad = s.load;
@@ -541,6 +562,12 @@ int benchmark(const QString& given, std::int32_t estimateId) {
                         QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
             << Qt::endl;
         if (!refused.isEmpty()) out << "  refused saves: " << refused.join(QStringLiteral("; ")) << Qt::endl;
+        out << QStringLiteral(
+                   "  the file's check (begun at each open) still read for %1 % of the start's read "
+                   "(median of 5); the program's reads together held a writer they saw at most %2 ms")
+                   .arg(100.0 * median(checked), 0, 'f', 0)
+                   .arg(together)
+            << Qt::endl;
     }
     {
         Colleague colleague(path, kSave, 200);

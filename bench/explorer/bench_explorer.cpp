@@ -11,6 +11,7 @@
 // before a long listing is answered OK. Each figure is followed by its share of the target.
 //
 //   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--topic N]
+//                  [--during-check] [--every MS] [--hold MS]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
@@ -18,7 +19,11 @@
 // sorts of each topic beside another program saving every 200 ms, with its saves refused during
 // them; with --sorts, those alone. With --filtered, the filtered first screens and the rest of
 // their lists alone (against the rows given, in place of the unfiltered listing's), and --topic N
-// measures that topic only.
+// measures that topic only. With --during-check the sorts begin right after the open, while the
+// file's background check still reads (each sort says whether it still did at its end), and the
+// longest that the program's reads together kept a writer waiting once one was seen is printed;
+// --every MS has the other program save every MS instead of 200 ms, and --hold MS has each of its
+// saves hold the whole file that long before it commits (a long save).
 //
 // Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
 // under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
@@ -31,7 +36,9 @@
 #include "SurveySchema.h"
 #include "TableListings.h"
 #include "dao/DBEngine.h"
+#include "dao/SqliteConnection.h"
 #include "dao/reads/PieceSort.h"
+#include "dao/reads/SharedPauses.h"
 #include "forms/MessageService.h"
 #include "frmExplorer.h"
 #include "system/EventLog.h"
@@ -48,12 +55,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
 #include <sqlite3.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -336,7 +345,7 @@ void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) 
 // save would, and counts the saves that got in and the longest wait.
 constexpr const char* kColleague = "--colleague";
 
-int colleague(const QString& path) {
+int colleague(const QString& path, int everyMs, int holdMs) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 1;
@@ -347,16 +356,18 @@ int colleague(const QString& path) {
     double longest = 0;
     for (int n = 0;; ++n) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&in, 1, 200) > 0) break; // told to stop
+        if (::poll(&in, 1, everyMs) > 0) break; // told to stop
         QElapsedTimer t;
         t.start();
         const QByteArray sql = "UPDATE tblManagementUnitDescriptions SET Description = 'save " +
                                QByteArray::number(n) + "' WHERE ManagementUnitID = 1";
-        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc =
+            sqlite3_exec(db, holdMs > 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const double ms = double(t.nsecsElapsed()) / 1e6 - (rc == SQLITE_OK ? holdMs : 0);
         ++saves;
         if (rc != SQLITE_OK) ++failed;
         if (ms > 500) ++slow;
@@ -413,7 +424,13 @@ void printFirstScreens() {
 // columns of every kind, as the user's would be handled. Each sort's time, the pieces it read
 // its values in and the longest of them, the longest the window went without painting, and the
 // other program's saves, refused ones included.
-void measureSorts(frmExplorer& form, const QString& path, long only) {
+struct SortsBeside {
+    int everyMs = 200;
+    int holdMs = 0;
+    bool duringCheck = false;
+};
+
+void measureSorts(frmExplorer& form, const QString& path, long only, const SortsBeside& beside = {}) {
     struct Sorts {
         const char* nodeKey;
         const char* what;
@@ -457,7 +474,9 @@ void measureSorts(frmExplorer& form, const QString& path, long only) {
         clickAndScroll(form, node);
         readInIdleTime(model);
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kColleague), path});
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kColleague), path, QString::number(beside.everyMs),
+                     QString::number(beside.holdMs)});
         if (!other.waitForStarted(10000) || !other.waitForReadyRead(10000)) {
             std::printf("the other program did not start\n");
             return;
@@ -488,12 +507,26 @@ void measureSorts(frmExplorer& form, const QString& path, long only) {
                 qlonglong(f.longestPieceMs), f.lockWaits, double(f.sortMs) / 1000.0,
                 qlonglong(longestWithout), qlonglong(longestEnded), qlonglong(resetAt), qlonglong(clickEnded),
                 qPrintable(model.text(0, column)));
+            if (beside.duringCheck)
+                std::printf("  the file's check still read at the sort's end: %s\n",
+                            g_oDatabase.connection()->checkRunning() ? "yes" : "no");
             std::fflush(stdout);
         }
         other.write("stop\n");
         other.waitForFinished(30000);
-        std::printf("sort %-17s the other program's saves every 200 ms meanwhile: %s\n", topic.what,
-                    other.readAll().trimmed().constData());
+        std::printf("sort %-17s the other program's saves every %d ms%s meanwhile: %s (load %.1f)\n",
+                    topic.what, beside.everyMs,
+                    beside.holdMs > 0
+                        ? qPrintable(QStringLiteral(", each holding the file %1 ms,").arg(beside.holdMs))
+                        : "",
+                    other.readAll().trimmed().constData(), loadAverage());
+        if (beside.duringCheck) {
+            const dao::detail::SharedPauses::Figures f =
+                dao::detail::SharedPauses(g_oDatabase.connection()->handle()).figures();
+            std::printf("sort %-17s the program's reads together (the check's and the sorts') held a writer "
+                        "they saw %d times, at most %lld ms\n",
+                        topic.what, f.writersSeen, qlonglong(f.longestHoldMs));
+        }
         std::fflush(stdout);
     }
     std::printf("memory at the peak after the sorts: %.0f MB\n", procKb("VmHWM:") / 1024.0);
@@ -615,7 +648,8 @@ void measureFiltered(frmExplorer& form, long topic) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == kColleague) return colleague(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && std::string(argv[1]) == kColleague)
+        return colleague(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
@@ -624,6 +658,15 @@ int main(int argc, char** argv) {
     // --sorts: the column sorts of each topic beside another program's saves, nothing else.
     const bool sortsOnly = args.removeAll(QStringLiteral("--sorts")) > 0;
     const bool filteredOnly = args.removeAll(QStringLiteral("--filtered")) > 0;
+    // --during-check, --every MS, --hold MS: the sorts right after the open, beside saves so made.
+    SortsBeside sortsBeside;
+    sortsBeside.duringCheck = args.removeAll(QStringLiteral("--during-check")) > 0;
+    for (const auto& [option, value] : {std::pair{QStringLiteral("--every"), &sortsBeside.everyMs},
+                                        std::pair{QStringLiteral("--hold"), &sortsBeside.holdMs}})
+        if (const qsizetype at = args.indexOf(option); at > 0 && at + 1 < args.size()) {
+            *value = args[at + 1].toInt();
+            args.remove(at, 2);
+        }
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
@@ -641,7 +684,8 @@ int main(int argc, char** argv) {
     // The other program, when asked for, saves every 200 ms from here to the end.
     QProcess other;
     if (withSaves) {
-        other.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kColleague), path});
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kColleague), path, QStringLiteral("200"), QStringLiteral("0")});
         if (!other.waitForStarted(10000) || !other.waitForReadyRead(10000)) {
             std::printf("the other program did not start\n");
             return 1;
@@ -653,7 +697,7 @@ int main(int argc, char** argv) {
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     watchStatements(g_oDatabase);
     g_oFile.setCurrentFile(path);
-    {
+    if (!(sortsOnly && sortsBeside.duringCheck)) {
         // The background check of a big file that was just opened reads the whole file: the
         // explorer is measured once it is over, so that one run compares with the next.
         QElapsedTimer t;
@@ -670,7 +714,7 @@ int main(int argc, char** argv) {
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
     if (sortsOnly) {
-        measureSorts(form, path, only);
+        measureSorts(form, path, only, sortsBeside);
         form.close();
         g_oDatabase.Close();
         return 0;

@@ -248,14 +248,18 @@ private slots:
     // Another program holds the file (BEGIN EXCLUSIVE) when the sort begins: the piece is tried
     // again, the windows painting in between, until the other program lets go; a hold longer than
     // the connection waits for a lock fails the sort with the lock, and the connection waits as
-    // before.
+    // before. The wait is the sort's own, as the connection's stood when the sort was made: the
+    // windows' paints read cells on the same connection meanwhile, with a brief wait of their own.
     void aLockIsWaitedForAsLongAsTheConnectionWaits_data() {
         QTest::addColumn<bool>("letGo");
-        QTest::newRow("let go") << true;
-        QTest::newRow("held") << false;
+        QTest::addColumn<bool>("paintsWaitBriefly");
+        QTest::newRow("let go") << true << false;
+        QTest::newRow("held") << false << false;
+        QTest::newRow("let go, paints wait briefly") << true << true;
     }
     void aLockIsWaitedForAsLongAsTheConnectionWaits() {
         QFETCH(bool, letGo);
+        QFETCH(bool, paintsWaitBriefly);
         const int wait = letGo ? 20000 : 300;
         db.connection()->setLockTimeout(wait);
         const std::vector<qint64> keys = idsOf(db, QStringLiteral("SELECT id FROM t ORDER BY id"));
@@ -268,6 +272,7 @@ private slots:
         long error = 0;
         try {
             sorter.sort(keys, {}, order, [&] {
+                if (paintsWaitBriefly) db.connection()->setLockTimeout(20);
                 if (++painted == 3 && letGo) {
                     if (!other->commit()) qFatal("the other program could not let go");
                 }

@@ -9,7 +9,9 @@
 #include "system/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -19,11 +21,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -347,16 +352,68 @@ bool OtherProcessLock::commit() {
 }
 
 namespace {
+std::atomic<int> g_slowRowUs{0};
+QByteArray g_slowRowsOf; // set while no connection is traced
+std::atomic<int> g_slowPieceUs{0};
+
+void spin(qint64 us) {
+    QElapsedTimer spun;
+    spun.start();
+    while (spun.nsecsElapsed() < us * 1000) {
+    }
+}
+
+int slowly(unsigned type, void*, void* statement, void*) {
+    if (type == SQLITE_TRACE_ROW) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (g_slowRowsOf.isEmpty() || (sql && std::strstr(sql, g_slowRowsOf.constData())))
+            spin(g_slowRowUs.load());
+        return 0;
+    }
+    // Each piece of a check begins by reading the file's data version, holding the file from then on.
+    if (qstrcmp(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)), "PRAGMA data_version") == 0)
+        spin(g_slowPieceUs.load());
+    return 0;
+}
+
+// Every connection opened while the object lives: those of the windows (the main thread) read each
+// row slowly, those of the background checks (the only connections the program opens off its main
+// thread) each piece.
+int slowOnOpen(sqlite3* db, char**, const void*) {
+    const bool main = QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (main ? g_slowRowUs.load() > 0 : g_slowPieceUs.load() > 0)
+        sqlite3_trace_v2(db, main ? SQLITE_TRACE_ROW : SQLITE_TRACE_PROFILE, &slowly, nullptr);
+    return SQLITE_OK;
+}
+} // namespace
+
+SlowReads::SlowReads(int rowUs, int checkPieceUs, const QByteArray& rowsOf) {
+    g_slowRowsOf = rowsOf;
+    g_slowRowUs = rowUs;
+    g_slowPieceUs = checkPieceUs;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&slowOnOpen));
+}
+
+SlowReads::~SlowReads() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&slowOnOpen));
+    g_slowRowUs = 0;
+    g_slowPieceUs = 0;
+}
+
+namespace {
 // The child side of OtherProcessSaver: plain SQLite with a busy timeout, as a window saves. It tells
 // when it began and when its first save went in as they happen, and the rest once told to stop:
 //   saving <ns> / first <ns> / stopped <ns> / saved <saved> <refused> <longest ms> /
 //   refusal <began ns> <ended ns> <code> <message> (one line each) / done
-int saveLoop(const char* path, const char* sql, int everyMs, int waitMs) {
+// A long save (`holdMs`) holds the write lock, or with `exclusive` the whole file, that long before it
+// commits; the time it holds is not counted in its length.
+int saveLoop(const char* path, const char* sql, int everyMs, int waitMs, int holdMs, bool exclusive) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, waitMs);
     const std::string save = std::string("BEGIN; ") + sql + "; COMMIT;";
+    const std::string hold = std::string(exclusive ? "BEGIN EXCLUSIVE; " : "BEGIN IMMEDIATE; ") + sql;
     std::cout << "saving " << monotonicNs() << std::endl;
     int saved = 0;
     qint64 longestNs = 0;
@@ -369,8 +426,15 @@ int saveLoop(const char* path, const char* sql, int everyMs, int waitMs) {
     pollfd input{0, POLLIN, 0};
     while (::poll(&input, 1, everyMs) == 0) {
         const qint64 began = monotonicNs();
-        if (sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-            longestNs = std::max(longestNs, monotonicNs() - began);
+        bool ok = false;
+        if (holdMs <= 0) {
+            ok = sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        } else if (sqlite3_exec(db, hold.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (ok) {
+            longestNs = std::max(longestNs, monotonicNs() - began - qint64(std::max(holdMs, 0)) * 1000000);
             if (++saved == 1) std::cout << "first " << monotonicNs() << std::endl;
         } else {
             // Taken before the rollback, which resets them.
@@ -408,10 +472,12 @@ QString machineLoad() {
                              : QStringLiteral("load unknown");
 }
 
-OtherProcessSaver::OtherProcessSaver(const QString& path, const QString& sql, int everyMs, int waitMs) {
+OtherProcessSaver::OtherProcessSaver(const QString& path, const QString& sql, int everyMs, int waitMs,
+                                     int holdMs, bool exclusive) {
     m_process.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kSaveLoopArgument), path, sql, QString::number(everyMs),
-                     QString::number(waitMs)});
+                     QString::number(waitMs), QString::number(holdMs),
+                     exclusive ? QStringLiteral("exclusive") : QStringLiteral("write")});
     // However long a busy machine takes to start it: the saver either answers or ends.
     if (!m_process.waitForStarted(-1)) throw std::runtime_error("the saving process did not start");
     while (!m_process.canReadLine())
@@ -511,7 +577,9 @@ CommitWatch::CommitWatch(const QString& path) {
         m_db = nullptr;
         return;
     }
-    sqlite3_busy_timeout(m_db, 2000);
+    // A look never waits for the file: it is taken on the window's thread, between the window's own
+    // work, and waiting there would hold up what is watched (a look that meets a lock sees nothing).
+    sqlite3_busy_timeout(m_db, 0);
 }
 
 CommitWatch::~CommitWatch() {
@@ -527,7 +595,7 @@ void CommitWatch::look() {
 }
 
 BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::function<QString()>& status,
-                        const std::function<void()>& action, int everyMs) {
+                        const std::function<void()>& action, int everyMs, int holdMs, bool exclusive) {
     BesideSaves out;
     CommitWatch watch(path);
     bool acting = false;
@@ -539,7 +607,7 @@ BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::
         watch.look();
     });
     look.start();
-    OtherProcessSaver other(path, saveSql, everyMs);
+    OtherProcessSaver other(path, saveSql, everyMs, 2000, holdMs, exclusive);
     // A saver that could not save even once before the action is told by its answer below.
     other.waitForFirstSave();
     acting = true;
@@ -690,8 +758,9 @@ ReadOnlyFile::~ReadOnlyFile() {
 int runChildMode(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], kHoldLockArgument) == 0)
         return holdLock(argv[2], argv[3], argc >= 5 ? argv[4] : "");
-    if (argc == 6 && std::strcmp(argv[1], kSaveLoopArgument) == 0)
-        return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc == 8 && std::strcmp(argv[1], kSaveLoopArgument) == 0)
+        return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                        std::strcmp(argv[7], "exclusive") == 0);
     if (argc == 3 && std::strcmp(argv[1], kOpenIdleArgument) == 0) return openIdle(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], kCompactLoopArgument) == 0)
         return compactLoop(argv[2], argv[3], std::atoi(argv[4]));

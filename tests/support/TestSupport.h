@@ -116,9 +116,12 @@ QString machineLoad();
 // Another user's program that saves every `everyMs` into a survey file, each save a transaction of its
 // own that waits for locks as a window does (`waitMs`), in a second process, until stop().
 //   `sql`: the save, a write (its table must exist).
+//   `holdMs`: a long save, which holds the write lock that long before it commits (others still
+//   read meanwhile), or with `exclusive` the whole file (others can neither read nor write).
 class OtherProcessSaver {
 public:
-    OtherProcessSaver(const QString& path, const QString& sql, int everyMs = 200, int waitMs = 2000);
+    OtherProcessSaver(const QString& path, const QString& sql, int everyMs = 200, int waitMs = 2000,
+                      int holdMs = 0, bool exclusive = false);
     ~OtherProcessSaver();
     OtherProcessSaver(const OtherProcessSaver&) = delete;
     OtherProcessSaver& operator=(const OtherProcessSaver&) = delete;
@@ -165,7 +168,7 @@ public:
     CommitWatch& operator=(const CommitWatch&) = delete;
 
     bool isOpen() const { return m_db != nullptr; }
-    // Notes the data version now (nothing when it cannot be read).
+    // Notes the data version now (nothing when it cannot be read: a look never waits for a lock).
     void look();
     // How many data versions the looks saw.
     int versions() const { return int(m_versions.size()); }
@@ -192,7 +195,21 @@ struct BesideSaves {
     QString told() const;
 };
 BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::function<QString()>& status,
-                        const std::function<void()>& action, int everyMs = 5);
+                        const std::function<void()>& action, int everyMs = 5, int holdMs = 0,
+                        bool exclusive = false);
+
+// For the life of the object, the reads of the connections opened meanwhile take longer, as those of
+// a big file on a busy machine: each row that a connection opened on the main thread (the windows')
+// is given by a statement whose text holds `rowsOf` (any, when empty) costs `rowUs`, and each piece
+// (read transaction) of a connection opened on another (a background check's) `checkPieceUs` more,
+// while it holds the file. A test can so overlap them with other work whatever the machine's pace.
+class SlowReads {
+public:
+    SlowReads(int rowUs, int checkPieceUs, const QByteArray& rowsOf = {});
+    ~SlowReads();
+    SlowReads(const SlowReads&) = delete;
+    SlowReads& operator=(const SlowReads&) = delete;
+};
 
 // Another user's Vostra or Tabulo that has a survey file open through the database layer and does
 // nothing with it (no transaction, no lock of SQLite's held), in a second process, until close() or

@@ -27,7 +27,7 @@ bool reserved(sqlite3_file* file) {
 } // namespace
 
 CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 patienceMs)
-    : m_db(db), m_stop(stop), m_patienceMs(patienceMs) {
+    : m_db(db), m_pauses(db), m_stop(stop), m_patienceMs(patienceMs) {
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK) m_file = nullptr;
     // Errors are classed by the code the failing call returns: the extended one says more.
     sqlite3_extended_result_codes(db, 1);
@@ -131,11 +131,20 @@ int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Beside the program's other reads of the file, a writer one of them saw is let in first.
+    while (!m_pauses.enter(10)) {
+        if (m_stop.load()) {
+            m_end = End::Stopped;
+            m_error = QStringLiteral("the check was stopped");
+            return SQLITE_INTERRUPT;
+        }
+    }
     qint64 schema = -1;
     qint64 data = -1;
     QByteArray mode;
     for (;;) {
         if (m_stop.load()) {
+            m_pauses.leave();
             m_end = End::Stopped;
             m_error = QStringLiteral("the check was stopped");
             return SQLITE_INTERRUPT;
@@ -157,6 +166,7 @@ int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
+        m_pauses.leave();
         return failed;
     }
     m_throughLog = qstricmp(mode.constData(), "wal") == 0;
@@ -177,6 +187,7 @@ void CheckPieces::end() {
     if (!m_open) return;
     m_open = false;
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    m_pauses.leave();
     const qint64 took = m_piece.elapsed();
     m_longestPieceMs = std::max(m_longestPieceMs, took);
     const qint64 waited = m_writerAtBegin ? took : m_writerSeenMs >= 0 ? took - m_writerSeenMs : 0;
@@ -211,7 +222,9 @@ bool CheckPieces::writerCame() {
 }
 
 bool CheckPieces::writerWaits() {
-    if (!m_writerCame && writerCame()) {
+    // A writer the program's other reads saw, which wait for the pieces under way, counts as one that
+    // came (one that held the file before the piece began cannot be seen coming).
+    if (!m_writerCame && (writerCame() || m_pauses.othersWait())) {
         m_writerCame = true;
         m_writerSeenMs = m_piece.elapsed();
     }

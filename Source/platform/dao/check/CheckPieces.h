@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dao/reads/SharedPauses.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
@@ -118,6 +120,8 @@ private:
 
     sqlite3* m_db;
     sqlite3_file* m_file = nullptr;
+    // The pieces of the program's other reads of the file: a piece begins and ends among them.
+    SharedPauses m_pauses;
     const std::atomic<bool>& m_stop;
     const qint64 m_patienceMs;
     QElapsedTimer m_piece;

@@ -2,6 +2,7 @@
 
 #include "dao/DaoErrors.h"
 #include "dao/PreparedStatement.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <queue>
 #include <thread>
 
@@ -280,7 +282,9 @@ struct PieceSort::Before {
 };
 
 PieceSort::PieceSort(Database db, ValuesSql valuesSql, RowPages::KeyValues keyValues)
-    : m_db(std::move(db)), m_valuesSql(std::move(valuesSql)), m_keyValues(std::move(keyValues)) {}
+    : m_db(std::move(db)), m_valuesSql(std::move(valuesSql)), m_keyValues(std::move(keyValues)) {
+    if (const auto conn = m_db.connection()) m_patienceMs = conn->lockTimeout();
+}
 
 void PieceSort::setMostKeysPerPiece(int keys) {
     g_mostKeys = std::max(0, keys);
@@ -338,10 +342,12 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
         std::sort(byKey.begin(), byKey.end());
     }
 
-    // Pieces wait for another program's lock briefly; the sort as long as the connection would.
+    // Pieces wait for another program's lock briefly; the sort as long as the connection would when
+    // the sort was made.
     detail::SqliteConnection& conn = *m_db.connection();
-    const int patienceMs = conn.lockTimeout();
+    const int patienceMs = m_patienceMs;
     const auto restoreWait = qScopeGuard([&conn, patienceMs] { conn.setLockTimeout(patienceMs); });
+    const detail::SharedPauses pauses(conn.handle());
 
     // Rows with neighbouring keys (row ids) are read straight through, a span of keys at a time,
     // when a statement for that is given; else key by key.
@@ -403,10 +409,16 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
         }
         for (int i = 0; i < params.size(); ++i)
             st.bind(i + 1, params[i]);
+        // Beside the program's other reads of the file, a writer one of them saw is let in first;
+        // the windows paint meanwhile.
+        while (!pauses.enter(kYieldMs))
+            if (!tick()) return;
+        std::optional<AppError> locked;
         conn.setLockTimeout(kBriefLockWaitMs);
         QElapsedTimer took;
         took.start();
         try {
+            const auto leave = qScopeGuard([&pauses] { pauses.leave(); });
             // The statement ends here, and with it the read of the file: others may write until the
             // next piece.
             while (st.step()) {
@@ -424,11 +436,14 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
             }
         } catch (const AppError& e) {
             if (!err::isLock(e.number())) throw;
+            locked = e;
+        }
+        if (locked) {
             if (!waiting) {
                 waiting = true;
                 lockMet.start();
             }
-            if (lockMet.elapsed() >= patienceMs) throw;
+            if (lockMet.elapsed() >= patienceMs) throw *locked;
             // The same piece again a little later; the windows paint meanwhile.
             ++m_figures.lockWaits;
             if (!tick()) return;

@@ -17,12 +17,14 @@ namespace dao {
 //
 // The values are read by the rows' keys, through the statement a listing reads its cells with, a
 // few hundred keys at a time: each statement is a few milliseconds of work, and in between the
-// file is free, so that another program's save gets in, and the windows paint. A piece that meets
-// another program's lock waits for it only briefly, and is tried again (the windows paint in
-// between) for as long as the connection would wait for a lock; only a lock held longer fails the
-// sort. The rows are then put in order in memory, by SQLite's rules for an ORDER BY term: Null
-// first, then numbers (whole and real compared by their values), then text by the term's
-// collating sequence, then blobs by their bytes; descending turns all of it round.
+// file is free, so that another program's save gets in, and the windows paint. Beside the
+// program's other reads of the file, a piece waits for a writer one of them saw (SharedPauses). A
+// piece that meets another program's lock waits for it only briefly, and is tried again (the
+// windows paint in between) for as long as the connection would wait for a lock when the sort was
+// made (what the windows' own reads on the connection set meanwhile is theirs); only a lock held
+// longer fails the sort. The rows are then put in order in memory, by SQLite's rules for an ORDER BY term:
+// Null first, then numbers (whole and real compared by their values), then text by the term's collating
+// sequence, then blobs by their bytes; descending turns all of it round.
 //
 // What others change meanwhile is ordered as the reading finds it; a row that is gone by then is
 // left out (a sort only reorders what is listed).
@@ -95,6 +97,7 @@ private:
                     const std::function<bool()>& tick);
 
     Database m_db;
+    int m_patienceMs = 0;
     ValuesSql m_valuesSql;
     QString m_spanSql;
     RowPages::KeyValues m_keyValues;

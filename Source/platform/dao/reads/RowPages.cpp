@@ -1,6 +1,7 @@
 #include "dao/reads/RowPages.h"
 
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@ namespace dao {
 
 void RowPages::setSource(const Database& db, CellsSql cellsSql, int columns, KeyValues keyValues) {
     m_db = db;
+    m_pauses = db.connection() ? detail::SharedPauses(db.connection()->handle()) : detail::SharedPauses();
     m_cellsSql = std::move(cellsSql);
     m_keyValues = std::move(keyValues);
     m_columns = columns;
@@ -17,6 +19,7 @@ void RowPages::setSource(const Database& db, CellsSql cellsSql, int columns, Key
 
 void RowPages::clear() {
     m_db = Database();
+    m_pauses = detail::SharedPauses();
     m_cellsSql = nullptr;
     m_keyValues = nullptr;
     m_columns = 0;
@@ -48,6 +51,11 @@ void RowPages::load(const std::vector<qint64>& keys, long index, Page& page) con
         place[keys[size_t(p)]] = p - first;
     }
     try {
+        const detail::SharedPauses::Piece piece(m_pauses,
+                                                m_db.connection() ? m_db.connection()->lockTimeout() : 0);
+        if (!piece.entered())
+            throw AppError(err::ReadLock, QStringLiteral("RowPages"),
+                           QStringLiteral("The survey database is locked by another user or program."));
         m_db.ForEachRow(m_cellsSql(int(last - first)), params, [&](const RowReader& r) {
             const auto at = place.find(r.integer(0));
             if (at == place.end()) return true;

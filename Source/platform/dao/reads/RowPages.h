@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "dao/Database.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QList>
 #include <QVariant>
@@ -14,6 +15,9 @@ namespace dao {
 // The cells of a long listing whose rows are known by their keys alone: a row's cells are read
 // from the database a page of rows at a time, only when asked for, and only the pages used last
 // are kept. No statement stays open between calls, so a listing never holds a lock on the file.
+// Beside the program's other reads of the file, a page's read waits for a writer one of them saw
+// (SharedPauses), as long as the connection waits for a lock; one that waits longer is held back
+// as by a lock.
 class RowPages {
 public:
     // The statement that reads the rows of this many keys (bound in order): the key in column 0,
@@ -60,6 +64,7 @@ private:
     FailureHandler m_onFailure;
     LockHandler m_onLock;
     Database m_db;
+    detail::SharedPauses m_pauses;
     CellsSql m_cellsSql;
     KeyValues m_keyValues;
     int m_columns = 0;

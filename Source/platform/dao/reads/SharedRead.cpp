@@ -35,14 +35,17 @@ SharedRead::SharedRead(Workspace workspace, Database database)
         if (sqlite3_file_control(conn->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK)
             m_file = nullptr;
     m_pages = detail::TablePages(m_file);
+    if (const auto conn = m_database.connection()) m_pauses = detail::SharedPauses(conn->handle());
 }
 
 SharedRead::~SharedRead() {
-    if (!m_inPiece) return;
-    try {
-        m_workspace.Rollback();
-    } catch (...) {
+    if (m_inPiece) {
+        try {
+            m_workspace.Rollback();
+        } catch (...) {
+        }
     }
+    if (m_inPauses) m_pauses.leave();
 }
 
 void SharedRead::read(const std::vector<Query>& queries, const std::function<void()>& restart) {
@@ -109,8 +112,10 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
                 if (writerAt >= 0 && (!finishFirst || piece.elapsed() - writerAt >= 2 * kGraceMs))
                     aside = true;
                 // A writer that held the write lock before the piece began cannot be seen coming to
-                // commit: the pieces beside it are short, so that its commit waits one at most.
-                if (m_besideWriter && piece.elapsed() >= kBesideWriterPieceMs) aside = true;
+                // commit: the pieces beside it are short, so that its commit waits one at most, and
+                // shorter still while the program's other reads wait for them (SharedPauses).
+                if (m_besideWriter && (piece.elapsed() >= kBesideWriterPieceMs || m_pauses.othersWait()))
+                    aside = true;
                 // While another program waits for the file (or holds the write lock beside the read),
                 // the read does not stop to paint: it ends sooner (within the grace, or the short
                 // piece), and the windows paint again between pieces and while it waits for that
@@ -135,6 +140,10 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
                 m_workspace.Rollback();
             } catch (...) {
             }
+        }
+        if (m_inPauses) {
+            m_inPauses = false;
+            m_pauses.leave();
         }
         if (m_sinceHeldUp.isValid()) m_figures.heldUpMs = m_sinceHeldUp.elapsed();
         m_figures.milliseconds = whole.elapsed();
@@ -176,6 +185,10 @@ quint32 SharedRead::rootOf(const QString& table) {
 }
 
 SharedRead::Begun SharedRead::beginPiece(const std::vector<Cursor>& cursors) {
+    // Beside the program's other reads of the file, a writer one of them saw is let in first.
+    while (!m_pauses.enter(kYieldMs))
+        yieldIfDue();
+    m_inPauses = true;
     m_workspace.BeginTrans();
     m_inPiece = true;
     ++m_figures.pieces;
@@ -204,6 +217,8 @@ SharedRead::Begun SharedRead::beginPiece(const std::vector<Cursor>& cursors) {
 void SharedRead::endPiece() {
     m_workspace.CommitTrans();
     m_inPiece = false;
+    m_inPauses = false;
+    m_pauses.leave();
 }
 
 bool SharedRead::work(std::vector<Cursor>& cursors) {

@@ -3,6 +3,7 @@
 #include "dao/Database.h"
 #include "dao/PreparedStatement.h"
 #include "dao/Workspace.h"
+#include "dao/reads/SharedPauses.h"
 #include "dao/reads/TablePages.h"
 
 #include <QElapsedTimer>
@@ -157,6 +158,9 @@ private:
     Database m_database;
     sqlite3_file* m_file = nullptr;
     detail::TablePages m_pages;
+    // The pieces of the program's other reads of the file: a piece begins and ends among them.
+    detail::SharedPauses m_pauses;
+    bool m_inPauses = false;
     std::function<void()> m_yield;
     std::function<bool(const HeldUp&)> m_heldUp;
     Figures m_figures;
