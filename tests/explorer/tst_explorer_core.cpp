@@ -851,7 +851,7 @@ private slots:
 
     void paperSheetTextMatchesLiterally() {
         ExplorerFilter f = wideOpen();
-        QCOMPARE(rowsWith(etCatchInterviews, f), 4L); // "**": every row with a paper sheet, Null never
+        QCOMPARE(rowsWith(etCatchInterviews, f), 5L); // "**": every row, one without a paper sheet too
         f.PaperSheetID = QStringLiteral("*O'Hara 50%_*");
         QCOMPARE(ExplorerFilter::likePattern(f.PaperSheetID), QStringLiteral("%O'Hara 50\\%\\_%"));
         listTopic(etCatchInterviews, &f);
@@ -868,10 +868,10 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<long>("rows");
         QTest::newRow("catch: all") << long(etCatchInterviews) << ""
-                                    << "" << 4L;
+                                    << "" << 5L;
         // The end date is taken at 00:00: the interview at 14:00 on 30 June is outside.
         QTest::newRow("catch: end date") << long(etCatchInterviews) << "DateEnd"
-                                         << "30-06-2008" << 2L;
+                                         << "30-06-2008" << 3L;
         QTest::newRow("catch: marked only") << long(etCatchInterviews) << "Marked"
                                             << "True" << 1L;
         QTest::newRow("catch: minimum catch") << long(etCatchInterviews) << "Min"
@@ -881,7 +881,7 @@ private slots:
         QTest::newRow("catch: gear") << long(etCatchInterviews) << "Gear"
                                      << "In(4)" << 1L;
         QTest::newRow("catch: observer") << long(etCatchInterviews) << "Observers"
-                                         << "In(9)" << 1L;
+                                         << "In(9)" << 2L;
         // 26 three-digit IDs are more than 100 characters; the list is used as it stands.
         QTest::newRow("catch: a long observer list") << long(etCatchInterviews) << "Observers"
                                                      << "long" << 0L;
@@ -1030,8 +1030,11 @@ private slots:
             conditions << QString::fromLatin1(column) + " IN (" + marks.join(',') + ")";
         };
         if (p.records) {
-            conditions << "e.PaperSheetID LIKE ?";
-            params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
+            // An empty paper sheet box asks for none: a record without one is kept too.
+            if (f.PaperSheetID != "**") {
+                conditions << "e.PaperSheetID LIKE ?";
+                params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
+            }
             if (f.MarkedPossibleErrors == "True") conditions << "e.MarkedForPossibleErrors <> 0";
         }
         conditions << QString::fromLatin1(p.date) + " >= ? AND " + p.dateEnd + " <= ?";
@@ -1375,9 +1378,8 @@ private slots:
         const QVariant resumeAt = QStringLiteral("2009-06-01 00:00:00");
         QStringList statements;
         for (const ListingQuery::Statement& st :
-             {q.orderedKeys(false), q.orderedKeys(false, resumeAt), q.orderedKeys(true),
-              q.orderedKeys(true, resumeAt), q.count(), q.count(10000), q.lastKeys(1000),
-              q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
+             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
+              q.lastKeys(1000), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
             statements << st.sql;
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));
