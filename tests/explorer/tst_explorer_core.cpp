@@ -1078,6 +1078,52 @@ private slots:
         }
     }
 
+    // A filter with the paper sheet box left empty and the mark not asked for asks nothing of the
+    // records: the listing reads no record apart from its rows (a pass over every record before
+    // the first screen costs seconds at a million), and a record without a paper sheet is listed
+    // too. With every list on All, a minimum that keeps few rows and one that keeps none, the rows
+    // listed are those that plain SQL finds with the minimum alone.
+    void anEmptyPaperSheetBoxAsksNothingOfTheRecords_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("least");
+        const char* const most[] = {"9", "8", "29"};
+        for (long topic : {etCatchInterviews, etEffortSurveys, etGearCounts}) {
+            QTest::addRow("topic %ld, every list on All", topic) << topic << "0";
+            QTest::addRow("topic %ld, a minimum that keeps few", topic) << topic << most[topic];
+            QTest::addRow("topic %ld, a minimum that keeps none", topic) << topic << "99";
+        }
+    }
+    void anEmptyPaperSheetBoxAsksNothingOfTheRecords() {
+        QFETCH(long, topic);
+        QFETCH(QString, least);
+        open(fiftyThousandRowsATopic());
+        ExplorerFilter f = wideOpen();
+        f.MinCatch = f.MinGearCount = f.MinDaysOpen = least;
+        const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
+        QVERIFY(!q.verdicts);
+        const char* const quantities[] = {"tblCatchSurveys.Catch", "tblEffortProfiles.ObserverGearCount",
+                                          "tblGearCount.GearCount"};
+        const TopicQueries::Topic& t = *TopicQueries::topic(topic);
+        std::vector<qint64> expected;
+        g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 %2 WHERE %3 >= ? ORDER BY %4, %1")
+                                   .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order),
+                               {least.toDouble()}, [&expected](const dao::RowReader& r) {
+                                   expected.push_back(r.integer(0));
+                                   return true;
+                               });
+        QCOMPARE(least == "99", expected.empty());
+        QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
+        // The records without a paper sheet are among those listed.
+        long withoutSheet = 0;
+        g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) %1 WHERE %2 >= ? AND %3.PaperSheetID IS NULL")
+                                   .arg(t.from, QString::fromLatin1(quantities[topic]), t.record),
+                               {least.toDouble()}, [&withoutSheet](const dao::RowReader& r) {
+                                   withoutSheet = long(r.integer(0));
+                                   return false;
+                               });
+        QCOMPARE(withoutSheet > 0, least != "99");
+    }
+
     // A filter that looks for a few records (the possible-errors mark, alone or with a paper
     // sheet): the first screen costs one pass over the records, each tested no further than it
     // fails (the mark first, which most records fail), and one read of the rows kept, not a count
