@@ -10,6 +10,7 @@
 #include "ExplorerTopic.h"
 #include "MInterface.h"
 #include "RecordVerdicts.h"
+#include "RowidSpans.h"
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
@@ -1122,6 +1123,64 @@ private slots:
                                    return false;
                                });
         QCOMPARE(withoutSheet > 0, least != "99");
+    }
+
+    // The rest of a long listing wanted at once (its number of rows, a row far down) is read in
+    // pieces along the rows' table that each end their statement, and put in the listing's own
+    // order apart from the file: row for row the order of the listing's one statement (ties and
+    // letter case in names included), and no statement that reads the file reads more than a
+    // piece. Unfiltered, and with a paper sheet that many records have (the records judged first).
+    void theRestOfAListingWantedAtOnceIsReadInPieces_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<bool>("filtered");
+        for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
+            QTest::addRow("topic %ld", topic) << topic << false;
+            if (topic != etFisheryOpenings) QTest::addRow("topic %ld, a paper sheet", topic) << topic << true;
+        }
+    }
+    void theRestOfAListingWantedAtOnceIsReadInPieces() {
+        QFETCH(long, topic);
+        QFETCH(bool, filtered);
+        open(fiftyThousandRowsATopic());
+        setMostRowidsPerSpan(2048);
+        const auto unset = qScopeGuard([] { setMostRowidsPerSpan(0); });
+        ExplorerFilter f = wideOpen();
+        f.PaperSheetID = QStringLiteral("*1*");
+        const ListingQuery q =
+            filtered ? TopicQueries::listing(topic, f, g_oDatabase) : TopicQueries::listing(topic);
+        QVERIFY(!q.namesItsRows());
+        const std::vector<qint64> expected = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(expected.size() > 20000);
+        model->beginListing(g_oDatabase, q, QIcon());
+        QVERIFY(!model->isComplete());
+        struct Steps {
+            qint64 most = 0;
+            qint64 all = 0;
+        } steps;
+        for (sqlite3* db : listingConnections())
+            sqlite3_trace_v2(
+                db, SQLITE_TRACE_PROFILE,
+                [](unsigned, void* self, void* statement, void*) {
+                    auto* st = static_cast<sqlite3_stmt*>(statement);
+                    // What is put in order apart from the file does not read it.
+                    if (QString::fromUtf8(sqlite3_sql(st)).contains(QLatin1String("FROM temp."))) return 0;
+                    const qint64 n = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+                    auto* s = static_cast<Steps*>(self);
+                    s->most = std::max(s->most, n);
+                    s->all += n;
+                    return 0;
+                },
+                &steps);
+        const long rows = model->totalRows();
+        for (sqlite3* db : listingConnections())
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        QVERIFY(model->isComplete());
+        QCOMPARE(rows, long(expected.size()));
+        for (long p = 0; p < rows; ++p)
+            if (model->rowKeyAt(p) != expected[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QVERIFY2(steps.most * 8 < steps.all,
+                 qPrintable(
+                     QStringLiteral("the longest statement %1 steps of %2").arg(steps.most).arg(steps.all)));
     }
 
     // A filter that looks for a few records (the possible-errors mark, alone or with a paper
