@@ -214,10 +214,14 @@ void CExplorer::ListProperties(QTreeWidgetItem* node, bool bUseFilter) {
     const QString parentKey = nodeKey(node->parent());
     if (parentKey == ExplorerTopics::surveyDataKey()) {
         const long topic = ExplorerTopics::fromTreeKey(nodeKey(node));
-        // What the user clicks or types while the window paints on is dropped, up to the list
-        // shown: it was meant for the window as it stood.
-        InputDuringWork input;
-        ListTopicRecords(topic, OpenTopicRecordset(node, bUseFilter, input));
+        std::optional<ListingQuery> query;
+        {
+            // What the user clicks or types while the window paints on is dropped: it was meant
+            // for the window as it stood, not for the list that follows.
+            InputDuringWork input;
+            query = OpenTopicRecordset(node, bUseFilter, input);
+        }
+        ListTopicRecords(topic, query);
     } else if (parentKey == ExplorerTopics::databaseKey()) {
         ListTableContents(node);
     }

@@ -1,5 +1,6 @@
 #include "DropUserInput.h"
 
+#include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 
 #include <QApplication>
@@ -33,34 +34,12 @@ DropUserInput::~DropUserInput() {
 }
 
 bool DropUserInput::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-        return !toNotice(watched);
-    case QEvent::Close:
+    if (InputDuringWork::isUserInput(event->type())) return !toNotice(watched);
+    if (event->type() == QEvent::Close) {
         // A window's close box; the program closing a window itself goes on.
         if (!event->spontaneous() || toNotice(watched)) return false;
         if (!m_closeRefusal.isEmpty()) MessageService::Notice(m_closeRefusal, vb::Information);
         return true;
-    default:
-        return QObject::eventFilter(watched, event);
     }
+    return QObject::eventFilter(watched, event);
 }

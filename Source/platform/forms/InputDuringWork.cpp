@@ -4,9 +4,7 @@
 #include <QEvent>
 #include <QThread>
 
-namespace {
-
-bool isInput(QEvent::Type type) {
+bool InputDuringWork::isUserInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -40,8 +38,6 @@ bool isInput(QEvent::Type type) {
     }
 }
 
-} // namespace
-
 InputDuringWork::InputDuringWork() {
     if (!QCoreApplication::instance()) return;
     m_loopLevel = QThread::currentThread()->loopLevel();
@@ -69,6 +65,6 @@ void InputDuringWork::letPaint() {
 
 bool InputDuringWork::eventFilter(QObject* watched, QEvent* event) {
     // Input for a box that the work opened runs in an event loop of its own: it is that box's.
-    if (isInput(event->type()) && QThread::currentThread()->loopLevel() == m_loopLevel) return true;
+    if (isUserInput(event->type()) && QThread::currentThread()->loopLevel() == m_loopLevel) return true;
     return QObject::eventFilter(watched, event);
 }

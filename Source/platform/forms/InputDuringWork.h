@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 
 // Long work on the windows' thread that lets the windows paint meanwhile (a sort of a long list, a
@@ -22,6 +23,9 @@ public:
 
     // What the windows asked for meanwhile (painting, timers); the user's input is dropped.
     void letPaint();
+
+    // Whether an event is the user's input (a click, a key, the wheel, a touch, a drop).
+    static bool isUserInput(QEvent::Type type);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
