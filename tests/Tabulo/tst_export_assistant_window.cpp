@@ -555,10 +555,10 @@ private slots:
         dao::PieceSort::setMostKeysPerPiece(32);
         const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
         withAssistant([&](frmExportAssistant& w) {
-            click(w.tvReports(), findNode(w.tvReports(), QStringLiteral("Output Report")));
             findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
             click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
             QCOMPARE(w.tableContents()->totalRows(), 20000L);
+            click(w.tvReports(), findNode(w.tvReports(), QStringLiteral("Output Report"))); // hides File Exit
             QVERIFY(!w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
             QTreeView* list = w.lvTopLevelTables();
             auto rowAt = [&](int row) { return list->visualRect(w.tableContents()->index(row, 0)).center(); };
