@@ -9,6 +9,7 @@
 #include "basOutputReport.h"
 #include "basQueryDestination.h"
 #include "basQueryParameters.h"
+#include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 #include "forms/ModalDriver.h"
 #include "forms/ScreenPointer.h"
@@ -819,9 +820,10 @@ void frmExportAssistant::tvTopLevelTables_NodeClick(QTreeWidgetItem* node) {
 void frmExportAssistant::lvTopLevelTables_ColumnClick(int columnHeader) {
     WaitCursor wait;
     // A long table takes a while to sort: the window says so and goes on painting meanwhile. What
-    // the user clicks or types meanwhile waits until the sort is done.
+    // the user clicks or types meanwhile is dropped: it was meant for the rows as they stood.
     const QString sorting = QStringLiteral("Sorting records...");
     QString told = m_statusPanel->text();
+    InputDuringWork input;
     const auto tellAgain = qScopeGuard([&] {
         if (m_statusPanel->text() == sorting) m_statusPanel->setText(told);
     });
@@ -830,7 +832,7 @@ void frmExportAssistant::lvTopLevelTables_ColumnClick(int columnHeader) {
             told = m_statusPanel->text();
             m_statusPanel->setText(sorting);
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        input.letPaint();
         return true;
     };
     try {

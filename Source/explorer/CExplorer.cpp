@@ -8,6 +8,7 @@
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
+#include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 
 #include <QAbstractItemView>
@@ -213,7 +214,14 @@ void CExplorer::ListProperties(QTreeWidgetItem* node, bool bUseFilter) {
     const QString parentKey = nodeKey(node->parent());
     if (parentKey == ExplorerTopics::surveyDataKey()) {
         const long topic = ExplorerTopics::fromTreeKey(nodeKey(node));
-        ListTopicRecords(topic, OpenTopicRecordset(node, bUseFilter));
+        std::optional<ListingQuery> query;
+        {
+            // What the user clicks or types while the window paints on is dropped: it was meant
+            // for the window as it stood, not for the list that follows.
+            InputDuringWork input;
+            query = OpenTopicRecordset(node, bUseFilter, input);
+        }
+        ListTopicRecords(topic, query);
     } else if (parentKey == ExplorerTopics::databaseKey()) {
         ListTableContents(node);
     }
@@ -297,7 +305,8 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
     }
 }
 
-std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node, bool bUseFilter) {
+std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node, bool bUseFilter,
+                                                          InputDuringWork& input) {
     const QString key = nodeKey(node);
     const long topic = ExplorerTopics::fromTreeKey(key);
     if (topic < 0) return std::nullopt;
@@ -310,14 +319,15 @@ std::optional<ListingQuery> CExplorer::OpenTopicRecordset(QTreeWidgetItem* node,
     m_bCancelFilter = false;
     // What the filter asks of the records may need all of them read first (a paper sheet that few
     // have): the window says how far that has got, and paints meanwhile. What the user clicks or
-    // types waits until the listing is there.
-    return TopicQueries::listing(
-        topic, m_filter, m_database, TopicQueries::kNamedRowsAtMost, [this, told = -1](int percent) mutable {
-            if (percent != told)
-                emit PercentDoneOrStatusMessage(QString::number(percent) + QStringLiteral("% complete"));
-            told = percent;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+    // types meanwhile is dropped.
+    return TopicQueries::listing(topic, m_filter, m_database, TopicQueries::kNamedRowsAtMost,
+                                 [this, &input, told = -1](int percent) mutable {
+                                     if (percent != told)
+                                         emit PercentDoneOrStatusMessage(QString::number(percent) +
+                                                                         QStringLiteral("% complete"));
+                                     told = percent;
+                                     input.letPaint();
+                                 });
 }
 
 bool CExplorer::IsTopicFilterValid(const QString& topicKey) const {

@@ -6,6 +6,8 @@
 #include "dao/Database.h"
 #include "dao/Recordset.h"
 
+class InputDuringWork;
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -116,7 +118,9 @@ private:
     ExplorerListModel* listModel() const;
     void ListTableContents(QTreeWidgetItem* node);
     void ListTopicRecords(long topic, const std::optional<ListingQuery>& query);
-    std::optional<ListingQuery> OpenTopicRecordset(QTreeWidgetItem* node, bool bUseFilter);
+    // While what the filter asks of the records is read, the window paints through `input`.
+    std::optional<ListingQuery> OpenTopicRecordset(QTreeWidgetItem* node, bool bUseFilter,
+                                                   InputDuringWork& input);
     bool IsTopicFilterValid(const QString& topicKey) const;
     void AddTableNodes(const QString& sParentKey, int iImage, int iSelectedImage);
     // The question before a long listing; true to go on.

@@ -308,12 +308,9 @@ ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
     // number that few records have, it leaves the paper sheet untested for most.
     if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
-    const QString pattern = likePattern(PaperSheetID);
-    if (pattern == QLatin1String("%%")) {
-        // An empty paper sheet box asks for a paper sheet, whatever it says: so said, the test
-        // costs the database far less than the pattern.
-        sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" IS NOT NULL");
-    } else {
+    // An empty paper sheet box asks for nothing: every record passes it, one without a paper
+    // sheet too, and no record need be read for it.
+    if (const QString pattern = likePattern(PaperSheetID); pattern != QLatin1String("%%")) {
         sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
         t.params << pattern;
     }

@@ -53,7 +53,8 @@ struct ExplorerFilter {
     QVector<ListingQuery::Term> recordListTerms(long topic, const dao::Database* db = nullptr) const;
     // What it asks of the record the rows belong to (the interview, survey day or flight: its paper
     // sheet and its mark, which the rows' table does not hold), as one condition on the record's
-    // table; no condition (an empty text) for openings, and when it asks nothing.
+    // table; no condition (an empty text) for openings, and when it asks nothing (the mark not
+    // asked for, the paper sheet box left empty).
     ListingQuery::Term recordTerm(long topic) const;
 
     // Reading the texts; nullopt when a text does not have its form.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -92,6 +93,68 @@ dao::PieceSort::Collation collationOf(const dao::Database& db, const QString& ex
     return dao::PieceSort::columnCollation(db, unquoted(m.captured(1)), unquoted(m.captured(2)));
 }
 
+QString collationName(dao::PieceSort::Collation collation) {
+    switch (collation) {
+    case dao::PieceSort::Collation::NoCase:
+        return QStringLiteral("NOCASE");
+    case dao::PieceSort::Collation::RTrim:
+        return QStringLiteral("RTRIM");
+    case dao::PieceSort::Collation::Binary:
+        break;
+    }
+    return QStringLiteral("BINARY");
+}
+
+// The listing's whole order, kept apart from the survey file in a temporary table of the listing's
+// own connection (SQLite keeps it in memory, and what does not fit in a temporary file): the rows
+// listed are read in pieces along the rows' table, each as long as its own rows and ending its
+// statement, so that other programs' saves get in between two; SQLite then puts them in order as
+// it would the listing's own statement (each value compared by its term's collating sequence),
+// without the file. The table goes with the object.
+class KeptOrder {
+public:
+    KeptOrder(const dao::Database& db, const ListingQuery& query) : m_db(db) {
+        static quint64 made = 0;
+        m_table = QStringLiteral("temp.explorer_order_%1").arg(++made);
+        QStringList columns = {QStringLiteral("c0 INTEGER")};
+        const QStringList exprs = query.orderExpressions();
+        for (qsizetype i = 0; i < exprs.size(); ++i)
+            columns
+                << QStringLiteral("c%1 COLLATE %2").arg(i + 1).arg(collationName(collationOf(db, exprs[i])));
+        // A table of the connection's own: it neither writes the file nor waits for its check.
+        m_db.Execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(m_table, columns.join(QStringLiteral(", "))));
+        try {
+            forEachRowidSpan(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))),
+                             [&](qint64 lowest, qint64 highest, double) {
+                                 const ListingQuery::Statement st = query.orderValues(lowest, highest);
+                                 m_db.Execute(QStringLiteral("INSERT INTO %1 ").arg(m_table) + st.sql,
+                                              st.params);
+                                 return true;
+                             });
+        } catch (...) {
+            drop();
+            throw;
+        }
+    }
+    ~KeptOrder() { drop(); }
+    KeptOrder(const KeptOrder&) = delete;
+    KeptOrder& operator=(const KeptOrder&) = delete;
+
+    const QString& table() const { return m_table; }
+
+private:
+    void drop() noexcept {
+        try {
+            m_db.Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_table));
+        } catch (const AppError&) {
+            // A table that could not be dropped goes with the connection.
+        }
+    }
+
+    dao::Database m_db;
+    QString m_table;
+};
+
 SortValue sortValue(const dao::Database& db, const ListingColumn& column, SortKind kind) {
     const QString expr = column.sortExpr.isEmpty() ? column.expr : column.sortExpr;
     switch (kind) {
@@ -130,13 +193,19 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
 }
 
 long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& query, long limit) {
+    // Counted in pieces along the rows' table, each as long as its own rows: a filter that keeps
+    // few of many rows walks them all, and the file stays free for others in between.
     long n = 0;
-    const ListingQuery::Statement st = query.count(limit);
-    db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
-        n = long(r.integer(0));
-        return false;
-    });
-    return n;
+    forEachRowidSpan(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))),
+                     [&](qint64 lowest, qint64 highest, double) {
+                         const ListingQuery::Statement st = query.count(lowest, highest);
+                         db.ForEachRow(st.sql, st.params, [&n](const dao::RowReader& r) {
+                             n += long(r.integer(0));
+                             return false;
+                         });
+                         return n < limit;
+                     });
+    return std::min(n, limit);
 }
 
 std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, const ListingQuery& query,
@@ -243,7 +312,6 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
         if (judgeRecords(reading)) return;
     }
     const QVariant resumeAt = m_resumable ? m_tieValue : QVariant();
-    const ListingQuery::Statement st = m_query.orderedKeys(everyRow, resumeAt);
     // The rows of the resumed value read before, which this piece passes over.
     std::vector<qint64> readBefore;
     if (m_resumable) {
@@ -251,12 +319,22 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
         std::sort(readBefore.begin(), readBefore.end());
     }
     dao::PreparedStatement reader;
+    std::unique_ptr<KeptOrder> kept;
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     try {
-        reader = dao::PreparedStatement(this->reader(reading != Reading::Now && reading != Reading::First),
-                                        st.sql);
+        const dao::Database& db = this->reader(reading != Reading::Now && reading != Reading::First);
+        ListingQuery::Statement st;
+        if (everyRow) {
+            // Many rows: their order is read whole, in pieces, and SQLite orders it apart from the
+            // file; the listing's own statement would sort them while holding the file.
+            kept = std::make_unique<KeptOrder>(db, m_query);
+            st = m_query.orderedKeysOf(kept->table(), resumeAt);
+        } else {
+            st = m_query.orderedKeys(resumeAt);
+        }
+        reader = dao::PreparedStatement(db, st.sql);
         for (int i = 0; i < st.params.size(); ++i)
             reader.bind(i + 1, st.params[i]);
         long walked = 0;
@@ -434,15 +512,7 @@ void ExplorerListModel::readLastKeys() {
         // save in between, as between the pieces of the keys read before. The reader checks the
         // end read ahead when it gets there.
         const dao::Database& db = reader(false);
-        forEachRowidSpan(db, m_query.rowKey.left(m_query.rowKey.lastIndexOf(QLatin1Char('.'))),
-                         [&](qint64 lowest, qint64 highest, double) {
-                             const ListingQuery::Statement count = m_query.count(lowest, highest);
-                             db.ForEachRow(count.sql, count.params, [&rows](const dao::RowReader& r) {
-                                 rows += long(r.integer(0));
-                                 return false;
-                             });
-                             return true;
-                         });
+        rows = countRows(db, m_query, std::numeric_limits<long>::max());
         // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
         const long page = dao::RowPages::kPageRows;
         from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);

@@ -64,7 +64,8 @@ public:
 
     // The steps of a listing, with the explorer's question and progress texts between them.
     static long countRows(const dao::Database& db, const ListingQuery& query);
-    // The number of rows, counted no further than `limit`.
+    // The number of rows, counted no further than `limit`, in pieces along the rows' table that
+    // each end their statement (a listing whose keys are its rows' row ids).
     static long countRows(const dao::Database& db, const ListingQuery& query, long limit);
     static std::vector<qint64> readRowKeys(const dao::Database& db, const ListingQuery& query,
                                            const Progress& progress = {});

@@ -104,14 +104,10 @@ QVector<OrderTerm> orderTerms(const ListingQuery& q) {
     return terms;
 }
 
-QString orderBy(const QVector<OrderTerm>& terms, bool turnedRound, bool firstByIndex) {
+QString orderBy(const QVector<OrderTerm>& terms, bool turnedRound) {
     QStringList out;
-    for (const OrderTerm& t : terms) {
-        const bool descending = t.descending != turnedRound;
-        // A unary plus makes the term an expression, which no index hands over in order.
-        const QString expr = (!firstByIndex && out.isEmpty() ? QStringLiteral("+") : QString()) + t.expr;
-        out << (descending ? expr + QStringLiteral(" DESC") : expr);
-    }
+    for (const OrderTerm& t : terms)
+        out << (t.descending != turnedRound ? t.expr + QStringLiteral(" DESC") : t.expr);
     return QStringLiteral(" ORDER BY ") + out.join(QStringLiteral(", "));
 }
 
@@ -136,10 +132,10 @@ Statement ListingQuery::keys(const QString& sortTerm) const {
     return st;
 }
 
-Statement ListingQuery::orderedKeys(bool everyRow, const QVariant& resumeAt) const {
+Statement ListingQuery::orderedKeys(const QVariant& resumeAt) const {
     const QVector<OrderTerm> order = orderTerms(*this);
     const OrderTerm& first = order.first();
-    ListingQuery q = everyRow ? straightThrough(*this) : *this;
+    ListingQuery q = *this;
     if (resumeAt.isValid()) {
         if (startTerm >= 0 && startTerm < q.terms.size()) {
             // The listing's own bound where it begins becomes where it resumes (always within it):
@@ -153,19 +149,52 @@ Statement ListingQuery::orderedKeys(bool everyRow, const QVariant& resumeAt) con
         }
     }
     Statement st;
-    if (everyRow) {
-        const QString where = conditions(q, Which::All, st.params);
-        st.sql = QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr +
-                 QStringLiteral(", 1") + tail(q, false, where) + orderBy(order, false, false);
-        return st;
-    }
     // The tested terms come first in the text, and so do their values.
     const QString tested = conditions(q, Which::Tested, st.params);
     const QString where = conditions(q, Which::Leading, st.params);
     st.sql = QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr + QStringLiteral(", ") +
              (tested.isEmpty() ? QStringLiteral("1")
                                : QStringLiteral("ifnull(") + tested + QStringLiteral(", 0)")) +
-             tail(q, false, where) + orderBy(order, false, true);
+             tail(q, false, where) + orderBy(order, false);
+    return st;
+}
+
+Statement ListingQuery::orderValues(qint64 lowestKey, qint64 highestKey) const {
+    ListingQuery q = straightThrough(*this);
+    q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
+    Statement st;
+    const QString where = conditions(q, Which::All, st.params);
+    st.sql = QStringLiteral("SELECT ") + rowKey;
+    for (const QString& expr : orderExpressions())
+        st.sql += QStringLiteral(", ") + expr;
+    st.sql += tail(q, false, where);
+    return st;
+}
+
+QStringList ListingQuery::orderExpressions() const {
+    QStringList exprs;
+    const QVector<OrderTerm> order = orderTerms(*this);
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) // the row key ends every order
+        exprs << order[i].expr;
+    return exprs;
+}
+
+Statement ListingQuery::orderedKeysOf(const QString& table, const QVariant& resumeAt) const {
+    const QVector<OrderTerm> order = orderTerms(*this);
+    Statement st;
+    st.sql = QStringLiteral("SELECT c0, c1, 1 FROM ") + table;
+    if (resumeAt.isValid()) {
+        // As the listing's own statement resumes: from the rows with that value of the first term.
+        st.sql +=
+            order.first().descending ? QStringLiteral(" WHERE c1 <= ?") : QStringLiteral(" WHERE c1 >= ?");
+        st.params << resumeAt;
+    }
+    QStringList by;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString column = QStringLiteral("c%1").arg(i + 1 < order.size() ? i + 1 : 0);
+        by << (order[i].descending ? column + QStringLiteral(" DESC") : column);
+    }
+    st.sql += QStringLiteral(" ORDER BY ") + by.join(QStringLiteral(", "));
     return st;
 }
 
@@ -173,8 +202,8 @@ Statement ListingQuery::lastKeys(long count) const {
     // The row key ends the order both ways, so that ties fall the same way round.
     Statement st;
     st.sql = QStringLiteral("SELECT ") + rowKey +
-             tail(*this, false, conditions(*this, Which::All, st.params)) +
-             orderBy(orderTerms(*this), true, true) + QStringLiteral(" LIMIT %1").arg(count);
+             tail(*this, false, conditions(*this, Which::All, st.params)) + orderBy(orderTerms(*this), true) +
+             QStringLiteral(" LIMIT %1").arg(count);
     return st;
 }
 
@@ -190,14 +219,6 @@ Statement ListingQuery::count(qint64 lowestKey, qint64 highestKey) const {
     q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
     Statement st;
     st.sql = QStringLiteral("SELECT COUNT(*)") + tail(q, false, conditions(q, Which::All, st.params));
-    return st;
-}
-
-Statement ListingQuery::count(long limit) const {
-    Statement st;
-    st.sql = QStringLiteral("SELECT COUNT(*) FROM (SELECT 1") +
-             tail(*this, false, conditions(*this, Which::All, st.params)) +
-             QStringLiteral(" LIMIT %1)").arg(limit);
     return st;
 }
 

@@ -85,11 +85,20 @@ struct ListingQuery {
     // whether it passes the terms that do not lead (column 2), so that a piece can end after any
     // row, listed or not. The first piece starts at the top; the next starts at the first-term
     // value of the last row read (`resumeAt`), so that the rows with that value come again and the
-    // reader passes over those it has read. `everyRow` is for a piece of many rows wanted at once:
-    // every row is sorted, which costs less than walking the index of the first term for them, and
-    // only the rows listed come (column 2 is 1). The first term of a listing read this way has a
-    // value in every row (the topics begin with a survey time).
-    Statement orderedKeys(bool everyRow, const QVariant& resumeAt = QVariant()) const;
+    // reader passes over those it has read. The first term of a listing read this way has a value
+    // in every row (the topics begin with a survey time).
+    Statement orderedKeys(const QVariant& resumeAt = QVariant()) const;
+    // The listing's own order kept apart from the file, for many rows wanted at once (reading
+    // every row straight through and sorting those listed costs less than walking the index of the
+    // first term for them): the rows listed whose row keys lie between the two, each with its key
+    // (column 0) and the values of the order's terms (columns 1 on, as orderExpressions() names
+    // them), so that the listing's whole order is read in pieces that each end their statement.
+    Statement orderValues(qint64 lowestKey, qint64 highestKey) const;
+    QStringList orderExpressions() const;
+    // Those rows, kept in `table` (column c0 the key, c1 on the values), in the listing's own order
+    // from `resumeAt` on, with the columns of orderedKeys: SQLite orders them as it orders the
+    // listing, each column compared by the collating sequence given for it (that of its term).
+    Statement orderedKeysOf(const QString& table, const QVariant& resumeAt = QVariant()) const;
     // The last `count` keys of the listing's own order, last first: every term of the order turned
     // round, so that the index of its first term hands over the end of the list at once.
     Statement lastKeys(long count) const;
@@ -100,8 +109,6 @@ struct ListingQuery {
     // Counts the rows whose row key lies between the two, read straight through the rows' table by
     // their row ids: a count in pieces, each as long as its own rows.
     Statement count(qint64 lowestKey, qint64 highestKey) const;
-    // Counts no further than `limit` rows (for "are there that many?").
-    Statement count(long limit) const;
     // The SELECT of the cells of some rows: their row keys are bound to the placeholders.
     QString cellsSql(int keyCount) const;
 };

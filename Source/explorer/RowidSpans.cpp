@@ -2,6 +2,15 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<qint64> g_mostRowids{0};
+} // namespace
+
+void setMostRowidsPerSpan(qint64 rowids) {
+    g_mostRowids = rowids;
+}
 
 void forEachRowidSpan(const dao::Database& db, const QString& table,
                       const std::function<bool(qint64 from, qint64 to, double done)>& piece) {
@@ -18,7 +27,9 @@ void forEachRowidSpan(const dao::Database& db, const QString& table,
         });
     qint64 span = 16384;
     for (qint64 from = lowest; from <= highest;) {
-        const qint64 to = from + std::min(span, highest - from + 1) - 1;
+        qint64 rowids = std::min(span, highest - from + 1);
+        if (const qint64 most = g_mostRowids.load(); most > 0) rowids = std::min(rowids, most);
+        const qint64 to = from + rowids - 1;
         QElapsedTimer clock;
         clock.start();
         if (!piece(from, to, double(to - lowest + 1) / double(highest - lowest + 1))) return;

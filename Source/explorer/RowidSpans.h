@@ -11,3 +11,7 @@
 // the rowids walked once the span is.
 void forEachRowidSpan(const dao::Database& db, const QString& table,
                       const std::function<bool(qint64 from, qint64 to, double done)>& piece);
+
+// For tests: spans of no more than `rowids` row ids (0: as their time allows), so that a small
+// table is walked in many spans.
+void setMostRowidsPerSpan(qint64 rowids);

@@ -10,6 +10,7 @@
 #include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
+#include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 #include "system/SettingsStore.h"
@@ -559,9 +560,10 @@ void frmExplorer::sortByHeader(int iColumnHeader, bool reverseFlag) {
     // Numbers and dates come latest first at the first click; text comes A to Z.
     const bool descending = kind == SortKind::Text ? m_bColumnFlag : !m_bColumnFlag;
     // A long list takes a while to sort: the window says so and goes on painting meanwhile. What
-    // the user clicks or types meanwhile waits until the sort is done.
+    // the user clicks or types meanwhile is dropped: it was meant for the rows as they stood.
     const QString sorting = QStringLiteral("Sorting records...");
     QString told = m_statusPanel->text();
+    InputDuringWork input;
     const auto tellAgain = qScopeGuard([&] {
         if (m_statusPanel->text() == sorting) m_statusPanel->setText(told);
     });
@@ -571,7 +573,7 @@ void frmExplorer::sortByHeader(int iColumnHeader, bool reverseFlag) {
             told = m_statusPanel->text();
             m_statusPanel->setText(sorting);
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        input.letPaint();
         return true;
     });
     if (!sorted) return;

@@ -2,6 +2,7 @@
 
 #include "AppGlobals.h"
 #include "MainFormSurface.h"
+#include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 
 #include <QApplication>
@@ -46,36 +47,14 @@ DropUserInput::~DropUserInput() {
 }
 
 bool DropUserInput::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::NonClientAreaMouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonRelease:
-    case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-        return !toNotice(watched);
-    case QEvent::Close:
+    if (InputDuringWork::isUserInput(event->type())) return !toNotice(watched);
+    if (event->type() == QEvent::Close) {
         // A window's close box; the program closing a window itself goes on.
         if (!event->spontaneous() || toNotice(watched)) return false;
         m_told = toMainWindow(watched) && !m_programCloseRefusal.isEmpty() ? m_programCloseRefusal
                                                                            : m_closeRefusal;
         if (!m_told.isEmpty()) MessageService::Notice(m_told, vb::Information);
         return true;
-    default:
-        return QObject::eventFilter(watched, event);
     }
+    return QObject::eventFilter(watched, event);
 }

@@ -10,7 +10,7 @@
 // the machine's load; a summary of the filtered first screens ends the run. The explorer's question
 // before a long listing is answered OK. Each figure is followed by its share of the target.
 //
-//   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--topic N]
+//   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--minimum] [--topic N]
 //                  [--during-check] [--every MS] [--hold MS]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
@@ -18,8 +18,10 @@
 // saves into the file every 200 ms meanwhile, and its saves are told at the end. Last, a few column
 // sorts of each topic beside another program saving every 200 ms, with its saves refused during
 // them; with --sorts, those alone. With --filtered, the filtered first screens and the rest of
-// their lists alone (against the rows given, in place of the unfiltered listing's), and --topic N
-// measures that topic only. With --during-check the sorts begin right after the open, while the
+// their lists alone (against the rows given, in place of the unfiltered listing's); with --minimum,
+// of those only the minimum quantities (one that keeps some rows, one that keeps few, one that keeps
+// none, each without dates), which end the run in a list of their own; --topic N measures that
+// topic only. With --during-check the sorts begin right after the open, while the
 // file's background check still reads (each sort says whether it still did at its end), and the
 // longest that the program's reads together kept a writer waiting once one was seen is printed;
 // --every MS has the other program save every MS instead of 200 ms, and --hold MS has each of its
@@ -417,6 +419,12 @@ void printFirstScreens() {
         std::printf("  %-50s %6.3f s (%.2f of %.1f s; processor %.3f s, load %.0f)\n",
                     qPrintable(sorted[i].what), sorted[i].seconds, sorted[i].seconds / sorted[i].target,
                     sorted[i].target, sorted[i].cpu, sorted[i].load);
+    // The minimum quantities alone: a filter that asks nothing of the records.
+    std::printf("minimum-quantity first screens:\n");
+    for (const FirstScreen& f : g_firstScreens)
+        if (f.what.contains(QLatin1String(" by minimum")))
+            std::printf("  %-50s %6.3f s (%.2f of %.1f s; processor %.3f s, load %.0f)\n", qPrintable(f.what),
+                        f.seconds, f.seconds / f.target, f.target, f.cpu, f.load);
 }
 
 // Column sorts of each topic beside another program that saves every 200 ms (its own, started for
@@ -537,20 +545,21 @@ void measureSorts(frmExplorer& form, const QString& path, long only, const Sorts
 // holding about a tenth of the topic's rows: paper sheets kept by many, about half, few and all of
 // the records, the possible-errors mark, the dates, one location, a minimum quantity, one gear
 // type and one observer. A filter that keeps nothing is dropped (the topic is listed unfiltered).
-void measureFiltered(frmExplorer& form, long topic) {
+void measureFiltered(frmExplorer& form, long topic, bool minimaOnly) {
     struct Range {
         const char* nodeKey;
         const char* what;
         const char* start;
         const char* end;
         const char* minimum;
+        const char* most; // the largest quantity of the topic's rows: a minimum that keeps few
         const char* sheetPrefix;
     };
     static const Range ranges[] = {
-        {"frmCatchSurveys2002", "catch interviews", "01-06-2000", "10-08-2000", "5", "CI"},
-        {"frmEffortProfiles2002", "24-hour effort", "01-01-2030", "01-01-2041", "5", "ES"},
-        {"frmGearCounts2002", "gear counts", "01-06-2000", "10-08-2000", "15", "GC"},
-        {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3", nullptr},
+        {"frmCatchSurveys2002", "catch interviews", "01-06-2000", "10-08-2000", "5", "16", "CI"},
+        {"frmEffortProfiles2002", "24-hour effort", "01-01-2030", "01-01-2041", "5", "8", "ES"},
+        {"frmGearCounts2002", "gear counts", "01-06-2000", "10-08-2000", "15", "29", "GC"},
+        {"frmAreaOpenings2002", "fishery openings", "01-01-2003", "01-10-2003", "3", "5", nullptr},
     };
     const Range& r = ranges[topic];
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
@@ -577,12 +586,16 @@ void measureFiltered(frmExplorer& form, long topic) {
                         explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(2)"));
                         explorer.setFilter_AccessSiteIDsInClause(QStringLiteral("In(2)"));
                     }};
-    fields << Field{"minimum", [&] {
-                        const QString least = QString::fromLatin1(r.minimum);
-                        explorer.setFilter_MinCatch(least);
-                        explorer.setFilter_MinGearCount(least);
-                        explorer.setFilter_MinDaysOpen(least);
-                    }};
+    auto minimum = [&](const QString& least) {
+        explorer.setFilter_MinCatch(least);
+        explorer.setFilter_MinGearCount(least);
+        explorer.setFilter_MinDaysOpen(least);
+    };
+    fields << Field{"minimum", [&] { minimum(QString::fromLatin1(r.minimum)); }};
+    // A minimum that keeps few rows, and one that keeps none (the explorer then says so, asks
+    // whether to set another filter, answered No, and lists the topic unfiltered).
+    fields << Field{"minimum " + QString::fromLatin1(r.most), [&] { minimum(QString::fromLatin1(r.most)); }};
+    fields << Field{"minimum 99", [&] { minimum(QStringLiteral("99")); }};
     fields << Field{"gear type", [&] { explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(2)")); }};
     if (r.sheetPrefix)
         fields << Field{"observer",
@@ -594,6 +607,10 @@ void measureFiltered(frmExplorer& form, long topic) {
         cases.push_back({f.name, f.set});
     for (const Field& f : fields)
         cases.push_back({f.name + QStringLiteral(" + dates"), f.set});
+    if (minimaOnly)
+        cases.removeIf([](const auto& c) {
+            return !c.first.startsWith(QLatin1String("minimum")) || c.first.contains(QLatin1String("date"));
+        });
     for (const auto& [name, set] : cases) {
         const bool dates = name.contains(QLatin1String("date"));
         explorer.setFilter_PaperSheetID(QStringLiteral("**"));
@@ -657,7 +674,9 @@ int main(int argc, char** argv) {
     const bool withSaves = args.removeAll(QStringLiteral("--saves")) > 0;
     // --sorts: the column sorts of each topic beside another program's saves, nothing else.
     const bool sortsOnly = args.removeAll(QStringLiteral("--sorts")) > 0;
-    const bool filteredOnly = args.removeAll(QStringLiteral("--filtered")) > 0;
+    // --minimum: the filtered first screens of the minimum quantities alone (as --filtered).
+    const bool minimaOnly = args.removeAll(QStringLiteral("--minimum")) > 0;
+    const bool filteredOnly = args.removeAll(QStringLiteral("--filtered")) > 0 || minimaOnly;
     // --during-check, --every MS, --hold MS: the sorts right after the open, beside saves so made.
     SortsBeside sortsBeside;
     sortsBeside.duringCheck = args.removeAll(QStringLiteral("--during-check")) > 0;
@@ -723,7 +742,7 @@ int main(int argc, char** argv) {
     if (filteredOnly) {
         for (long topic = 0; topic < 4; ++topic) {
             g_unfilteredRows[topic] = rows;
-            if (only < 0 || only == topic) measureFiltered(form, topic);
+            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly);
         }
     } else {
         // The parts of a table listing, read without the window.
@@ -760,7 +779,7 @@ int main(int argc, char** argv) {
             if (only < 0 || only == topic)
                 measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
         for (long topic = 0; topic < 4; ++topic)
-            if (only < 0 || only == topic) measureFiltered(form, topic);
+            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly);
         if (only < 0) measureSorts(form, path, only);
         // A table with a key missing in the middle has its keys read one by one.
         g_oWorkspace.BeginTrans();

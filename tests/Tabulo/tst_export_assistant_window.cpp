@@ -485,8 +485,10 @@ private slots:
             w.lvTopLevelTables_ColumnClick(3); // back to "Name": a column clicked anew starts afresh
             QCOMPARE(contents->text(0, 2), QString());
             QVERIFY(boxes().isEmpty());
-            // The list is read only, and its rows come as the view needs them.
-            QCOMPARE(contents->rowCount(), int(TableContentsModel::kBlock));
+            // The list is read only, and its rows come as the view needs them (a block or two: the
+            // view lays itself out anew after a sort, while the sort's end lets the windows catch up).
+            QVERIFY(contents->rowCount() >= int(TableContentsModel::kBlock));
+            QVERIFY(contents->rowCount() < contents->totalRows());
             QVERIFY(!(contents->flags(contents->index(0, 0)) & Qt::ItemIsEditable));
         });
     }
@@ -538,6 +540,56 @@ private slots:
             for (long p = 0; p < long(expected.size()); ++p)
                 if (contents->value(p, 0).toLongLong() != expected[size_t(p)])
                     QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        });
+    }
+
+    // What the user clicks on the table's rows while they are being sorted (a real click on a
+    // header beside another program's saves) is dropped, as in the data explorer: it was meant for
+    // the rows as they stood. A click on a row shows File Exit; one given during the sort leaves
+    // it hidden, and one given after the sort shows it.
+    void aClickGivenDuringASortIsDropped() {
+        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+            "WHERE n < 20000) SELECT n, 'a' || (n % 50) FROM c"));
+        dao::PieceSort::setMostKeysPerPiece(32);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        withAssistant([&](frmExportAssistant& w) {
+            findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
+            click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
+            QCOMPARE(w.tableContents()->totalRows(), 20000L);
+            click(w.tvReports(), findNode(w.tvReports(), QStringLiteral("Output Report"))); // hides File Exit
+            QVERIFY(!w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
+            QTreeView* list = w.lvTopLevelTables();
+            auto rowAt = [&](int row) { return list->visualRect(w.tableContents()->index(row, 0)).center(); };
+
+            bool given = false;
+            QTimer during;
+            during.setInterval(1);
+            connect(&during, &QTimer::timeout, this, [&] {
+                if (given || w.statusText() != QLatin1String("Sorting records...")) return;
+                given = true;
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(1));
+            });
+            during.start();
+            QHeaderView* header = list->header();
+            const testsupport::BesideSaves beside = testsupport::besideSaves(
+                path, QStringLiteral("UPDATE tblNumbers SET Name = hex(randomblob(8)) WHERE N = 1"),
+                [&w] { return w.statusText(); },
+                [&] {
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+                },
+                200);
+            during.stop();
+            QVERIFY(given);
+            QCOMPARE(beside.saves.refused, 0);
+            QCOMPARE(w.tableContents()->value(0, 1).toString(), QStringLiteral("a0"));
+            QVERIFY(!w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
+            QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+            // The window goes on taking what the user gives once the sort is over.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(1));
+            QVERIFY(w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
         });
     }
 

@@ -10,6 +10,7 @@
 #include "ExplorerTopic.h"
 #include "MInterface.h"
 #include "RecordVerdicts.h"
+#include "RowidSpans.h"
 #include "TableListings.h"
 #include "TopicQueries.h"
 #include "dao/DaoErrors.h"
@@ -851,7 +852,7 @@ private slots:
 
     void paperSheetTextMatchesLiterally() {
         ExplorerFilter f = wideOpen();
-        QCOMPARE(rowsWith(etCatchInterviews, f), 4L); // "**": every row with a paper sheet, Null never
+        QCOMPARE(rowsWith(etCatchInterviews, f), 5L); // "**": every row, one without a paper sheet too
         f.PaperSheetID = QStringLiteral("*O'Hara 50%_*");
         QCOMPARE(ExplorerFilter::likePattern(f.PaperSheetID), QStringLiteral("%O'Hara 50\\%\\_%"));
         listTopic(etCatchInterviews, &f);
@@ -868,10 +869,10 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<long>("rows");
         QTest::newRow("catch: all") << long(etCatchInterviews) << ""
-                                    << "" << 4L;
+                                    << "" << 5L;
         // The end date is taken at 00:00: the interview at 14:00 on 30 June is outside.
         QTest::newRow("catch: end date") << long(etCatchInterviews) << "DateEnd"
-                                         << "30-06-2008" << 2L;
+                                         << "30-06-2008" << 3L;
         QTest::newRow("catch: marked only") << long(etCatchInterviews) << "Marked"
                                             << "True" << 1L;
         QTest::newRow("catch: minimum catch") << long(etCatchInterviews) << "Min"
@@ -881,7 +882,7 @@ private slots:
         QTest::newRow("catch: gear") << long(etCatchInterviews) << "Gear"
                                      << "In(4)" << 1L;
         QTest::newRow("catch: observer") << long(etCatchInterviews) << "Observers"
-                                         << "In(9)" << 1L;
+                                         << "In(9)" << 2L;
         // 26 three-digit IDs are more than 100 characters; the list is used as it stands.
         QTest::newRow("catch: a long observer list") << long(etCatchInterviews) << "Observers"
                                                      << "long" << 0L;
@@ -1030,8 +1031,11 @@ private slots:
             conditions << QString::fromLatin1(column) + " IN (" + marks.join(',') + ")";
         };
         if (p.records) {
-            conditions << "e.PaperSheetID LIKE ?";
-            params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
+            // An empty paper sheet box asks for none: a record without one is kept too.
+            if (f.PaperSheetID != "**") {
+                conditions << "e.PaperSheetID LIKE ?";
+                params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
+            }
             if (f.MarkedPossibleErrors == "True") conditions << "e.MarkedForPossibleErrors <> 0";
         }
         conditions << QString::fromLatin1(p.date) + " >= ? AND " + p.dateEnd + " <= ?";
@@ -1073,6 +1077,110 @@ private slots:
                                         .arg(expected.size())));
             }
         }
+    }
+
+    // A filter with the paper sheet box left empty and the mark not asked for asks nothing of the
+    // records: the listing reads no record apart from its rows (a pass over every record before
+    // the first screen costs seconds at a million), and a record without a paper sheet is listed
+    // too. With every list on All, a minimum that keeps few rows and one that keeps none, the rows
+    // listed are those that plain SQL finds with the minimum alone.
+    void anEmptyPaperSheetBoxAsksNothingOfTheRecords_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<QString>("least");
+        const char* const most[] = {"9", "8", "29"};
+        for (long topic : {etCatchInterviews, etEffortSurveys, etGearCounts}) {
+            QTest::addRow("topic %ld, every list on All", topic) << topic << "0";
+            QTest::addRow("topic %ld, a minimum that keeps few", topic) << topic << most[topic];
+            QTest::addRow("topic %ld, a minimum that keeps none", topic) << topic << "99";
+        }
+    }
+    void anEmptyPaperSheetBoxAsksNothingOfTheRecords() {
+        QFETCH(long, topic);
+        QFETCH(QString, least);
+        open(fiftyThousandRowsATopic());
+        ExplorerFilter f = wideOpen();
+        f.MinCatch = f.MinGearCount = f.MinDaysOpen = least;
+        const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
+        QVERIFY(!q.verdicts);
+        const char* const quantities[] = {"tblCatchSurveys.Catch", "tblEffortProfiles.ObserverGearCount",
+                                          "tblGearCount.GearCount"};
+        const TopicQueries::Topic& t = *TopicQueries::topic(topic);
+        std::vector<qint64> expected;
+        g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 %2 WHERE %3 >= ? ORDER BY %4, %1")
+                                   .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order),
+                               {least.toDouble()}, [&expected](const dao::RowReader& r) {
+                                   expected.push_back(r.integer(0));
+                                   return true;
+                               });
+        QCOMPARE(least == "99", expected.empty());
+        QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
+        // The records without a paper sheet are among those listed.
+        long withoutSheet = 0;
+        g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) %1 WHERE %2 >= ? AND %3.PaperSheetID IS NULL")
+                                   .arg(t.from, QString::fromLatin1(quantities[topic]), t.record),
+                               {least.toDouble()}, [&withoutSheet](const dao::RowReader& r) {
+                                   withoutSheet = long(r.integer(0));
+                                   return false;
+                               });
+        QCOMPARE(withoutSheet > 0, least != "99");
+    }
+
+    // The rest of a long listing wanted at once (its number of rows, a row far down) is read in
+    // pieces along the rows' table that each end their statement, and put in the listing's own
+    // order apart from the file: row for row the order of the listing's one statement (ties and
+    // letter case in names included), and no statement that reads the file reads more than a
+    // piece. Unfiltered, and with a paper sheet that many records have (the records judged first).
+    void theRestOfAListingWantedAtOnceIsReadInPieces_data() {
+        QTest::addColumn<long>("topic");
+        QTest::addColumn<bool>("filtered");
+        for (long topic = 0; topic < ExplorerTopics::kCount; ++topic) {
+            QTest::addRow("topic %ld", topic) << topic << false;
+            if (topic != etFisheryOpenings) QTest::addRow("topic %ld, a paper sheet", topic) << topic << true;
+        }
+    }
+    void theRestOfAListingWantedAtOnceIsReadInPieces() {
+        QFETCH(long, topic);
+        QFETCH(bool, filtered);
+        open(fiftyThousandRowsATopic());
+        setMostRowidsPerSpan(2048);
+        const auto unset = qScopeGuard([] { setMostRowidsPerSpan(0); });
+        ExplorerFilter f = wideOpen();
+        f.PaperSheetID = QStringLiteral("*1*");
+        const ListingQuery q =
+            filtered ? TopicQueries::listing(topic, f, g_oDatabase) : TopicQueries::listing(topic);
+        QVERIFY(!q.namesItsRows());
+        const std::vector<qint64> expected = ExplorerListModel::readRowKeys(g_oDatabase, q);
+        QVERIFY(expected.size() > 20000);
+        model->beginListing(g_oDatabase, q, QIcon());
+        QVERIFY(!model->isComplete());
+        struct Steps {
+            qint64 most = 0;
+            qint64 all = 0;
+        } steps;
+        for (sqlite3* db : listingConnections())
+            sqlite3_trace_v2(
+                db, SQLITE_TRACE_PROFILE,
+                [](unsigned, void* self, void* statement, void*) {
+                    auto* st = static_cast<sqlite3_stmt*>(statement);
+                    // What is put in order apart from the file does not read it.
+                    if (QString::fromUtf8(sqlite3_sql(st)).contains(QLatin1String("FROM temp."))) return 0;
+                    const qint64 n = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+                    auto* s = static_cast<Steps*>(self);
+                    s->most = std::max(s->most, n);
+                    s->all += n;
+                    return 0;
+                },
+                &steps);
+        const long rows = model->totalRows();
+        for (sqlite3* db : listingConnections())
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        QVERIFY(model->isComplete());
+        QCOMPARE(rows, long(expected.size()));
+        for (long p = 0; p < rows; ++p)
+            if (model->rowKeyAt(p) != expected[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        QVERIFY2(steps.most * 8 < steps.all,
+                 qPrintable(
+                     QStringLiteral("the longest statement %1 steps of %2").arg(steps.most).arg(steps.all)));
     }
 
     // A filter that looks for a few records (the possible-errors mark, alone or with a paper
@@ -1375,9 +1483,8 @@ private slots:
         const QVariant resumeAt = QStringLiteral("2009-06-01 00:00:00");
         QStringList statements;
         for (const ListingQuery::Statement& st :
-             {q.orderedKeys(false), q.orderedKeys(false, resumeAt), q.orderedKeys(true),
-              q.orderedKeys(true, resumeAt), q.count(), q.count(10000), q.lastKeys(1000),
-              q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
+             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
+              q.lastKeys(1000), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
             statements << st.sql;
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));

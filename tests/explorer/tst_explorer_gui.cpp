@@ -155,12 +155,12 @@ class TestExplorerGui : public QObject {
             "'2008-01-01'"));
     }
     // A click beside another program that saves every 5 ms, with what the status bar said meanwhile.
-    testsupport::BesideSaves besideSaves(const std::function<void()>& click) {
+    testsupport::BesideSaves besideSaves(const std::function<void()>& click, int everyMs = 5) {
         return testsupport::besideSaves(
             path,
             QStringLiteral("UPDATE tblManagementUnitDescriptions SET Description = hex(randomblob(8)) WHERE "
                            "ManagementUnitID = 1"),
-            [this] { return form->statusText(); }, click);
+            [this] { return form->statusText(); }, click, everyMs);
     }
     // The user clicks a node of the tree.
     void clickNode(const QString& key) {
@@ -419,6 +419,76 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
         QCOMPARE(model().text(0, species), QStringLiteral("Chinook"));
         QCOMPARE(model().text(rows - 1, species), QStringLiteral("Sockeye"));
+    }
+
+    // What the user clicks or types on the list while it is being sorted (a real click on a header
+    // of a long topic, beside another program saving every few milliseconds) is dropped: it was
+    // meant for the rows as they stood, and the sort moves them. The record chosen before the sort
+    // stays the one chosen, whatever row the sort puts where the user clicked.
+    void inputGivenDuringASortIsDropped_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("a double-click on the first row") << "double-click";
+        QTest::newRow("a click on the second row") << "click";
+        QTest::newRow("Down keys") << "keys";
+    }
+    void inputGivenDuringASortIsDropped() {
+        QFETCH(QString, input);
+        addInterviews(20000);
+        dao::PieceSort::setMostKeysPerPiece(32);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        openExplorer();
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        clickNode(QStringLiteral("frmCatchSurveys2002"));
+        QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 60000);
+        auto rowAt = [this](int row) { return list()->visualRect(model().index(row, 1)).center(); };
+        // The user chooses the fourth row (another interview than the first two rows').
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowAt(3));
+        const QString chosen = form->FindEditModeKey();
+        QCOMPARE(chosen, form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 3, false));
+        QVERIFY(chosen != form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 0, false));
+        QTRY_VERIFY(list()->hasFocus());
+
+        // As soon as the window says it is sorting, the user's input, as the user gives it.
+        bool given = false;
+        QTimer during;
+        during.setInterval(1);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (given || form->statusText() != QLatin1String("Sorting records...")) return;
+            given = true;
+            if (input == "double-click") {
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowAt(0));
+                QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, rowAt(0));
+            } else if (input == "click") {
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowAt(1));
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            }
+        });
+        during.start();
+        QHeaderView* header = list()->header();
+        const int catchColumn = 9;
+        QCOMPARE(model().caption(catchColumn), QStringLiteral("Catch"));
+        // (A colleague who saves as a user does, every 200 ms: one saving all the time is the
+        // sort's own test.)
+        const testsupport::BesideSaves beside = besideSaves(
+            [&] {
+                QTest::mouseClick(
+                    header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(catchColumn) + 5, header->height() / 2));
+            },
+            200);
+        during.stop();
+        QVERIFY(given);
+        QCOMPARE(beside.saves.refused, 0);
+        QCOMPARE(form->sortColumn(), catchColumn + 1);
+        QCOMPARE(form->FindEditModeKey(), chosen);
+        for (const QModelIndex& row : list()->selectionModel()->selectedRows())
+            QCOMPARE(form->explorer()->ResolveFindEditModeKey(etCatchInterviews, row.row(), false), chosen);
+        // The window goes on taking what the user gives once the sort is over.
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowAt(1));
+        QCOMPARE(form->FindEditModeKey(),
+                 form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 1, false));
     }
 
     // A click on a topic whose filter asks for a paper sheet that few interviews have: every
