@@ -121,6 +121,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
                 m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);
                 if (aside) ++m_figures.steppedAside;
             }
+            if (finished && m_beforeEnd) m_beforeEnd();
             endPiece();
             // Everything is read, and only a pause in the other programs' saves lets it end in one
             // state of the file: the read is held up until it comes.

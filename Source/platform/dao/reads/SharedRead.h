@@ -94,6 +94,11 @@ public:
     // Called, with no read transaction open and at most every kYieldMs, while other programs' saves
     // keep the read from ending; false stops it (read() raises Stopped). It may ask the user.
     void setHeldUp(std::function<bool(const HeldUp&)> heldUp) { m_heldUp = std::move(heldUp); }
+    // Called once every row has been read, in the state of the file every window was read or checked
+    // in, before the read transaction ends: the few small reads that must see the file as the rows do
+    // (what the rows are used with). A writer that came meanwhile waits for it, so it must be short;
+    // what it raises ends the read as a failing query does.
+    void setBeforeEnd(std::function<void()> beforeEnd) { m_beforeEnd = std::move(beforeEnd); }
 
     // Reads every query whole, every row from one state of the file. `restart` drops what every query
     // was given, before the read begins again from the start (the layout of the file changed, or
@@ -159,6 +164,7 @@ private:
     detail::TablePages m_pages;
     std::function<void()> m_yield;
     std::function<bool(const HeldUp&)> m_heldUp;
+    std::function<void()> m_beforeEnd;
     Figures m_figures;
     bool m_inPiece = false;
     bool m_firstPiece = true;
