@@ -72,8 +72,10 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
             return 1;
         },
         this);
-    const auto removeHandler =
-        qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    const auto removeHandler = qScopeGuard([this, handle] {
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        m_pages.end();
+    });
     const auto again = [&] {
         if (restart) restart();
         ++m_figures.passes;
