@@ -51,6 +51,9 @@ frmTabulo::frmTabulo(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         panel->setObjectName(QString::fromLatin1(key));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
+        // A panel's text is cut at its edge: a long path of the survey file must not keep the user
+        // from making the window narrower than the path.
+        panel->setMinimumWidth(1);
         ui->sbExcelExporter->addWidget(panel, QString::fromLatin1(key) == QLatin1String("Source") ? 3 : 1);
         m_panels.insert(QString::fromLatin1(key), panel);
     }

@@ -382,11 +382,13 @@ public:
         m_process.start(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo open; exec sleep 60"), path});
-        m_process.waitForReadyRead(10000);
+        // Open once it says so, however long a busy machine takes to start it.
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(-1)) {
+        }
     }
     ~OpenElsewhere() {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(-1);
     }
     qint64 pid() const { return m_process.processId(); }
 
@@ -409,9 +411,9 @@ void makeFile(const QString& path, int secondsAgo, const QByteArray& content = "
 void TestExcelExporter::staleWorkingFilesAreRemovedByTheNextRun() {
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
-    QVERIFY(ended.waitForStarted(10000));
+    QVERIFY(ended.waitForStarted(-1));
     const qint64 gone = ended.processId();
-    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(ended.waitForFinished(-1));
     // Another run that still runs, with its working file.
     makeFile(m_box->path(QStringLiteral(".~report-1234abcd.xls")), 60);
     OpenElsewhere holder(m_box->path(QStringLiteral(".~report-1234abcd.xls")));
@@ -454,9 +456,10 @@ void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
     QProcess run;
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--run-until-killed"), dir + QStringLiteral("/weekly.xls")});
-    QVERIFY(run.waitForStarted(10000));
+    // However long a busy machine takes: the run says when it writes, or ends.
+    QVERIFY(run.waitForStarted(-1));
     while (!run.canReadLine())
-        QVERIFY(run.waitForReadyRead(10000));
+        QVERIFY(run.waitForReadyRead(-1));
     const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), 1);
     QCOMPARE(WorkbookFiles::ownerOf(left[0]), run.processId());
@@ -469,7 +472,7 @@ void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
     runInto(QStringLiteral("first.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({left[0], "first.xls"}));
     ::kill(pid_t(run.processId()), SIGKILL);
-    QVERIFY(run.waitForFinished(10000));
+    QVERIFY(run.waitForFinished(-1));
     runInto(QStringLiteral("second.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"first.xls", "second.xls"}));
 }

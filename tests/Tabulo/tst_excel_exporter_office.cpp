@@ -98,13 +98,14 @@ void TestExcelExporterOffice::initTestCase() {
     options.profileDir = path(QStringLiteral("profile"));
     options.pipeName = QStringLiteral("vostra_test_exporter_%1").arg(QCoreApplication::applicationPid());
     options.mode = sheet::OfficeOptions::Mode::Headless;
-    options.startTimeoutMs = 60000;
     // The exporter's office objects all attach to the one office started here.
     CExcelExporter::setApplicationFactory([options] { return std::make_shared<UnoSpreadsheetApp>(options); });
     CExcelExporter::setAutoFitOption([this] { return m_autoFit; });
     m_office = std::make_shared<UnoSpreadsheetApp>(options);
     QVERIFY(m_office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
-    m_office->start();
+    // However long the office takes to start on a busy machine: start() waits as long as it works
+    // at its start.
+    QVERIFY_THROWS_NO_EXCEPTION(m_office->start());
     qInfo("office started in %lld ms", m_office->lastStartMs());
 
     // The template: a note sheet, then the data sheet with a title above where rows go, and a macro.
@@ -133,6 +134,9 @@ void TestExcelExporterOffice::cleanupTestCase() {
 void TestExcelExporterOffice::init() {
     MessageService::clear();
     m_autoFit = true;
+    // A test that failed may have left the office down: the next one starts from a running office
+    // instead of meeting an error nobody catches.
+    if (m_office && !m_office->isRunning()) QVERIFY_THROWS_NO_EXCEPTION(m_office->start());
 }
 
 void TestExcelExporterOffice::cleanup() {
@@ -350,9 +354,9 @@ void TestExcelExporterOffice::aKilledRunsWorkbookLeftInTheOfficeIsCleared() {
     QVERIFY(QDir().mkpath(dir));
     QProcess ended;
     ended.start(QStringLiteral("/bin/true"));
-    QVERIFY(ended.waitForStarted(10000));
+    QVERIFY(ended.waitForStarted(-1));
     const qint64 gone = ended.processId();
-    QVERIFY(ended.waitForFinished(10000));
+    QVERIFY(ended.waitForFinished(-1));
     const QString left = dir + QStringLiteral("/.~tabulo-%1-0badf00d.xls").arg(gone);
     const WorkbookId leftBook = m_office->createWorkbook(m_template);
     m_office->saveAs(leftBook, left);

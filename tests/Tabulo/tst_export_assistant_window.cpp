@@ -521,13 +521,11 @@ private slots:
                     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
                 });
-            QCOMPARE(beside.saves.refused, 0);
-            QVERIFY(beside.saves.saved > 0);
+            QVERIFY2(beside.saves.refused == 0, qPrintable(beside.told()));
+            QVERIFY2(beside.saves.saved > 0, qPrintable(beside.told()));
             QVERIFY2(beside.said.contains(QStringLiteral("Sorting records...")),
                      qPrintable(QStringLiteral("%1 looks while sorting").arg(beside.said.size())));
-            QVERIFY2(beside.versions >= 2, qPrintable(QStringLiteral("%1 saves, %2 seen while sorting")
-                                                          .arg(beside.saves.saved)
-                                                          .arg(std::max(0, beside.versions - 1))));
+            QVERIFY2(beside.versions >= 2, qPrintable(beside.told()));
             QCOMPARE(w.statusText(), before);
             std::vector<qint64> expected;
             g_oDatabase.ForEachRow(

@@ -92,12 +92,13 @@ private slots:
         options.pipeName =
             QStringLiteral("vostra_test_export_run_%1").arg(QCoreApplication::applicationPid());
         options.mode = sheet::OfficeOptions::Mode::Headless;
-        options.startTimeoutMs = 60000;
         CExcelExporter::setApplicationFactory(
             [options] { return std::make_shared<UnoSpreadsheetApp>(options); });
         office = std::make_shared<UnoSpreadsheetApp>(options);
         QVERIFY(office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
-        office->start();
+        // However long the office takes to start on a busy machine: start() waits as long as it
+        // works at its start.
+        QVERIFY_THROWS_NO_EXCEPTION(office->start());
 
         templatePath = path(QStringLiteral("numbers-template.xls"));
         const WorkbookId book = office->createWorkbook(QString());
@@ -115,6 +116,11 @@ private slots:
             QVERIFY(office->launcher().officeProcesses().isEmpty());
         }
         box.reset();
+    }
+    void init() {
+        // A test that failed may have left the office down: the next one starts from a running
+        // office instead of meeting an error nobody catches.
+        if (office && !office->isRunning()) QVERIFY_THROWS_NO_EXCEPTION(office->start());
     }
     void cleanup() {
         g_oDatabase.Close();

@@ -33,9 +33,12 @@ INSERT INTO tblExportableResults_UserQueries (OutputID, QueryID) VALUES (1, 3), 
 int holdLock(const char* path) {
     sqlite3* db = nullptr;
     sqlite3_open(path, &db);
-    sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tblExportableResults SET Author = 'other user';", nullptr,
-                 nullptr, nullptr);
-    std::cout << "locked" << std::endl;
+    sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE tblExportableResults SET Author = 'other user';", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        std::cout << "failed: " << sqlite3_errmsg(db) << std::endl;
+    else
+        std::cout << "locked" << std::endl;
     std::string line;
     std::getline(std::cin, line);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -338,7 +341,9 @@ private slots:
         dao::DBEngine::Workspaces0().setLockTimeout(100);
         QProcess other;
         other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), file});
-        QVERIFY(other.waitForReadyRead(5000));
+        // However long a busy machine takes to start it: it says when it holds the lock, or ends.
+        while (!other.canReadLine())
+            QVERIFY(other.waitForReadyRead(-1));
         QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
 
         AppError error;
@@ -355,7 +360,7 @@ private slots:
                  true);
 
         other.write("go\n");
-        QVERIFY(other.waitForFinished(5000));
+        QVERIFY(other.waitForFinished(-1));
         dao::DBEngine::Workspaces0().setLockTimeout(dao::DBEngine::defaultLockTimeout());
         QCOMPARE(store->ChangeReport(1).Fields(2).toString(), QStringLiteral("Catch by week"));
         QCOMPARE(count(QStringLiteral("tblExportableResults")), 2L);

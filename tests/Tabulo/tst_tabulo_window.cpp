@@ -21,7 +21,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -466,8 +468,18 @@ private slots:
         QCOMPARE(endedWith, 0);
     }
 
+    // The survey file lies deep in folders, so that the status bar's "Source:" is wider than the
+    // window is made below: the window takes the width all the same, as the user made it.
     void leaving() {
+        const QString deep = box->path(QStringLiteral(
+            "Creel surveys of the lower river/Season of 2008, weekly counts and interviews/survey.db3"));
+        QVERIFY(QDir().mkpath(QFileInfo(deep).path()));
+        QVERIFY(QFile::copy(database, deep));
+        database = deep;
         start();
+        const QLabel* source = window()->findChild<QLabel*>(QStringLiteral("Source"));
+        QVERIFY(source && source->text().endsWith(deep));
+        QVERIFY(source->fontMetrics().horizontalAdvance(source->text()) > 500);
         withAssistant();
         // File > Exit ends at once: no placement.
         window()->mnuFileExit_Click();

@@ -326,8 +326,11 @@ private slots:
             QVERIFY(!UpdateProgressWindow::shown());
         }
 
-        // The other program has closed the file. While the compaction goes on, the main window is asked
-        // to paint again and again (as when another window moves over it), and does.
+        // The other program has closed the file, and the check of the file for damage that the open
+        // began has ended (a compaction made while it runs waits for it first, told so: see above).
+        // While the compaction goes on, the main window is asked to paint again and again (as when
+        // another window moves over it), and does.
+        g_oDatabase.connection()->awaitCheck(QStringLiteral("test"));
         PaintCounter counter(&w);
         qApp->installEventFilter(&counter);
         QStringList texts;

@@ -18,10 +18,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -315,9 +318,10 @@ OtherProcessLock::OtherProcessLock(const QString& path, Kind kind, const QString
                      : kind == Kind::Log     ? QStringLiteral("log")
                                              : QStringLiteral("write"),
                      path, sql});
-    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the lock-holding process did not start");
+    // However long a busy machine takes to start it: the holder either answers or ends.
+    if (!m_process.waitForStarted(-1)) throw std::runtime_error("the lock-holding process did not start");
     while (!m_process.canReadLine())
-        if (!m_process.waitForReadyRead(10000))
+        if (!m_process.waitForReadyRead(-1))
             throw std::runtime_error("the lock-holding process did not answer");
     const QByteArray answer = m_process.readLine().trimmed();
     if (answer != "locked")
@@ -329,8 +333,8 @@ OtherProcessLock::~OtherProcessLock() {
         m_process.write("rollback\n");
         m_process.closeWriteChannel();
     }
-    if (!m_process.waitForFinished(10000)) m_process.kill();
-    m_process.waitForFinished(1000);
+    // It ends once its rollback has ended.
+    m_process.waitForFinished(-1);
 }
 
 bool OtherProcessLock::commit() {
@@ -338,50 +342,100 @@ bool OtherProcessLock::commit() {
     m_process.write("commit\n");
     m_process.closeWriteChannel();
     while (!m_process.canReadLine())
-        if (!m_process.waitForReadyRead(10000)) return false;
+        if (!m_process.waitForReadyRead(-1)) return false;
     return m_process.readLine().trimmed() == "committed";
 }
 
 namespace {
-// The child side of OtherProcessSaver: plain SQLite with a busy timeout, as a window saves.
+// The child side of OtherProcessSaver: plain SQLite with a busy timeout, as a window saves. It tells
+// when it began and when its first save went in as they happen, and the rest once told to stop:
+//   saving <ns> / first <ns> / stopped <ns> / saved <saved> <refused> <longest ms> /
+//   refusal <began ns> <ended ns> <code> <message> (one line each) / done
 int saveLoop(const char* path, const char* sql, int everyMs, int waitMs) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, waitMs);
     const std::string save = std::string("BEGIN; ") + sql + "; COMMIT;";
-    std::cout << "saving" << std::endl;
-    int saved = 0, refused = 0;
+    std::cout << "saving " << monotonicNs() << std::endl;
+    int saved = 0;
+    qint64 longestNs = 0;
+    struct Refused {
+        qint64 began, ended;
+        int code;
+        std::string message;
+    };
+    std::vector<Refused> refused;
     pollfd input{0, POLLIN, 0};
     while (::poll(&input, 1, everyMs) == 0) {
+        const qint64 began = monotonicNs();
         if (sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-            ++saved;
+            longestNs = std::max(longestNs, monotonicNs() - began);
+            if (++saved == 1) std::cout << "first " << monotonicNs() << std::endl;
         } else {
-            ++refused;
+            // Taken before the rollback, which resets them.
+            const int code = sqlite3_extended_errcode(db);
+            std::string message = sqlite3_errmsg(db);
+            const qint64 ended = monotonicNs();
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            refused.push_back({began, ended, code, message});
         }
     }
-    std::cout << saved << ' ' << refused << std::endl;
+    std::cout << "stopped " << monotonicNs() << '\n'
+              << "saved " << saved << ' ' << refused.size() << ' ' << longestNs / 1000000 << '\n';
+    for (const Refused& r : refused)
+        std::cout << "refusal " << r.began << ' ' << r.ended << ' ' << r.code << ' ' << r.message << '\n';
+    std::cout << "done" << std::endl;
     sqlite3_close(db);
     return 0;
 }
 } // namespace
 
+qint64 monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QString machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("load unknown");
+    const QList<QByteArray> parts = file.readAll().split(' ');
+    return parts.size() >= 3 ? QStringLiteral("load %1 %2 %3")
+                                   .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]),
+                                        QString::fromLatin1(parts[2]))
+                             : QStringLiteral("load unknown");
+}
+
 OtherProcessSaver::OtherProcessSaver(const QString& path, const QString& sql, int everyMs, int waitMs) {
     m_process.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kSaveLoopArgument), path, sql, QString::number(everyMs),
                      QString::number(waitMs)});
-    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the saving process did not start");
+    // However long a busy machine takes to start it: the saver either answers or ends.
+    if (!m_process.waitForStarted(-1)) throw std::runtime_error("the saving process did not start");
     while (!m_process.canReadLine())
-        if (!m_process.waitForReadyRead(10000)) throw std::runtime_error("the saving process did not answer");
-    if (m_process.readLine().trimmed() != "saving")
-        throw std::runtime_error("the saving process could not open");
+        if (!m_process.waitForReadyRead(-1)) throw std::runtime_error("the saving process did not answer");
+    const QByteArray answer = m_process.readLine();
+    if (!answer.startsWith("saving ")) throw std::runtime_error("the saving process could not open");
+    m_early += answer;
 }
 
 OtherProcessSaver::~OtherProcessSaver() {
     if (!m_done) stop();
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(1000);
+        m_process.waitForFinished(-1);
+    }
+}
+
+bool OtherProcessSaver::waitForFirstSave() {
+    for (;;) {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(-1)) return false;
+        const QByteArray line = m_process.readLine();
+        m_early += line;
+        if (line.startsWith("first ")) return true;
     }
 }
 
@@ -390,10 +444,46 @@ OtherProcessSaver::Saves OtherProcessSaver::stop() {
     m_process.write("stop\n");
     m_process.closeWriteChannel();
     Saves saves;
-    if (!m_process.waitForFinished(10000)) return saves;
-    const QList<QByteArray> counts = m_process.readAll().trimmed().split(' ');
-    if (counts.size() == 2) saves = {counts[0].toInt(), counts[1].toInt()};
+    // The saver ends once its save under way has ended: at most its lock wait, however busy the
+    // machine; a saver that never ends is the test's hang to see, not a figure to guess.
+    m_process.waitForFinished(-1);
+    const QByteArray told = m_early + m_process.readAll();
+    m_early.clear();
+    bool done = false;
+    for (const QByteArray& line : told.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts[0] == "saving" && parts.size() == 2) saves.startedNs = parts[1].toLongLong();
+        if (parts[0] == "stopped" && parts.size() == 2) saves.stoppedNs = parts[1].toLongLong();
+        if (parts[0] == "saved" && parts.size() == 4) {
+            saves.saved = parts[1].toInt();
+            saves.refused = parts[2].toInt();
+            saves.longestSaveMs = parts[3].toLongLong();
+        }
+        if (parts[0] == "refusal" && parts.size() >= 4)
+            saves.refusals << Refusal{parts[1].toLongLong(), parts[2].toLongLong(), parts[3].toInt(),
+                                      QString::fromUtf8(parts.mid(4).join(' '))};
+        if (parts[0] == "done") done = true;
+    }
+    if (!done) saves.saved = saves.refused = -1;
     return saves;
+}
+
+QString OtherProcessSaver::Saves::told(qint64 originNs) const {
+    if (saved < 0) return QStringLiteral("the saver gave no answer; ") + machineLoad();
+    const qint64 origin = originNs ? originNs : startedNs;
+    const auto ms = [origin](qint64 ns) { return QString::number((ns - origin) / 1000000); };
+    QString text = QStringLiteral("%1 saves in, the longest taking %2 ms; %3 refused")
+                       .arg(saved)
+                       .arg(longestSaveMs)
+                       .arg(refused);
+    QStringList each;
+    for (const Refusal& r : refusals)
+        each << QStringLiteral("one begun at %1 ms given up at %2 ms (%3 ms): %4 (%5)")
+                    .arg(ms(r.beganNs), ms(r.endedNs), QString::number((r.endedNs - r.beganNs) / 1000000),
+                         r.message, QString::number(r.code));
+    if (!each.isEmpty()) text += QStringLiteral(": ") + each.join(QStringLiteral("; "));
+    return text + QStringLiteral("; saving from %1 ms to %2 ms; ").arg(ms(startedNs), ms(stoppedNs)) +
+           machineLoad();
 }
 
 namespace {
@@ -450,8 +540,12 @@ BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::
     });
     look.start();
     OtherProcessSaver other(path, saveSql, everyMs);
+    // A saver that could not save even once before the action is told by its answer below.
+    other.waitForFirstSave();
     acting = true;
+    out.actionBeganNs = monotonicNs();
     action();
+    out.actionEndedNs = monotonicNs();
     acting = false;
     out.saves = other.stop();
     look.stop();
@@ -459,11 +553,20 @@ BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::
     return out;
 }
 
+QString BesideSaves::told() const {
+    return QStringLiteral("the action took %1 ms, %2 looks, %3 data versions seen; the other program: ")
+               .arg((actionEndedNs - actionBeganNs) / 1000000)
+               .arg(said.size())
+               .arg(versions) +
+           saves.told(actionBeganNs);
+}
+
 OtherProgramOpen::OtherProgramOpen(const QString& path) {
     m_process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kOpenIdleArgument), path});
-    if (!m_process.waitForStarted(10000)) throw std::runtime_error("the other program did not start");
+    // However long a busy machine takes to start it and open the file: it either answers or ends.
+    if (!m_process.waitForStarted(-1)) throw std::runtime_error("the other program did not start");
     while (!m_process.canReadLine())
-        if (!m_process.waitForReadyRead(30000)) throw std::runtime_error("the other program did not answer");
+        if (!m_process.waitForReadyRead(-1)) throw std::runtime_error("the other program did not answer");
     const QByteArray answer = m_process.readLine().trimmed();
     if (answer != "open")
         throw std::runtime_error("the other program could not open: " + answer.toStdString());
@@ -477,8 +580,9 @@ void OtherProgramOpen::close() {
     if (m_process.state() == QProcess::NotRunning) return;
     m_process.write("close\n");
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(10000)) m_process.kill();
-    m_process.waitForFinished(1000);
+    // Killed, it would leave its marks of the file behind: it is let close the file, however long
+    // a busy machine takes.
+    m_process.waitForFinished(-1);
 }
 
 namespace {

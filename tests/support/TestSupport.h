@@ -105,6 +105,14 @@ private:
     bool m_done = false;
 };
 
+// The system's monotonic clock in nanoseconds: one clock for every process of the machine, so that
+// what another process tells can be set beside what this one saw.
+qint64 monotonicNs();
+
+// The machine's load averages over 1, 5 and 15 minutes, as the system tells them ("load 7.93 6.10
+// 4.02"), for failure messages of tests that run beside other processes.
+QString machineLoad();
+
 // Another user's program that saves every `everyMs` into a survey file, each save a transaction of its
 // own that waits for locks as a window does (`waitMs`), in a second process, until stop().
 //   `sql`: the save, a write (its table must exist).
@@ -115,16 +123,36 @@ public:
     OtherProcessSaver(const OtherProcessSaver&) = delete;
     OtherProcessSaver& operator=(const OtherProcessSaver&) = delete;
 
+    // A save that did not go in: when it began and when it was given up (monotonicNs()), and what
+    // SQLite answered (its extended code and message).
+    struct Refusal {
+        qint64 beganNs = 0;
+        qint64 endedNs = 0;
+        int code = 0;
+        QString message;
+    };
     struct Saves {
         int saved = -1; // -1: no answer
         int refused = -1;
+        QList<Refusal> refusals;
+        qint64 startedNs = 0;     // when the saver began saving
+        qint64 stoppedNs = 0;     // when it was told to stop
+        qint64 longestSaveMs = 0; // the longest that a save that went in took, lock waits included
+        // What the saver did, each refusal with its time from `originNs` (0: from when the saver
+        // began) and how long it waited, and the machine's load: for a failure message, so that a
+        // refusal can be told from a machine too busy to let the saver run.
+        QString told(qint64 originNs = 0) const;
     };
-    // Ends the saving; answers how many saves went in and how many were refused.
+    // Waits until the first save has gone in (none is refused while nothing else holds the file);
+    // false when the saver ended or answered otherwise (a refused save: see stop()).
+    bool waitForFirstSave();
+    // Ends the saving; answers how many saves went in and how many were refused, and when.
     Saves stop();
 
 private:
     QProcess m_process;
     bool m_done = false;
+    QByteArray m_early; // what the saver told before stop()
 };
 
 // The saves committed to a survey file while something runs, as a connection of its own sees them:
@@ -151,10 +179,17 @@ private:
 // `everyMs` with `saveSql`: what `status` said while the action ran (looked at every millisecond
 // the program lets its timers run), how many data versions of the file a connection of its own saw
 // meanwhile (-1 when it could not open the file), and the other program's saves.
+// The action begins once the other program's first save has gone in, so that the saves beside it
+// are those of a program already at work.
 struct BesideSaves {
     QStringList said;
     int versions = -1;
     OtherProcessSaver::Saves saves;
+    qint64 actionBeganNs = 0; // monotonicNs() around the action
+    qint64 actionEndedNs = 0;
+    // The action's length and the other program's saves (each refusal timed from the action's
+    // start) with the machine's load, for a failure message.
+    QString told() const;
 };
 BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::function<QString()>& status,
                         const std::function<void()>& action, int everyMs = 5);

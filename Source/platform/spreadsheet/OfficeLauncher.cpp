@@ -186,6 +186,22 @@ QList<qint64> OfficeLauncher::officeProcesses() const {
     return processesWithArgument(QStringLiteral("pipe,name=%1;").arg(m_pipeName).toUtf8());
 }
 
+qint64 OfficeLauncher::processorTimeMs(const QList<qint64>& processes) {
+    static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    qint64 ticks = 0;
+    for (qint64 pid : processes) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The program's name, in brackets, may hold spaces: the fields are counted after it.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        // utime, stime, cutime and cstime (the 14th to 17th fields of the whole line).
+        for (int i = 11; i <= 14 && i < fields.size(); ++i)
+            ticks += fields[i].toLongLong();
+    }
+    return ticksPerSecond > 0 ? ticks * 1000 / ticksPerSecond : ticks;
+}
+
 bool OfficeLauncher::runningHeadless() const {
     for (qint64 pid : officeProcesses())
         if (commandLine(pid).split('\0').contains("--headless")) return true;

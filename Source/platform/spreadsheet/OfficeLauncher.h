@@ -16,7 +16,9 @@ struct OfficeOptions {
     // Automatic shows the workbook when a display and the office's windowed core are present,
     // and runs headless otherwise (servers, CI, tests).
     Mode mode = Mode::Automatic;
-    int startTimeoutMs = 30000; // how long start() waits for the office to answer
+    // How long start() waits for an office that neither answers nor does anything (uses no
+    // processor time). A start the office works at is waited for however long it takes.
+    int startTimeoutMs = 30000;
 };
 
 // Starts and ends our own office process. It runs detached, so it outlives the program and
@@ -46,6 +48,9 @@ public:
     qint64 launch() const;
     // Processes of the office that serves our pipe (the launcher and the office itself).
     QList<qint64> officeProcesses() const;
+    // The processor time the processes have used so far, in milliseconds, with that of the
+    // children they have waited for (an office start that ended asking to be started again).
+    static qint64 processorTimeMs(const QList<qint64>& processes);
     // True when the office serving our pipe runs without windows.
     bool runningHeadless() const;
     // Waits until none of those processes is left; false after the timeout.

@@ -449,46 +449,69 @@ void UnoSpreadsheetApp::start() {
     // every start, since test harnesses install their own handler for it.
     std::signal(SIGPIPE, SIG_IGN);
     if (isRunning()) return;
-    // An office left open for the user by an earlier run answers on the same pipe. It may have
-    // been started headless (no display then), whatever this start would choose.
     d->launched = false;
-    if (d->tryConnect()) {
-        d->lastStartMs = 0;
-        d->visible = !d->launcher.runningHeadless();
-        return;
-    }
     QElapsedTimer clock;
     clock.start();
-    const qint64 pid = d->launcher.launch();
-    if (pid == 0)
-        raise(err::OfficeUnavailable, "start",
-              QStringLiteral("The office could not be started from '%1'.").arg(d->launcher.programDir()));
-    // Bounded: an office that cannot come up (a broken profile, a missing display) must not hang us.
-    // The launched process lives as long as the office does (it waits for the office), so once
-    // it is gone the office is not coming; a last few tries cover an office that handed our
-    // request to one already running and then ended.
+    // An office left open for the user by an earlier run answers on the same pipe. It may have
+    // been started headless (no display then), whatever this start would choose. As long as an
+    // office serving the pipe runs, it is asked again rather than another one started: one still
+    // starting (begun by the other program, or by an earlier run) answers only once it is up, and
+    // on a busy machine a running office was seen to drop a new connection during its first call.
+    // Another start would only hand our request to that office and end, and the office would then
+    // be taken for this start's own, to be quit when the run ends.
+    //
+    // Bounded, but not by the clock: on a busy machine a start takes many times as long as on an
+    // idle one, and is waited for as long as the office works at it (uses the processor). An
+    // office that cannot come up (a broken profile, a missing display) ends, or stops doing
+    // anything (a dialog nobody sees), and must not hang us: once none of its processes is left,
+    // a last few tries cover an office that handed our request to one already running and then
+    // ended; one that has done nothing for startTimeoutMs is ended.
     // The office answers some 200 ms after its start; asked often, the answer is seen at once.
+    qint64 pid = 0; // the process that waits for the office this start launched
     qint64 goneAt = -1;
-    while (clock.elapsed() < d->launcher.startTimeoutMs()) {
-        QThread::msleep(10);
+    qint64 used = -1;
+    qint64 workedAt = 0;
+    qint64 lookedAt = -1;
+    for (;;) {
         if (d->tryConnect()) {
-            d->lastStartMs = clock.elapsed();
-            d->visible = d->launcher.visible();
-            d->launched = true;
+            d->launched = pid != 0;
+            d->lastStartMs = pid != 0 ? clock.elapsed() : 0;
+            d->visible = pid != 0 ? d->launcher.visible() : !d->launcher.runningHeadless();
             return;
         }
-        if (goneAt < 0 && processGone(pid)) goneAt = clock.elapsed();
-        if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
-            d->launcher.kill();
-            raise(err::OfficeUnavailable, "start",
-                  QStringLiteral("The office ended while starting, without answering (%1/soffice.bin).")
-                      .arg(d->launcher.programDir()));
+        // The processes are looked at less often than the pipe: that takes a look at every
+        // process of the machine.
+        if (lookedAt < 0 || clock.elapsed() - lookedAt >= 100) {
+            lookedAt = clock.elapsed();
+            const QList<qint64> office = d->launcher.officeProcesses();
+            if (office.isEmpty() && pid == 0) {
+                pid = d->launcher.launch();
+                if (pid == 0)
+                    raise(err::OfficeUnavailable, "start",
+                          QStringLiteral("The office could not be started from '%1'.")
+                              .arg(d->launcher.programDir()));
+                continue;
+            }
+            if (pid != 0 && goneAt < 0 && processGone(pid)) goneAt = clock.elapsed();
+            if (goneAt >= 0 && clock.elapsed() - goneAt > 1000) {
+                d->launcher.kill();
+                raise(err::OfficeUnavailable, "start",
+                      QStringLiteral("The office ended while starting, without answering (%1/soffice.bin).")
+                          .arg(d->launcher.programDir()));
+            }
+            const qint64 now = OfficeLauncher::processorTimeMs(office);
+            if (now != used) {
+                used = now;
+                workedAt = clock.elapsed();
+            } else if (clock.elapsed() - workedAt > d->launcher.startTimeoutMs()) {
+                d->launcher.kill();
+                raise(err::OfficeUnavailable, "start",
+                      QStringLiteral("The office did not answer, and has done nothing for %1 seconds.")
+                          .arg(d->launcher.startTimeoutMs() / 1000));
+            }
         }
+        QThread::msleep(10);
     }
-    d->launcher.kill();
-    raise(err::OfficeUnavailable, "start",
-          QStringLiteral("The office did not answer within %1 seconds.")
-              .arg(d->launcher.startTimeoutMs() / 1000));
 }
 
 bool UnoSpreadsheetApp::isRunning() {

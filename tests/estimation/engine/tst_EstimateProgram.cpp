@@ -559,8 +559,8 @@ private slots:
         QVERIFY(asked->active);
         QCOMPARE(asked->status,
                  QStringLiteral("Waiting for a pause in other users' saves to read the survey data..."));
-        QVERIFY(saves->saved > 0);
-        QCOMPARE(saves->refused, 0);
+        QVERIFY2(saves->saved > 0, qPrintable(saves->told()));
+        QVERIFY2(saves->refused == 0, qPrintable(saves->told()));
         const bool completed = !prompts.filter(QStringLiteral("Estimates complete!")).isEmpty();
         QCOMPARE(completed, waitOn);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = %1").arg(id)) >

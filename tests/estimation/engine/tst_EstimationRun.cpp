@@ -14,8 +14,10 @@
 #include <QScopeGuard>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <sqlite3.h>
 #include <thread>
 #include <unistd.h>
@@ -98,26 +100,31 @@ seasonbuild::SeasonShape twelveStrata(int replicates) {
 //   saves FILE MS:  saves in a loop without pause for MS milliseconds.
 class OtherProgram {
 public:
+    // `ms`: how long it keeps at its work, unless let go of earlier (letGo()).
     OtherProgram(const QString& mode, const QString& path, int ms) {
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--other-program"), mode, path, QString::number(ms)});
-        if (!m_process.waitForStarted(10000)) qFatal("the other program did not start");
+        // However long a busy machine takes to start it: it answers, or ends.
+        if (!m_process.waitForStarted(-1)) qFatal("the other program did not start");
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) qFatal("the other program did not answer");
+            if (!m_process.waitForReadyRead(-1)) qFatal("the other program did not answer");
         m_ready = m_process.readLine().trimmed() == "ready";
     }
-    ~OtherProgram() {
-        if (!m_process.waitForFinished(30000)) m_process.kill();
-    }
+    ~OtherProgram() { m_process.waitForFinished(-1); }
     bool ready() const { return m_ready; }
     bool running() const { return m_process.state() == QProcess::Running; }
     void kill() {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(-1);
+    }
+    // Ends its hold on the file now (it commits what it holds).
+    void letGo() {
+        m_process.write("go\n");
+        m_process.closeWriteChannel();
     }
     // Waits for the end; answers whether all its work succeeded.
     bool succeeded() {
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(-1);
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
@@ -149,7 +156,11 @@ int otherProgram(const std::string& mode, const char* path, int ms) {
             return 3;
         std::printf("ready\n");
         std::fflush(stdout);
-        std::this_thread::sleep_until(until);
+        // Held until the time is up or the test lets go, whichever comes first.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        ::poll(&input, 1, int(std::max<qint64>(0, left.count())));
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) ++failures;
     }
     sqlite3_close(db);
@@ -883,12 +894,15 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
     void lockHeldTooLongStopsTheRunSayingSo() {
         testsupport::Sandbox box;
         const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(2).sql());
-        OtherProgram other(QStringLiteral("write"), path, 1500);
+        // Held until the run has ended, however long a busy machine takes to reach its first write
+        // (or, should the run wait for it, for far longer than the run is let wait).
+        OtherProgram other(QStringLiteral("write"), path, 120000);
         QVERIFY(other.ready());
         RunOptions o;
         o.lockWait = std::chrono::milliseconds(300);
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(path, 1, host, o), RunOutcome::Halted);
+        other.letGo();
         QVERIFY(other.succeeded());
         QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
         QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kLockStopTitle));
@@ -908,8 +922,8 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         const QString path = box.path(QStringLiteral("read.db3"));
         seasonbuild::buildSeason(path, shape);
         // Held longer than the run waits for one statement, and for far less than for each of a
-        // replicate's rows.
-        OtherProgram other(QStringLiteral("read"), path, 5000);
+        // replicate's rows: until the run has stopped, however long a busy machine takes.
+        OtherProgram other(QStringLiteral("read"), path, 120000);
         QVERIFY(other.ready());
         RunOptions o;
         o.lockWait = std::chrono::milliseconds(300);
@@ -980,7 +994,11 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         o.lockWait = std::chrono::milliseconds(300);
         RecordingHost host;
         RunOutcome outcome = RunOutcome::NotStarted;
-        std::thread run([&] { outcome = runtest::runEstimate(path, seasonbuild::kEstimateId, host, o); });
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            outcome = runtest::runEstimate(path, seasonbuild::kEstimateId, host, o);
+            ended = true;
+        });
         const auto stored = [&] {
             dao::Workspace ws = dao::DBEngine::CreateWorkspace();
             dao::Database db = ws.OpenDatabase(path);
@@ -988,13 +1006,14 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
                 db.OpenRecordset(QStringLiteral("SELECT ReplicatesStored FROM tblEstimateRunStatus"));
             return rs.RecordCount() == 0 ? 0 : rs.Fields(0).toInt();
         };
-        QElapsedTimer clock;
-        clock.start();
-        while (stored() < 2 && clock.elapsed() < 60000)
+        while (stored() < 2 && !ended)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         {
-            OtherProgram other(QStringLiteral("write"), path, 1500);
+            // Held until the run has stopped, however long a busy machine takes to reach its next
+            // commit.
+            OtherProgram other(QStringLiteral("write"), path, 120000);
             run.join();
+            other.letGo();
             QVERIFY(other.ready());
             QVERIFY(other.succeeded());
         }

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "UnoSpreadsheetApp.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ class TestSpreadsheetOffice : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void valuesSurviveSaving_data();
     void valuesSurviveSaving();
     void templateMacrosRunByName();
@@ -35,29 +37,44 @@ private slots:
     void clearingEmptiesValuesAndKeepsFormats();
     void workbookClosedByUserIsNotAnOfficeLost();
     void closedOfficeIsNoticedAndStartedAgain();
+    void anOfficeStillStartingIsWaitedForNotStartedAgain();
+    void aStartIsWaitedForAsLongAsTheOfficeWorksAtIt_data();
+    void aStartIsWaitedForAsLongAsTheOfficeWorksAtIt();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString makeMacroTemplate();
+    OfficeOptions options() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<UnoSpreadsheetApp> m_app;
 };
 
-void TestSpreadsheetOffice::initTestCase() {
-    QVERIFY(m_dir.isValid());
+OfficeOptions TestSpreadsheetOffice::options() const {
     OfficeOptions options;
     options.profileDir = path(QStringLiteral("profile"));
     options.pipeName = QStringLiteral("vostra_test_layer_%1").arg(QCoreApplication::applicationPid());
     options.mode = OfficeOptions::Mode::Headless;
-    options.startTimeoutMs = 60000;
-    m_app = std::make_unique<UnoSpreadsheetApp>(options);
+    return options;
+}
+
+void TestSpreadsheetOffice::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_app = std::make_unique<UnoSpreadsheetApp>(options());
     QVERIFY(m_app->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
     QVERIFY(!m_app->isRunning());
-    m_app->start();
+    // However long the office takes to start on a busy machine: start() waits as long as it works
+    // at its start.
+    QVERIFY_THROWS_NO_EXCEPTION(m_app->start());
     QVERIFY(m_app->isRunning());
     QVERIFY(!m_app->isVisibleMode());
     qInfo("office started in %lld ms", m_app->lastStartMs());
+}
+
+void TestSpreadsheetOffice::init() {
+    // A test that failed may have left the office down: the next one starts from a running office
+    // instead of meeting an error nobody catches.
+    if (m_app && !m_app->isRunning()) QVERIFY_THROWS_NO_EXCEPTION(m_app->start());
 }
 
 void TestSpreadsheetOffice::cleanupTestCase() {
@@ -318,6 +335,98 @@ void TestSpreadsheetOffice::closedOfficeIsNoticedAndStartedAgain() {
     QVERIFY(m_app->lastStartMs() > 0);
     QVERIFY(m_app->workbooks().isEmpty());
     qInfo("office started again in %lld ms", clock.elapsed());
+}
+
+// The other program has just started the office, which does not answer yet: a start waits for it
+// and attaches to it. Another office started meanwhile would hand the request to this one and end,
+// and the office would be taken for the start's own (a run quits the office it started).
+void TestSpreadsheetOffice::anOfficeStillStartingIsWaitedForNotStartedAgain() {
+    m_app->quit();
+    QVERIFY(m_app->launcher().officeProcesses().isEmpty());
+    QVERIFY(m_app->launcher().launch() != 0);
+    UnoSpreadsheetApp other(options());
+    QVERIFY_THROWS_NO_EXCEPTION(other.start());
+    QVERIFY(other.isRunning());
+    QVERIFY(!other.launchedOffice());
+    QCOMPARE(other.lastStartMs(), 0); // attached, nothing started
+    QVERIFY_THROWS_NO_EXCEPTION(m_app->start());
+    QVERIFY(!m_app->launchedOffice());
+    // One office serves the pipe.
+    int offices = 0;
+    for (qint64 pid : m_app->launcher().officeProcesses()) {
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command.open(QIODevice::ReadOnly) &&
+            command.readAll().startsWith(QFile::encodeName(m_app->launcher().programDir() + "/soffice.bin")))
+            ++offices;
+    }
+    QCOMPARE(offices, 1);
+}
+
+// An office's start on a busy machine takes many times as long as on an idle one: it is waited for as
+// long as the office works at it, past the time an office that does nothing is given. An office that
+// does nothing at all is given up after that time, and ended. Both are stand-ins for the office: a
+// script that works in bursts with pauses between them (as a start gets the processor on a busy
+// machine) before it starts the real office, and one that only waits.
+void TestSpreadsheetOffice::aStartIsWaitedForAsLongAsTheOfficeWorksAtIt_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("working slowly") << QByteArray("n=0\n"
+                                                  "while [ $n -lt 15 ]; do\n"
+                                                  "  i=0; while [ $i -lt 20000 ]; do i=$((i+1)); done\n"
+                                                  "  sleep 0.1; n=$((n+1))\n"
+                                                  "done\n"
+                                                  "exec " +
+                                                  QFile::encodeName(OfficeLauncher::defaultProgramDir()) +
+                                                  "/soffice.bin \"$@\"\n")
+                                    << true;
+    QTest::newRow("doing nothing") << QByteArray("while :; do sleep 5; done\n") << false;
+}
+
+void TestSpreadsheetOffice::aStartIsWaitedForAsLongAsTheOfficeWorksAtIt() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, starts);
+    const QString tag =
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString programDir = path(QStringLiteral("office-") + tag);
+    QVERIFY(QDir().mkpath(programDir));
+    QFile program(programDir + QStringLiteral("/soffice.bin"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n" + script);
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    OfficeOptions options;
+    options.profileDir = path(QStringLiteral("profile-") + tag);
+    options.pipeName =
+        QStringLiteral("vostra_test_layer_%1_%2").arg(QCoreApplication::applicationPid()).arg(tag);
+    options.programDir = programDir;
+    options.mode = OfficeOptions::Mode::Headless;
+    options.startTimeoutMs = 1000;
+    UnoSpreadsheetApp office(options);
+    QVERIFY(office.launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
+    QElapsedTimer clock;
+    clock.start();
+    long failure = 0;
+    QString why;
+    try {
+        office.start();
+    } catch (const AppError& e) {
+        failure = e.number();
+        why = e.description();
+    }
+    qInfo("the start ended after %lld ms", clock.elapsed());
+    if (starts) {
+        QVERIFY2(failure == 0, qPrintable(why));
+        QVERIFY(office.isRunning());
+        QVERIFY(office.launchedOffice());
+        QVERIFY2(office.lastStartMs() > options.startTimeoutMs,
+                 qPrintable(QString::number(office.lastStartMs())));
+        office.quit();
+    } else {
+        QCOMPARE(failure, long(err::OfficeUnavailable));
+        QVERIFY2(why.contains(QStringLiteral("has done nothing for 1 seconds")), qPrintable(why));
+        QVERIFY(!office.launchedOffice());
+    }
+    QVERIFY(office.launcher().officeProcesses().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheetOffice)
