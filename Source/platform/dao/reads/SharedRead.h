@@ -148,6 +148,7 @@ private:
     // What is left to do in this state of the file, at the read's pace so far; and a whole check.
     double restMs(const std::vector<Cursor>& cursors) const;
     double checkMs(const std::vector<Cursor>& cursors) const;
+    double checkNsPerPage(double unknown) const;
     void waitForWriter(const std::vector<Cursor>& cursors);
     bool reserved() const;
     bool writerCame();
@@ -176,8 +177,10 @@ private:
     std::size_t m_done = 0; // windows read or checked in it
     std::size_t m_cursor = 0, m_window = 0; // the sweep's place
     qint64 m_windowSize = 4096;             // rowids per window, sized to kWindowMs
-    // The read's pace: rowids walked and pages digested, and the time they took.
+    // The read's pace: rowids walked (their pages digested the first time included), pages checked
+    // again, and the time they took; and the first digests alone.
     double m_readNs = 0.0, m_readRowids = 0.0, m_digestNs = 0.0, m_digestPages = 0.0;
+    double m_firstDigestNs = 0.0, m_firstDigestPages = 0.0;
     QElapsedTimer m_windowClock;
     QElapsedTimer m_sinceYield;
     QElapsedTimer m_sinceHeldUp; // since other programs' saves first kept the read from ending

@@ -90,17 +90,28 @@ bool TablePages::begin() {
     m_interior.clear();
     m_pageSize = m_usable = 0;
     if (!m_file || !m_file->pMethods) return false;
-    // SQLite's handle maps the file as large as it is when it first maps it (up to its limit). The
-    // file may have grown or shrunk since the last read transaction (another program's compaction):
-    // the map is made again, so that no page past the end is ever touched.
+    // SQLite's handle maps the file as large as it is when it first maps it (up to its limit). A file
+    // that has shrunk since the last read transaction (another program's compaction) is mapped
+    // again, so that no page past its end is ever touched. One that has grown keeps its map, and the
+    // pages past it are read into the buffer: the first touch of each page of a new map costs more
+    // than reading it (several microseconds on this kind of machine), and a colleague who adds rows
+    // grows the file between most pieces.
     sqlite3_int64 bytes = 0;
     if (m_file->pMethods->iVersion >= 3 && m_file->pMethods->xFileSize(m_file, &bytes) == SQLITE_OK) {
-        if (m_mappedSize >= 0 && bytes != m_mappedSize) m_file->pMethods->xUnfetch(m_file, 0, nullptr);
-        if (m_mappedSize < 0 || bytes != m_mappedSize) {
+        bool map = false;
+        if (m_mappedSize < 0) {
             sqlite3_int64 limit = std::numeric_limits<sqlite3_int64>::max();
             m_file->pMethods->xFileControl(m_file, SQLITE_FCNTL_MMAP_SIZE, &limit);
+            map = true;
+        } else if (bytes < m_mappedSize) {
+            m_file->pMethods->xUnfetch(m_file, 0, nullptr);
+            map = true;
         }
-        m_mappedSize = bytes;
+        // Mapped now, as large as the file is while this transaction keeps it so.
+        void* first = nullptr;
+        if (map && m_file->pMethods->xFetch(m_file, 0, 100, &first) == SQLITE_OK && first)
+            m_file->pMethods->xUnfetch(m_file, 0, first);
+        if (map) m_mappedSize = bytes;
     }
     unsigned char header[100];
     if (m_file->pMethods->xRead(m_file, header, sizeof header, 0) != SQLITE_OK) return false;
