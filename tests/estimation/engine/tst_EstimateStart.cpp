@@ -126,17 +126,21 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
 
 // Another user's program that saves a catch interview of another year every `everyMs` (0: each time
 // save() asks it to), waiting 2 s for locks as a window does, in a second process (this test program
-// started again), until stop().
+// started again), until stop(). Saving on its own, it is there once its first save is in.
 class TimedSaver {
 public:
     // `save`: what each save does (empty: an interview of 2031, which no estimate here reaches).
     TimedSaver(const QString& path, int everyMs, const QString& save = QString()) {
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--timed-saver"), path, QString::number(everyMs), save});
-        if (!m_process.waitForStarted(10000)) qFatal("the saving program did not start");
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) qFatal("the saving program did not answer");
-        m_process.readLine();
+        if (!m_process.waitForStarted(30000)) qFatal("the saving program did not start");
+        const auto line = [this] {
+            while (!m_process.canReadLine())
+                if (!m_process.waitForReadyRead(60000)) qFatal("the saving program did not answer");
+            return m_process.readLine();
+        };
+        line(); // ready
+        if (everyMs > 0 && !line().startsWith("first")) qFatal("the saving program did not save");
     }
     ~TimedSaver() {
         if (m_process.state() == QProcess::NotRunning) return;
@@ -229,6 +233,10 @@ int timedSaver(const char* path, int everyMs, const char* given) {
         const bool in = sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         if (in) {
             committed.push_back(monotonicNs());
+            if (everyMs > 0 && committed.size() == 1) {
+                std::printf("first\n");
+                std::fflush(stdout);
+            }
         } else {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             refused.emplace_back(began, monotonicNs());
