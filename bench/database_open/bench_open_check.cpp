@@ -11,10 +11,10 @@
 // them. With `beside` only the first saves alone and beside
 // the colleague are measured, the colleague saving every `every-ms` (200 unless told); with
 // `users-index` the same, after a user's own index on expressions has been added to the interviews
-// (as a user may, in another tool). Each case prints the check's longest read transaction and the
-// longest that a save of another program can have waited for it. With `opens-beside`: how many
-// opens of another program are refused beside a colleague saving every 2 ms, without and with the
-// check running.
+// (as a user may, in another tool), and one over part of the rows. Each case prints the check's longest read
+// transaction and the longest that a save of another program can have waited for it. With `opens-beside`: how
+// many opens of another program are refused beside a colleague saving every 2 ms, without and with the check
+// running.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -199,9 +199,14 @@ int main(int argc, char** argv) {
             timer.start();
             exec(db, "CREATE INDEX IF NOT EXISTS idxUsersInterviewYear ON tblCatchSurveys_Episode "
                      "(substr(InterviewDate, 1, 4), lower(PaperSheetID))");
+            exec(db,
+                 "CREATE INDEX IF NOT EXISTS idxUsersNotes ON tblCatchSurveys_Episode (substr(Notes, 1, 10)) "
+                 "WHERE Notes <> ''");
             sqlite3_close(db);
-            std::printf("a user's index on expressions of tblCatchSurveys_Episode (made in %.1f s)\n",
-                        double(timer.elapsed()) / 1000);
+            std::printf(
+                "a user's indexes on expressions of tblCatchSurveys_Episode, one over part of the rows "
+                "(made in %.1f s)\n",
+                double(timer.elapsed()) / 1000);
         }
         const qint64 size = QFileInfo(path).size();
         std::printf("survey database of %.1f MB\n", double(size) / (1024 * 1024));
@@ -316,6 +321,7 @@ int main(int argc, char** argv) {
             qint64 longestPieceMs = 0; // of every check
             qint64 longestWaitMs = 0;
             QStringList leftOut;
+            QStringList whole; // tables read whole, with why
         };
         const auto openAndSave = [&](Saves& saves, int round) {
             touch();
@@ -337,6 +343,7 @@ int main(int argc, char** argv) {
                 saves.longestPieceMs = std::max(saves.longestPieceMs, running->longestPieceMs());
                 saves.longestWaitMs = std::max(saves.longestWaitMs, running->longestWaitMs());
                 saves.leftOut += running->leftOut();
+                saves.whole += running->checkedWhole();
             } catch (const AppError& e) {
                 ws.Rollback();
                 ++saves.refused;
@@ -407,8 +414,14 @@ int main(int argc, char** argv) {
             (long long)alone.longestPieceMs, (long long)beside.longestPieceMs,
             (long long)beside.longestWaitMs);
         if (!beside.leftOut.isEmpty())
-            std::printf("    tables left out of the check beside the colleague: %s\n",
+            std::printf("    tables the check passed before it could check them (checked later): %s\n",
                         qPrintable(beside.leftOut.join(QStringLiteral(", "))));
+        alone.whole.removeDuplicates();
+        beside.whole.removeDuplicates();
+        if (!alone.whole.isEmpty() || !beside.whole.isEmpty())
+            std::printf("    tables read whole: alone %s; beside %s\n",
+                        qPrintable(alone.whole.join(QStringLiteral("; "))),
+                        qPrintable(beside.whole.join(QStringLiteral("; "))));
         // The work the colleague's saves cost the check, counted rather than timed: the pages it read
         // itself (its rows are read through SQLite).
         std::printf(

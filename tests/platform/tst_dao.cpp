@@ -30,10 +30,13 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <utime.h>
 
 using namespace dao;
 using testsupport::errorOf;
+using testsupport::machineLoad;
+using testsupport::monotonicNs;
 
 namespace {
 
@@ -156,6 +159,105 @@ quint32 numberOn(const QString& path, const QString& sql) {
     sqlite3_finalize(st);
     sqlite3_close(raw);
     return value;
+}
+
+// What a check made other programs' saves wait for, said beside their refusals so that a refusal the
+// check caused can be told from a machine too busy to let either program run: the check's read that
+// kept a save waiting longest, what it read and when it ended (from `began`), and the machine's load.
+QString refusalsBeside(const detail::FileCheck& check, const testsupport::OtherProcessSaver::Saves& saves,
+                       qint64 began) {
+    return QStringLiteral(
+               "%1 of %2 saves refused; the check's longest read that a save could have waited for: "
+               "%3 ms (%4), which ended %5 s after the colleague began; its longest read %6 ms; %7")
+        .arg(saves.refused)
+        .arg(saves.refused + saves.saved)
+        .arg(check.longestWaitMs())
+        .arg(check.longestWaitWhat())
+        .arg(double(check.longestWaitEndedNs() - began) / 1e9, 0, 'f', 3)
+        .arg(check.longestPieceMs())
+        .arg(machineLoad());
+}
+
+// Damage of one index entry, written straight into the index's own pages through a table that SQLite
+// lays over them for this connection only: the entry at three fifths of the index goes ("missing"),
+// gets a copy under another first key ("extra"), or both ("moved"). The table and its other indexes
+// stay as they were.
+void damageIndex(const QString& path, const QString& index, const QString& kind) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+    const auto exec = [db](const QString& sql) {
+        QVERIFY2(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+                 sqlite3_errmsg(db));
+    };
+    sqlite3_stmt* st = nullptr;
+    const QByteArray name = index.toUtf8();
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_STATIC);
+    const int root = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    QStringList columns, key, same;
+    sqlite3_prepare_v2(db, "SELECT desc, coll FROM pragma_index_xinfo(?1)", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_STATIC);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString c = QStringLiteral("c%1").arg(columns.size() + 1);
+        same << QStringLiteral("%1 IS ?%2").arg(c).arg(columns.size() + 1);
+        columns << c;
+        key << QStringLiteral("%1 COLLATE \"%2\"%3")
+                   .arg(c, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                        sqlite3_column_int(st, 0) ? QStringLiteral(" DESC") : QString());
+    }
+    sqlite3_finalize(st);
+    QVERIFY(root > 0 && !columns.isEmpty());
+    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db, "main", 1, root);
+    exec(QStringLiteral("CREATE TABLE imposter (%1, PRIMARY KEY (%2)) WITHOUT ROWID")
+             .arg(columns.join(QStringLiteral(", ")), key.join(QStringLiteral(", "))));
+    sqlite3_test_control(SQLITE_TESTCTRL_IMPOSTER, db, "main", 0, 0);
+    const QString pick =
+        QStringLiteral("SELECT %1 FROM imposter LIMIT 1 OFFSET (SELECT count(*) * 3 / 5 FROM imposter)")
+            .arg(columns.join(QStringLiteral(", ")));
+    exec(QStringLiteral("BEGIN"));
+    if (kind != QLatin1String("extra")) {
+        sqlite3_stmt* entry = nullptr;
+        sqlite3_prepare_v2(db, pick.toUtf8().constData(), -1, &entry, nullptr);
+        QCOMPARE(sqlite3_step(entry), SQLITE_ROW);
+        sqlite3_prepare_v2(
+            db, (QStringLiteral("DELETE FROM imposter WHERE ") + same.join(QStringLiteral(" AND "))).toUtf8(),
+            -1, &st, nullptr);
+        for (int i = 0; i < columns.size(); ++i)
+            sqlite3_bind_value(st, i + 1, sqlite3_column_value(entry, i));
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (kind == QLatin1String("moved")) {
+            // The same entry again under another first key.
+            QStringList values = columns;
+            values[0] =
+                QStringLiteral("CASE typeof(?1) WHEN 'integer' THEN ?1 + 7777777 WHEN 'real' THEN ?1 + "
+                               "0.25 WHEN 'text' THEN ?1 || 'x' WHEN 'blob' THEN ?1 || x'00' ELSE "
+                               "'moved' END");
+            for (int i = 1; i < columns.size(); ++i)
+                values[i] = QStringLiteral("?%1").arg(i + 1);
+            sqlite3_prepare_v2(db,
+                               QStringLiteral("INSERT INTO imposter VALUES (%1)")
+                                   .arg(values.join(QStringLiteral(", ")))
+                                   .toUtf8(),
+                               -1, &st, nullptr);
+            for (int i = 0; i < columns.size(); ++i)
+                sqlite3_bind_value(st, i + 1, sqlite3_column_value(entry, i));
+            QCOMPARE(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+        }
+        sqlite3_finalize(entry);
+        QCOMPARE(rc, SQLITE_DONE);
+    } else {
+        exec(QStringLiteral("INSERT INTO imposter SELECT CASE typeof(c1) WHEN 'integer' THEN c1 + 7777777 "
+                            "WHEN 'real' THEN c1 + 0.25 WHEN 'text' THEN c1 || 'x' WHEN 'blob' THEN c1 || "
+                            "x'00' ELSE 'extra' END%1 FROM (%2)")
+                 .arg(columns.size() > 1 ? QStringLiteral(", ") + columns.mid(1).join(QStringLiteral(", "))
+                                         : QString(),
+                      pick));
+    }
+    exec(QStringLiteral("COMMIT"));
 }
 
 // Holds back the writes of a survey file (and its journal) through SQLite once `limit` of them have
@@ -533,64 +635,101 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM tblUnit WHERE Name LIKE '% (seen)'"), QStringLiteral("2901"));
     }
 
-    // Damage reported while the file's contents kept changing under the check is no verdict: the file
-    // is said to be in use, not damaged, and is checked again at the next save, which then finds what is
-    // there.
-    void aCheckOfAFileThatKeepsChangingIsNoVerdict() {
+    // Damage is damage, however busy others keep the file: each piece of the check reads one state of
+    // the file under SQLite's own locks. Beside another program that saves every 20 ms, the first save
+    // after the open is refused as damaged, as it is on a quiet file, and names what was found.
+    void damageFoundBesideAColleaguesSavesIsDamage() {
         const QString path = box.path(QStringLiteral("changing.db3"));
         QFile::remove(path);
         // Only the last record's index entry disagrees with its table once the index is relabelled
-        // below, so every check reads the whole file before it finds the damage.
+        // below, so the check reads the whole file, the colleague saving all the while, before it finds
+        // the damage.
         testsupport::createBareDatabase(
-            path, "CREATE TABLE tblPermit (PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT "
-                  "NULL); CREATE UNIQUE INDEX idxPermitName ON tblPermit (Code); INSERT INTO tblPermit "
-                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                  "SELECT i, printf('X%06d', i), printf('X%06d', i) FROM n; UPDATE tblPermit SET Name = 'Y' "
-                  "WHERE PermitID = 100000;");
-        sqlite3* raw = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &raw);
-        QCOMPARE(sqlite3_exec(raw,
-                              "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE UNIQUE "
-                              "INDEX idxPermitName ON tblPermit (Name)' WHERE name = 'idxPermitName';",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(raw);
+            path, "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); CREATE TABLE tblPermit (PermitID "
+                  "INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT NULL); CREATE UNIQUE INDEX "
+                  "idxPermitName ON tblPermit (Code); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 "
+                  "UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT i, printf('X%06d', i), "
+                  "printf('X%06d', i) FROM n; UPDATE tblPermit SET Name = 'Y' WHERE PermitID = 100000;");
+        testsupport::runScriptOn(path, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE "
+                                       "UNIQUE INDEX idxPermitName ON tblPermit (Name)' WHERE name = "
+                                       "'idxPermitName';");
         const qint64 limit = detail::FileCheck::foregroundLimit();
         auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
         detail::FileCheck::setForegroundLimit(0);
 
-        // Something that changes the file's time of change without end, as a program that writes the
-        // file without locks would.
-        std::atomic<bool> stop{false};
-        std::thread changer([&] {
-            const QByteArray name = QFile::encodeName(path);
-            for (long n = 1; !stop.load(); ++n) {
-                const timespec times[2] = {{1700000000, n % 1000000000}, {1700000000, n % 1000000000}};
-                ::utimensat(AT_FDCWD, name.constData(), times, 0);
-            }
-        });
-        auto join = qScopeGuard([&] {
-            stop = true;
-            changer.join();
-        });
-        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20);
         AppError failure;
         try {
+            Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
             opened.Execute("INSERT INTO tblPermit VALUES (100001, 'A3', 'X3')");
+            opened.Close();
         } catch (const AppError& e) {
             failure = e;
         }
-        QCOMPARE(failure.number(), err::ReadLock);
-        QVERIFY2(failure.description().contains("kept changing"), qPrintable(failure.description()));
-
-        stop = true;
-        join.dismiss();
-        changer.join();
-        QCOMPARE(errorOf([&] { opened.Execute("INSERT INTO tblPermit VALUES (3, 'A3', 'X3')"); }),
-                 err::Corrupt);
-        opened.Close();
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QVERIFY2(saves.saved > 0, "the colleague saved nothing while the file was checked");
+        QCOMPARE(failure.number(), err::Corrupt);
+        QVERIFY2(
+            failure.description().contains("is damaged (row 100000 of tblPermit does not agree with index "
+                                           "idxPermitName)"),
+            qPrintable(failure.description()));
     }
 
+    // Another program that compacts the file again and again gives every table new pages each time:
+    // the check of the file, begun at the open, cannot finish and says so. A save then checks it again,
+    // told (the program says that the save waits for the check, and how far it has got), and is
+    // refused, saying what happened, when the file keeps changing; once the other program has stopped,
+    // the next save checks the file again and goes in.
+    void aCheckThatCouldNotFinishIsMadeAgainTold() {
+        const QString path = box.path(QStringLiteral("compacted.db3"));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY, Note TEXT); CREATE TABLE tblPermit "
+            "(PermitID INTEGER PRIMARY KEY, Name TEXT NOT NULL, Code TEXT NOT NULL); CREATE INDEX "
+            "idxPermitName ON tblPermit (Name); CREATE INDEX idxPermitCode ON tblPermit (Code, Name); "
+            "INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+            "i < 60000) SELECT i, printf('Holder %06d', i), printf('X%06d', i) FROM n;");
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] {
+            detail::FileCheck::setForegroundLimit(limit);
+            DBEngine::setUpdateNotice(nullptr);
+        });
+        detail::FileCheck::setForegroundLimit(0);
+        std::vector<DBEngine::UpdateProgress> told;
+        DBEngine::setUpdateNotice([&](const DBEngine::UpdateProgress& p) { told.push_back(p); });
+
+        std::optional<testsupport::OtherProcessCompactor> compactor(
+            std::in_place, path, QStringLiteral("INSERT INTO tblSaves (Note) VALUES ('theirs')"));
+        QVERIFY(compactor->waitForFirstCompaction());
+        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        auto close = qScopeGuard([&] { opened.Close(); });
+        const auto gaveUp = [&] { return opened.connection()->checkGaveUp(); };
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (!gaveUp() && !deadline.hasExpired())
+            QTest::qWait(20);
+        QVERIFY2(gaveUp(), "the check finished beside the compactions");
+        told.clear();
+        AppError refused;
+        try {
+            opened.Execute("INSERT INTO tblSaves (Note) VALUES ('ours')");
+        } catch (const AppError& e) {
+            refused = e;
+        }
+        QVERIFY2(!told.empty() && told.front().work == DBEngine::UpdateProgress::Work::Check,
+                 "the save waited for the check again without a word");
+        QVERIFY2(refused.number() == err::ReadLock &&
+                     refused.description().contains("kept changing its tables"),
+                 qPrintable(QStringLiteral("%1 %2").arg(refused.number()).arg(refused.description())));
+        const testsupport::OtherProcessCompactor::Counts counts = compactor->stop();
+        compactor.reset();
+        QVERIFY2(counts.compacted > 5, qPrintable(QString::number(counts.compacted)));
+
+        told.clear();
+        opened.Execute("INSERT INTO tblSaves (Note) VALUES ('ours')");
+        QVERIFY2(!told.empty(), "the save waited for the check again without a word");
+        QCOMPARE(numberOn(path, "SELECT count(*) FROM tblSaves WHERE Note = 'ours'"), 1u);
+    }
     // Damage of the pages that no table's rows show, and an index with entries of no row: the check
     // finds each whole (here every table is checked by rows, as a big one is), before anything is
     // written. A write into a page that is also free, or used by another tree, would spoil both.
@@ -927,11 +1066,12 @@ private slots:
                  3);
         QCOMPARE(check->state(), detail::FileCheck::State::Running);
 
+        const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 100,
                                              400);
         QVERIFY(check->wait());
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 3, qPrintable(QString::number(saves.saved)));
         mine.Execute("INSERT INTO tblPermit VALUES (200001, 'Ours', 'Ours', 'Ours')");
         QCOMPARE(mine.OpenRecordset("SELECT COUNT(*) FROM tblSaves").Fields(0).toInt(), saves.saved);
@@ -956,19 +1096,21 @@ private slots:
             "tblPermit (Crew); INSERT INTO tblPermit WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
             "+ 1 FROM n WHERE i < 50000) SELECT i, printf('%.300c', 'n'), i % 3, i % 5, i % 52, i % 7 "
             "FROM n;");
+        std::shared_ptr<detail::FileCheck> check;
         const auto checked = [&] {
             ::utime(QFile::encodeName(path).constData(), nullptr);
-            const auto check = detail::FileCheck::of(path, true);
+            check = detail::FileCheck::of(path, true);
             return check->wait() ? check->pagesRead() : -1;
         };
         const qint64 alone = checked();
         QVERIFY(alone > 0);
 
+        const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 2,
                                              2000);
         const qint64 beside = checked();
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
         QVERIFY2(beside > 0 && beside <= 3 * alone,
                  qPrintable(QStringLiteral("%1 pages read beside %2 saves, %3 alone")
@@ -1064,6 +1206,237 @@ private slots:
         }
     }
 
+    // The shapes a user may give a table and its indexes, each read in pieces (here every table is
+    // checked by rows, as a big one is, and each index by its counts, or entry by entry as when other
+    // programs' saves keep cutting the counts), sound and with one entry of an index missing, one too
+    // many or one moved to another key, written straight into the index's pages. A sound file opens
+    // and takes its first save, and no table of it had to be read whole; a damaged one is refused
+    // before anything is written, as damaged.
+    void aUsersOwnShapesAreReadInPiecesAtTheOpen_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("byEntries");
+        const QString rows = QStringLiteral(
+            " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) ");
+        const QString wholeKey =
+            "CREATE TABLE my_w (k1 INT, k2 TEXT, v INT, PRIMARY KEY (k1, k2)) WITHOUT ROWID; "
+            "CREATE INDEX my_w_part ON my_w (k2, k1) WHERE v > 3; CREATE INDEX my_w_all ON my_w (v, k1, k2); "
+            "INSERT INTO my_w" +
+            rows + "SELECT i / 10, printf('k%d', i % 10), i % 7 FROM n;";
+        const QString descKey = "CREATE TABLE my_d (k INTEGER PRIMARY KEY DESC, v TEXT) WITHOUT ROWID; "
+                                "CREATE TABLE my_p (a TEXT, b INTEGER, c TEXT, PRIMARY KEY (a, b DESC)) "
+                                "WITHOUT ROWID; CREATE INDEX my_p_c ON my_p (c DESC); INSERT INTO my_d" +
+                                rows + "SELECT i * 2, 'v' || (i % 99) FROM n; INSERT INTO my_p" + rows +
+                                "SELECT 'a' || (i % 10), i, CASE WHEN i % 3 THEN 'c' || (i % 77) END FROM n;";
+        const QString descNotNull =
+            "CREATE TABLE my_s (id INTEGER PRIMARY KEY, d TEXT NOT NULL, c INTEGER); "
+            "CREATE INDEX my_recent ON my_s (d DESC) WHERE c > 0; CREATE INDEX my_day ON my_s (d DESC); "
+            "INSERT INTO my_s" +
+            rows + "SELECT i, datetime('2010-01-01', '+' || (i * 7) || ' minutes'), i % 5 FROM n;";
+        const QString expression =
+            "CREATE TABLE my_e (id INTEGER PRIMARY KEY, Notes TEXT, v); "
+            "CREATE INDEX my_e_notes ON my_e (substr(Notes, 1, 10)) WHERE Notes <> ''; "
+            "CREATE INDEX my_e_v ON my_e (nullif(v, '') DESC, lower(Notes)); "
+            "CREATE INDEX my_e_text ON my_e (CAST(v AS TEXT) COLLATE NOCASE); INSERT INTO my_e" +
+            rows +
+            "SELECT i, CASE WHEN i % 10 = 0 THEN 'Fished the back eddy ' || i ELSE '' END, CASE i % 5 WHEN 0 "
+            "THEN i WHEN 1 THEN i + 0.5 WHEN 2 THEN 'T' || i WHEN 3 THEN NULL ELSE '' END FROM n;";
+        const QString collation =
+            "CREATE TABLE my_c (id INTEGER PRIMARY KEY, n TEXT COLLATE NOCASE, m TEXT, x INTEGER AS (id % "
+            "13), "
+            "y INTEGER AS (id * 2) STORED); CREATE INDEX my_c_n ON my_c (n, m COLLATE RTRIM DESC); "
+            "CREATE UNIQUE INDEX my_c_u ON my_c (m COLLATE NOCASE DESC); CREATE INDEX my_c_x ON my_c (x, y); "
+            "INSERT INTO my_c (id, n, m)" +
+            rows + "SELECT i, printf('Unit%d', i % 300), printf('Holder %05d', i) FROM n;";
+        for (const bool byEntries : {false, true}) {
+            const char* way = byEntries ? ", entry by entry" : ", counted";
+            QTest::addRow("an index holding the whole key of a table without rowids%s", way)
+                << wholeKey << "my_w_all"
+                << "" << byEntries;
+            QTest::addRow("DESC keys of tables without rowids%s", way) << descKey << "my_p_c"
+                                                                       << "" << byEntries;
+            QTest::addRow("DESC indexes on a NOT NULL column%s", way) << descNotNull << "my_recent"
+                                                                      << "" << byEntries;
+            QTest::addRow("expressions%s", way) << expression << "my_e_notes"
+                                                << "" << byEntries;
+            QTest::addRow("collations and generated columns%s", way) << collation << "my_c_u"
+                                                                     << "" << byEntries;
+        }
+        QTest::newRow("an index holding the whole key, entry missing") << wholeKey << "my_w_part"
+                                                                       << "missing" << false;
+        QTest::newRow("an index holding the whole key, entry too many") << wholeKey << "my_w_all"
+                                                                        << "extra" << true;
+        QTest::newRow("DESC key of a table without rowids, entry moved") << descKey << "my_p_c"
+                                                                         << "moved" << true;
+        QTest::newRow("partial DESC index on a NOT NULL column, entry too many") << descNotNull << "my_recent"
+                                                                                 << "extra" << false;
+        QTest::newRow("DESC index on a NOT NULL column, entry moved") << descNotNull << "my_day"
+                                                                      << "moved" << true;
+        QTest::newRow("partial expression index, entry too many") << expression << "my_e_notes"
+                                                                  << "extra" << false;
+        QTest::newRow("expressions with NULLs, entry missing") << expression << "my_e_v"
+                                                               << "missing" << true;
+        QTest::newRow("an expression of text affinity, entry moved") << expression << "my_e_text"
+                                                                     << "moved" << true;
+        QTest::newRow("a unique index under its own collation, entry too many") << collation << "my_c_u"
+                                                                                << "extra" << true;
+        QTest::newRow("an index of generated columns, entry missing") << collation << "my_c_x"
+                                                                      << "missing" << false;
+    }
+    void aUsersOwnShapesAreReadInPiecesAtTheOpen() {
+        QFETCH(QString, script);
+        QFETCH(QString, index);
+        QFETCH(QString, damage);
+        QFETCH(bool, byEntries);
+        const QString path = box.path(QStringLiteral("pieces-%1.db3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        testsupport::createBareDatabase(path,
+                                        "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); " + script);
+        if (!damage.isEmpty()) {
+            damageIndex(path, index, damage);
+            if (QTest::currentTestFailed()) return;
+        }
+        const QByteArray before = contents(path);
+        const qint64 wholeLimit = detail::FileCheck::wholeTableLimit();
+        auto restore = qScopeGuard([wholeLimit] {
+            detail::FileCheck::setWholeTableLimit(wholeLimit);
+            detail::FileCheck::setIndexesByEntries(false);
+        });
+        detail::FileCheck::setWholeTableLimit(0);
+        detail::FileCheck::setIndexesByEntries(byEntries);
+
+        AppError failure;
+        QStringList whole;
+        try {
+            Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+            whole = detail::FileCheck::of(path, true)->checkedWhole();
+            opened.Execute("INSERT INTO tblSaves DEFAULT VALUES");
+            opened.Close();
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        if (damage.isEmpty()) {
+            QVERIFY2(failure.number() == 0, qPrintable(failure.description()));
+            QVERIFY2(whole.isEmpty(), qPrintable(whole.join(QStringLiteral("; "))));
+            QCOMPARE(numberOn(path, "SELECT count(*) FROM tblSaves"), 1u);
+        } else {
+            QVERIFY2(failure.number() == err::Corrupt && failure.description().contains("is damaged"),
+                     qPrintable(QStringLiteral("%1 %2").arg(failure.number()).arg(failure.description())));
+            QCOMPARE(contents(path), before);
+        }
+    }
+
+    // A user's partial index over an expression on a big table, beside another program that saves
+    // every 2 ms: the check reads it in pieces too, so that nothing of the file is left out however
+    // busy the other program keeps it. Sound, the file takes its first save once the whole file has
+    // been checked; with one entry of the index too many, the first save is refused as damaged.
+    void aUsersExpressionIndexIsCheckedBesideAColleague_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("an entry too many") << true;
+    }
+    void aUsersExpressionIndexIsCheckedBesideAColleague() {
+        QFETCH(bool, damaged);
+        const QString path = box.path(QStringLiteral("episodes-%1.db3").arg(damaged));
+        QFile::remove(path);
+        // Some 12 MB: more than SQLite's own check of a table takes in one piece.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); "
+            "CREATE TABLE tblEpisode (EpisodeID INTEGER PRIMARY KEY, Sheet TEXT NOT NULL, Notes TEXT); "
+            "CREATE INDEX idxEpisodeNotes ON tblEpisode (substr(Notes, 1, 10)) WHERE Notes <> ''; "
+            "CREATE INDEX idxEpisodeSheet ON tblEpisode (lower(Sheet) DESC); "
+            "INSERT INTO tblEpisode WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "150000) SELECT i, printf('CI-%08d', i), CASE WHEN i % 10 = 0 THEN printf('Fished the back eddy "
+            "%d', i) ELSE '' END FROM n;");
+        if (damaged) {
+            damageIndex(path, QStringLiteral("idxEpisodeNotes"), QStringLiteral("extra"));
+            if (QTest::currentTestFailed()) return;
+        }
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(0);
+
+        testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 2);
+        AppError failure;
+        std::shared_ptr<detail::FileCheck> check;
+        try {
+            Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+            check = detail::FileCheck::of(path, true);
+            opened.Execute("INSERT INTO tblSaves VALUES (-1)");
+            opened.Close();
+        } catch (const AppError& e) {
+            failure = e;
+        }
+        saver.stop();
+        QVERIFY(check);
+        const QString whole = check->checkedWhole().join(QStringLiteral("; "));
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        QVERIFY2(check->leftOut().isEmpty(), qPrintable(check->leftOut().join(QStringLiteral(", "))));
+        if (!damaged) {
+            QVERIFY2(failure.number() == 0, qPrintable(failure.description()));
+        } else {
+            QVERIFY2(failure.number() == err::Corrupt &&
+                         failure.description().contains("index idxEpisodeNotes holds an entry for row"),
+                     qPrintable(QStringLiteral("%1 %2").arg(failure.number()).arg(failure.description())));
+            QCOMPARE(numberOn(path, "SELECT count(*) FROM tblSaves WHERE SaveID = -1"), 0u);
+        }
+    }
+
+    // A table whose rows the check cannot read in pieces (its columns take every name of the rowid) is
+    // checked whole by SQLite's own check while nobody waits for the file. Beside another program that
+    // leaves no pause long enough for that, the check passes without it, so that the program's saves
+    // do not wait for such a pause, and checks it later, while the file stays open: the damage there is
+    // found once the other program lets it, and the saves after are refused.
+    void aTableOnlyCheckedWholeIsCheckedWhileTheFileStaysOpen() {
+        const QString path = box.path(QStringLiteral("whole.db3"));
+        QFile::remove(path);
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); "
+            "CREATE TABLE tblOdd (rowid TEXT, _rowid_ TEXT, oid TEXT, Code TEXT NOT NULL); "
+            "CREATE INDEX idxOddCode ON tblOdd (Code); "
+            "INSERT INTO tblOdd WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            "300000) SELECT 'r' || i, 'u' || i, 'o' || i, printf('%.30c%08d', 'c', i) FROM n;");
+        damageIndex(path, QStringLiteral("idxOddCode"), QStringLiteral("moved"));
+        if (QTest::currentTestFailed()) return;
+        const qint64 limit = detail::FileCheck::foregroundLimit();
+        auto restore = qScopeGuard([limit] { detail::FileCheck::setForegroundLimit(limit); });
+        detail::FileCheck::setForegroundLimit(0);
+
+        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        auto close = qScopeGuard([&] { opened.Close(); });
+        const auto check = detail::FileCheck::of(path, true);
+        long first = 0;
+        {
+            testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"),
+                                                 1);
+            first = errorOf([&] { opened.Execute("INSERT INTO tblSaves VALUES (-1)"); });
+            saver.stop();
+        }
+        // Damage found before the first save if the other program happened to leave a pause long
+        // enough; else once it has stopped.
+        QVERIFY2(first == 0 || first == err::Corrupt, qPrintable(QString::number(first)));
+        if (first == 0) QCOMPARE(check->leftOut(), QStringList{QStringLiteral("tblOdd")});
+        QVERIFY(check->checkedWhole().join(QString()).startsWith(QLatin1String("tblOdd")));
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (check->state() == detail::FileCheck::State::Passed && !deadline.hasExpired())
+            QTest::qWait(50);
+        QCOMPARE(check->failureNumber(), err::Corrupt);
+        QVERIFY(check->leftOut().isEmpty());
+        const AppError refused = [&] {
+            try {
+                opened.Execute("INSERT INTO tblSaves VALUES (-2)");
+            } catch (const AppError& e) {
+                return e;
+            }
+            return AppError();
+        }();
+        QCOMPARE(refused.number(), err::Corrupt);
+        QVERIFY2(refused.description().contains("idxOddCode"), qPrintable(refused.description()));
+    }
+
     // A big table with a user's own indexes (on an expression, over part of the rows), and a big table
     // without rowids, keep no colleague waiting while the file is checked in the background: each is
     // checked in pieces that step aside, nothing is left out of the check, and every one of the saves
@@ -1086,17 +1459,25 @@ private slots:
             "PRIMARY KEY (Boat, Seat)) WITHOUT ROWID; CREATE INDEX idxCrewName ON tblCrew (Name); "
             "INSERT INTO tblCrew WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
             "100000) SELECT printf('Boat %d', i % 500), i, printf('%.40c crew %d', 'c', i) FROM n;");
+        const qint64 began = monotonicNs();
         testsupport::OtherProcessSaver saver(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 20,
                                              400);
+        // The check begins once the colleague is at work: its first save has gone in.
+        {
+            testsupport::CommitWatch watch(path);
+            QDeadlineTimer deadline(std::chrono::minutes(2));
+            for (watch.look(); watch.versions() < 2 && !deadline.hasExpired(); watch.look())
+                QTest::qWait(5);
+            QVERIFY2(watch.versions() >= 2, "the colleague saved nothing");
+        }
         const auto check = detail::FileCheck::of(path, true);
         const bool passed = check->wait();
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
         QVERIFY2(passed, qPrintable(check->failure(QStringLiteral("test")).description()));
-        QVERIFY2(check->leftOut().isEmpty(), qPrintable(check->leftOut().join(QStringLiteral(", "))));
-        QVERIFY2(saves.refused == 0, qPrintable(QStringLiteral("%1 refused; longest piece %2 ms, wait %3 ms")
-                                                    .arg(saves.refused)
-                                                    .arg(check->longestPieceMs())
-                                                    .arg(check->longestWaitMs())));
+        QVERIFY2(check->leftOut().isEmpty() && check->checkedWhole().isEmpty(),
+                 qPrintable(check->leftOut().join(QStringLiteral(", ")) +
+                            check->checkedWhole().join(QStringLiteral("; "))));
+        QVERIFY2(saves.refused == 0, qPrintable(refusalsBeside(*check, saves, began)));
         QVERIFY2(saves.saved >= 10, qPrintable(QString::number(saves.saved)));
     }
 

@@ -586,6 +586,77 @@ void OtherProgramOpen::close() {
 }
 
 namespace {
+const char* kCompactLoopArgument = "--compact-loop-for-test";
+
+// The child side of OtherProcessCompactor: plain SQLite with a busy timeout. It says "compacting"
+// once it has the file open and "compacted" after its first compaction, and its counts once told to
+// stop.
+int compactLoop(const char* path, const char* sql, int everyMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 2;
+    sqlite3_busy_timeout(db, 2000);
+    const std::string save = std::string("BEGIN; ") + sql + "; COMMIT;";
+    std::cout << "compacting" << std::endl;
+    int compacted = 0, saved = 0, refused = 0;
+    pollfd input{0, POLLIN, 0};
+    while (::poll(&input, 1, everyMs) == 0) {
+        if (sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (++compacted == 1) std::cout << "compacted" << std::endl;
+        } else {
+            ++refused;
+        }
+        if (sqlite3_exec(db, save.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            ++saved;
+        } else {
+            ++refused;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    std::cout << compacted << ' ' << saved << ' ' << refused << std::endl;
+    sqlite3_close(db);
+    return 0;
+}
+} // namespace
+
+OtherProcessCompactor::OtherProcessCompactor(const QString& path, const QString& sql, int everyMs) {
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kCompactLoopArgument), path, sql, QString::number(everyMs)});
+    // However long a busy machine takes to start it: the compactor either answers or ends.
+    if (!m_process.waitForStarted(-1)) throw std::runtime_error("the compacting process did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(-1))
+            throw std::runtime_error("the compacting process did not answer");
+    if (m_process.readLine().trimmed() != "compacting")
+        throw std::runtime_error("the compacting process could not open");
+}
+
+OtherProcessCompactor::~OtherProcessCompactor() {
+    if (!m_done) stop();
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+}
+
+bool OtherProcessCompactor::waitForFirstCompaction() {
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(-1)) return false;
+    return m_process.readLine().trimmed() == "compacted";
+}
+
+OtherProcessCompactor::Counts OtherProcessCompactor::stop() {
+    m_done = true;
+    m_process.write("stop\n");
+    m_process.closeWriteChannel();
+    Counts counts;
+    if (!m_process.waitForFinished(-1)) return counts;
+    QList<QByteArray> lines = m_process.readAll().trimmed().split('\n');
+    const QList<QByteArray> numbers = lines.isEmpty() ? QList<QByteArray>() : lines.last().split(' ');
+    if (numbers.size() == 3) counts = {numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()};
+    return counts;
+}
+
+namespace {
 bool setImmutable(const QString& path, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0) return false;
@@ -622,6 +693,8 @@ int runChildMode(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], kSaveLoopArgument) == 0)
         return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     if (argc == 3 && std::strcmp(argv[1], kOpenIdleArgument) == 0) return openIdle(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], kCompactLoopArgument) == 0)
+        return compactLoop(argv[2], argv[3], std::atoi(argv[4]));
     return -1;
 }
 

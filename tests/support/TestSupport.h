@@ -211,6 +211,33 @@ private:
     QProcess m_process;
 };
 
+// Another user's program that compacts a survey file again and again (SQLite's own VACUUM, which
+// gives the tables new pages and changes the file's layout version), `everyMs` apart, with a save
+// (`sql`, a write) between two compactions, in a second process, until stop(). Each waits for locks
+// as a window does (2 s).
+class OtherProcessCompactor {
+public:
+    OtherProcessCompactor(const QString& path, const QString& sql, int everyMs = 0);
+    ~OtherProcessCompactor();
+    OtherProcessCompactor(const OtherProcessCompactor&) = delete;
+    OtherProcessCompactor& operator=(const OtherProcessCompactor&) = delete;
+
+    // Waits until the first compaction has gone through; false when the compactor ended first.
+    bool waitForFirstCompaction();
+    struct Counts {
+        int compacted = -1; // -1: no answer
+        int saved = -1;
+        int refused = -1; // compactions and saves refused
+    };
+    // Ends the compacting; answers how many compactions and saves went through, and how many were
+    // refused.
+    Counts stop();
+
+private:
+    QProcess m_process;
+    bool m_done = false;
+};
+
 // Makes a file read-only for the life of the object, also for a test run as root (where the
 // file is then marked immutable). ok() is false when this file system cannot do that.
 class ReadOnlyFile {

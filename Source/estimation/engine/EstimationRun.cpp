@@ -1156,6 +1156,25 @@ struct EstimationRun::Impl {
         }
     }
 
+    // The run writes only into a file whose check for damage has passed: it waits for the check, told,
+    // and one that others kept from finishing (another program that compacts the file now and then)
+    // is made again. When it cannot finish again, the user says whether to check once more, rather
+    // than lose the survey data read; false when the user stopped the run. Damage found ends the run.
+    bool checkedForWriting() {
+        for (;;) {
+            try {
+                workspace.AwaitChecksPassed();
+                return true;
+            } catch (const AppError& e) {
+                if (e.number() == dao::err::Corrupt) throw;
+                if (box(QString::fromLatin1(texts::kCheckAgainPrompt).arg(e.description()),
+                        QString::fromLatin1(texts::kLockStopTitle), kRetryCancel,
+                        kRetryCancelExclamation) != kAnswerRetry)
+                    return false;
+            }
+        }
+    }
+
     // The run from its start; nothing when the definition changed while the start read.
     std::optional<RunOutcome> runReplicates() {
         // The run's statements wait long for other users' locks, and never for ever.
@@ -1215,6 +1234,11 @@ struct EstimationRun::Impl {
             interviews->finishRows();
             survey.finishRows();
             leftOut = leftOutRows();
+        }
+        if (!checkedForWriting()) {
+            host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
+            endOfRun();
+            return RunOutcome::Cancelled;
         }
         writers = std::make_unique<OutputWriters>(workspace, database, options.commitMode);
         pool = std::make_unique<FitPool>(threads);

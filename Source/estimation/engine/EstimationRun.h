@@ -152,6 +152,10 @@ inline constexpr const char* kStartWaitPrompt =
     "seconds the estimate needs to read the survey data as it stands at one moment.  Retry waits on for a "
     "pause; Cancel stops the estimate, which then stores nothing.";
 inline constexpr const char* kStartCancelledStatus = "Estimation cancelled.";
+// %1: why the survey file's check for damage could not finish.
+inline constexpr const char* kCheckAgainPrompt =
+    "%1  The estimate has read the survey data, but stores its results only in a file found sound.  Retry "
+    "checks the file again; Cancel stops the estimate, which then stores nothing.";
 } // namespace texts
 
 } // namespace vostra::engine

@@ -159,12 +159,11 @@ void DBEngine::CompactDatabase(const QString& path) {
             QStringLiteral("The survey database '%1' cannot be compacted now: %2.").arg(path, alone->why()));
     };
     takeAlone();
-    if (conn.checkRunning()) {
+    if (conn.checkRunning() || conn.checkGaveUp()) {
         // Colleagues may open the file while the check goes on: it is theirs until the compaction
         // begins, and asked again then.
         alone.reset();
-        conn.awaitCheckTold(UpdateProgress::Work::CheckBeforeCompact);
-        conn.awaitCheck(where);
+        conn.awaitCheck(where, UpdateProgress::Work::CheckBeforeCompact);
         takeAlone();
     } else {
         conn.awaitCheck(where);

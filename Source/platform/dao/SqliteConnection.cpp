@@ -300,7 +300,7 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
     // how far it has got.
     waitForCheck(notice);
     notice.at(0);
-    if (const auto check = finishedCheck(); !check->passed()) refuse(check->failure(openSource()));
+    if (const auto check = finishedCheck(); check && !check->passed()) refuse(check->failure(openSource()));
     try {
         SurveySchema::upgradeDatabase(m_db, fromVersion);
     } catch (const SurveySchema::UpgradeError& e) {
@@ -323,15 +323,26 @@ void SqliteConnection::upgrade(int fromVersion, UpdateNotice& notice) {
 }
 
 void SqliteConnection::waitForCheck(UpdateNotice& notice) const {
-    for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
-         check = currentCheck()) {
-        notice.checkAt(check->percent());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int round = 0; round < 2; ++round) {
+        for (auto check = currentCheck(); check && check->state() == FileCheck::State::Running;
+             check = currentCheck()) {
+            notice.checkAt(check->percent());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!checkGaveUp()) return;
+        // A check that could not finish (others kept the file locked, or kept changing its tables)
+        // is no verdict on the file: it is made again, in the background, and waited for as this one
+        // was. One that cannot finish again is what the work meets.
+        if (round == 0) {
+            std::lock_guard lock(m_checkMutex);
+            m_check = FileCheck::of(m_path, true);
+            m_passedCheck.store(nullptr, std::memory_order_release);
+        }
     }
 }
 
 void SqliteConnection::awaitCheckTold(DBEngine::UpdateProgress::Work work) const {
-    if (!checkRunning()) return;
+    if (!checkRunning() && !checkGaveUp()) return;
     UpdateNotice notice(m_path, work);
     waitForCheck(notice);
 }
@@ -339,6 +350,11 @@ void SqliteConnection::awaitCheckTold(DBEngine::UpdateProgress::Work work) const
 bool SqliteConnection::checkRunning() const {
     const auto check = currentCheck();
     return check && check->state() == FileCheck::State::Running;
+}
+
+bool SqliteConnection::checkGaveUp() const {
+    const auto check = currentCheck();
+    return check && check->state() == FileCheck::State::Failed && check->failureNumber() != err::Corrupt;
 }
 
 void SqliteConnection::storeMissingSummaries(UpdateNotice& notice) {
@@ -506,14 +522,12 @@ void SqliteConnection::unregisterOpen() {
 
 std::shared_ptr<FileCheck> SqliteConnection::finishedCheck() const {
     std::shared_ptr<FileCheck> check = currentCheck();
-    if (!check || check->wait() || check->failureNumber() == err::Corrupt) return check;
-    check = FileCheck::of(m_path, false, m_lockTimeoutMs);
-    std::lock_guard lock(m_checkMutex);
-    m_check = check;
+    if (check) check->wait();
     return check;
 }
 
-void SqliteConnection::awaitCheck(const QString& source) const {
+void SqliteConnection::awaitCheck(const QString& source, DBEngine::UpdateProgress::Work work) const {
+    awaitCheckTold(work);
     const auto check = finishedCheck();
     if (check && !check->passed()) throw check->failure(source);
 }
@@ -522,9 +536,12 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
                                 const char* dbName, const char* /*trigger*/) {
     const auto* conn = static_cast<const SqliteConnection*>(self);
     if (conn->m_judge.phase != Judging::Off) return conn->judged(action, arg1, arg2);
-    if (conn->m_checkPassed.load(std::memory_order_acquire)) return SQLITE_OK;
+    // A check that passed may still fail later, for a table it could check only later.
+    if (const FileCheck* passed = conn->m_passedCheck.load(std::memory_order_acquire);
+        passed && passed->passed())
+        return SQLITE_OK;
     if (const auto check = conn->currentCheck(); !check || check->passed()) {
-        conn->m_checkPassed.store(true, std::memory_order_release);
+        conn->m_passedCheck.store(check.get(), std::memory_order_release);
         return SQLITE_OK;
     }
     bool writes = false;
@@ -569,11 +586,12 @@ int SqliteConnection::writeGate(void* self, int action, const char* arg1, const 
         break;
     }
     if (!writes) return SQLITE_OK;
-    if (t_preparing == conn && conn->checkRunning()) {
+    if (t_preparing == conn && (conn->checkRunning() || conn->checkGaveUp())) {
         t_heldBack = true;
         return SQLITE_DENY;
     }
-    return conn->finishedCheck()->passed() ? SQLITE_OK : SQLITE_DENY;
+    const auto check = conn->finishedCheck();
+    return !check || check->passed() ? SQLITE_OK : SQLITE_DENY;
 }
 
 namespace {

@@ -60,14 +60,19 @@ public:
 
     AppError error(int rc, Activity activity, const QString& source) const;
 
-    // Waits for the file's check; throws what it found when it failed.
-    void awaitCheck(const QString& source) const;
+    // Waits for the file's check, told (awaitCheckTold); throws what it found, or why it could not
+    // finish, when it did not pass.
+    void awaitCheck(const QString& source,
+                    DBEngine::UpdateProgress::Work work = DBEngine::UpdateProgress::Work::Check) const;
     // Waits for a check of the file still running in the background, telling the program how far it
-    // has got, so that a save that must wait for it can say so (`work` says what waits); what the
-    // check found is for the save to meet.
+    // has got, so that a save that must wait for it can say so (`work` says what waits); one that
+    // could not finish is made again first (waitForCheck). What the check found is for the save to
+    // meet.
     void awaitCheckTold(DBEngine::UpdateProgress::Work work = DBEngine::UpdateProgress::Work::Check) const;
-    // Whether the file's check still runs.
+    // Whether the file's check still runs; whether it ended without a verdict on the file (others kept
+    // the file locked, or kept changing its tables, or it could not be read).
     bool checkRunning() const;
+    bool checkGaveUp() const;
 
     // Works out and stores the summaries of the finished estimates of the file that have none, telling
     // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
@@ -109,7 +114,8 @@ private:
     // SurveySchema::UpgradeError.
     void storeMissingSummaries(UpdateNotice& notice);
     // Waits while the file's check runs, telling `notice` on every look that its work waits for the
-    // check, and how far the check has got.
+    // check, and how far the check has got; a check that ended without a verdict is made again once
+    // and waited for so.
     void waitForCheck(UpdateNotice& notice) const;
     // The error to raise for a failure of the summaries' work.
     AppError summariesError(int sqliteCode, const QString& reason, const QString& source) const;
@@ -122,9 +128,7 @@ private:
     // The connection counts among those whose check others take over, until it closes.
     void registerOpen();
     void unregisterOpen();
-    // The file's check, waited for. One that failed for another reason than damage (the file could
-    // not be read, or kept changing under it) is made again: it is no verdict on the file, and must
-    // not keep a whole file from taking saves for the life of the connection.
+    // The file's check, waited for (without a word: the told waits come first).
     std::shared_ptr<FileCheck> finishedCheck() const;
 
     sqlite3* m_db = nullptr;
@@ -132,7 +136,7 @@ private:
     int m_lockTimeoutMs = 0;
     mutable std::mutex m_checkMutex; // the connection serves more than one thread
     mutable std::shared_ptr<FileCheck> m_check;
-    mutable std::atomic<bool> m_checkPassed{false};
+    mutable std::atomic<const FileCheck*> m_passedCheck{nullptr}; // m_check, once seen passed
     bool m_registered = false;
     struct Judge {
         Judging phase = Judging::Off;

@@ -53,6 +53,11 @@ void Workspace::AwaitChecks() const {
         c->awaitCheckTold();
 }
 
+void Workspace::AwaitChecksPassed() const {
+    for (const auto& c : d->live())
+        c->awaitCheck(QStringLiteral("Workspace.AwaitChecksPassed"));
+}
+
 void Workspace::BeginTrans() {
     const QString source = QStringLiteral("Workspace.BeginTrans");
     const QByteArray sql =

@@ -22,6 +22,10 @@ public:
     // the background (the program is told how far it has got), so that a save does not wait for it
     // unseen inside SQLite. Never throws: what a check found, the save meets.
     void AwaitChecks() const;
+    // Waits as AwaitChecks does, then throws why the check of a file the workspace has open did not
+    // pass: the damage it found (err::Corrupt), or why it could not finish even when made again
+    // (another user or program kept the file locked, or kept changing its tables).
+    void AwaitChecksPassed() const;
 
     void BeginTrans();
     void CommitTrans(); // 3034 without a transaction; a lock at commit leaves it pending

@@ -31,6 +31,31 @@
 #include <optional>
 #include <sqlite3.h>
 
+// Every box shown as the program shows it, each handed to `onShown` once it is the active window, to
+// be answered there by a key pressed in it.
+struct KeyedBoxes : WidgetMessagePresenter {
+    std::function<void(QMessageBox*)> onShown;
+    int messageBox(const QString& prompt, int style, const QString& title) override {
+        auto* answer = new QTimer;
+        answer->setInterval(10);
+        auto tries = std::make_shared<int>(0);
+        const auto shown = onShown;
+        QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->text() != prompt) return;
+            if (!box->isActiveWindow() && ++*tries < 200) {
+                box->activateWindow();
+                return;
+            }
+            answer->stop();
+            answer->deleteLater();
+            shown(box);
+        });
+        answer->start();
+        return WidgetMessagePresenter::messageBox(prompt, style, title);
+    }
+};
+
 // The run as the program makes it, from the estimate window's run command: the demo database, the main
 // window's status panel and progress bar, the message service, and the user's commands blocked while
 // the windows repaint.
@@ -40,6 +65,30 @@ class TestEstimateProgram : public QObject {
     static qlonglong count(const QString& sql) {
         const dao::Recordset rs = g_oDatabase.OpenRecordset(sql);
         return rs.Fields(0).toLongLong();
+    }
+
+    // The demo's weekly estimate of weeks 27 to 29 run by a click on Run in the estimate window, every box
+    // shown by `boxes` and answered there; `afterRun` runs once the run has ended. `prompts`: the
+    // boxes' texts.
+    static void runWeeklyAnsweredBy(KeyedBoxes& boxes, const std::function<void()>& afterRun,
+                                    QStringList& prompts) {
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&boxes);
+        const auto restore = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
+        QVERIFY(definitions->currentIndex() >= 0);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+        afterRun();
+        for (const MessageService::Shown& shown : MessageService::shown())
+            prompts << shown.prompt;
     }
 
     // The completion message of a run of estimate `id`, from what the run stored: its review table's
@@ -490,28 +539,7 @@ private slots:
             bool active = false;
         };
         std::optional<Asked> asked;
-        struct Boxes : WidgetMessagePresenter {
-            std::function<void(QMessageBox*)> onShown;
-            int messageBox(const QString& prompt, int style, const QString& title) override {
-                auto* answer = new QTimer;
-                answer->setInterval(10);
-                auto tries = std::make_shared<int>(0);
-                const auto shown = onShown;
-                QObject::connect(answer, &QTimer::timeout, [answer, prompt, tries, shown] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    if (!box || box->text() != prompt) return;
-                    if (!box->isActiveWindow() && ++*tries < 200) {
-                        box->activateWindow();
-                        return;
-                    }
-                    answer->stop();
-                    answer->deleteLater();
-                    shown(box);
-                });
-                answer->start();
-                return WidgetMessagePresenter::messageBox(prompt, style, title);
-            }
-        } boxes;
+        KeyedBoxes boxes;
         boxes.onShown = [&](QMessageBox* shown) {
             QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
             if (shown->standardButtons() != (QMessageBox::Retry | QMessageBox::Cancel)) {
@@ -525,28 +553,15 @@ private slots:
             }
             QTest::keyClick(focus, waitOn ? Qt::Key_Return : Qt::Key_Escape);
         };
-        MessageService::clear();
-        MessageService::setScripted(false);
-        MessageService::setPresenter(&boxes);
-
-        frmEstimateID window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
-        definitions->setCurrentIndex(definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
-        QVERIFY(definitions->currentIndex() >= 0);
-        const int id = 1; // the demo's definition of that name
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
-        if (!saves) saves = colleague->stop();
-        MessageService::setPresenter(nullptr);
-        MessageService::setScripted(true);
-
-        const QStringList prompts = [] {
-            QStringList all;
-            for (const MessageService::Shown& shown : MessageService::shown())
-                all << shown.prompt;
-            return all;
-        }();
+        const int id = 1; // the demo's definition of the weekly estimate
+        QStringList prompts;
+        runWeeklyAnsweredBy(
+            boxes,
+            [&] {
+                if (!saves) saves = colleague->stop();
+            },
+            prompts);
+        if (QTest::currentTestFailed()) return;
         QVERIFY2(asked, qPrintable(prompts.join(QStringLiteral(" | "))));
         QVERIFY2(asked->prompt.startsWith(QStringLiteral("Other users or programs have been saving to the "
                                                          "survey file for ")),
@@ -566,6 +581,109 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = %1").arg(id)) >
                      0,
                  waitOn);
+    }
+
+    // Another program that compacts the survey file now and then gives its tables new pages each
+    // time, so that the file's check for damage, begun at the open, cannot finish. A run started
+    // meanwhile reads the survey data, then waits for the check, told, made again; when that cannot
+    // finish either, a box says so and asks whether to check again. Escape (Cancel) ends the run with
+    // nothing stored; Enter (Retry, the default), once the other program has stopped, checks the file
+    // again and the run stores its results.
+    void aRunWhoseFileCheckCouldNotFinishAsksWhetherToCheckAgain_data() {
+        QTest::addColumn<bool>("checkAgain");
+        QTest::newRow("Escape: cancelled") << false;
+        QTest::newRow("Enter: checked again") << true;
+    }
+    void aRunWhoseFileCheckCouldNotFinishAsksWhetherToCheckAgain() {
+        QFETCH(bool, checkAgain);
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        {
+            // Rows enough for the check to take longer than the other program leaves between two
+            // compactions.
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            db.Execute(QStringLiteral("CREATE TABLE tblFill (FillID INTEGER PRIMARY KEY, A TEXT, B TEXT)"));
+            db.Execute(QStringLiteral("CREATE INDEX idxFillA ON tblFill (A)"));
+            db.Execute(QStringLiteral("CREATE INDEX idxFillB ON tblFill (B, A)"));
+            db.Execute(
+                QStringLiteral("INSERT INTO tblFill WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                               "1 FROM n WHERE i < 60000) SELECT i, printf('%020d', i * 7919 % 100003), "
+                               "printf('%020d', i) FROM n"));
+        }
+        const qint64 limit = dao::detail::FileCheck::foregroundLimit();
+        dao::detail::FileCheck::setForegroundLimit(0);
+        auto undo = qScopeGuard([limit] {
+            dao::detail::FileCheck::setForegroundLimit(limit);
+            EstimationRunLink::setRunner(nullptr);
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+            g_oDatabase.Close();
+        });
+        std::optional<testsupport::OtherProcessCompactor> colleague(
+            std::in_place, path, QStringLiteral("INSERT INTO tblFill (A) VALUES ('theirs')"), 20);
+        QVERIFY(colleague->waitForFirstCompaction());
+        std::optional<testsupport::OtherProcessCompactor::Counts> counts;
+        UpdateProgressWindow::install(QStringLiteral("Vostra"));
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+
+        // Every box shown as the program shows it and answered by a key pressed in it: the question
+        // by Enter or Escape once the other program has stopped, the others by Escape.
+        struct Asked {
+            QString prompt, title;
+            QMessageBox::StandardButtons buttons;
+            bool active = false;
+        };
+        std::optional<Asked> asked;
+        KeyedBoxes boxes;
+        boxes.onShown = [&](QMessageBox* shown) {
+            QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
+            if (!asked) {
+                asked = Asked{shown->text(), shown->windowTitle(), shown->standardButtons(),
+                              shown->isActiveWindow()};
+                counts = colleague->stop();
+            }
+            const bool question = shown->standardButtons() == (QMessageBox::Retry | QMessageBox::Cancel);
+            QTest::keyClick(focus, question && checkAgain ? Qt::Key_Return : Qt::Key_Escape);
+        };
+        const int id = 1; // the demo's definition of the weekly estimate
+        QStringList prompts;
+        runWeeklyAnsweredBy(
+            boxes,
+            [&] {
+                if (!counts) counts = colleague->stop();
+            },
+            prompts);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(asked, qPrintable(prompts.join(QStringLiteral(" | "))));
+        QVERIFY2(asked->prompt.startsWith(QStringLiteral("The survey database '%1' could not be checked for "
+                                                         "damage: another user or program kept changing its "
+                                                         "tables.")
+                                              .arg(path)),
+                 qPrintable(asked->prompt));
+        QVERIFY2(asked->prompt.endsWith(QStringLiteral(
+                     "Retry checks the file again; Cancel stops the estimate, which then stores "
+                     "nothing.")),
+                 qPrintable(asked->prompt));
+        QCOMPARE(asked->title, QStringLiteral("Survey File in Use"));
+        QCOMPARE(asked->buttons, QMessageBox::Retry | QMessageBox::Cancel);
+        QVERIFY(asked->active);
+        QVERIFY2(
+            counts->compacted > 0 && counts->refused == 0,
+            qPrintable(
+                QStringLiteral("%1 compactions, %2 refused").arg(counts->compacted).arg(counts->refused)));
+        const bool completed = !prompts.filter(QStringLiteral("Estimates complete!")).isEmpty();
+        QVERIFY2(completed == checkAgain, qPrintable(prompts.join(QStringLiteral(" | "))));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = %1").arg(id)) >
+                     0,
+                 checkAgain);
     }
 };
 

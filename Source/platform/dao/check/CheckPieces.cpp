@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <time.h>
 
 namespace dao::detail {
 
@@ -178,10 +179,14 @@ void CheckPieces::end() {
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     const qint64 took = m_piece.elapsed();
     m_longestPieceMs = std::max(m_longestPieceMs, took);
-    if (m_writerAtBegin)
-        m_longestWaitMs = std::max(m_longestWaitMs, took);
-    else if (m_writerSeenMs >= 0)
-        m_longestWaitMs = std::max(m_longestWaitMs, took - m_writerSeenMs);
+    const qint64 waited = m_writerAtBegin ? took : m_writerSeenMs >= 0 ? took - m_writerSeenMs : 0;
+    if (waited > m_longestWaitMs) {
+        m_longestWaitMs = waited;
+        m_longestWaitWhat = m_what;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        m_longestWaitEndedNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
 }
 
 bool CheckPieces::leaveLog() {
@@ -209,6 +214,14 @@ bool CheckPieces::writerWaits() {
     if (!m_writerCame && writerCame()) {
         m_writerCame = true;
         m_writerSeenMs = m_piece.elapsed();
+    }
+    // A piece without a limit of its own (a count) yields to a writer that held the file as it began
+    // too, once it has held the file as long as it may: else that writer's commit would wait for the
+    // whole piece. (One that holds the file long makes such pieces short, and the check goes on in
+    // pieces that have a limit.)
+    if (!m_writerCame && m_writerAtBegin && m_limitMs < 0) {
+        m_writerCame = true;
+        m_writerSeenMs = 0;
     }
     return m_writerCame && m_piece.elapsed() >= m_holdMs;
 }

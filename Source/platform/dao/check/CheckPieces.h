@@ -54,6 +54,12 @@ public:
     // when it held the file already as the piece began.
     qint64 longestPieceMs() const { return m_longestPieceMs; }
     qint64 longestWaitMs() const { return m_longestWaitMs; }
+    // What the pieces read from now on (setWhat), and what the piece that kept a writer waiting
+    // longest read and when it ended (the system's monotonic clock, which every process shares, in
+    // nanoseconds): for telling a refused save of another program from a machine too busy.
+    void setWhat(const QString& what) { m_what = what; }
+    const QString& longestWaitWhat() const { return m_longestWaitWhat; }
+    qint64 longestWaitEndedNs() const { return m_longestWaitEndedNs; }
 
     // Whether a piece that failed with `rc` (and has ended) is to be made again: for another
     // program's lock, after a moment, as long as the patience allows from the first lock of the
@@ -124,6 +130,9 @@ private:
     bool m_writerAtBegin = false; // a writer held the file as the piece began
     qint64 m_longestPieceMs = 0;
     qint64 m_longestWaitMs = 0;
+    QString m_what;
+    QString m_longestWaitWhat;
+    qint64 m_longestWaitEndedNs = 0;
     qint64 m_limitMs = kPieceMs;
     qint64 m_holdMs = 0;
     bool m_writerCame = false; // a writer began during the piece

@@ -39,30 +39,24 @@ std::optional<EntryCheck> EntryCheck::of(sqlite3* db, const TableShape& shape, s
     const auto column = [](std::size_t j) { return QStringLiteral("e.c") + QString::number(j + 1); };
     // The row the entry names, found by its name alone, and compared with the entry there.
     QStringList match;
-    if (!shape.withoutRowid) {
-        if (ix.tail.size() != 1 || ix.tail[0].column != -1) {
-            why = QStringLiteral("the entries of %1 do not end with the rowid").arg(ix.name);
-            return std::nullopt;
-        }
-        match << QStringLiteral("y.%1 = %2").arg(shape.rowid, column(order.size() - 1));
-    } else {
-        for (const TableShape::Key& p : shape.primaryKey) {
-            std::size_t at = order.size();
-            for (std::size_t j = 0; j < order.size() && at == order.size(); ++j)
-                if (order[j].column == p.column) at = j;
-            if (at == order.size()) {
-                why = QStringLiteral("the entries of %1 do not hold the primary key").arg(ix.name);
-                return std::nullopt;
-            }
-            match << QStringLiteral("y.%1 IS %2 COLLATE %3").arg(p.sql, column(at), p.collation);
-        }
-    }
+    if (!shape.withoutRowid)
+        match << QStringLiteral("y.%1 = %2").arg(shape.rowid, column(ix.rowName.at(0)));
+    else
+        for (std::size_t p = 0; p < shape.primaryKey.size(); ++p)
+            match << QStringLiteral("y.%1 IS %2 COLLATE %3")
+                         .arg(shape.primaryKey[p].sql, column(ix.rowName.at(p)),
+                              shape.primaryKey[p].collation);
     const int rowTerms = int(match.size());
     if (!ix.where.isEmpty()) match << QLatin1Char('(') + ix.where + QLatin1Char(')');
     for (std::size_t j = 0; j < ix.keys.size(); ++j)
         match << QStringLiteral("(%1) IS %2 COLLATE %3").arg(ix.keys[j].sql, column(j), ix.keys[j].collation);
-    const QString outer = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS y NOT INDEXED WHERE %2)")
-                              .arg(t, match.join(QStringLiteral(" AND ")));
+    // The row read from the table itself: SQLite would find the row of a table without rowids through
+    // another index that holds every column asked for (the one checked, even), NOT INDEXED or not.
+    const QString own = shape.withoutRowid
+                            ? QStringLiteral("INDEXED BY ") + TableShape::quoted(shape.primaryIndex)
+                            : QStringLiteral("NOT INDEXED");
+    const QString outer = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS y %2 WHERE %3)")
+                              .arg(t, own, match.join(QStringLiteral(" AND ")));
     KeyPages pages(db, QStringLiteral("%1 AS x INDEXED BY %2").arg(t, TableShape::quoted(ix.name)), ix.where,
                    order, QString(), outer);
     if (ix.unique) pages.setUnique(int(ix.keys.size()));
@@ -73,7 +67,12 @@ std::optional<EntryCheck> EntryCheck::of(sqlite3* db, const TableShape& shape, s
     check.m_table = shape.table;
     check.m_index = ix.name;
     check.m_byRowid = !shape.withoutRowid;
-    check.m_tail = int(ix.tail.size());
+    check.m_rowName.assign(ix.rowName.begin(), ix.rowName.end());
+    // SQLite reads an entry of a table without rowids that does not hold every column a statement
+    // needs (an index over part of the rows whose condition names other columns) along with its row,
+    // and passes over an entry whose row is gone.
+    check.m_seesEveryEntry =
+        !shape.withoutRowid || KeyPages::covers(db, check.m_pages.firstSql(), QStringLiteral("x"), ix.name);
     return check;
 }
 
@@ -82,6 +81,11 @@ EntryCheck::Step EntryCheck::failed(int rc, CheckPieces& pieces) {
     m_code = rc;
     m_finding = QString::fromUtf8(sqlite3_errmsg(m_db));
     pause();
+    if (const int column = m_pages.nullWhereNone(); column > 0) {
+        m_finding = QStringLiteral("index %1 holds an entry without a value in %2, which every row of %3 has")
+                        .arg(m_index, m_pages.column(column - 1).sql, m_table);
+        return Step::Damaged;
+    }
     const Step step = pieces.afterFailure(rc, m_rows);
     if (step == Step::Damaged)
         m_finding =
@@ -110,11 +114,11 @@ EntryCheck::Step EntryCheck::run(CheckPieces& pieces) {
             sqlite3_stmt* st = m_pages.row();
             const int n = m_pages.columns();
             QByteArray name;
-            for (int j = n - m_tail; j < n; ++j)
+            for (const int j : m_rowName)
                 name += valueBytes(st, j);
             const bool twice = name == previous;
             previous = name;
-            const qint64 rowid = m_byRowid ? sqlite3_column_int64(st, n - 1) : 0;
+            const qint64 rowid = m_byRowid ? sqlite3_column_int64(st, m_rowName.front()) : 0;
             if (sqlite3_column_int(st, n) != 0) {
                 m_finding = m_byRowid ? QStringLiteral("index %1 holds an entry for row %2 of %3 that the "
                                                        "row does not have")

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -37,6 +38,9 @@ public:
     // The code SQLite's failing call returned, when a step answered Failed.
     int code() const { return m_code; }
     qint64 entriesChecked() const { return m_checked; }
+    // Whether the check reads every entry the index holds; else an entry whose row is gone is passed
+    // over, and the entries must be counted against the rows the index covers as well.
+    bool seesEveryEntry() const { return m_seesEveryEntry; }
 
 private:
     EntryCheck(sqlite3* db, KeyPages pages) : m_db(db), m_pages(std::move(pages)) {}
@@ -49,8 +53,9 @@ private:
     QString m_table;
     QString m_index;
     bool m_byRowid = false; // entries end with the rowid (else with a primary key)
-    int m_tail = 0;         // columns at the end of an entry that name its row
-    qint64 m_rows = 256;    // entries of the next page
+    bool m_seesEveryEntry = true;
+    std::vector<int> m_rowName; // the columns of an entry that name its row
+    qint64 m_rows = 256;        // entries of the next page
     qint64 m_checked = 0;
     bool m_done = false;
     QString m_finding;

@@ -27,12 +27,12 @@ namespace {
 std::atomic<qint64> g_foregroundLimit{16LL * 1024 * 1024};
 // SQLite checks this much in some twenty milliseconds.
 std::atomic<qint64> g_wholeTableLimit{2LL * 1024 * 1024};
+std::atomic<bool> g_indexesByEntries{false};
 
 // SQLite's own check of a table whose rows the check cannot read in pieces is given up for a
-// writer and made again this often, a while later each time, before the table is left out of the
-// check (see checkPieces).
-constexpr int kStretches = 20;
+// writer; left to later, it is made again a while later each time, up to this long.
 constexpr int kStretchPauseMs = 100;
+constexpr int kLongestPauseMs = 5000;
 // Counts of a table and its indexes that another program's save cut (after they had held it back a
 // moment) this often take longer than the time between its saves, and would be cut again every
 // time: the table is counted with one index at a time, holding a save back a little longer (as
@@ -42,6 +42,24 @@ constexpr int kCutsOfACount = 2;
 constexpr qint64 kCountHoldMs = CheckPieces::kLongestMs;
 // A file whose tables another program keeps changing under the check.
 constexpr int kLayoutChanges = 5;
+
+// A statement of the check's own that SQLite refused to run, or a misuse of its interface: no
+// verdict on the file, but a fault of the check, which then has SQLite's own check read the table.
+bool ownFault(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_INTERNAL:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_MISUSE:
+    case SQLITE_AUTH:
+    case SQLITE_FORMAT:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString quotedText(const QString& text) {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
@@ -96,6 +114,14 @@ void FileCheck::setWholeTableLimit(qint64 bytes) {
     g_wholeTableLimit.store(bytes);
 }
 
+bool FileCheck::indexesByEntries() {
+    return g_indexesByEntries.load();
+}
+
+void FileCheck::setIndexesByEntries(bool on) {
+    g_indexesByEntries.store(on);
+}
+
 int FileCheck::begun() {
     return g_begun.load();
 }
@@ -119,10 +145,11 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground,
         checks[key] = check;
         ++g_begun;
     }
+    check->m_self = check;
     if (inBackground)
-        check->m_thread = std::thread([c = check.get()] { c->run(); });
+        check->m_thread = std::thread([c = check.get()] { c->run(true); });
     else
-        check->run();
+        check->run(false);
     return check;
 }
 
@@ -160,6 +187,21 @@ QStringList FileCheck::leftOut() const {
     return m_leftOut;
 }
 
+QString FileCheck::longestWaitWhat() const {
+    std::lock_guard lock(m_mutex);
+    return m_longestWaitWhat;
+}
+
+qint64 FileCheck::longestWaitEndedNs() const {
+    std::lock_guard lock(m_mutex);
+    return m_longestWaitEndedNs;
+}
+
+QStringList FileCheck::checkedWhole() const {
+    std::lock_guard lock(m_mutex);
+    return m_checkedWhole;
+}
+
 long FileCheck::failureNumber() const {
     std::lock_guard lock(m_mutex);
     return m_failureNumber;
@@ -174,7 +216,7 @@ void FileCheck::finish(State state, long number, const QString& text) {
     m_done.notify_all();
 }
 
-void FileCheck::run() {
+void FileCheck::run(bool onOwnThread) {
     // Opened for writing when it may be, so that a journal left by an interrupted writer is
     // rolled back first, as the first reader of the file always does; the check itself writes
     // nothing.
@@ -204,32 +246,87 @@ void FileCheck::run() {
         outcome.number = err::CannotOpen;
     } else {
         readAhead(db);
-        // Each piece of the check reads one state of the file while every program keeps to the
-        // locks. Damage reported while the file changed (a program that does not) is no verdict
-        // on the file: it is checked again, and one that keeps changing is said to be in use
-        // rather than damaged.
-        for (int attempt = 0;; ++attempt) {
-            const Identity before = identityOf(m_path);
-            outcome = check(db);
-            if (outcome.state != State::Failed || outcome.number != err::Corrupt) break;
-            if (identityOf(m_path) == before) break;
-            if (attempt == kChecksOfAChangingFile - 1) {
-                outcome.number = err::ReadLock;
-                outcome.text = QStringLiteral("The survey database '%1' could not be checked for damage: "
-                                              "another user or program kept changing it.")
-                                   .arg(m_path);
-                break;
-            }
-        }
+        // Each piece of the check reads one state of the file under SQLite's own locks, so damage
+        // found is damage, however often others save meanwhile.
+        outcome = check(db);
+    }
+    // A table whose own check others' saves kept out is checked later, while the file stays open;
+    // the check has passed meanwhile (see checkPieces).
+    if (outcome.state == State::Passed && !leftOut().isEmpty()) {
+        finish(outcome.state, outcome.number, outcome.text);
+        const auto later = [this, db] {
+            checkLater(db);
+            close(db);
+        };
+        if (onOwnThread)
+            later();
+        else
+            m_thread = std::thread(later);
+        return;
     }
     // The check's connection goes before anybody learns the outcome, so that a write that waited
     // for it finds the file free.
+    close(db);
+    finish(outcome.state, outcome.number, outcome.text);
+}
+
+void FileCheck::close(sqlite3* db) {
     {
         std::lock_guard lock(m_mutex);
         m_db = nullptr;
     }
     sqlite3_close_v2(db);
-    finish(outcome.state, outcome.number, outcome.text);
+}
+
+void FileCheck::noteHolds(const CheckPieces& pieces) const {
+    m_longestPieceMs = std::max(m_longestPieceMs.load(), pieces.longestPieceMs());
+    if (pieces.longestWaitMs() > m_longestWaitMs.load()) {
+        std::lock_guard lock(m_mutex);
+        m_longestWaitWhat = pieces.longestWaitWhat();
+        m_longestWaitEndedNs = pieces.longestWaitEndedNs();
+    }
+    m_longestWaitMs = std::max(m_longestWaitMs.load(), pieces.longestWaitMs());
+}
+
+void FileCheck::checkLater(sqlite3* db) {
+    CheckPieces pieces(db, m_stop, -1);
+    const auto holds = qScopeGuard([&] { noteHolds(pieces); });
+    for (int round = 1;; ++round) {
+        // A while later each time, and not at all once nothing but the record of checks holds the check
+        // (no connection has the file open).
+        for (int waited = 0; waited < std::min(round * kStretchPauseMs, kLongestPauseMs) && !m_stop.load();
+             waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_stop.load() || m_self.use_count() <= 1) return;
+        QStringList left = leftOut();
+        for (auto it = left.begin(); it != left.end() && !m_stop.load();) {
+            pieces.setWhat(QStringLiteral("SQLite's own check of %1").arg(*it));
+            if (pieces.begin(-1, CheckPieces::kHoldMs) != SQLITE_OK) break;
+            OwnCheck check;
+            const int rc = pieces.stretch([&] {
+                check = ownCheck(
+                    db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(*it) + ')').toUtf8());
+                return check.rc;
+            });
+            pieces.end();
+            // Checked, or gone from the file (its check then fails for a name it does not know).
+            if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_ERROR) {
+                ++it;
+                continue;
+            }
+            it = left.erase(it);
+            {
+                std::lock_guard lock(m_mutex);
+                m_leftOut = left;
+            }
+            if (rc == SQLITE_ROW && check.result != QLatin1String("ok")) {
+                const Outcome found = damage(check.result);
+                finish(found.state, found.number, found.text);
+                return;
+            }
+        }
+        if (left.isEmpty()) return;
+    }
 }
 
 void FileCheck::readAhead(sqlite3* db) const {
@@ -253,10 +350,7 @@ void FileCheck::readAhead(sqlite3* db) const {
 
 FileCheck::Outcome FileCheck::check(sqlite3* db) const {
     CheckPieces pieces(db, m_stop, m_patienceMs);
-    const auto holds = qScopeGuard([&] {
-        m_longestPieceMs = std::max(m_longestPieceMs.load(), pieces.longestPieceMs());
-        m_longestWaitMs = std::max(m_longestWaitMs.load(), pieces.longestWaitMs());
-    });
+    const auto holds = qScopeGuard([&] { noteHolds(pieces); });
     for (int layoutChanges = 0, logLeft = 0;;) {
         Restart restart = Restart::None;
         Outcome outcome = checkPieces(db, pieces, restart);
@@ -370,6 +464,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         std::vector<std::size_t> indexTrees;
         std::optional<TableShape> shape;
         std::optional<RowCheck> rows;
+        QString whyWhole; // why its rows cannot be read in pieces
     };
     std::vector<PageWalk::Tree> trees;
     std::vector<Table> tables;
@@ -408,10 +503,12 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             trees.push_back({name, quint32(sqlite3_column_int64(st, 3)), isTable && !withoutRowid[name]});
             if (isTable) {
                 tableOf[name] = tables.size();
-                Table table{name, trees.size() - 1, {}, TableShape::of(db, name, withoutRowid[name]), {}};
-                QString why;
-                if (table.shape)
-                    if (auto rows = RowCheck::of(db, *table.shape, why)) table.rows.emplace(std::move(*rows));
+                Table table{name, trees.size() - 1, {}, TableShape::of(db, name, withoutRowid[name]), {}, {}};
+                if (!table.shape)
+                    table.whyWhole =
+                        QStringLiteral("its rows have no name, or an index cannot be taken apart");
+                else if (auto rows = RowCheck::of(db, *table.shape, table.whyWhole))
+                    table.rows.emplace(std::move(*rows));
                 tables.push_back(std::move(table));
             } else if (const auto it = tableOf.find(owner); it != tableOf.end()) {
                 tables[it->second].indexTrees.push_back(trees.size() - 1);
@@ -420,6 +517,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         return failed(rc);
     };
     for (;;) {
+        pieces.setWhat(QStringLiteral("the file's layout"));
         if (!begin(-1)) return fault;
         pieces.setUncut(true);
         QString message;
@@ -446,6 +544,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
     m_percent.store(0, std::memory_order_relaxed);
 
     // The pages of every tree, then the free list.
+    pieces.setWhat(QStringLiteral("the pages of every table and index"));
     for (bool started = false;;) {
         if (!begin(CheckPieces::kPieceMs)) return fault;
         PageWalk::Step step = PageWalk::Step::Done;
@@ -460,6 +559,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         if (pieces.stopped()) return stopped();
         if (step == PageWalk::Step::Done) break;
     }
+    pieces.setWhat(QStringLiteral("the free pages"));
     if (!begin(-1)) return fault;
     const PageWalk::Step freeList = walk.walkFreeList();
     pieces.end();
@@ -484,6 +584,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
     // when it was given up, or (with the outcome) it ended otherwise than with "ok".
     const auto wholeTable = [&](const Table& table, bool& givenUp) {
         givenUp = false;
+        pieces.setWhat(QStringLiteral("SQLite's own check of %1").arg(table.name));
         for (;;) {
             if (!begin(-1, CheckPieces::kHoldMs)) return false;
             OwnCheck check;
@@ -511,8 +612,77 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             return false;
         }
     };
+    // The entries of index `ix` (its tree `tree`) against the rows of `table` it covers, counted in one
+    // piece that a writer ends once it has waited a moment, made again after its commit: `counted`
+    // when they were; false (with the outcome) when they disagree or could not be read.
+    const auto countCovered = [&](const Table& table, const TableShape::Index& ix, std::size_t tree,
+                                  bool& counted) {
+        counted = false;
+        const QByteArray covered =
+            QStringLiteral("SELECT count(*) FROM %1 AS y %2 WHERE %3")
+                .arg(TableShape::quoted(table.name),
+                     table.shape->withoutRowid
+                         ? QStringLiteral("INDEXED BY ") + TableShape::quoted(table.shape->primaryIndex)
+                         : QStringLiteral("NOT INDEXED"),
+                     ix.where.isEmpty() ? QStringLiteral("1") : ix.where)
+                .toUtf8();
+        pieces.setWhat(QStringLiteral("the rows index %1 covers, counted").arg(ix.name));
+        for (int cuts = 0; cuts < 2 * kCutsOfACount;) {
+            if (!begin(-1, CheckPieces::kHoldMs)) return false;
+            qint64 entries = -1;
+            OwnCheck rows;
+            const int rc = pieces.stretch([&] {
+                entries = walk.count(tree, goOn);
+                if (entries < 0) return int(SQLITE_INTERRUPT);
+                rows = ownCheck(db, covered);
+                return rows.rc;
+            });
+            pieces.end();
+            if (pieces.stopped()) {
+                fault = stopped();
+                return false;
+            }
+            if (entries < 0 &&
+                (walk.step() == PageWalk::Step::Damaged || walk.step() == PageWalk::Step::Failed)) {
+                fault = walk.step() == PageWalk::Step::Damaged ? damage(walk.finding())
+                                                               : unreadable(walk.finding());
+                return false;
+            }
+            if (rc == SQLITE_ROW) {
+                if (entries != rows.result.toLongLong()) {
+                    fault = damage(QStringLiteral("index %1 holds %2 entries for the %3 rows of %4 it covers")
+                                       .arg(ix.name)
+                                       .arg(entries)
+                                       .arg(rows.result)
+                                       .arg(table.name));
+                    return false;
+                }
+                counted = true;
+                return true;
+            }
+            if (pieces.waitAfterLock(rc)) continue;
+            if (ownFault(rc)) return true;
+            if ((rc & 0xff) != SQLITE_INTERRUPT) {
+                fault = failure(rc, rows.result);
+                return false;
+            }
+            ++cuts;
+        }
+        return true;
+    };
     // Tables whose own check a writer ended: made again at the end.
     std::vector<const Table*> later;
+    QStringList whole;
+    // A table that cannot be read in pieces after all (`why`): SQLite's own check takes it whole,
+    // while nobody waits for the file.
+    const auto checkWhole = [&](const Table& table, const QString& why) {
+        whole << QStringLiteral("%1 (%2)").arg(table.name, why);
+        bool givenUp = false;
+        if (wholeTable(table, givenUp)) return true;
+        if (!givenUp) return false;
+        later.push_back(&table);
+        return true;
+    };
     for (Table& table : tables) {
         qint64 pages = walk.pagesOf(table.tree);
         for (std::size_t index : table.indexTrees)
@@ -521,13 +691,10 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         const auto donePages = qScopeGuard([&pagesDone, pages] { pagesDone += pages; });
         bool byRows = table.rows && pages * pageSize > g_wholeTableLimit.load();
         if (!table.rows) {
-            // What only SQLite's own check can take: whole, while nobody waits for the file.
-            bool givenUp = false;
-            if (wholeTable(table, givenUp)) continue;
-            if (!givenUp) return fault;
-            later.push_back(&table);
+            if (!checkWhole(table, table.whyWhole)) return fault;
             continue;
         }
+        pieces.setWhat(QStringLiteral("SQLite's own check of %1").arg(table.name));
         while (!byRows) {
             // Small: SQLite's own check, in one piece.
             if (!begin(CheckPieces::kPieceMs)) return fault;
@@ -545,6 +712,10 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             if (pieces.ended() == CheckPieces::End::TimeUp) byRows = true;
         }
         if (!byRows) continue;
+        // What keeps the table from being read in pieces after all (a fault of the check's own
+        // statements, never a verdict on the file): SQLite's own check then takes it whole.
+        QString readWhole;
+        pieces.setWhat(QStringLiteral("the rows of %1").arg(table.name));
         for (;;) {
             if (!begin(CheckPieces::kPieceMs)) return fault;
             const RowCheck::Step step = table.rows->run(pieces);
@@ -554,11 +725,17 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             if (pieces.stopped()) return stopped();
             if (step == RowCheck::Step::Failed) {
                 if (pieces.waitAfterLock(table.rows->code())) continue;
-                return failure(table.rows->code(), table.rows->finding());
+                if (!ownFault(table.rows->code())) return failure(table.rows->code(), table.rows->finding());
+                readWhole = QStringLiteral("its rows could not be read in pieces: ") + table.rows->finding();
+                break;
             }
             if (step == RowCheck::Step::Done) break;
             const qint64 rows = walk.entriesOf(table.tree);
             if (rows > 0) tell(pages, double(table.rows->rowsChecked()) / double(rows));
+        }
+        if (!readWhole.isEmpty()) {
+            if (!checkWhole(table, readWhole)) return fault;
+            continue;
         }
         // An index with more entries than its table has rows holds entries of no row: the rows
         // found their own, so the counts must agree, counted in one state of the file: while the
@@ -574,11 +751,12 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             const TableShape::Index& ix = table.shape->indexes[j];
             const auto tree = std::find_if(table.indexTrees.begin(), table.indexTrees.end(),
                                            [&](std::size_t t) { return trees[t].name == ix.name; });
-            if (!ix.where.isEmpty() || tree == table.indexTrees.end())
+            if (!ix.where.isEmpty() || tree == table.indexTrees.end() || g_indexesByEntries.load())
                 byEntries.push_back(j);
             else
                 uncounted.push_back(*tree);
         }
+        pieces.setWhat(QStringLiteral("%1 and its indexes, counted").arg(table.name));
         for (int interrupted = 0;;) {
             for (auto it = uncounted.begin(); it != uncounted.end();) {
                 qint64 rows = -1;
@@ -620,6 +798,7 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
         }
         std::sort(byEntries.begin(), byEntries.end());
         for (std::size_t j : byEntries) {
+            pieces.setWhat(QStringLiteral("the entries of index %1").arg(table.shape->indexes[j].name));
             if (!begin(-1)) return fault;
             pieces.setUncut(true);
             QString why;
@@ -627,8 +806,8 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
             pieces.setUncut(false);
             pieces.end();
             if (!entries) {
-                // An index SQLite would not read entry by entry: the table is checked whole.
-                later.push_back(&table);
+                readWhole = QStringLiteral("index %1 cannot be read entry by entry: %2")
+                                .arg(table.shape->indexes[j].name, why);
                 break;
             }
             for (;;) {
@@ -640,38 +819,51 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
                 if (pieces.stopped()) return stopped();
                 if (step == EntryCheck::Step::Failed) {
                     if (pieces.waitAfterLock(entries->code())) continue;
-                    return failure(entries->code(), entries->finding());
+                    if (!ownFault(entries->code())) return failure(entries->code(), entries->finding());
+                    readWhole = QStringLiteral("index %1 could not be read entry by entry: %2")
+                                    .arg(entries->index(), entries->finding());
+                    break;
                 }
                 if (step == EntryCheck::Step::Done) break;
             }
-        }
-    }
-    // SQLite's own checks that writers ended, made again a while later each time, while nobody
-    // waits for the file. A table that writers never leave the file long enough for is left out of
-    // this check rather than keep the program's own saves waiting without end; its next check (the
-    // next open, or the file's next contents) tries again.
-    for (int round = 1; !later.empty(); ++round) {
-        for (auto it = later.begin(); it != later.end();) {
-            bool givenUp = false;
-            if (wholeTable(**it, givenUp)) {
-                it = later.erase(it);
-                continue;
+            if (!readWhole.isEmpty()) break;
+            if (entries->seesEveryEntry()) continue;
+            // Entries SQLite passes over when their row is gone: the index holds one entry for each row
+            // it covers when their numbers agree, counted in one state of the file.
+            const TableShape::Index& ix = table.shape->indexes[j];
+            const auto tree = std::find_if(table.indexTrees.begin(), table.indexTrees.end(),
+                                           [&](std::size_t t) { return trees[t].name == ix.name; });
+            bool counted = false;
+            if (tree != table.indexTrees.end() && !countCovered(table, ix, *tree, counted)) return fault;
+            if (!counted) {
+                readWhole = QStringLiteral("the rows index %1 covers could not be counted").arg(ix.name);
+                break;
             }
-            if (!givenUp) return fault;
-            ++it;
         }
-        if (later.empty()) break;
-        if (round >= kStretches) {
-            QStringList names;
-            for (const Table* table : later)
-                names << table->name;
-            std::lock_guard lock(m_mutex);
-            m_leftOut = names;
-            break;
+        if (!readWhole.isEmpty() && !checkWhole(table, readWhole)) return fault;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_checkedWhole = whole;
+    }
+    // SQLite's own checks that writers ended are made again once now. One that writers still keep out
+    // is left to later, while the file stays open (checkLater): the check passes meanwhile, since the
+    // program's saves must not wait for a pause in other programs' saves that may never come.
+    for (auto it = later.begin(); it != later.end();) {
+        bool givenUp = false;
+        if (wholeTable(**it, givenUp)) {
+            it = later.erase(it);
+            continue;
         }
-        for (int waited = 0; waited < round * kStretchPauseMs && !pieces.stopped(); waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (pieces.stopped()) return stopped();
+        if (!givenUp) return fault;
+        ++it;
+    }
+    QStringList names;
+    for (const Table* table : later)
+        names << table->name;
+    {
+        std::lock_guard lock(m_mutex);
+        m_leftOut = names;
     }
     return {State::Passed, 0, QString()};
 }

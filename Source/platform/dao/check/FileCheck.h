@@ -55,6 +55,10 @@ public:
     // tables by rows.
     static qint64 wholeTableLimit();
     static void setWholeTableLimit(qint64 bytes);
+    // Whether the indexes of a table checked by rows are checked entry by entry, as when other
+    // programs' saves keep cutting their counts. Tests set it to take that way on a quiet file.
+    static bool indexesByEntries();
+    static void setIndexesByEntries(bool on);
 
     ~FileCheck();
     FileCheck(const FileCheck&) = delete;
@@ -77,9 +81,18 @@ public:
     // save can have waited for one to end, in milliseconds.
     qint64 longestPieceMs() const { return m_longestPieceMs.load(std::memory_order_relaxed); }
     qint64 longestWaitMs() const { return m_longestWaitMs.load(std::memory_order_relaxed); }
-    // The tables a check that passed left out: SQLite's own check of each had to read it whole,
-    // and other programs' saves never left the file to it for so long.
+    // What the check read in the piece that kept such a save waiting longest, and when that piece
+    // ended (the system's monotonic clock, in nanoseconds), once the check has finished.
+    QString longestWaitWhat() const;
+    qint64 longestWaitEndedNs() const;
+    // The tables a check that passed has not checked yet: SQLite's own check of each has to read it
+    // whole, and other programs' saves have not left the file to it for so long. The check goes on
+    // trying them, a while later each time, while the file stays open; damage it finds there is
+    // found then (the check has failed from then on, and saves are refused).
     QStringList leftOut() const;
+    // The tables the check had SQLite's own check read whole although they were too big for a piece,
+    // each with why it could not read them in pieces.
+    QStringList checkedWhole() const;
 
     struct Identity {
         qint64 size = -1;
@@ -97,7 +110,8 @@ private:
     static constexpr int kChecksOfAChangingFile = 3;
 
     FileCheck(QString path, Identity identity, qint64 patienceMs);
-    void run();
+    // The check, on its own thread (`onOwnThread`) or the caller's.
+    void run(bool onOwnThread);
     void readAhead(sqlite3* db) const;
     Outcome check(sqlite3* db) const;
     // Why a check in pieces ended without a verdict, and starts over another way.
@@ -116,6 +130,11 @@ private:
     Outcome damage(const QString& finding) const;
     Outcome unreadable(const QString& reason) const;
     void finish(State state, long number, const QString& text);
+    void close(sqlite3* db);
+    // Keeps what `pieces` made writers wait, when longer than before.
+    void noteHolds(const CheckPieces& pieces) const;
+    // SQLite's own check of the tables left out, made again while nobody waits for the file.
+    void checkLater(sqlite3* db);
 
     const QString m_path;
     const Identity m_identity;
@@ -131,8 +150,12 @@ private:
     mutable std::atomic<qint64> m_pagesRead{0};
     mutable std::atomic<qint64> m_longestPieceMs{0};
     mutable std::atomic<qint64> m_longestWaitMs{0};
-    mutable QStringList m_leftOut; // guarded by m_mutex once the check has finished
-    sqlite3* m_db = nullptr;       // the check's own connection while it runs (guarded by m_mutex)
+    mutable QStringList m_leftOut;      // guarded by m_mutex
+    mutable QStringList m_checkedWhole; // guarded by m_mutex
+    mutable QString m_longestWaitWhat;  // guarded by m_mutex
+    mutable qint64 m_longestWaitEndedNs = 0;
+    std::weak_ptr<FileCheck> m_self; // how many hold the check: the record of checks, connections
+    sqlite3* m_db = nullptr;         // the check's own connection while it runs (guarded by m_mutex)
     std::thread m_thread;
 };
 

@@ -14,7 +14,8 @@ KeyPages::KeyPages(KeyPages&& other) noexcept
       m_order(std::move(other.m_order)), m_inner(std::move(other.m_inner)), m_outer(std::move(other.m_outer)),
       m_statements(std::move(other.m_statements)), m_unique(other.m_unique), m_last(std::move(other.m_last)),
       m_from0(std::move(other.m_from0)), m_plan(std::move(other.m_plan)), m_next(other.m_next),
-      m_current(other.m_current), m_left(other.m_left), m_begun(other.m_begun), m_atEnd(other.m_atEnd) {
+      m_current(other.m_current), m_left(other.m_left), m_begun(other.m_begun), m_atEnd(other.m_atEnd),
+      m_nullWhereNone(other.m_nullWhereNone), m_nullsAsRanges(std::move(other.m_nullsAsRanges)) {
     other.m_statements.clear();
     other.m_last.clear();
     other.m_from0.clear();
@@ -47,14 +48,25 @@ QByteArray KeyPages::sql(int level, char variant) const {
         conditions << key(j) + QStringLiteral(" IS ?%1 COLLATE %2").arg(j + 1).arg(m_order[j].collation);
     if (level > 0) {
         const TableShape::Key& k = m_order[level - 1];
+        const QString c = QStringLiteral(" COLLATE ") + k.collation;
         if (variant == 'a')
-            conditions << key(level - 1) + QStringLiteral(" %1 ?%2 COLLATE %3")
-                                               .arg(k.descending ? QLatin1Char('<') : QLatin1Char('>'))
-                                               .arg(level)
-                                               .arg(k.collation);
-        else
             conditions << key(level - 1) +
-                              (variant == 'n' ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+                              QStringLiteral(" %1 ?%2")
+                                  .arg(k.descending ? QLatin1Char('<') : QLatin1Char('>'))
+                                  .arg(level) +
+                              c;
+        else if (variant == 'n')
+            conditions << key(level - 1) + QStringLiteral(" IS NOT NULL");
+        else if (variant == 'z')
+            conditions << key(level - 1) + QStringLiteral(" IS NULL");
+        // The values after NULL as two ranges: the numbers (from minus infinity up to the first text)
+        // and the text and blobs. A column or expression of text affinity makes the bounds text, and
+        // holds only text and blobs: the first range is then empty.
+        else if (variant == 'm')
+            conditions << key(level - 1) + QStringLiteral(" >= -1e999") + c
+                       << key(level - 1) + QStringLiteral(" < ''") + c;
+        else
+            conditions << key(level - 1) + QStringLiteral(" >= ''") + c;
     }
     // The columns a page is searched by are one value each; SQLite sorts rather than trust a column of
     // an expression held to one value to be in order.
@@ -81,28 +93,52 @@ sqlite3_stmt* KeyPages::statement(int level, char variant) const {
     return it == m_statements.end() ? nullptr : it->second;
 }
 
+std::vector<char> KeyPages::afterNull(int level) const {
+    // NULL comes first in an ascending column, last in a descending one.
+    if (m_order[level - 1].descending) return {};
+    return m_nullsAsRanges.count(level) ? std::vector<char>{'m', 't'} : std::vector<char>{'n'};
+}
+
+std::vector<char> KeyPages::afterValue(int level) const {
+    const TableShape::Key& k = m_order[level - 1];
+    if (k.descending && k.nullable) return {'a', 'z'};
+    return {'a'};
+}
+
 bool KeyPages::prepare(const QString& tree, QString& why) {
     const int n = int(m_order.size());
-    // A column that holds no NULL needs no statements for what comes after one.
-    std::vector<std::pair<int, char>> wanted{{0, 'a'}};
-    for (int level = 1; level <= n; ++level) {
-        wanted.push_back({level, 'a'});
-        if (m_order[level - 1].nullable) wanted.push_back({level, m_order[level - 1].descending ? 'z' : 'n'});
-    }
-    for (const auto& [level, variant] : wanted) {
+    // The statements every page may take: a column that holds no NULL needs none for what comes after
+    // one (an entry with a NULL there is damage, see beginPage).
+    const auto add = [&](int level, char variant, bool tryOnly) {
         const QByteArray text = sql(level, variant);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, text.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            if (!tryOnly) why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        // SQLite finds the entries of a unique index with a key by the key alone, and then sorts
+        // the few it finds by what ends them (as they are stored, so in their own order).
+        const bool keyHeld = m_unique > 0 && level > m_unique;
+        QString whyNot;
+        if (!searches(m_db, text, QStringLiteral("x"), tree, keyHeld ? m_unique : level, whyNot, keyHeld)) {
+            if (!tryOnly) why = whyNot;
             sqlite3_finalize(st);
             return false;
         }
         m_statements[{level, variant}] = st;
-        // SQLite finds the entries of a unique index with a key by the key alone, and then sorts
-        // the few it finds by what ends them (as they are stored, so in their own order).
-        const bool keyHeld = m_unique > 0 && level > m_unique;
-        if (!searches(m_db, text, QStringLiteral("x"), tree, keyHeld ? m_unique : level, why, keyHeld))
-            return false;
+        return true;
+    };
+    if (!add(0, 'a', false)) return false;
+    for (int level = 1; level <= n; ++level) {
+        for (const char variant : afterValue(level))
+            if (!add(level, variant, false)) return false;
+        if (!m_order[level - 1].nullable) continue;
+        // SQLite searches a column's index for "IS NOT NULL" only under the column's own collation, and
+        // an expression's never: the values after NULL are then read as two ranges.
+        if (!m_order[level - 1].descending && !add(level, 'n', true)) m_nullsAsRanges.insert(level);
+        for (const char variant : afterNull(level))
+            if (!m_statements.count({level, variant}) && !add(level, variant, false)) return false;
     }
     return true;
 }
@@ -149,10 +185,28 @@ bool KeyPages::searches(sqlite3* db, const QByteArray& sql, const QString& alias
     return found && right;
 }
 
+bool KeyPages::covers(sqlite3* db, const QByteArray& sql, const QString& alias, const QString& tree) {
+    sqlite3_stmt* st = nullptr;
+    bool covering = false;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString detail =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            if ((detail.startsWith(QStringLiteral("SEARCH ") + alias + QLatin1Char(' ')) ||
+                 detail.startsWith(QStringLiteral("SCAN ") + alias + QLatin1Char(' '))) &&
+                (detail.contains(QStringLiteral("USING COVERING INDEX ") + tree + QLatin1Char(' ')) ||
+                 detail.endsWith(QStringLiteral("USING COVERING INDEX ") + tree)))
+                covering = true;
+        }
+    sqlite3_finalize(st);
+    return covering;
+}
+
 void KeyPages::beginPage(qint64 rows) {
     pause();
     m_left = rows;
     m_atEnd = false;
+    m_nullWhereNone = 0;
     m_plan.clear();
     m_next = 0;
     clearFrom();
@@ -164,13 +218,15 @@ void KeyPages::beginPage(qint64 rows) {
         m_from0.push_back(sqlite3_value_dup(v));
     for (int level = int(m_order.size()); level >= 1; --level) {
         const bool isNull = sqlite3_value_type(m_from0[level - 1]) == SQLITE_NULL;
-        // NULL comes first in an ascending column, last in a descending one.
-        if (!m_order[level - 1].descending) {
-            m_plan.push_back({level, isNull ? 'n' : 'a'});
-        } else if (!isNull) {
-            m_plan.push_back({level, 'a'});
-            m_plan.push_back({level, 'z'});
+        if (isNull && !m_order[level - 1].nullable) {
+            // A NULL in a column declared to hold none: what follows it cannot be searched for (SQLite
+            // answers "IS NULL" of such a column from its declaration), and the entry is damage.
+            m_nullWhereNone = level;
+            m_plan.clear();
+            return;
         }
+        for (const char variant : isNull ? afterNull(level) : afterValue(level))
+            m_plan.push_back({level, variant});
     }
 }
 
@@ -192,6 +248,7 @@ int KeyPages::next() {
             m_current = nullptr;
         }
         if (m_left <= 0) return SQLITE_DONE;
+        if (m_nullWhereNone > 0) return SQLITE_CORRUPT;
         if (m_next >= m_plan.size()) {
             m_atEnd = true;
             return SQLITE_DONE;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,12 @@ public:
     // Ends what the page left running, before its read transaction ends.
     void pause();
     int columns() const { return int(m_order.size()); }
+    const TableShape::Key& column(int j) const { return m_order.at(std::size_t(j)); }
     // The statement of a page's first entries, for a look at SQLite's plan of it.
     QByteArray firstSql() const { return sql(0, 'a'); }
+    // When next() answered SQLITE_CORRUPT: the column of the last entry read (counted from 1) that
+    // holds a NULL though it is declared to hold none; 0 otherwise.
+    int nullWhereNone() const { return m_nullWhereNone; }
 
     // Whether SQLite's plan of `sql` reads `alias` through `tree` (empty: the table's own b-tree),
     // searching it by at least `terms` of its columns (0: in order, searched or not), and never sorts
@@ -62,11 +67,19 @@ public:
     static bool searches(sqlite3* db, const QByteArray& sql, const QString& alias, const QString& tree,
                          int terms, QString& why, bool sortOfStored = false);
 
+    // Whether SQLite's plan of `sql` reads `alias` from `tree` alone, never from the table's rows.
+    static bool covers(sqlite3* db, const QByteArray& sql, const QString& alias, const QString& tree);
+
 private:
     // A statement: the entries after the last one's first `level` - 1 columns, by column `level` (0:
-    // from the first entry); `variant` 'a' after its value, 'n' not NULL (after a NULL),
-    // 'z' NULL (after every value of a descending column).
+    // from the first entry); `variant` 'a' after its value, 'n' not NULL (after a NULL), 'm' and 't'
+    // the same for an expression as two ranges (numbers; text and blobs), 'z' NULL (after every value
+    // of a descending column).
     QByteArray sql(int level, char variant) const;
+    // The statements, in order, that read what follows the last entry's NULL, or value, in column
+    // `level`, among the entries that share its columns before.
+    std::vector<char> afterNull(int level) const;
+    std::vector<char> afterValue(int level) const;
     sqlite3_stmt* statement(int level, char variant) const;
     void clearFrom();
 
@@ -87,6 +100,8 @@ private:
     qint64 m_left = 0;
     bool m_begun = false; // an entry has been read
     bool m_atEnd = false;
+    int m_nullWhereNone = 0;
+    std::set<int> m_nullsAsRanges; // the columns whose values after NULL are read as two ranges
 };
 
 } // namespace dao::detail

@@ -46,18 +46,18 @@ std::optional<RowCheck> RowCheck::of(sqlite3* db, const TableShape& shape, QStri
                                 .arg(QStringLiteral("%1"), shape.table,
                                      column.replace(QStringLiteral("\"\""), QStringLiteral("\"")));
     }
-    // What ends an index's entry, the row's name, as the row gives it.
+    // The row's name as an index's entry holds it, as the row gives it.
     const auto rowName = [&](const TableShape::Index& ix, const QString& alias) {
         QStringList match;
         if (byRowid) {
             match << QStringLiteral("%1.%2 = o.r").arg(alias, shape.rowid);
             return match;
         }
-        for (const TableShape::Key& k : ix.tail)
-            for (std::size_t p = 0; p < shape.primaryKey.size(); ++p)
-                if (shape.primaryKey[p].column == k.column)
-                    match
-                        << QStringLiteral("(%1) IS e.c%2 COLLATE %3").arg(k.sql).arg(p + 1).arg(k.collation);
+        for (std::size_t p = 0; p < shape.primaryKey.size(); ++p) {
+            const std::size_t j = ix.rowName.at(p);
+            const TableShape::Key& k = j < ix.keys.size() ? ix.keys[j] : ix.tail[j - ix.keys.size()];
+            match << QStringLiteral("(%1) IS e.c%2 COLLATE %3").arg(k.sql).arg(p + 1).arg(k.collation);
+        }
         return match;
     };
     struct Search {
@@ -80,10 +80,6 @@ std::optional<RowCheck> RowCheck::of(sqlite3* db, const TableShape& shape, QStri
             present << row + value + QStringLiteral(" IS NOT NULL");
         }
         const QStringList ownName = rowName(ix, x);
-        if (byRowid ? ownName.size() != 1 : ownName.size() != qsizetype(ix.tail.size())) {
-            why = QStringLiteral("the entries of %1 do not end with the row's name").arg(ix.name);
-            return std::nullopt;
-        }
         const QString where =
             ix.where.isEmpty() ? QString() : QLatin1Char('(') + ix.where + QStringLiteral(") AND ");
         const auto from = [&](const QString& alias) {
@@ -172,6 +168,11 @@ RowCheck::Step RowCheck::failed(int rc, CheckPieces& pieces) {
     m_code = rc;
     m_finding = QString::fromUtf8(sqlite3_errmsg(m_db));
     pause();
+    if (m_pages && m_pages->nullWhereNone() > 0) {
+        m_finding = QStringLiteral("a row of %1 has no value in %2 of its primary key")
+                        .arg(m_table, m_pages->column(m_pages->nullWhereNone() - 1).sql);
+        return Step::Damaged;
+    }
     return pieces.afterFailure(rc, m_rows);
 }
 

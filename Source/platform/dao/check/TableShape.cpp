@@ -212,9 +212,14 @@ std::optional<TableShape> TableShape::of(sqlite3* db, const QString& table, bool
 
     // seqno, cid, name, desc, coll, key
     const auto keysOf = [&](const QString& index) { return pragmaRows(db, "pragma_index_xinfo", index, 6); };
+    // A lone INTEGER PRIMARY KEY is the rowid under the column's name (one with an index of its own is
+    // not).
+    const QString rowidColumn =
+        !withoutRowid && keyColumns == 1 && shape.primaryIndex.isEmpty() ? integerKey : QString();
     const auto keyOf = [&](const QStringList& column) {
         Key key;
         key.column = column.value(1).toInt();
+        if (!rowidColumn.isEmpty() && key.column >= 0 && column.value(2) == rowidColumn) key.column = -1;
         key.collation = quoted(column.value(4));
         key.descending = column.value(3) == QLatin1String("1");
         if (key.column >= 0) key.sql = quoted(column.value(2));
@@ -225,10 +230,7 @@ std::optional<TableShape> TableShape::of(sqlite3* db, const QString& table, bool
     if (!withoutRowid) {
         for (int i = 0; i < 3 && shape.rowid.isEmpty(); ++i)
             if (!rowidNamed[i]) shape.rowid = QLatin1String(rowidNames[i]);
-        // A lone INTEGER PRIMARY KEY is the rowid under the column's name (one with an index of
-        // its own is not).
-        if (shape.rowid.isEmpty() && keyColumns == 1 && !integerKey.isEmpty() && shape.primaryIndex.isEmpty())
-            shape.rowid = quoted(integerKey);
+        if (shape.rowid.isEmpty() && !rowidColumn.isEmpty()) shape.rowid = quoted(rowidColumn);
         if (shape.rowid.isEmpty()) return std::nullopt;
     } else {
         const auto keys = shape.primaryIndex.isEmpty() ? std::nullopt : keysOf(shape.primaryIndex);
@@ -271,6 +273,30 @@ std::optional<TableShape> TableShape::of(sqlite3* db, const QString& table, bool
             (declaredKey ? ix.keys : ix.tail).push_back(key);
         }
         if (ix.keys.empty()) return std::nullopt;
+        const std::size_t columnsOfEntry = ix.keys.size() + ix.tail.size();
+        const auto at = [&](std::size_t j) -> const Key& {
+            return j < ix.keys.size() ? ix.keys[j] : ix.tail[j - ix.keys.size()];
+        };
+        if (!withoutRowid) {
+            if (ix.tail.size() != 1 || ix.tail[0].column != -1) return std::nullopt;
+            // An index of a table with rowids that names the rowid among its keys (by the column that
+            // stands for it) ends with it again: its keys alone order its entries and name its row.
+            std::size_t rowid = 0;
+            while (rowid < ix.keys.size() && ix.keys[rowid].column != -1)
+                ++rowid;
+            if (rowid < ix.keys.size()) ix.tail.clear();
+            ix.rowName.push_back(rowid < ix.keys.size() ? rowid : columnsOfEntry - 1);
+        } else {
+            for (const Key& p : shape.primaryKey) {
+                std::size_t found = columnsOfEntry;
+                for (std::size_t j = 0; j < columnsOfEntry && found == columnsOfEntry; ++j)
+                    if (at(j).column == p.column &&
+                        at(j).collation.compare(p.collation, Qt::CaseInsensitive) == 0)
+                        found = j;
+                if (found == columnsOfEntry) return std::nullopt;
+                ix.rowName.push_back(found);
+            }
+        }
         shape.indexes.push_back(std::move(ix));
     }
     return shape;

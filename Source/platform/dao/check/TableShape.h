@@ -33,6 +33,10 @@ public:
         std::vector<Key> keys; // as declared
         std::vector<Key>
             tail; // what each entry ends with: the rowid, or the primary key's columns the keys leave out
+        // Where an entry names its row, among its keys and then its tail: the rowid's place, or each
+        // column of a primary key (in the key's order) where the entry holds it, which is among the
+        // keys when they hold that column under the key's own collation.
+        std::vector<std::size_t> rowName;
         bool expressions = false;
     };
 
