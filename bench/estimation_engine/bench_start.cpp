@@ -1,5 +1,6 @@
 // bench_start [FILE [ESTIMATE_ID]]
 // bench_start --season FILE [INTERVIEWS]
+// bench_start --big FILE [MB]
 //
 // The start of an estimation run on a big survey file: the read of the survey data the run needs
 // (catch interviews, flights, 24-hour surveys, openings). FILE is copied first (its copy sits beside it
@@ -8,7 +9,12 @@
 // weekly estimate). With --season, FILE is a synthetic season (made first when it does not exist, with
 // INTERVIEWS interviews per management unit, gear type and week, 1255 unless told: some 2.35 million
 // catch rows and 800 MB), and the estimate is its hierarchical one over the whole season, which reaches
-// every row.
+// every row. With --big, FILE is a file of the first kind made first when it does not exist, of MB
+// megabytes (1400 unless told: some 4.1 million catch rows), and the estimate is the demo's weekly one.
+//
+// The file is held open by the benchmark, its check for damage done first, so that each start is
+// measured alone; with --fresh (anywhere among the arguments) each run opens the file afresh, as a
+// user who runs an estimate right after opening it, and the open's check reads beside the start.
 //
 // Prints, each beside the same read done the former way (every row of the estimate's gear types and
 // species in one read transaction):
@@ -36,6 +42,7 @@
 #include "SurveySnapshot.h"
 #include "dao/DBEngine.h"
 #include "dao/SqliteConnection.h"
+#include "dao/check/FileCheck.h"
 #include "dao/reads/SharedPauses.h"
 
 #include <QCoreApplication>
@@ -426,7 +433,7 @@ QString figure(double ms) {
     return QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s");
 }
 
-int benchmark(const QString& given, std::int32_t estimateId) {
+int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
     if (estimateId < 0) estimateId = seasonbuild::kWholePeriodRatioOfMeansId;
     const QString before = loadAverage();
     QTemporaryDir dir(given.isEmpty()
@@ -439,6 +446,22 @@ int benchmark(const QString& given, std::int32_t estimateId) {
     } else if (!QFile::copy(given, path)) {
         out << "cannot copy " << given << Qt::endl;
         return 1;
+    }
+    // The file stays open here throughout, its check for damage done first: each run's open finds the
+    // check made, and the start is measured without the check reading beside it.
+    dao::Workspace holder = dao::DBEngine::CreateWorkspace();
+    dao::Database held;
+    if (!fresh) {
+        held = holder.OpenDatabase(path);
+        QElapsedTimer checking;
+        checking.start();
+        dao::detail::FileCheck::of(path, true)->wait();
+        out << QStringLiteral("the file's check for damage took %1 s after its open; the file stays open")
+                   .arg(double(checking.elapsed()) / 1000.0, 0, 'f', 1)
+            << Qt::endl;
+    } else {
+        out << "each run opens the file afresh: the open's check for damage reads beside the start"
+            << Qt::endl;
     }
     const Estimate e = estimateOf(path, estimateId);
     qint64 catchRows = 0;
@@ -504,6 +527,7 @@ int benchmark(const QString& given, std::int32_t estimateId) {
         << Qt::endl;
 
     // Beside another program that saves every 200 ms, then every 10 ms.
+    const double alone = median(starts);
     for (const int every : {200, 10}) {
         Colleague colleague(path, kSave, every);
         std::vector<double> shared;
@@ -544,12 +568,13 @@ int benchmark(const QString& given, std::int32_t estimateId) {
                                    .arg(save.waitMs(), 0, 'f', 0)
                                    .arg(qint64(shared[r]));
         }
+        std::sort(shared.begin(), shared.end());
         out << QStringLiteral(
                    "beside a program saving every %1 ms (2 s wait), 5 runs: of the saves begun while a start "
-                   "read %2; the start %3 (median), at most %4 passes, %5 pieces ended for the saves, %6 "
-                   "windows read again, at most %7 pages checked, held up by the saves at most %8 s; the "
-                   "start's longest hold of the other program %9 ms (load %10); of the saves begun while a "
-                   "run went on %11; runs %12")
+                   "read %2; the start %3 (median; %13 times the start alone; slowest %14), at most %4 "
+                   "passes, %5 pieces ended for the saves, %6 windows read again, at most %7 pages checked, "
+                   "held up by the saves at most %8 s; the start's longest hold of the other program %9 ms "
+                   "(load %10); of the saves begun while a run went on %11; runs %12")
                    .arg(every)
                    .arg(savesText(saves, starts), figure(median(shared)))
                    .arg(passes)
@@ -560,6 +585,8 @@ int benchmark(const QString& given, std::int32_t estimateId) {
                    .arg(hold)
                    .arg(holdLoad, savesText(saves, runs),
                         QString::fromLatin1(completed ? "completed" : "NOT COMPLETED"))
+                   .arg(median(shared) / alone, 0, 'f', 2)
+                   .arg(figure(shared.back()))
             << Qt::endl;
         if (!refused.isEmpty()) out << "  refused saves: " << refused.join(QStringLiteral("; ")) << Qt::endl;
         out << QStringLiteral(
@@ -593,15 +620,28 @@ int benchmark(const QString& given, std::int32_t estimateId) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool fresh = args.removeAll(QStringLiteral("--fresh")) > 0;
     if (args.size() == 5 && args[1] == QLatin1String(Colleague::kArgument))
         return Colleague::run(args[2], args[3], args[4].toInt());
     const bool season = args.size() > 2 && args[1] == QLatin1String("--season");
-    if (args.size() > (season ? 4 : 3) || (args.size() == 2 && args[1] == QLatin1String("--season"))) {
-        out << "usage: bench_start [FILE [ESTIMATE_ID]] | --season FILE [INTERVIEWS]" << Qt::endl;
+    const bool big = args.size() > 2 && args[1] == QLatin1String("--big");
+    if (args.size() > (season || big ? 4 : 3) ||
+        (args.size() == 2 && (args[1] == QLatin1String("--season") || args[1] == QLatin1String("--big")))) {
+        out << "usage: bench_start [--fresh] [FILE [ESTIMATE_ID]] | --season FILE [INTERVIEWS] | --big FILE "
+               "[MB]"
+            << Qt::endl;
         return 2;
     }
     try {
+        if (big) {
+            if (!QFileInfo::exists(args[2])) {
+                const qint64 mb = args.size() > 3 ? args[3].toLongLong() : 1400;
+                out << "making a survey file of " << mb << " MB in " << args[2] << " ..." << Qt::endl;
+                SurveyFile::make(args[2], mb * 1024 * 1024);
+            }
+            return benchmark(args[2], 1, fresh);
+        }
         if (season) {
             if (!QFileInfo::exists(args[2])) {
                 seasonbuild::SeasonShape shape;
@@ -610,9 +650,9 @@ int main(int argc, char** argv) {
                     << " interviews per unit, gear type and week in " << args[2] << " ..." << Qt::endl;
                 seasonbuild::buildSeason(args[2], shape);
             }
-            return benchmark(args[2], -1);
+            return benchmark(args[2], -1, fresh);
         }
-        return benchmark(args.value(1), args.size() > 2 ? args[2].toInt() : 1);
+        return benchmark(args.value(1), args.size() > 2 ? args[2].toInt() : 1, fresh);
     } catch (const AppError& e) {
         out << "error " << e.number() << ": " << e.description() << Qt::endl;
     } catch (const std::exception& e) {

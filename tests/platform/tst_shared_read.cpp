@@ -54,6 +54,85 @@ void spin(int micros) {
     }
 }
 
+// While it lives, every file this process opens through SQLite is opened through a layer over the
+// system's that makes each read of the survey file itself cost `readMicros`, as reading a big file
+// through the system does on a busy machine; everything else goes to the system's layer as it is.
+class DearReads {
+public:
+    explicit DearReads(int readMicros) {
+        s_readMicros = readMicros;
+        s_system = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_system;
+        m_vfs.zName = "dear-reads";
+        m_vfs.szOsFile = int(sizeof(File)) + s_system->szOsFile;
+        m_vfs.xOpen = &DearReads::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~DearReads() {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_system, 1);
+    }
+    DearReads(const DearReads&) = delete;
+    DearReads& operator=(const DearReads&) = delete;
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* system; // the system layer's file, right behind this
+        bool survey;
+    };
+    static sqlite3_file* system(sqlite3_file* f) { return reinterpret_cast<File*>(f)->system; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+        File* file = reinterpret_cast<File*>(f);
+        file->system = reinterpret_cast<sqlite3_file*>(file + 1);
+        file->survey = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        file->base.pMethods = nullptr;
+        const int rc = s_system->xOpen(s_system, name, file->system, flags, outFlags);
+        if (file->system->pMethods) file->base.pMethods = &s_methods;
+        return rc;
+    }
+    static int read(sqlite3_file* f, void* into, int amount, sqlite3_int64 offset) {
+        if (reinterpret_cast<File*>(f)->survey) spin(s_readMicros);
+        return system(f)->pMethods->xRead(system(f), into, amount, offset);
+    }
+
+    static inline int s_readMicros = 0;
+    static inline sqlite3_vfs* s_system = nullptr;
+    static const sqlite3_io_methods s_methods;
+    sqlite3_vfs m_vfs{};
+};
+
+const sqlite3_io_methods DearReads::s_methods = {
+    3,
+    [](sqlite3_file* f) { return system(f)->pMethods->xClose(system(f)); },
+    &DearReads::read,
+    [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+        return system(f)->pMethods->xWrite(system(f), p, n, o);
+    },
+    [](sqlite3_file* f, sqlite3_int64 n) { return system(f)->pMethods->xTruncate(system(f), n); },
+    [](sqlite3_file* f, int flags) { return system(f)->pMethods->xSync(system(f), flags); },
+    [](sqlite3_file* f, sqlite3_int64* n) { return system(f)->pMethods->xFileSize(system(f), n); },
+    [](sqlite3_file* f, int lock) { return system(f)->pMethods->xLock(system(f), lock); },
+    [](sqlite3_file* f, int lock) { return system(f)->pMethods->xUnlock(system(f), lock); },
+    [](sqlite3_file* f, int* held) { return system(f)->pMethods->xCheckReservedLock(system(f), held); },
+    [](sqlite3_file* f, int op, void* arg) { return system(f)->pMethods->xFileControl(system(f), op, arg); },
+    [](sqlite3_file* f) { return system(f)->pMethods->xSectorSize(system(f)); },
+    [](sqlite3_file* f) { return system(f)->pMethods->xDeviceCharacteristics(system(f)); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** p) {
+        return system(f)->pMethods->xShmMap(system(f), region, size, extend, p);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+        return system(f)->pMethods->xShmLock(system(f), offset, n, flags);
+    },
+    [](sqlite3_file* f) { system(f)->pMethods->xShmBarrier(system(f)); },
+    [](sqlite3_file* f, int deleteFlag) { return system(f)->pMethods->xShmUnmap(system(f), deleteFlag); },
+    [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+        return system(f)->pMethods->xFetch(system(f), o, n, p);
+    },
+    [](sqlite3_file* f, sqlite3_int64 o, void* p) { return system(f)->pMethods->xUnfetch(system(f), o, p); },
+};
+
 } // namespace
 
 class TestSharedRead : public QObject {
@@ -89,7 +168,7 @@ private slots:
 
         testsupport::OtherProcessSaver saver(path, kMoveAmount, 5, 2000);
         // The saves have begun before the read does.
-        QTRY_VERIFY(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt() > 0);
+        QVERIFY(saver.waitForFirstSave());
         read.read({q}, [] { QFAIL("a query that forgets is never read again whole"); });
         const testsupport::OtherProcessSaver::Saves saves = saver.stop();
 
@@ -104,10 +183,72 @@ private slots:
         // again.
         QVERIFY2(read.figures().rows < 2 * kRows, qPrintable(QString::number(read.figures().rows)));
         QVERIFY(read.figures().steppedAside > 0);
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(saves.told()));
         QVERIFY(saves.saved > 0);
         QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt(),
                  saves.saved);
+        QCOMPARE(ws.transactionLevel(), 0);
+    }
+
+    // Reading the survey file through the system is dear (every page costs 300 us, as a big file on a
+    // busy machine costs), and another program moves an amount from the first row of a table of 2,000
+    // pages to its last every few milliseconds. Checking whether the windows read before a save still
+    // hold reads none of their pages through the system, so it takes a small part of the read: the read
+    // ends between two saves, in one state of the file (the amounts add up to the total), without
+    // waiting for a pause in the saves, and none of the saves is refused.
+    void checkingTheWindowsAgainCostsLittleBesideReadingThem() {
+        const QString path = box.path(QStringLiteral("dear.db3"));
+        constexpr int kWideRows = 18000;
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE tblAmounts (AmountID INTEGER PRIMARY KEY, Amount INTEGER NOT NULL, "
+                           "Pad TEXT); CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY); "
+                           "INSERT INTO tblAmounts WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < %1) SELECT i, %2, printf('%.400c', 'x') FROM n;")
+                .arg(kWideRows)
+                .arg(kAmount));
+        const DearReads dear(300);
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        std::map<qint64, qint64> amounts;
+        SharedRead::Query q = amountsQuery();
+        q.row = [&](const PreparedStatement& st) { amounts[st.columnInt(0)] = st.columnInt(1); };
+        q.forget = [&](qint64 first, qint64 last) {
+            amounts.erase(amounts.lower_bound(first), amounts.upper_bound(last));
+        };
+        SharedRead read(ws, db);
+        // Told, if at all, how long the saves kept the read from ending: far longer than the read
+        // takes, it stops.
+        qint64 heldUpMs = 0;
+        read.setHeldUp([&](const SharedRead::HeldUp& h) {
+            heldUpMs = h.waitedMs;
+            return h.waitedMs < 10000;
+        });
+        testsupport::OtherProcessSaver saver(
+            path,
+            QStringLiteral("UPDATE tblAmounts SET Amount = Amount - 1 WHERE AmountID = 1; UPDATE tblAmounts "
+                           "SET Amount = Amount + 1 WHERE AmountID = %1; INSERT INTO tblSaves DEFAULT VALUES")
+                .arg(kWideRows),
+            5, 2000);
+        QVERIFY(saver.waitForFirstSave());
+        bool stopped = false;
+        try {
+            read.read({q}, [] { QFAIL("a query that forgets is never read again whole"); });
+        } catch (const SharedRead::Stopped&) {
+            stopped = true;
+        }
+        const testsupport::OtherProcessSaver::Saves saves = saver.stop();
+        QVERIFY2(!stopped, qPrintable(QStringLiteral("held up for %1 ms in %2 passes, %3 pages checked")
+                                          .arg(heldUpMs)
+                                          .arg(read.figures().passes)
+                                          .arg(read.figures().pagesChecked)));
+        QCOMPARE(amounts.size(), std::size_t(kWideRows));
+        qint64 sum = 0;
+        for (const auto& [id, amount] : amounts)
+            sum += amount;
+        QCOMPARE(sum, qint64(kWideRows) * kAmount);
+        QVERIFY(read.figures().steppedAside > 0);
+        QVERIFY2(saves.refused == 0, qPrintable(saves.told()));
         QCOMPARE(ws.transactionLevel(), 0);
     }
 
@@ -153,7 +294,7 @@ private slots:
             return h.waitedMs < 400;
         });
         testsupport::OtherProcessSaver saver(path, save, 5, 2000);
-        QTRY_VERIFY(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblSaves")).Fields(0).toInt() > 0);
+        QVERIFY(saver.waitForFirstSave());
         bool stopped = false;
         try {
             read.read({q}, [&] { amounts.clear(); });
@@ -166,7 +307,7 @@ private slots:
         QVERIFY(!told.empty());
         QVERIFY(told.back().waitedMs >= 400);
         QVERIFY(told.back().pauseMs >= 0);
-        QCOMPARE(saves.refused, 0);
+        QVERIFY2(saves.refused == 0, qPrintable(saves.told()));
         QCOMPARE(ws.transactionLevel(), 0);
     }
 

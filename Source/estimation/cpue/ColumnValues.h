@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstddef>
+#include <optional>
 
 namespace vostra::cpue {
 
@@ -45,5 +46,28 @@ QString sqlPlaceholders(std::size_t count);
 
 // A database fault as the engine reports it: number, description and source of the AppError.
 engine::EngineFault engineFaultOf(const AppError& error);
+
+// What a query read ahead for a run answered, or the fault it raised, which is raised again where the
+// answer is asked for (as the query would have raised it then).
+template <typename T> struct ReadAnswer {
+    T value{};
+    std::optional<engine::EngineFault> fault;
+
+    const T& get() const {
+        if (fault) throw *fault;
+        return value;
+    }
+    template <typename Query> static ReadAnswer of(Query&& query) {
+        ReadAnswer answer;
+        try {
+            answer.value = query();
+        } catch (const AppError& e) {
+            answer.fault = engineFaultOf(e);
+        } catch (const engine::EngineFault& fault) {
+            answer.fault = fault;
+        }
+        return answer;
+    }
+};
 
 } // namespace vostra::cpue

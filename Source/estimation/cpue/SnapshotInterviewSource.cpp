@@ -96,6 +96,10 @@ void SnapshotInterviewSource::addRow(const dao::PreparedStatement& st) {
     if (!readNumber(st, 2, r.row.catchCount)) return leaveOut(place, rowid, "Catch");
     if (!readNumber(st, 3, r.row.unitsOfGear)) return leaveOut(place, rowid, "UnitsOfGear");
     if (!readNumber(st, 4, r.row.observationModeId)) return leaveOut(place, rowid, "ObservationModeID");
+    if (r.row.observationModeId.isNull())
+        m_nullMode = true;
+    else
+        m_modes.insert(r.row.observationModeId.toDouble());
     if (!readId(st, 6, gear)) return leaveOut(place, rowid, "GearTypeID");
     if (!readId(st, 7, species)) return leaveOut(place, rowid, "SpeciesID");
     if (!readNumber(st, 8, r.week)) return leaveOut(place, rowid, "Week");
@@ -123,6 +127,8 @@ void SnapshotInterviewSource::clearRows() {
     m_unreadable.clear();
     m_bySpeciesGear.clear();
     m_byWeek.clear();
+    m_modes.clear();
+    m_nullMode = false;
     m_kept = 0;
 }
 
@@ -181,42 +187,61 @@ std::vector<InterviewRow> SnapshotInterviewSource::interviews(const std::vector<
     return rows;
 }
 
+void SnapshotInterviewSource::readScenarios(std::int32_t contactMethodScenarioId,
+                                            std::int32_t aggregationScenarioId,
+                                            const std::vector<std::int32_t>& units) {
+    m_scenariosRead = false;
+    m_poolers.clear();
+    m_lookups.clear();
+    m_nullModeLookups.clear();
+    m_modeLabels.clear();
+    m_scenarioLabels.clear();
+    for (std::int32_t unit : units)
+        poolingGroup(aggregationScenarioId, unit);
+    for (double mode : m_modes) {
+        estimatorLookup(contactMethodScenarioId, TaggedValue(mode));
+        observationModeLabel(TaggedValue(mode));
+    }
+    if (m_nullMode) estimatorLookup(contactMethodScenarioId, TaggedValue::null());
+    contactMethodScenarioLabel(contactMethodScenarioId);
+    m_scenariosRead = true;
+}
+
+template <typename Map, typename Query>
+const typename Map::mapped_type&
+SnapshotInterviewSource::answer(Map& answers, const typename Map::key_type& key, Query&& query) {
+    auto it = answers.find(key);
+    if (it != answers.end()) return it->second;
+    // What was read with the rows is all a run may ask: a later answer could come from another state
+    // of the file.
+    if (m_scenariosRead)
+        throw std::logic_error("a saved query's answer that was not read with the rows was asked for");
+    return answers.emplace(key, Map::mapped_type::of(query)).first->second;
+}
+
 std::vector<std::int32_t> SnapshotInterviewSource::poolingGroup(std::int32_t aggregationScenarioId,
                                                                 std::int32_t unitId) {
-    const auto key = std::make_pair(aggregationScenarioId, unitId);
-    auto it = m_poolers.find(key);
-    if (it == m_poolers.end())
-        it = m_poolers.emplace(key, runPoolerQuery(db(), aggregationScenarioId, unitId)).first;
-    return it->second;
+    return answer(m_poolers, {aggregationScenarioId, unitId},
+                  [&] { return runPoolerQuery(m_db, aggregationScenarioId, unitId); })
+        .get();
 }
 
 std::optional<EstimatorLookup>
 SnapshotInterviewSource::estimatorLookup(std::int32_t contactMethodScenarioId,
                                          const TaggedValue& observationModeId) {
-    if (observationModeId.isNull()) {
-        // An interview without a contact method: the lookup finds nothing for it.
-        auto it = m_nullModeLookups.find(contactMethodScenarioId);
-        if (it == m_nullModeLookups.end())
-            it = m_nullModeLookups
-                     .emplace(contactMethodScenarioId,
-                              runEstimatorLookup(db(), contactMethodScenarioId, observationModeId))
-                     .first;
-        return it->second;
-    }
-    const auto key = std::make_pair(contactMethodScenarioId, observationModeId.toDouble());
-    auto it = m_lookups.find(key);
-    if (it == m_lookups.end())
-        it = m_lookups.emplace(key, runEstimatorLookup(db(), contactMethodScenarioId, observationModeId))
-                 .first;
-    return it->second;
+    const auto lookup = [&] { return runEstimatorLookup(m_db, contactMethodScenarioId, observationModeId); };
+    // An interview without a contact method: the lookup finds nothing for it.
+    if (observationModeId.isNull()) return answer(m_nullModeLookups, contactMethodScenarioId, lookup).get();
+    return answer(m_lookups, {contactMethodScenarioId, observationModeId.toDouble()}, lookup).get();
 }
 
 QString SnapshotInterviewSource::observationModeLabel(const TaggedValue& id) {
-    return cpue::observationModeLabel(db(), id);
+    if (id.isNull()) return cpue::observationModeLabel(m_db, id);
+    return answer(m_modeLabels, id.toDouble(), [&] { return cpue::observationModeLabel(m_db, id); }).get();
 }
 
 QString SnapshotInterviewSource::contactMethodScenarioLabel(std::int32_t id) {
-    return cpue::contactMethodScenarioLabel(db(), id);
+    return answer(m_scenarioLabels, id, [&] { return cpue::contactMethodScenarioLabel(m_db, id); }).get();
 }
 
 } // namespace vostra::cpue

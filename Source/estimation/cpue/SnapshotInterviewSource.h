@@ -7,16 +7,18 @@
 #include "dao/reads/SharedRead.h"
 
 #include <deque>
-#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace vostra::cpue {
 
 // The gathering's queries answered from memory. The catch-interview rows of the estimate's gear types
-// and species that the run's periods can reach are read once, at the start of the run (rowQuery); each
-// saved query runs once per distinct pair of parameter values and its answer is kept for the rest of
-// the run. Every answer is the one SqlInterviewSource gives on the same data, in the same row order.
+// and species that the run's periods can reach are read once, at the start of the run (rowQuery), and
+// with them every answer of the saved queries the run may ask (readScenarios); a source made outside a
+// run runs each saved query once per distinct pair of parameter values and keeps its answer. Every
+// answer is the one SqlInterviewSource gives on the same data, in the same row order.
 class SnapshotInterviewSource : public InterviewSource {
 public:
     // A source of the rows the periods can reach, empty until the rows of rowQuery() are read.
@@ -50,9 +52,14 @@ public:
 
     std::size_t rowCount() const { return m_kept; }
 
-    // Called before each query the source runs after it was made (a saved query's first answer, a
-    // label): a caller whose connection another thread may be writing on waits for it there.
-    void setBeforeQuery(std::function<void()> beforeQuery) { m_beforeQuery = std::move(beforeQuery); }
+    // Reads now, in the state of the file the rows are read in (before that read ends), every answer
+    // of the two saved queries that the gathering of the run may ask for, and the names its messages
+    // use: the pooling group of each of `units` under the aggregation scenario, and the estimator of
+    // each contact method the rows read hold under the contact-method scenario. From then on the
+    // source asks the database nothing: a saved query that failed fails again where its answer is
+    // asked for, as it would have failed then.
+    void readScenarios(std::int32_t contactMethodScenarioId, std::int32_t aggregationScenarioId,
+                       const std::vector<std::int32_t>& units);
 
 private:
     struct StoredRow {
@@ -67,14 +74,13 @@ private:
     void addRow(const dao::PreparedStatement& st);
     // The row at `place` is left out: `column` does not read as it must.
     void leaveOut(std::size_t place, qint64 rowid, const char* column);
-    const dao::Database& db() {
-        if (m_beforeQuery) m_beforeQuery();
-        return m_db;
-    }
+    // The answer kept for `key`, or (a source not read for a run) the query's answer now; a run's
+    // source asks only what it read.
+    template <typename Map, typename Query>
+    const typename Map::mapped_type& answer(Map& answers, const typename Map::key_type& key, Query&& query);
 
     dao::Database m_db;
     AskedPeriods m_asked;
-    std::function<void()> m_beforeQuery;
     std::deque<StoredRow> m_rows; // as given, forgotten ones too; grows without moving the rows read so far
     dao::SharedReadRows m_given;
     std::vector<std::pair<std::size_t, UnreadableValue>> m_leftOut; // by place in m_rows
@@ -84,9 +90,15 @@ private:
     // Rows of a species and gear type, and of a species, gear type and stored week, in stored order.
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> m_bySpeciesGear;
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t>, std::vector<std::size_t>> m_byWeek;
-    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> m_poolers;
-    std::map<std::pair<std::int32_t, double>, std::optional<EstimatorLookup>> m_lookups;
-    std::map<std::int32_t, std::optional<EstimatorLookup>> m_nullModeLookups;
+    // The contact methods of the rows read (those of rows forgotten since included).
+    std::set<double> m_modes;
+    bool m_nullMode = false;
+    bool m_scenariosRead = false;
+    std::map<std::pair<std::int32_t, std::int32_t>, ReadAnswer<std::vector<std::int32_t>>> m_poolers;
+    std::map<std::pair<std::int32_t, double>, ReadAnswer<std::optional<EstimatorLookup>>> m_lookups;
+    std::map<std::int32_t, ReadAnswer<std::optional<EstimatorLookup>>> m_nullModeLookups;
+    std::map<double, ReadAnswer<QString>> m_modeLabels;
+    std::map<std::int32_t, ReadAnswer<QString>> m_scenarioLabels;
 };
 
 } // namespace vostra::cpue

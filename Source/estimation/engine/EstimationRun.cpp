@@ -191,8 +191,23 @@ struct EstimationRun::Impl {
     // The writing of the output; goes before the writers.
     std::unique_ptr<OutputQueue> output;
     std::unique_ptr<FitPool> pool;
-    std::optional<std::vector<TaggedValue>> ibarModes;
-    std::map<std::int32_t, std::vector<std::int32_t>> accessSites;
+    // What the run is prepared from, as read: the definition's row, its three lists and its bootstrap
+    // option. The start reads them again with the survey rows: another program may have changed them.
+    struct Prepared {
+        dao::Recordset definition, areas, species, gear, numBoot;
+        bool operator==(const Prepared& o) const {
+            return definition.rows() == o.definition.rows() && areas.rows() == o.areas.rows() &&
+                   species.rows() == o.species.rows() && gear.rows() == o.gear.rows() &&
+                   numBoot.rows() == o.numBoot.rows();
+        }
+    };
+    Prepared prepared;
+    // Raised by the start when the definition it reads with the survey rows is not the one the run was
+    // prepared from.
+    struct DefinitionChanged {};
+    // The scenario lists, read with the survey rows.
+    cpue::ReadAnswer<std::vector<TaggedValue>> ibarModes;
+    std::map<std::int32_t, cpue::ReadAnswer<std::vector<std::int32_t>>> accessSites;
     std::vector<SurveyPeriod> periods;
 
     // Producer (the draws) and committer (the writing) of the stratum passes.
@@ -317,32 +332,47 @@ struct EstimationRun::Impl {
         }
     }
 
+    // The definition's row and its lists, in the order they were stored.
+    void readDefinition(std::int32_t id, Prepared& into) {
+        into.definition = database.OpenRecordset(
+            QStringLiteral(
+                "SELECT EstimateID, DateStart, DateEnd, WeeklyEstimates, MultiCpueEstimatorApproachID, "
+                "Cpue_AggregationScenarioID, Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, "
+                "PreferRatioofMeans, InstEff_ObservationModeScenarioID, \"24hr_AggregationScenarioID\" "
+                "FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+            {id});
+        const auto list = [&](const char* column, const char* table) {
+            return database.OpenRecordset(
+                QStringLiteral("SELECT %1 FROM %2 WHERE EstimateID = ? ORDER BY rowid")
+                    .arg(QLatin1String(column), QLatin1String(table)),
+                {id});
+        };
+        into.areas = list("ManagementUnitID", "tblAreasInterestDefinitions");
+        into.species = list("SpeciesID", "tblSpeciesInterestDefinitions");
+        into.gear = list("GearTypeID", "tblGearInterestDefinitions");
+    }
+
+    dao::Recordset readNumBoot(std::int32_t id) {
+        return database.OpenRecordset(
+            QStringLiteral("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?"), {id});
+    }
+
     void initializeSteps(std::int32_t id) {
+        readDefinition(id, prepared);
         // 1. All three lists must hold a row.
-        const dao::Recordset any = database.OpenRecordset(
-            QStringLiteral("SELECT tblAreasInterestDefinitions.ManagementUnitID, "
-                           "tblSpeciesInterestDefinitions.SpeciesID, "
-                           "tblGearInterestDefinitions.GearTypeID FROM tblAreasInterestDefinitions, "
-                           "tblSpeciesInterestDefinitions, tblGearInterestDefinitions "
-                           "WHERE tblAreasInterestDefinitions.EstimateID = ? AND "
-                           "tblSpeciesInterestDefinitions.EstimateID = ? "
-                           "AND tblGearInterestDefinitions.EstimateID = ? LIMIT 1"),
-            {id, id, id});
-        if (any.RecordCount() == 0) {
+        if (prepared.areas.RecordCount() == 0 || prepared.species.RecordCount() == 0 ||
+            prepared.gear.RecordCount() == 0) {
             box(QString::fromLatin1(texts::kDimensioningPrompt),
                 QString::fromLatin1(texts::kDimensioningTitle), 0, kExclamationBox);
             st.m_bContinue = false;
             return;
         }
         // 2-7. The periods.
-        dao::Recordset period =
-            database.OpenRecordset(QStringLiteral("SELECT DateStart, DateEnd, WeeklyEstimates FROM "
-                                                  "tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
-                                   {id});
+        const dao::Recordset& def = prepared.definition;
         st.m_aWeeks.assign(1, WeekYear{});
         st.m_iNumWeeks = 1;
-        const QDateTime start = dateOf(period.Fields(0));
-        const QDateTime end = dateOf(period.Fields(1));
+        const QDateTime start = dateOf(def.Fields(1));
+        const QDateTime end = dateOf(def.Fields(2));
         const std::int64_t weeks = weeksBetween(start.date(), end.date());
         if (weeks > 32767 || weeks < -32768) throw EngineFault::overflow();
         if (weeks < 1) {
@@ -356,17 +386,10 @@ struct EstimationRun::Impl {
             st.m_aWeeks.push_back(
                 {checked::toInt16(MInterface::StatisticalWeek(d)), checked::toInt16(d.year())});
         }
-        const TaggedValue weekly = cpue::taggedValueOf(period.Fields(2));
+        const TaggedValue weekly = cpue::taggedValueOf(def.Fields(3));
         st.m_iNumWeeks = (!weekly.isNull() && weekly.toBool()) ? static_cast<std::int32_t>(weeks) : 1;
 
         // 8. The definition.
-        dao::Recordset def = database.OpenRecordset(
-            QStringLiteral(
-                "SELECT EstimateID, DateStart, DateEnd, WeeklyEstimates, MultiCpueEstimatorApproachID, "
-                "Cpue_AggregationScenarioID, Cpue_ContactMethodEstimatorScenarioID, Cpue_PoolingOverrideNum, "
-                "PreferRatioofMeans, InstEff_ObservationModeScenarioID, \"24hr_AggregationScenarioID\" "
-                "FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
-            {id});
         EstimateDefinition& dd = st.definition;
         dd.EstimateID = id;
         dd.DateStart = dateOf(def.Fields(1));
@@ -382,19 +405,15 @@ struct EstimationRun::Impl {
         dd.Pbar_AggregationScenarioID = cpue::taggedValueOf(def.Fields(10));
 
         // 9. The lists of interest, in the order they were stored.
-        const auto list = [&](const char* column, const char* table) {
-            const dao::Recordset rs =
-                database.OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE EstimateID = ? ORDER BY rowid")
-                                           .arg(QLatin1String(column), QLatin1String(table)),
-                                       {id});
+        const auto list = [](const dao::Recordset& rs) {
             std::vector<std::int32_t> ids;
             for (const auto& row : rs.rows())
                 ids.push_back(cpue::taggedValueOf(row[0]).toInt32());
             return ids;
         };
-        st.areas = list("ManagementUnitID", "tblAreasInterestDefinitions");
-        st.species = list("SpeciesID", "tblSpeciesInterestDefinitions");
-        st.gear = list("GearTypeID", "tblGearInterestDefinitions");
+        st.areas = list(prepared.areas);
+        st.species = list(prepared.species);
+        st.gear = list(prepared.gear);
         if (st.areas.empty() || st.species.empty() || st.gear.empty())
             throw EngineFault::subscriptOutOfRange();
 
@@ -413,9 +432,8 @@ struct EstimationRun::Impl {
         st.m_lNumEstimates = static_cast<std::int32_t>(estimates);
     }
 
-    TaggedValue getNumBoot(std::int32_t id) {
-        const dao::Recordset rs = database.OpenRecordset(
-            QStringLiteral("SELECT NumBoot FROM tblConfidenceIntervalOptions WHERE EstimateID = ?"), {id});
+    TaggedValue getNumBoot(std::int32_t id) { return numBootOf(readNumBoot(id)); }
+    static TaggedValue numBootOf(const dao::Recordset& rs) {
         if (rs.RecordCount() == 0) return TaggedValue(1);
         return cpue::taggedValueOf(rs.rows()[0][0]);
     }
@@ -468,12 +486,20 @@ struct EstimationRun::Impl {
         return periods.at(std::size_t(w));
     }
 
-    // --- scenario lists, read once per run -------------------------------------------------------
+    // --- scenario lists, read with the survey rows ---------------------------------------------
 
-    const std::vector<TaggedValue>& observationModes() {
-        if (!ibarModes) {
-            // The connection is the writer's while it writes.
-            if (output) output->settle();
+    // What the run's numbers depend on besides the survey rows, read in the state of the file the
+    // start read those rows in: the definition and its lists (when they are not those the run was
+    // prepared from, the start is made again), the Ibar and Pbar scenario lists and the answers of the
+    // gathering's saved queries. A list that could not be read fails where a step asks for it.
+    void readWithTheRows() {
+        const std::int32_t id = st.definition.EstimateID;
+        Prepared now;
+        readDefinition(id, now);
+        now.numBoot = readNumBoot(id);
+        if (now.definition.RecordCount() == 0) throw definitionRemoved("MAINCODE.ESTIMATE");
+        if (!(now == prepared)) throw DefinitionChanged{};
+        ibarModes = cpue::ReadAnswer<std::vector<TaggedValue>>::of([&] {
             const dao::Recordset rs = database.OpenRecordset(
                 QStringLiteral("SELECT ObservationModeID FROM tblIbarScenarioDefinitions "
                                "WHERE ObservationModeScenarioID = ? ORDER BY rowid"),
@@ -481,27 +507,27 @@ struct EstimationRun::Impl {
             std::vector<TaggedValue> modes;
             for (const auto& row : rs.rows())
                 modes.push_back(cpue::taggedValueOf(row[0]));
-            ibarModes = std::move(modes);
-        }
-        return *ibarModes;
+            return modes;
+        });
+        accessSites.clear();
+        for (std::int32_t unit : st.areas)
+            accessSites.emplace(unit, cpue::ReadAnswer<std::vector<std::int32_t>>::of([&] {
+                                    const dao::Recordset rs = database.OpenRecordset(
+                                        QStringLiteral("SELECT AccessSiteID FROM tblPbarScenarioDefinitions "
+                                                       "WHERE \"24hr_AggregationScenarioID\" = ? AND "
+                                                       "ManagementUnitID = ? ORDER BY rowid"),
+                                        {sw.Pbar_AggregationScenarioID, unit});
+                                    std::vector<std::int32_t> sites;
+                                    for (const auto& row : rs.rows())
+                                        sites.push_back(cpue::taggedValueOf(row[0]).toInt32());
+                                    return sites;
+                                }));
+        interviews->readScenarios(sw.Cpue_ContactMethodEstimatorScenarioID, sw.Cpue_AggregationScenarioID,
+                                  st.areas);
     }
 
-    const std::vector<std::int32_t>& sitesOf(std::int32_t unit) {
-        auto it = accessSites.find(unit);
-        if (it == accessSites.end()) {
-            if (output) output->settle();
-            const dao::Recordset rs = database.OpenRecordset(
-                QStringLiteral(
-                    "SELECT AccessSiteID FROM tblPbarScenarioDefinitions "
-                    "WHERE \"24hr_AggregationScenarioID\" = ? AND ManagementUnitID = ? ORDER BY rowid"),
-                {sw.Pbar_AggregationScenarioID, unit});
-            std::vector<std::int32_t> sites;
-            for (const auto& row : rs.rows())
-                sites.push_back(cpue::taggedValueOf(row[0]).toInt32());
-            it = accessSites.emplace(unit, std::move(sites)).first;
-        }
-        return it->second;
-    }
+    const std::vector<TaggedValue>& observationModes() { return ibarModes.get(); }
+    const std::vector<std::int32_t>& sitesOf(std::int32_t unit) { return accessSites.at(unit).get(); }
 
     // --- the draws: one stratum pass -------------------------------------------------------------
 
@@ -918,8 +944,6 @@ struct EstimationRun::Impl {
         done = 0;
         issuing = kNoPass;
         abandonPass = false;
-        ibarModes.reset();
-        accessSites.clear();
         periods.clear();
         // The mark of this run in progress, until the run returns (or the process ends): another
         // program never takes the run's unfinished output for an abandoned run's, nor starts or clears
@@ -955,41 +979,21 @@ struct EstimationRun::Impl {
 
         bool started = false;
         try {
-            // 3. The switches, once.
-            const EstimateDefinition& dd = st.definition;
-            sw.MultiCpueEstimatorApproachID = switchValue(dd.MultiCpueEstimatorApproachID);
-            sw.Cpue_AggregationScenarioID = switchValue(dd.Cpue_AggregationScenarioID);
-            sw.Cpue_ContactMethodEstimatorScenarioID = switchValue(dd.Cpue_ContactMethodEstimatorScenarioID);
-            sw.WeeklyEstimates = dd.WeeklyEstimates.toBool();
-            sw.Cpue_PoolingOverrideNum = dd.Cpue_PoolingOverrideNum;
-            sw.PreferRatioofMeans = dd.PreferRatioofMeans.toBool();
-            sw.InstEff_ObservationModeScenarioID = switchValue(dd.InstEff_ObservationModeScenarioID);
-            sw.Pbar_AggregationScenarioID = switchValue(dd.Pbar_AggregationScenarioID);
-            variant = &cpue::gatheringVariantFor(sw.MultiCpueEstimatorApproachID,
-                                                 sw.Cpue_PoolingOverrideNum.isNull(), sw.WeeklyEstimates,
-                                                 sw.PreferRatioofMeans);
-
-            // 4. The estimate window goes; the user can start nothing else until the run ends.
-            host.hideEstimateWindow();
-            host.runStarted();
-            started = true;
-
-            // 5-7. Progress, status, hourglass, replicates and seed. A stored count below 1 runs once.
-            std::int32_t numBoot = getNumBoot(id).toInt32();
-            if (numBoot < 1) numBoot = 1;
-            const std::int64_t all = std::int64_t(numBoot) * st.m_lNumEstimates;
-            if (all > 2147483647) throw EngineFault::overflow();
-            total = static_cast<std::int32_t>(all);
-            host.showProgress(total);
-            host.setProgressValue(0);
-            host.setStatusText(QStringLiteral("Performing %1 independent catch estimates...").arg(total));
-            host.setHourglass(true);
-            st.m_lNumBoot = numBoot;
-            streams.startRun();
-
-            const RunOutcome outcome = runReplicates();
-            host.runFinished();
-            return outcome;
+            for (;;) {
+                if (const std::optional<RunOutcome> outcome = prepareAndRun(started)) {
+                    host.runFinished();
+                    return *outcome;
+                }
+                // Another program changed the estimate's definition while the start read the survey
+                // data: the run is prepared again from the definition as it now stands.
+                periods.clear();
+                initialize(id);
+                if (!st.m_bContinue) {
+                    endOfRun();
+                    host.runFinished();
+                    return RunOutcome::NotStarted;
+                }
+            }
         } catch (const AppError& e) {
             return endWith(e, started);
         } catch (const EngineFault& e) {
@@ -998,6 +1002,46 @@ struct EstimationRun::Impl {
             return fail(EngineFault(EngineFault::kInvalidProcedureCall, e.what(), "MAINCODE.ESTIMATE"),
                         started);
         }
+    }
+
+    // The run of the definition prepared; nothing when the definition changed while its start read.
+    std::optional<RunOutcome> prepareAndRun(bool& started) {
+        const std::int32_t id = st.definition.EstimateID;
+        // 3. The switches, once.
+        const EstimateDefinition& dd = st.definition;
+        sw.MultiCpueEstimatorApproachID = switchValue(dd.MultiCpueEstimatorApproachID);
+        sw.Cpue_AggregationScenarioID = switchValue(dd.Cpue_AggregationScenarioID);
+        sw.Cpue_ContactMethodEstimatorScenarioID = switchValue(dd.Cpue_ContactMethodEstimatorScenarioID);
+        sw.WeeklyEstimates = dd.WeeklyEstimates.toBool();
+        sw.Cpue_PoolingOverrideNum = dd.Cpue_PoolingOverrideNum;
+        sw.PreferRatioofMeans = dd.PreferRatioofMeans.toBool();
+        sw.InstEff_ObservationModeScenarioID = switchValue(dd.InstEff_ObservationModeScenarioID);
+        sw.Pbar_AggregationScenarioID = switchValue(dd.Pbar_AggregationScenarioID);
+        variant =
+            &cpue::gatheringVariantFor(sw.MultiCpueEstimatorApproachID, sw.Cpue_PoolingOverrideNum.isNull(),
+                                       sw.WeeklyEstimates, sw.PreferRatioofMeans);
+
+        // 4. The estimate window goes; the user can start nothing else until the run ends.
+        if (!started) {
+            host.hideEstimateWindow();
+            host.runStarted();
+            started = true;
+        }
+
+        // 5-7. Progress, status, hourglass, replicates and seed. A stored count below 1 runs once.
+        prepared.numBoot = readNumBoot(id);
+        std::int32_t numBoot = numBootOf(prepared.numBoot).toInt32();
+        if (numBoot < 1) numBoot = 1;
+        const std::int64_t all = std::int64_t(numBoot) * st.m_lNumEstimates;
+        if (all > 2147483647) throw EngineFault::overflow();
+        total = static_cast<std::int32_t>(all);
+        host.showProgress(total);
+        host.setProgressValue(0);
+        host.setStatusText(QStringLiteral("Performing %1 independent catch estimates...").arg(total));
+        host.setHourglass(true);
+        st.m_lNumBoot = numBoot;
+        streams.startRun();
+        return runReplicates();
     }
 
     bool hasOutput(std::int32_t id) {
@@ -1170,7 +1214,8 @@ struct EstimationRun::Impl {
         }
     }
 
-    RunOutcome runReplicates() {
+    // The run from its start; nothing when the definition changed while the start read.
+    std::optional<RunOutcome> runReplicates() {
         // The run's statements wait long for other users' locks, and never for ever.
         const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
         int threads = options.fitThreads;
@@ -1203,11 +1248,15 @@ struct EstimationRun::Impl {
                 sinceAsked.restart();
                 return waitOn;
             });
+            read.setBeforeEnd([this] { readWithTheRows(); });
             try {
                 read.read(queries, [this] {
                     interviews->clearRows();
                     survey.clear();
                 });
+            } catch (const DefinitionChanged&) {
+                survey.clear();
+                return std::nullopt;
             } catch (const dao::SharedRead::Stopped&) {
                 startRead = read.figures();
                 host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
@@ -1243,10 +1292,6 @@ struct EstimationRun::Impl {
         output->setWhileWaiting([this] {
             catchUpProgress();
             host.yieldWhileWaiting();
-        });
-        // The interviews' saved queries read on the connection the writer writes on.
-        interviews->setBeforeQuery([this] {
-            if (output) output->settle();
         });
         issuing = kNoPass;
         abandonPass = false;

@@ -46,9 +46,11 @@ enum class RunOutcome {
 // the completion message and the offer to compact the database, or with the halt message when a step
 // has cleared the continue flag.
 //
-// The survey data the steps read is loaded once, at the start. The random draws of the bootstrap are
-// made in stratum order on the calling thread; the curve fits of the Mean of Ratios samples run on
-// worker threads meanwhile, the output rows are inserted by a writer thread (OutputQueue), and
+// The survey data the steps read is loaded once, at the start, in one state of the file, and with it
+// everything else the figures depend on (the definition and its lists, the scenario lists, the answers
+// of the gathering's saved queries). The random draws of the bootstrap are made in stratum order on
+// the calling thread; the curve fits of the Mean of Ratios samples run on worker threads meanwhile, the
+// output rows are inserted by a writer thread (OutputQueue), and
 // everything reaches the output tables, the message boxes and the status panel in the order a run on
 // one thread produces it, with the same figures and the same commits.
 class EstimationRun {

@@ -5,6 +5,12 @@
 
 namespace vostra::engine {
 
+AppError definitionRemoved(const char* source) {
+    return AppError(EstimateRunStatus::kDefinitionRemovedError, QLatin1String(source),
+                    QStringLiteral("The estimate's definition was removed from the survey file while the run "
+                                   "went on."));
+}
+
 namespace {
 
 QString insertInto(const char* table, int columns) {
@@ -14,18 +20,12 @@ QString insertInto(const char* table, int columns) {
     return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(table), marks);
 }
 
-// The output tables refer to nothing but the estimate's definition: a row they refuse for want of a
-// related row belongs to a definition that another user or program deleted while the run went on.
-AppError definitionRemoved(const char* source) {
-    return AppError(EstimateRunStatus::kDefinitionRemovedError, QLatin1String(source),
-                    QStringLiteral("The estimate's definition was removed from the survey file while the run "
-                                   "went on."));
-}
-
 void executeOutput(dao::PreparedStatement& st, const char* source) {
     try {
         st.execute();
     } catch (const AppError& e) {
+        // The output tables refer to nothing but the estimate's definition: a row they refuse for want
+        // of a related row belongs to a definition that another user or program deleted meanwhile.
         if (e.number() == dao::err::RelatedRecordRequired) throw definitionRemoved(source);
         throw;
     }

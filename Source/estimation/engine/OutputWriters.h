@@ -100,6 +100,9 @@ enum class CommitMode {
     PerCall,
 };
 
+// The error of a run whose estimate definition another user or program removed while it went on.
+AppError definitionRemoved(const char* source);
+
 // The output tables of an estimation run, appended by column position with statements prepared once. Every
 // writer call goes through call(): the rows it adds are kept or discarded together. Errors are the database
 // layer's AppErrors.

@@ -62,17 +62,23 @@ struct SurveyReads {
     }
 };
 
-// A run of the estimate that counts what it reads of the survey tables.
-RunOutcome runCounting(const QString& path, int estimateId, RecordingHost& host, SurveyReads& reads,
-                       RunOptions options = {}) {
+// A run of the estimate whose connection is traced (`mask`: the SQLITE_TRACE_ events) by `trace`.
+RunOutcome runTraced(const QString& path, int estimateId, RecordingHost& host, unsigned mask,
+                     int (*trace)(unsigned, void*, void*, void*), void* context, RunOptions options = {}) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
     sqlite3* handle = db.connection()->handle();
-    sqlite3_trace_v2(handle, SQLITE_TRACE_ROW, &SurveyReads::onRow, &reads);
+    sqlite3_trace_v2(handle, mask, trace, context);
     EstimationRun run(ws, db, host, options);
     const RunOutcome outcome = run.ESTIMATE(estimateId);
     sqlite3_trace_v2(handle, 0, nullptr, nullptr);
     return outcome;
+}
+
+// A run of the estimate that counts what it reads of the survey tables.
+RunOutcome runCounting(const QString& path, int estimateId, RecordingHost& host, SurveyReads& reads,
+                       RunOptions options = {}) {
+    return runTraced(path, estimateId, host, SQLITE_TRACE_ROW, &SurveyReads::onRow, &reads, options);
 }
 
 // Week 28 of 2008 (Monday 7 to Sunday 13 July), unit 1, set net: interviews of both species and both
@@ -118,23 +124,40 @@ INSERT INTO tblAreaOpenings (StartOpening, EndOpening, ManagementUnitID, GearTyp
   FROM (SELECT i, 2005 + i / 2 + (i >= 6) AS y FROM n);
 )";
 
-// Another user's program that saves a catch interview of another year every `everyMs`, waiting 2 s for
-// locks as a window does, in a second process (this test program started again), until stop().
+// Another user's program that saves a catch interview of another year every `everyMs` (0: each time
+// save() asks it to), waiting 2 s for locks as a window does, in a second process (this test program
+// started again), until stop(). Saving on its own, it is there once its first save is in.
 class TimedSaver {
 public:
     // `save`: what each save does (empty: an interview of 2031, which no estimate here reaches).
     TimedSaver(const QString& path, int everyMs, const QString& save = QString()) {
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--timed-saver"), path, QString::number(everyMs), save});
-        if (!m_process.waitForStarted(10000)) qFatal("the saving program did not start");
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) qFatal("the saving program did not answer");
-        m_process.readLine();
+        if (!m_process.waitForStarted(30000)) qFatal("the saving program did not start");
+        const auto line = [this] {
+            while (!m_process.canReadLine())
+                if (!m_process.waitForReadyRead(60000)) qFatal("the saving program did not answer");
+            return m_process.readLine();
+        };
+        line(); // ready
+        if (everyMs > 0 && !line().startsWith("first")) qFatal("the saving program did not save");
     }
     ~TimedSaver() {
         if (m_process.state() == QProcess::NotRunning) return;
         m_process.kill();
         m_process.waitForFinished(5000);
+    }
+    // Has the program save once now (everyMs 0); `wait`: until its save has ended. True when it got in
+    // (false, when not waited for).
+    bool save(bool wait = true) {
+        m_process.write("save\n");
+        m_process.waitForBytesWritten(10000);
+        if (!wait) return false;
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000)) return false;
+        const QByteArray line = m_process.readLine();
+        m_answered += line;
+        return line.startsWith("in ");
     }
     // Ends the saving: when each save that got in had committed, and how many were refused.
     struct Saves {
@@ -166,7 +189,7 @@ public:
         m_process.closeWriteChannel();
         m_process.waitForFinished(30000);
         Saves saves;
-        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+        for (const QByteArray& line : (m_answered + m_process.readAllStandardOutput()).split('\n')) {
             const QList<QByteArray> parts = line.trimmed().split(' ');
             if (parts[0] == "done") saves.answered = true;
             if (parts[0] == "in" && parts.size() == 2) saves.committed.push_back(parts[1].toLongLong());
@@ -178,6 +201,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_answered; // what the program said of the saves save() waited for
 };
 
 int timedSaver(const char* path, int everyMs, const char* given) {
@@ -188,9 +212,13 @@ int timedSaver(const char* path, int everyMs, const char* given) {
     std::fflush(stdout);
     std::vector<qint64> committed;
     std::vector<std::pair<qint64, qint64>> refused;
+    char line[16];
     for (int n = 0;; ++n) {
+        // Every `everyMs` until a line comes; or, on call, at each "save" line.
         pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (::poll(&input, 1, everyMs) > 0) break;
+        if (everyMs > 0 && ::poll(&input, 1, everyMs) > 0) break;
+        if (everyMs == 0 && (!std::fgets(line, sizeof line, stdin) || std::strcmp(line, "save\n") != 0))
+            break;
         const QByteArray save =
             *given
                 ? QByteArray("BEGIN IMMEDIATE; ") + given + "; COMMIT"
@@ -202,12 +230,27 @@ int timedSaver(const char* path, int everyMs, const char* given) {
                   "1, 0 FROM (SELECT datetime('2031-01-01', '+" +
                       QByteArray::number(n) + " minutes') AS d); COMMIT";
         const qint64 began = monotonicNs();
-        if (sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        const bool in = sqlite3_exec(db, save.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (in) {
             committed.push_back(monotonicNs());
+            if (everyMs > 0 && committed.size() == 1) {
+                std::printf("first\n");
+                std::fflush(stdout);
+            }
         } else {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             refused.emplace_back(began, monotonicNs());
         }
+        if (everyMs > 0) continue;
+        // On call, each save is told as it ends.
+        if (in)
+            std::printf("in %lld\n", static_cast<long long>(committed.back()));
+        else
+            std::printf("refused %lld %lld\n", static_cast<long long>(began),
+                        static_cast<long long>(refused.back().second));
+        std::fflush(stdout);
+        committed.clear();
+        refused.clear();
     }
     sqlite3_close(db);
     for (qint64 at : committed)
@@ -218,6 +261,31 @@ int timedSaver(const char* path, int everyMs, const char* given) {
     std::fflush(stdout);
     return 0;
 }
+
+// Has another program save once during a run: when the run's connection begins its first statement
+// that writes (the start has read the survey data by then) or, `whileTheStartReads`, when the start is
+// handed its first catch row (then without waiting for the save, which the start steps aside for).
+struct SaveDuringRun {
+    TimedSaver& saver;
+    bool whileTheStartReads = false;
+    SurveyReads reads;
+    bool asked = false;
+
+    static int onTrace(unsigned type, void* self, void* statement, void* x) {
+        auto* at = static_cast<SaveDuringRun*>(self);
+        if (type == SQLITE_TRACE_ROW) SurveyReads::onRow(type, &at->reads, statement, x);
+        if (at->asked) return 0;
+        const bool now =
+            at->whileTheStartReads
+                ? type == SQLITE_TRACE_ROW && at->reads.rows.count(QStringLiteral("tblCatchSurveys"))
+                : type == SQLITE_TRACE_STMT && !sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(statement));
+        if (now) {
+            at->asked = true;
+            at->saver.save(!at->whileTheStartReads);
+        }
+        return 0;
+    }
+};
 
 // A digest of every output row of an estimate, the rows in the order of their texts.
 QByteArray outputDigest(const QString& path, int estimateId) {
@@ -500,6 +568,90 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         QVERIFY(!tableRows(stored, "tblOUTPUT_CATCH").isEmpty());
         for (const QString& output : runtest::outputTables())
             QCOMPARE(tableRows(stored, output), tableRows(without, output));
+    }
+
+    // What the run's numbers depend on besides the survey rows (the estimator of each contact method,
+    // the pooling groups, the Ibar and Pbar scenario lists, the lists of the definition) is read in the
+    // state of the file the survey rows are read in. Another program changes one of them and every
+    // catch value in one save: once the start has read (at the run's first write), or while it reads.
+    // The output is that of the file before the save or that of the file after it, never that of the
+    // survey rows of one with the scenarios of the other (which differs from both).
+    void theRunReadsItsScenariosWithItsSurveyRows_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("overrideNum");
+        QTest::addColumn<bool>("whileTheStartReads");
+        QTest::newRow("contact-method scenario")
+            << QStringLiteral("UPDATE tblContactMethodEstimatorScenarioDefinitions SET CpueEstimatorID = 3 - "
+                              "CpueEstimatorID")
+            << QStringLiteral("2") << false;
+        QTest::newRow("pooling group")
+            << QStringLiteral("UPDATE tblCpueAggregationScenarioDefinitions SET "
+                              "UseInterviewsFromMU = 3 WHERE UseInterviewsFromMU = 2")
+            << QStringLiteral("NULL") << false;
+        QTest::newRow("Ibar scenario")
+            << QStringLiteral("UPDATE tblIbarScenarioDefinitions SET ObservationModeID = 4")
+            << QStringLiteral("2") << false;
+        QTest::newRow("Pbar scenario")
+            << QStringLiteral(
+                   "UPDATE tblPbarScenarioDefinitions SET AccessSiteID = 2 WHERE ManagementUnitID = 1")
+            << QStringLiteral("2") << false;
+        QTest::newRow("species of the definition")
+            << QStringLiteral("INSERT INTO tblSpeciesInterestDefinitions VALUES (1, 2)")
+            << QStringLiteral("2") << true;
+    }
+    void theRunReadsItsScenariosWithItsSurveyRows() {
+        QFETCH(QString, change);
+        QFETCH(QString, overrideNum);
+        QFETCH(bool, whileTheStartReads);
+        Estimate e;
+        e.override = overrideNum;
+        e.numBoot = 2;
+        // Enough interviews that a start slowed as on a big file reads longer than a save may wait.
+        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)
+  SELECT 1 + i % 2, 1, 1 + i % 2, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
+    datetime('2008-07-10 00:40:00', '+' || (i * 7) || ' seconds'), 1 + i % 2, i % 7, 1 + i % 3, 28 FROM n;
+)") + e.sql();
+        const QString values = QStringLiteral("UPDATE tblCatchSurveys SET Catch = Catch + 5");
+        testsupport::Sandbox box;
+        const QString before = runtest::makeSurvey(box, rows), after = runtest::makeSurvey(box, rows),
+                      mixed = runtest::makeSurvey(box, rows), shared = runtest::makeSurvey(box, rows);
+        testsupport::runScriptOn(after, change + QStringLiteral("; ") + values);
+        testsupport::runScriptOn(mixed, change);
+        const auto output = [](const QString& path) {
+            RecordingHost host;
+            [&] { QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed); }();
+            QStringList rows;
+            for (const QString& table : runtest::outputTables())
+                rows << table << tableRows(path, table);
+            return rows;
+        };
+        const QStringList beforeRows = output(before), afterRows = output(after), mixedRows = output(mixed);
+        // The survey rows of one file with the scenarios of the other would be told apart.
+        QVERIFY(mixedRows != beforeRows && mixedRows != afterRows);
+
+        TimedSaver saver(shared, 0, change + QStringLiteral("; ") + values);
+        SaveDuringRun at{saver, whileTheStartReads, {}, false};
+        // A start that takes longer than the grace it gives a writer: it steps aside for the save.
+        if (whileTheStartReads) at.reads.catchRowNs = 40000;
+        RecordingHost host;
+        QCOMPARE(
+            runTraced(shared, 1, host, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &SaveDuringRun::onTrace, &at),
+            RunOutcome::Completed);
+        const TimedSaver::Saves saves = saver.stop();
+        QVERIFY(saves.answered);
+        QVERIFY(at.asked);
+        const QString refused = saves.refusal(at.reads.first, at.reads.last);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(saves.committed.size(), std::size_t(1));
+        QVERIFY(host.logs.isEmpty());
+        QStringList published;
+        for (const QString& table : runtest::outputTables())
+            published << table << tableRows(shared, table);
+        QVERIFY2(published == beforeRows || published == afterRows,
+                 published == mixedRows ? "the output is that of the survey rows before the save with the "
+                                          "scenarios after it"
+                                        : "the output is that of no state of the file");
     }
 
     // Every member of the gathering family writes the output it wrote before the start read only what

@@ -56,7 +56,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
     m_lastTold = -1;
     m_figures = {};
     m_firstPiece = true;
-    m_readNs = m_readRowids = m_digestNs = m_digestPages = 0.0;
+    m_readNs = m_readRowids = m_digestNs = m_digestPages = m_firstDigestNs = m_firstDigestPages = 0.0;
     std::vector<Cursor> cursors;
     for (const Query& q : queries) {
         Cursor c;
@@ -75,8 +75,10 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
             return 1;
         },
         this);
-    const auto removeHandler =
-        qScopeGuard([handle] { sqlite3_progress_handler(handle, 0, nullptr, nullptr); });
+    const auto removeHandler = qScopeGuard([this, handle] {
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        m_pages.end();
+    });
     const auto again = [&] {
         if (restart) restart();
         ++m_figures.passes;
@@ -126,6 +128,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
                 m_figures.longestHoldMs = std::max(m_figures.longestHoldMs, piece.elapsed() - writerAt);
                 if (aside) ++m_figures.steppedAside;
             }
+            if (finished && m_beforeEnd) m_beforeEnd();
             endPiece();
             // Everything is read, and only a pause in the other programs' saves lets it end in one
             // state of the file: the read is held up until it comes.
@@ -304,13 +307,15 @@ void SharedRead::readWindow(Cursor& c, std::size_t index) {
     // A window cut before its first row is read again, smaller.
     if (m_cut && !any) return;
     const qint64 through = m_cut ? lastRow : upTo;
-    m_readNs += double(took);
-    m_readRowids += std::max(1.0, double(through) - double(from) + 1.0);
     QElapsedTimer clock;
     clock.start();
     const detail::TablePages::Digest digest = m_pages.digest(c.root, w.first, through);
-    m_digestNs += double(clock.nsecsElapsed());
-    m_digestPages += double(digest.pages);
+    // The first digest of a window's pages is part of reading it, and costs more than checking them
+    // again (the pages are touched for the first time): the pace of the checks is that of checks.
+    m_readNs += double(took + clock.nsecsElapsed());
+    m_readRowids += std::max(1.0, double(through) - double(from) + 1.0);
+    m_firstDigestNs += double(clock.nsecsElapsed());
+    m_firstDigestPages += double(digest.pages);
     if (through < w.last) {
         const Window rest{through + 1, w.last, {}, 0, false};
         w.last = through;
@@ -345,7 +350,7 @@ bool SharedRead::everyWindowGiven(const std::vector<Cursor>& cursors) const {
 
 double SharedRead::restMs(const std::vector<Cursor>& cursors) const {
     const double nsPerRowid = m_readRowids > 0.0 ? m_readNs / m_readRowids : 1e9;
-    const double nsPerPage = m_digestPages > 0.0 ? m_digestNs / m_digestPages : 1e9;
+    const double nsPerPage = checkNsPerPage(1e9);
     double ns = 0.0;
     for (const Cursor& c : cursors)
         for (const Window& w : c.windows) {
@@ -361,12 +366,18 @@ double SharedRead::restMs(const std::vector<Cursor>& cursors) const {
 }
 
 double SharedRead::checkMs(const std::vector<Cursor>& cursors) const {
-    const double nsPerPage = m_digestPages > 0.0 ? m_digestNs / m_digestPages : 0.0;
+    const double nsPerPage = checkNsPerPage(0.0);
     double pages = 0.0;
     for (const Cursor& c : cursors)
         for (const Window& w : c.windows)
             pages += double(w.digest.pages);
     return pages * nsPerPage / 1e6;
+}
+
+double SharedRead::checkNsPerPage(double unknown) const {
+    // Until pages have been checked again, the first digests tell (they cost more).
+    if (m_digestPages > 0.0) return m_digestNs / m_digestPages;
+    return m_firstDigestPages > 0.0 ? m_firstDigestNs / m_firstDigestPages : unknown;
 }
 
 void SharedRead::waitForWriter(const std::vector<Cursor>& cursors) {

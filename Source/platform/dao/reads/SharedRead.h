@@ -95,6 +95,11 @@ public:
     // Called, with no read transaction open and at most every kYieldMs, while other programs' saves
     // keep the read from ending; false stops it (read() raises Stopped). It may ask the user.
     void setHeldUp(std::function<bool(const HeldUp&)> heldUp) { m_heldUp = std::move(heldUp); }
+    // Called once every row has been read, in the state of the file every window was read or checked
+    // in, before the read transaction ends: the few small reads that must see the file as the rows do
+    // (what the rows are used with). A writer that came meanwhile waits for it, so it must be short;
+    // what it raises ends the read as a failing query does.
+    void setBeforeEnd(std::function<void()> beforeEnd) { m_beforeEnd = std::move(beforeEnd); }
 
     // Reads every query whole, every row from one state of the file. `restart` drops what every query
     // was given, before the read begins again from the start (the layout of the file changed, or
@@ -144,6 +149,7 @@ private:
     // What is left to do in this state of the file, at the read's pace so far; and a whole check.
     double restMs(const std::vector<Cursor>& cursors) const;
     double checkMs(const std::vector<Cursor>& cursors) const;
+    double checkNsPerPage(double unknown) const;
     void waitForWriter(const std::vector<Cursor>& cursors);
     bool reserved() const;
     bool writerCame();
@@ -163,6 +169,7 @@ private:
     bool m_inPauses = false;
     std::function<void()> m_yield;
     std::function<bool(const HeldUp&)> m_heldUp;
+    std::function<void()> m_beforeEnd;
     Figures m_figures;
     bool m_inPiece = false;
     bool m_firstPiece = true;
@@ -174,8 +181,10 @@ private:
     std::size_t m_done = 0; // windows read or checked in it
     std::size_t m_cursor = 0, m_window = 0; // the sweep's place
     qint64 m_windowSize = 4096;             // rowids per window, sized to kWindowMs
-    // The read's pace: rowids walked and pages digested, and the time they took.
+    // The read's pace: rowids walked (their pages digested the first time included), pages checked
+    // again, and the time they took; and the first digests alone.
     double m_readNs = 0.0, m_readRowids = 0.0, m_digestNs = 0.0, m_digestPages = 0.0;
+    double m_firstDigestNs = 0.0, m_firstDigestPages = 0.0;
     QElapsedTimer m_windowClock;
     QElapsedTimer m_sinceYield;
     QElapsedTimer m_sinceHeldUp; // since other programs' saves first kept the read from ending

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <limits>
 
 namespace dao::detail {
 
@@ -36,25 +37,82 @@ void TablePages::Hash::add(quint64 word) {
 }
 
 void TablePages::Hash::add(const unsigned char* data, std::size_t bytes) {
-    // Four lanes side by side go four times as fast as one; each is folded into the two halves.
-    quint64 lanes[4] = {a, b, ~a, ~b};
+    // A lane's steps wait for each other's multiplication: sixteen lanes side by side keep the
+    // multiplier busy and go some ten times as fast as one (the check of every page of a big table
+    // after each of another program's saves is bound by it). Each lane is folded into one of the two
+    // halves.
+    constexpr int kLanes = 16;
+    quint64 lanes[kLanes];
+    for (int k = 0; k < kLanes; ++k)
+        lanes[k] = (k % 2 == 0 ? a : b) ^ (quint64(k + 1) * 0xA0761D6478BD642Full);
     std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        quint64 w[4];
+    for (; i + sizeof lanes <= bytes; i += sizeof lanes) {
+        quint64 w[kLanes];
         std::memcpy(w, data + i, sizeof w);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kLanes; ++k)
             lanes[k] = step(lanes[k], w[k]);
     }
     for (; i < bytes; ++i)
         lanes[0] = step(lanes[0], data[i]);
-    a = finish(lanes[0] + finish(lanes[1]));
-    b = finish(lanes[2] + finish(lanes[3] ^ bytes));
+    quint64 x = bytes, y = ~quint64(bytes);
+    for (int k = 0; k < kLanes; k += 2) {
+        x = finish(x + lanes[k]);
+        y = finish(y + lanes[k + 1]);
+    }
+    a = x;
+    b = y;
+}
+
+TablePages::~TablePages() {
+    end();
+}
+
+TablePages::TablePages(TablePages&& o) noexcept
+    : m_file(o.m_file), m_pageSize(o.m_pageSize), m_usable(o.m_usable), m_pagesRead(o.m_pagesRead),
+      m_mappedSize(o.m_mappedSize), m_interior(std::move(o.m_interior)) {
+    o.m_mappedSize = -1;
+}
+
+TablePages& TablePages::operator=(TablePages&& o) noexcept {
+    if (this == &o) return *this;
+    end();
+    m_file = o.m_file;
+    m_pageSize = o.m_pageSize;
+    m_usable = o.m_usable;
+    m_pagesRead = o.m_pagesRead;
+    m_mappedSize = o.m_mappedSize;
+    m_interior = std::move(o.m_interior);
+    o.m_mappedSize = -1;
+    return *this;
 }
 
 bool TablePages::begin() {
     m_interior.clear();
     m_pageSize = m_usable = 0;
     if (!m_file || !m_file->pMethods) return false;
+    // SQLite's handle maps the file as large as it is when it first maps it (up to its limit). A file
+    // that has shrunk since the last read transaction (another program's compaction) is mapped
+    // again, so that no page past its end is ever touched. One that has grown keeps its map, and the
+    // pages past it are read into the buffer: the first touch of each page of a new map costs more
+    // than reading it (several microseconds on this kind of machine), and a colleague who adds rows
+    // grows the file between most pieces.
+    sqlite3_int64 bytes = 0;
+    if (m_file->pMethods->iVersion >= 3 && m_file->pMethods->xFileSize(m_file, &bytes) == SQLITE_OK) {
+        bool map = false;
+        if (m_mappedSize < 0) {
+            sqlite3_int64 limit = std::numeric_limits<sqlite3_int64>::max();
+            m_file->pMethods->xFileControl(m_file, SQLITE_FCNTL_MMAP_SIZE, &limit);
+            map = true;
+        } else if (bytes < m_mappedSize) {
+            m_file->pMethods->xUnfetch(m_file, 0, nullptr);
+            map = true;
+        }
+        // Mapped now, as large as the file is while this transaction keeps it so.
+        void* first = nullptr;
+        if (map && m_file->pMethods->xFetch(m_file, 0, 100, &first) == SQLITE_OK && first)
+            m_file->pMethods->xUnfetch(m_file, 0, first);
+        if (map) m_mappedSize = bytes;
+    }
     unsigned char header[100];
     if (m_file->pMethods->xRead(m_file, header, sizeof header, 0) != SQLITE_OK) return false;
     // A file kept in a write-ahead log (another program may switch it to one between two pieces) has
@@ -67,16 +125,32 @@ bool TablePages::begin() {
     return true;
 }
 
-const std::vector<unsigned char>* TablePages::read(quint32 page, bool overflow) {
+void TablePages::end() {
+    if (m_mappedSize < 0 || !m_file || !m_file->pMethods) return;
+    // No limit: SQLite's handle unmaps the file, as it was before the reads.
+    sqlite3_int64 limit = 0;
+    m_file->pMethods->xFileControl(m_file, SQLITE_FCNTL_MMAP_SIZE, &limit);
+    m_mappedSize = -1;
+}
+
+const unsigned char* TablePages::read(quint32 page, bool overflow) {
     if (page == 0 || m_pageSize == 0) return nullptr;
-    if (const auto it = m_interior.find(page); it != m_interior.end()) return &it->second;
+    if (const auto it = m_interior.find(page); it != m_interior.end()) return it->second.data();
+    const sqlite3_int64 at = sqlite3_int64(page - 1) * m_pageSize;
+    ++m_pagesRead;
+    if (m_mappedSize >= 0) {
+        void* mapped = nullptr;
+        if (m_file->pMethods->xFetch(m_file, at, int(m_pageSize), &mapped) == SQLITE_OK && mapped) {
+            // The map stays as it is while the read transaction lasts (only a fetch with no map, or a
+            // new limit, makes it again), so the page is used after it is given back.
+            m_file->pMethods->xUnfetch(m_file, at, mapped);
+            return static_cast<const unsigned char*>(mapped);
+        }
+    }
     std::vector<unsigned char>& into = overflow ? m_overflow : m_page;
     into.resize(m_pageSize);
-    if (m_file->pMethods->xRead(m_file, into.data(), int(m_pageSize), sqlite3_int64(page - 1) * m_pageSize) !=
-        SQLITE_OK)
-        return nullptr;
-    ++m_pagesRead;
-    return &into;
+    if (m_file->pMethods->xRead(m_file, into.data(), int(m_pageSize), at) != SQLITE_OK) return nullptr;
+    return into.data();
 }
 
 TablePages::Digest TablePages::digest(quint32 root, qint64 first, qint64 last) {
@@ -96,16 +170,14 @@ TablePages::Digest TablePages::digest(quint32 root, qint64 first, qint64 last) {
 bool TablePages::leaves(quint32 page, bool hasLow, qint64 low, bool hasHigh, qint64 high, qint64 first,
                         qint64 last, int depth, Hash& hash, qint64& pages) {
     if (depth > kDeepest) return false;
-    const std::vector<unsigned char>* read = this->read(page, false);
+    const unsigned char* read = this->read(page, false);
     if (!read) return false;
     const int h = page == 1 ? 100 : 0;
-    const unsigned char kind = (*read)[std::size_t(h)];
-    if (kind == kLeafTable) return leaf(page, *read, hash, pages);
+    const unsigned char kind = read[h];
+    if (kind == kLeafTable) return leaf(page, read, hash, pages);
     if (kind != kInteriorTable) return false;
     // Kept for the rest of the read transaction: the next stretch walks down through it again.
-    const std::vector<unsigned char>& data =
-        read == &m_page ? m_interior.emplace(page, *read).first->second : *read;
-    const unsigned char* p = data.data();
+    const unsigned char* p = m_interior.try_emplace(page, read, read + m_pageSize).first->second.data();
     const unsigned char* end = p + m_usable;
     const quint32 cells = get2(p + h + 3);
     if (quint32(h) + 12 + 2 * cells > m_usable) return false;
@@ -128,11 +200,11 @@ bool TablePages::leaves(quint32 page, bool hasLow, qint64 low, bool hasHigh, qin
     return leaves(get4(p + h + 8), hasPrevious, previous, hasHigh, high, first, last, depth + 1, hash, pages);
 }
 
-bool TablePages::leaf(quint32 page, const std::vector<unsigned char>& data, Hash& hash, qint64& pages) {
+bool TablePages::leaf(quint32 page, const unsigned char* data, Hash& hash, qint64& pages) {
     hash.add(quint64(page));
-    hash.add(data.data(), data.size());
+    hash.add(data, m_pageSize);
     ++pages;
-    const unsigned char* p = data.data();
+    const unsigned char* p = data;
     const unsigned char* end = p + m_usable;
     const int h = page == 1 ? 100 : 0;
     const quint32 cells = get2(p + h + 3);
@@ -157,12 +229,12 @@ bool TablePages::leaf(quint32 page, const std::vector<unsigned char>& data, Hash
         const quint32 overflow = get4(p + at + n + m + local);
         qint64 left = qint64(payload) - local;
         for (quint32 next = overflow; left > 0; left -= u - 4) {
-            const std::vector<unsigned char>* chained = this->read(next, true);
+            const unsigned char* chained = this->read(next, true);
             if (!chained) return false;
             hash.add(quint64(next));
-            hash.add(chained->data(), chained->size());
+            hash.add(chained, m_pageSize);
             ++pages;
-            next = get4(chained->data());
+            next = get4(chained);
         }
     }
     return true;
