@@ -17,13 +17,6 @@ namespace {
 // waiting for it again.
 constexpr qint64 kWaitForWriterMs = 250;
 
-bool reserved(sqlite3_file* file) {
-    int held = 0;
-    if (!file || !file->pMethods || file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK)
-        return false;
-    return held != 0;
-}
-
 } // namespace
 
 CheckPieces::CheckPieces(sqlite3* db, const std::atomic<bool>& stop, qint64 patienceMs)
@@ -118,12 +111,12 @@ int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
     if (!m_lockedPiece) m_lockedPieces.invalidate();
     m_lockedPiece = false;
     m_limitMs = limitMs;
-    const bool writing = reserved(m_file);
+    const bool writing = writerHolds(m_file);
     if (!writing) m_writerOutwaited = false;
     if (writing && !m_uncut && !m_writerOutwaited) {
         QElapsedTimer waited;
         waited.start();
-        while (reserved(m_file) && !m_stop.load()) {
+        while (writerHolds(m_file) && !m_stop.load()) {
             if (waited.elapsed() >= kWaitForWriterMs) {
                 m_writerOutwaited = true;
                 break;
@@ -175,7 +168,7 @@ int CheckPieces::begin(qint64 limitMs, qint64 holdMs) {
     m_dataVersion = data;
     m_schemaVersion = schema;
     m_open = true;
-    m_lastReserved = reserved(m_file);
+    m_lastReserved = writerHolds(m_file);
     m_writerAtBegin = m_lastReserved;
     m_writerSeenMs = -1;
     m_lastLockLook = 0;
@@ -215,7 +208,7 @@ bool CheckPieces::writerCame() {
     const qint64 now = m_piece.nsecsElapsed();
     if (now - m_lastLockLook < 200000) return false;
     m_lastLockLook = now;
-    const bool held = reserved(m_file);
+    const bool held = writerHolds(m_file);
     const bool came = held && !m_lastReserved;
     m_lastReserved = held;
     return came;
@@ -249,7 +242,7 @@ int CheckPieces::stretch(const std::function<int()>& statement) {
     // the file as the stretch began is taken for one that came then.
     std::thread watch([&] {
         while (!done.load()) {
-            if (reserved(m_file)) {
+            if (writerHolds(m_file)) {
                 if (seen.load() < 0) seen = m_piece.elapsed();
                 if (m_piece.elapsed() - seen.load() >= m_holdMs) {
                     interrupted = true;

@@ -37,14 +37,14 @@ std::map<Key, std::weak_ptr<SharedPauses::File>>& registry() {
     return files;
 }
 
-bool reserved(sqlite3_file* file) {
+} // namespace
+
+bool writerHolds(sqlite3_file* file) {
     int held = 0;
     if (!file || !file->pMethods || file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK)
         return false;
     return held != 0;
 }
-
-} // namespace
 
 SharedPauses::SharedPauses(sqlite3* db) {
     if (!db) return;
@@ -84,7 +84,7 @@ bool SharedPauses::enter(qint64 waitMs) const {
     // Pieces under way while a writer is seen: wait for the moment none is, and look again every
     // millisecond for a writer that has committed meanwhile.
     bool waiting = false;
-    while (!f.holders.empty() && f.pauses == pausesBefore && reserved(m_handle)) {
+    while (!f.holders.empty() && f.pauses == pausesBefore && writerHolds(m_handle)) {
         if (!f.writerSeen.isValid()) {
             f.writerSeen.start();
             ++f.figures.writersSeen;

@@ -8,6 +8,10 @@ struct sqlite3_file;
 
 namespace dao::detail {
 
+// Whether a connection (of any program) holds the file to write, as SQLite's own handle of it tells
+// (its reserved-lock test); false when the handle cannot tell.
+bool writerHolds(sqlite3_file* file);
+
 // The pauses that the program's readers of one survey file leave other programs, kept together.
 //
 // Each of the program's readers that read a file in pieces (the damage check, a column sort, a

@@ -212,7 +212,7 @@ SharedRead::Begun SharedRead::beginPiece(const std::vector<Cursor>& cursors) {
     m_firstPiece = false;
     m_schemaVersion = schema;
     m_dataVersion = data;
-    m_lastReserved = reserved();
+    m_lastReserved = detail::writerHolds(m_file);
     m_pages.begin();
     return first ? Begun::First : sameLayout ? Begun::SameLayout : Begun::OtherLayout;
 }
@@ -381,7 +381,7 @@ double SharedRead::checkNsPerPage(double unknown) const {
 }
 
 void SharedRead::waitForWriter(const std::vector<Cursor>& cursors) {
-    if (!reserved()) {
+    if (!detail::writerHolds(m_file)) {
         m_besideWriter = false;
         return;
     }
@@ -391,7 +391,7 @@ void SharedRead::waitForWriter(const std::vector<Cursor>& cursors) {
     if (m_besideWriter) return;
     QElapsedTimer waited;
     waited.start();
-    while (reserved()) {
+    while (detail::writerHolds(m_file)) {
         if (waited.elapsed() >= kWaitForWriterMs) {
             m_besideWriter = true;
             return;
@@ -414,15 +414,8 @@ void SharedRead::tellHeldUp(const std::vector<Cursor>& cursors) {
     if (!m_heldUp({m_lastTold, qint64(checkMs(cursors))})) throw Stopped{};
 }
 
-bool SharedRead::reserved() const {
-    int held = 0;
-    if (!m_file || !m_file->pMethods || m_file->pMethods->xCheckReservedLock(m_file, &held) != SQLITE_OK)
-        return false;
-    return held != 0;
-}
-
 bool SharedRead::writerCame() {
-    const bool held = reserved();
+    const bool held = detail::writerHolds(m_file);
     const bool came = held && !m_lastReserved;
     m_lastReserved = held;
     return came;

@@ -151,7 +151,6 @@ private:
     double checkMs(const std::vector<Cursor>& cursors) const;
     double checkNsPerPage(double unknown) const;
     void waitForWriter(const std::vector<Cursor>& cursors);
-    bool reserved() const;
     bool writerCame();
     qint64 pragma(const char* sql);
     // Lets the windows paint when kYieldMs have gone by since they last did; between pieces, also
