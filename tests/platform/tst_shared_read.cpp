@@ -179,9 +179,17 @@ private slots:
         QCOMPARE(sum, qint64(kRows) * kAmount);
         QVERIFY(!givenTwice);
         QVERIFY2(read.figures().readAgain > 0, qPrintable(QString::number(read.figures().readAgain)));
-        // The saves changed the first and the last window: far fewer rows than the table's were read
-        // again.
-        QVERIFY2(read.figures().rows < 2 * kRows, qPrintable(QString::number(read.figures().rows)));
+        // The saves changed the first and the last window: each sweep over the table read far fewer
+        // rows again than the table's (one that read every window again would read them all), however
+        // many saves a busy machine lets in while the read goes on.
+        const SharedRead::Figures& f = read.figures();
+        QVERIFY2(f.rows - kRows <= qint64(f.passes - 1) * kRows / 10,
+                 qPrintable(QStringLiteral("%1 rows in %2 sweeps, %3 windows read again, %4 pieces, %5 ms")
+                                .arg(f.rows)
+                                .arg(f.passes)
+                                .arg(f.readAgain)
+                                .arg(f.pieces)
+                                .arg(f.milliseconds)));
         QVERIFY(read.figures().steppedAside > 0);
         QVERIFY2(saves.refused == 0, qPrintable(saves.told()));
         QVERIFY(saves.saved > 0);
@@ -453,6 +461,37 @@ private slots:
         QCOMPARE(read.figures().passes, 1);
         QVERIFY2(read.figures().pieces > 1, qPrintable(QString::number(read.figures().pieces)));
         QVERIFY(writer.commit());
+    }
+
+    // Another program that holds the whole file for a second at a time, again and again, frees it for a
+    // few milliseconds between its holds: a piece that meets it waits for such a moment (the
+    // connection waits 2 s for a lock), and never fails the read while the file is free now and then.
+    // Afterwards the connection waits for locks as it did.
+    void aFileHeldAgainAndAgainIsWaitedForBetweenItsHolds() {
+        const QString path = box.path(QStringLiteral("held again.db3"));
+        testsupport::createBareDatabase(path, amountsScript());
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        const int lockWait = ws.lockTimeout();
+        QVERIFY(lockWait > 1000);
+        qint64 sum = 0;
+        SharedRead::Query q = amountsQuery();
+        q.row = [&](const PreparedStatement& st) { sum += st.columnInt(1); };
+        SharedRead read(ws, db);
+        testsupport::OtherProcessSaver holder(path, QStringLiteral("INSERT INTO tblSaves DEFAULT VALUES"), 5,
+                                              2000, 1000, true);
+        QVERIFY(holder.waitForFirstSave());
+        QString failed;
+        try {
+            read.read({q}, [&] { sum = 0; });
+        } catch (const AppError& e) {
+            failed = QStringLiteral("%1: %2").arg(e.number()).arg(e.description());
+        }
+        const testsupport::OtherProcessSaver::Saves saves = holder.stop();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed + QStringLiteral("; ") + saves.told()));
+        QCOMPARE(sum, qint64(kRows) * kAmount);
+        QCOMPARE(ws.transactionLevel(), 0);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("PRAGMA busy_timeout")).Fields(0).toInt(), lockWait);
     }
 };
 

@@ -352,14 +352,14 @@ private slots:
     }
 
     // Another user saves every 10 ms, with the 2 s wait of a window, while the start reads a week of
-    // 100,000 interviews: every save gets in, some while the start reads (it steps aside for them), the
+    // 40,000 interviews: every save gets in, some while the start reads (it steps aside for them), the
     // window paints meanwhile, and the run's output is that of a run without the saves.
     void anotherProgramsSavesGetInWhileTheStartReads() {
         Estimate e;
         e.species = {1, 2};
         e.numBoot = 2;
         const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
-INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999)
   SELECT 1, 1, 1, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
     datetime('2008-07-10 02:00:00', '+' || i || ' seconds'), 1, i % 7, 1 + i % 3, 28 FROM n;
 )") + e.sql();
@@ -371,7 +371,7 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         TimedSaver saver(shared, 10);
         SurveyReads reads;
         // A read longer than the grace a writer gives it, also on a quiet machine.
-        reads.catchRowNs = 10000;
+        reads.catchRowNs = 25000;
         RecordingHost host;
         // Painting takes its time: never while a save waits for the file.
         std::vector<qint64> yields;
@@ -606,12 +606,16 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         Estimate e;
         e.override = overrideNum;
         e.numBoot = 2;
-        // Enough interviews that a start slowed as on a big file reads longer than a save may wait.
-        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
-INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 19999)
+        // A save while the start reads needs interviews enough that a start slowed as on a big file
+        // reads longer than a save may wait; one at the run's first write, a few.
+        const QString rows = QString::fromLatin1(kWeek28) +
+                             QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
   SELECT 1 + i % 2, 1, 1 + i % 2, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
     datetime('2008-07-10 00:40:00', '+' || (i * 7) || ' seconds'), 1 + i % 2, i % 7, 1 + i % 3, 28 FROM n;
-)") + e.sql();
+)")
+                                 .arg(whileTheStartReads ? 19999 : 1999) +
+                             e.sql();
         const QString values = QStringLiteral("UPDATE tblCatchSurveys SET Catch = Catch + 5");
         testsupport::Sandbox box;
         const QString before = runtest::makeSurvey(box, rows), after = runtest::makeSurvey(box, rows),

@@ -1,5 +1,7 @@
 #include "dao/reads/SharedRead.h"
 
+#include "dao/DaoErrors.h"
+
 #include <sqlite3.h>
 
 #include <QScopeGuard>
@@ -75,8 +77,20 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
             return 1;
         },
         this);
+    // A piece begins with its read lock, which another program's commit keeps from it for moments.
+    // SQLite's own wait looks again in steps of up to 100 ms, and beside a colleague who saves every
+    // few milliseconds it may find no free moment within its time: a connection that waits so waits
+    // here in steps of a millisecond instead, a short while at a time, and the piece waits between
+    // tries as pieces do (the windows paint). A wait of the owner's own is left as it is.
+    m_locked.invalidate();
+    m_lockWaitMs = pragma("PRAGMA busy_timeout");
+    if (m_lockWaitMs > 0)
+        sqlite3_busy_handler(handle, &SharedRead::onBusy, this);
+    else
+        m_lockWaitMs = -1;
     const auto removeHandler = qScopeGuard([this, handle] {
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+        if (m_lockWaitMs > 0) sqlite3_busy_timeout(handle, int(m_lockWaitMs));
         m_pages.end();
     });
     const auto again = [&] {
@@ -89,6 +103,7 @@ void SharedRead::read(const std::vector<Query>& queries, const std::function<voi
         for (bool finished = false; !finished;) {
             betweenPieces(cursors);
             const Begun begun = beginPiece(cursors);
+            if (begun == Begun::Locked) continue;
             if (begun == Begun::First) begin(cursors);
             if (begun == Begun::OtherLayout) again();
             QElapsedTimer piece;
@@ -194,9 +209,23 @@ SharedRead::Begun SharedRead::beginPiece(const std::vector<Cursor>& cursors) {
     m_inPauses = true;
     m_workspace.BeginTrans();
     m_inPiece = true;
-    ++m_figures.pieces;
     // The first read of the piece takes its read lock (and waits for a commit under way).
-    const qint64 schema = pragma("PRAGMA schema_version");
+    qint64 schema = -1;
+    try {
+        schema = pragma("PRAGMA schema_version");
+    } catch (const AppError& e) {
+        // Only a lock held longer than the connection waits, without a moment free, fails the read.
+        if (!err::isLock(e.number()) || m_lockWaitMs < 0) throw;
+        if (!m_locked.isValid()) m_locked.start();
+        if (m_locked.elapsed() >= m_lockWaitMs) throw;
+        m_inPiece = false;
+        m_workspace.Rollback();
+        m_inPauses = false;
+        m_pauses.leave();
+        return Begun::Locked;
+    }
+    m_locked.invalidate();
+    ++m_figures.pieces;
     const qint64 data = pragma("PRAGMA data_version");
     const bool first = m_firstPiece;
     bool sameLayout = first || schema == m_schemaVersion;
@@ -426,6 +455,13 @@ qint64 SharedRead::pragma(const char* sql) {
     const qint64 value = st.step() ? st.columnInt(0) : -1;
     st.reset();
     return value;
+}
+
+int SharedRead::onBusy(void*, int count) {
+    // Each try waits about kYieldMs at most: the piece then waits between tries (beginPiece).
+    if (count >= int(kYieldMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 void SharedRead::yieldIfDue() {

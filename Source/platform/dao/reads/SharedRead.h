@@ -135,7 +135,8 @@ private:
     };
     struct Cursor;
 
-    enum class Begun { First, SameLayout, OtherLayout };
+    // Locked: another program held the file (it commits), and the piece waits to begin.
+    enum class Begun { First, SameLayout, OtherLayout, Locked };
     void begin(std::vector<Cursor>& cursors);
     Begun beginPiece(const std::vector<Cursor>& cursors);
     quint32 rootOf(const QString& table);
@@ -153,6 +154,7 @@ private:
     void waitForWriter(const std::vector<Cursor>& cursors);
     bool writerCame();
     qint64 pragma(const char* sql);
+    static int onBusy(void* self, int count);
     // Lets the windows paint when kYieldMs have gone by since they last did; between pieces, also
     // tells a read held up by other programs' saves.
     void yieldIfDue();
@@ -187,6 +189,10 @@ private:
     QElapsedTimer m_windowClock;
     QElapsedTimer m_sinceYield;
     QElapsedTimer m_sinceHeldUp; // since other programs' saves first kept the read from ending
+    // How long the connection waits for a lock (-1: as its owner's own handler waits), and since when
+    // the pieces have met one without beginning.
+    qint64 m_lockWaitMs = -1;
+    QElapsedTimer m_locked;
     qint64 m_lastTold = -1;
     bool m_cuttable = false; // a window may be cut now
     bool m_cut = false;      // the window was cut
