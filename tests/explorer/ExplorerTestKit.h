@@ -16,6 +16,10 @@
 
 namespace explorer_test {
 
+// How long a test waits for a state that will come (a listing's end, a status text): wide, so that
+// a loaded machine never fails it; a state that never comes still fails in the end.
+constexpr int kStateWaitMs = 60000;
+
 inline QString fixtureSql() {
     QFile f(QStringLiteral(EXPLORER_TEST_DIR "/explorer_fixture.sql"));
     if (!f.open(QIODevice::ReadOnly)) qFatal("fixture missing");

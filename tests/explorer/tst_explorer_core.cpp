@@ -1584,7 +1584,7 @@ private slots:
         QVERIFY(texts.isEmpty());
 
         if (then == "idle") {
-            QTRY_VERIFY(model->isComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(model->isComplete(), kStateWaitMs);
         } else if (then == "count") {
             QCOMPARE(model->totalRows(), 60003L);
             QVERIFY(model->isComplete());
@@ -1592,7 +1592,7 @@ private slots:
             model->sortByColumn(0, SortKind::Number, false); // the listing's own order
             QVERIFY(model->isComplete());
         }
-        QTRY_COMPARE(complete.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kStateWaitMs);
         QCOMPARE(texts.last().first().toString(), QStringLiteral("100% complete"));
         QCOMPARE(model->totalRows(), 60003L);
         for (long p : {0L, 999L, 1000L, 30000L, 52000L, 60002L})
@@ -1685,12 +1685,12 @@ private slots:
                 QCOMPARE(model->text(p, 0), whole.text(p, 0));
             model->sortByColumn(0, SortKind::Number, false);
         }
-        QTRY_COMPARE(complete.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, kStateWaitMs);
         QCOMPARE(model->totalRows(), long(expected.size()));
         for (long p = 0; p < long(expected.size()); ++p)
             if (model->rowKeyAt(p) != expected[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
         if (then == "deleted") {
-            QTRY_COMPARE(resets.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, kStateWaitMs);
         } else {
             QCOMPARE(resets.count(), then == "sort" ? 2 : 0); // the end read ahead stood
         }
@@ -2075,7 +2075,7 @@ CREATE INDEX tblNoKeyAmount ON tblNoKey (Amount);
         const QString secondSaid = said(second);
         QVERIFY2(secondSaid.startsWith("saved"), qPrintable(secondSaid));
 
-        QTRY_VERIFY(model->isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(model->isComplete(), kStateWaitMs);
         const std::vector<qint64> after = ExplorerListModel::readRowKeys(g_oDatabase, q);
         QCOMPARE(after.size(), before.size() - 1);
         QCOMPARE(model->totalRows(), long(after.size()));

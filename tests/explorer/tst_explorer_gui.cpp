@@ -382,17 +382,22 @@ private slots:
         QVERIFY(rows > 40000);
         const QString displayed =
             QString::number(rows) + QStringLiteral(" record(s) displayed without use of a filter");
-        QTRY_COMPARE(form->statusText(), displayed);
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(), displayed, kStateWaitMs);
 
         QHeaderView* header = list()->header();
         const int species = 8; // "Species", a text column: A to Z
         QCOMPARE(model().caption(species), QStringLiteral("Species"));
+        const qsizetype boxesBefore = boxes().size();
         // While the click is handled: what the status bar says, and the saves committed (the
         // file's data version as another connection sees it).
         const testsupport::BesideSaves beside = besideSaves([&] {
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
         });
+        // A sort that failed says so in a box: its text tells why.
+        QVERIFY2(boxes().size() == boxesBefore,
+                 qPrintable(QStringLiteral("boxes shown by the sort: ") +
+                            boxes().mid(boxesBefore).join(QStringLiteral(" | "))));
         QCOMPARE(beside.saves.refused, 0);
         QVERIFY(beside.saves.saved > 0);
         QVERIFY2(beside.said.contains(QStringLiteral("Sorting records...")),
@@ -446,7 +451,7 @@ private slots:
         const QString chosen = form->FindEditModeKey();
         QCOMPARE(chosen, form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 3, false));
         QVERIFY(chosen != form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 0, false));
-        QTRY_VERIFY(list()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list()->hasFocus(), kStateWaitMs);
 
         // As soon as the window says it is sorting, the user's input, as the user gives it.
         bool given = false;
@@ -568,7 +573,7 @@ private slots:
         select(QStringLiteral("frmGearCounts2002"));
         QVERIFY(model().rowCount() < last);
         list()->setFocus();
-        QTRY_VERIFY(list()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list()->hasFocus(), kStateWaitMs);
         QVERIFY(!model().isComplete());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::KeyboardModifiers(modifiers));
         QVERIFY(!model().isComplete()); // the middle is left to idle time, even with the row's key taken
@@ -577,8 +582,10 @@ private slots:
         QCOMPARE(model().rowKeyAt(last), inOneGo.back());
         QCOMPARE(model().text(last, 0), QString::number(last + 1));
         QVERIFY(list()->viewport()->rect().contains(list()->visualRect(current).center()));
-        QTRY_COMPARE(form->statusText(), QString::number(last + 1) +
-                                             QStringLiteral(" record(s) displayed without use of a filter"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                                  QString::number(last + 1) +
+                                      QStringLiteral(" record(s) displayed without use of a filter"),
+                                  kStateWaitMs);
     }
 
     // Another program holds the file for longer than a save waits (BEGIN EXCLUSIVE, 3.5 s) while a
@@ -608,8 +615,10 @@ private slots:
             QVERIFY(other.commit());
         }
         QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 30000);
-        QTRY_COMPARE(form->statusText(), QString::number(inOneGo.size()) +
-                                             QStringLiteral(" record(s) displayed without use of a filter"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                                  QString::number(inOneGo.size()) +
+                                      QStringLiteral(" record(s) displayed without use of a filter"),
+                                  kStateWaitMs);
         QCOMPARE(model().totalRows(), long(inOneGo.size()));
         for (long p = 0; p < long(inOneGo.size()); ++p)
             if (model().rowKeyAt(p) != inOneGo[size_t(p)]) QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
@@ -630,7 +639,7 @@ private slots:
         MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
         clickNode(QStringLiteral("frmGearCounts2002"));
         list()->setFocus();
-        QTRY_VERIFY(list()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list()->hasFocus(), kStateWaitMs);
         QVERIFY(!model().isComplete());
         {
             testsupport::OtherProcessLock other(path, testsupport::OtherProcessLock::Kind::Exclusive);
@@ -655,8 +664,10 @@ private slots:
         QVERIFY(list()->viewport()->rect().contains(list()->visualRect(list()->currentIndex()).center()));
         // What follows a key in the list followed this one: the row's record key is taken.
         QCOMPARE(form->FindEditModeKey(), TopicQueries::recordKey(etGearCounts, model().values(last), false));
-        QTRY_COMPARE(form->statusText(), QString::number(last + 1) +
-                                             QStringLiteral(" record(s) displayed without use of a filter"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                                  QString::number(last + 1) +
+                                      QStringLiteral(" record(s) displayed without use of a filter"),
+                                  kStateWaitMs);
         QCOMPARE(model().rowCount(), last + 1);
         QCOMPARE(MessageService::shown().size(), qsizetype(1)); // the question before a long listing only
     }
@@ -671,12 +682,13 @@ private slots:
         clickNode(QStringLiteral("frmGearCounts2002"));
         QVERIFY(!model().isComplete());
         exec(QStringLiteral("DROP TABLE tblGearCount"));
-        QTRY_VERIFY(model().hasStopped());
+        QTRY_VERIFY_WITH_TIMEOUT(model().hasStopped(), kStateWaitMs);
         QVERIFY(!model().isComplete());
-        QTRY_COMPARE(form->statusText(),
-                     QString::number(model().rowCount()) +
-                         QStringLiteral(" record(s) displayed without use of a filter - the "
-                                        "rest could not be read"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                                  QString::number(model().rowCount()) +
+                                      QStringLiteral(" record(s) displayed without use of a filter - the "
+                                                     "rest could not be read"),
+                                  kStateWaitMs);
         QCOMPARE(boxes().size(), 2); // the question before a long listing, then the failure
         QVERIFY(
             boxes().last().startsWith(QStringLiteral("Unexpected error in frmExplorer::lvListView::Paint")));
@@ -696,7 +708,7 @@ private slots:
         MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
         clickNode(QStringLiteral("frmGearCounts2002"));
         list()->setFocus();
-        QTRY_VERIFY(list()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list()->hasFocus(), kStateWaitMs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(model().isComplete(), 60000);
         const int rows = model().rowCount();
@@ -798,7 +810,7 @@ private slots:
         QVERIFY(shared);
         shared->move(90, 60);
         QTest::keyClick(shared, Qt::Key_Escape);
-        QTRY_VERIFY(!shared);
+        QTRY_VERIFY_WITH_TIMEOUT(!shared, kStateWaitMs);
         QCOMPARE(SettingsStore::getSetting("Vostra-Explorer", "Settings", "MainLeft"),
                  QStringLiteral("1350"));
     }
@@ -884,7 +896,7 @@ private slots:
         frmExplorer::ShowShared(false);
         QCOMPARE(frmExplorer::shared(), shared.data());
         shared->close();
-        QTRY_VERIFY(!shared);
+        QTRY_VERIFY_WITH_TIMEOUT(!shared, kStateWaitMs);
         QVERIFY(!MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
     }
 
@@ -904,7 +916,7 @@ private slots:
         QCOMPARE(form->pos(), QPoint(150, 120));
         form->move(300, 300);
         form->showMinimized();
-        QTRY_VERIFY(form->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(form->isMinimized(), kStateWaitMs);
         form->close();
         QCOMPARE(SettingsStore::getSetting(app, "Settings", "MainLeft"), QStringLiteral("2250"));
     }

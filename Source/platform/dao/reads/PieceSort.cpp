@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <algorithm>
 #include <bit>
@@ -22,6 +23,17 @@
 namespace dao {
 
 namespace {
+
+// The file's change counter, which every commit of a rollback-journal file raises (read from its
+// header without a lock: -1 when it cannot be read). A lock met again after it moved is another
+// save's, not the one first met held on.
+qint64 changeCounter(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24)) return -1;
+    const QByteArray b = file.read(4);
+    if (b.size() != 4) return -1;
+    return (qint64(quint8(b[0])) << 24) | (quint8(b[1]) << 16) | (quint8(b[2]) << 8) | quint8(b[3]);
+}
 
 int g_mostKeys = 0;
 
@@ -372,6 +384,7 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
     size_t next = 0; // where the next piece begins: in the span, or among the sorted keys
     bool waiting = false;
     QElapsedTimer lockMet;
+    qint64 counterMet = -1;
     const size_t end = dense ? slotAt.size() : byKey.size();
     while (next < end) {
         pieceKeys.clear();
@@ -389,13 +402,6 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
         }
         if (pieceKeys.empty()) break;
         const int count = spans ? 0 : int(pieceKeys.size());
-        auto it = statements.find(count);
-        if (it == statements.end()) {
-            if (statements.size() > 4) statements.clear();
-            it = statements.emplace(count, PreparedStatement(m_db, spans ? m_spanSql : m_valuesSql(count)))
-                     .first;
-        }
-        PreparedStatement& st = it->second;
         params.clear();
         if (spans) {
             params << pieceKeys.front() << pieceKeys.back();
@@ -407,8 +413,6 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
                     params << key;
             }
         }
-        for (int i = 0; i < params.size(); ++i)
-            st.bind(i + 1, params[i]);
         // Beside the program's other reads of the file, a writer one of them saw is let in first;
         // the windows paint meanwhile.
         while (!pauses.enter(kYieldMs))
@@ -419,6 +423,18 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
         took.start();
         try {
             const auto leave = qScopeGuard([&pauses] { pauses.leave(); });
+            // Preparing may read the file's layout, and so meet another program's lock as a read
+            // does: it waits as the piece's read does.
+            auto it = statements.find(count);
+            if (it == statements.end()) {
+                if (statements.size() > 4) statements.clear();
+                it =
+                    statements.emplace(count, PreparedStatement(m_db, spans ? m_spanSql : m_valuesSql(count)))
+                        .first;
+            }
+            PreparedStatement& st = it->second;
+            for (int i = 0; i < params.size(); ++i)
+                st.bind(i + 1, params[i]);
             // The statement ends here, and with it the read of the file: others may write until the
             // next piece.
             while (st.step()) {
@@ -439,9 +455,14 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
             locked = e;
         }
         if (locked) {
-            if (!waiting) {
+            // Only one lock held longer than the connection would wait fails the sort: saves that
+            // follow one another closely each hold the file briefly, and the clock begins again
+            // at each.
+            const qint64 counter = changeCounter(conn.path());
+            if (!waiting || (counter >= 0 && counter != counterMet)) {
                 waiting = true;
                 lockMet.start();
+                counterMet = counter;
             }
             if (lockMet.elapsed() >= patienceMs) throw *locked;
             // The same piece again a little later; the windows paint meanwhile.
