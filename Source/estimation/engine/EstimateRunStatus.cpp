@@ -353,17 +353,6 @@ double msSince(Clock::time_point t) {
 // A statement of the removal takes about this long, whatever a row costs here (tables differ, and so
 // does one table as the cache fills), so that the caller's windows paint several times a second.
 constexpr double kPartMs = 50;
-// A transaction of the removal is committed once its statements have removed this many rows (some
-// 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
-// another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside the
-// gap. Counted in rows done, not in time passed: on a busy machine the same rows take several times as
-// long, and a transaction ended by the clock would multiply the transactions, their commits and the
-// gaps between them, until the removal took several times as long as one transaction did.
-constexpr double kRowsPerTransaction = 300000;
-// But no transaction holds the file longer than this, so that another user's save, which waits 2 s
-// for a lock, gets in even on a machine so busy that the rows of one transaction take seconds: only
-// there do the transactions grow in number, each of them long beside its commit and the gap after it.
-constexpr double kHoldAtMostMs = 1000;
 // A wait for another user's lock is cut into slices of this length, between which the windows paint.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 

@@ -150,6 +150,20 @@ public:
     // raised.
     void removeWithEstimate(const RunMark* mark, const std::function<void()>& removeDefinition);
 
+    // A transaction of the removal is committed once its statements have removed this many rows (some
+    // 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
+    // another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside
+    // the gap. Counted in rows done, not in time passed: on a busy machine the same rows take several
+    // times as long, and a transaction ended by the clock would multiply the transactions, their
+    // commits and the gaps between them, until the removal took several times as long as one
+    // transaction did.
+    static constexpr double kRowsPerTransaction = 300000;
+    // But no transaction holds the file longer than this, so that another user's save, which waits 2 s
+    // for a lock, gets in even on a machine so busy that the rows of one transaction take seconds:
+    // only there do the transactions grow in number, each of them long beside its commit and the gap
+    // after it.
+    static constexpr double kHoldAtMostMs = 1000;
+
     // After a failure: whether the removal had begun, so that part of the estimate's output may be gone
     // and its status row says that its run did not finish.
     bool begun() const { return m_begun; }

@@ -147,11 +147,17 @@ int makeLockFileChild(const QString& name, const QString& mode, uid_t uid, gid_t
     return 0;
 }
 
-// The child: deletes the estimate (unless it is killed first), printing how far it is at each step.
+// The child: deletes the estimate, printing how far it is at each step, and stays where it is once it
+// is a tenth of the way (within a transaction of the delete), until it is killed.
 int deleteChild(const QString& path, int estimateId) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
-    deleteEstimate(ws, db, estimateId, [](int percent) { std::cout << percent << std::endl; });
+    deleteEstimate(ws, db, estimateId, [](int percent) {
+        std::cout << percent << std::endl;
+        if (percent < 10) return;
+        for (std::string line; std::getline(std::cin, line);) {
+        }
+    });
     return 0;
 }
 
@@ -1422,39 +1428,81 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     }
 
     // A machine so busy that the delete is held up in every transaction (here for longer than a
-    // transaction used to last) makes its transactions longer, not more: the same rows go with as many
-    // commits as without the hold-ups, give or take a few, so that neither the commits nor the gaps
-    // left between transactions for other users multiply with the machine's load.
+    // transaction used to last) makes its transactions longer, not more: each goes on until it has
+    // removed its rows, or until it has held the file as long as any may, so that neither the commits
+    // nor the gaps left between transactions for other users multiply with the machine's load. Judged
+    // transaction by transaction, from when it began to its commit, so that a machine that other
+    // programs make busier still does not change the verdict.
     void aBusyMachineDoesNotMultiplyTheDeletesTransactions() {
         testsupport::Sandbox box;
-        const QString idle = bigFinishedSeason(box, QStringLiteral("idle.db3"));
-        const QString busy = box.path(QStringLiteral("busy.db3"));
-        QVERIFY(QFile::copy(idle, busy));
+        const QString path = bigFinishedSeason(box, QStringLiteral("busy.db3"));
         const int id = seasonbuild::kEstimateId;
-        const auto commitsOfDelete = [&](const QString& path, std::chrono::milliseconds holdUp) {
-            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-            dao::Database db = ws.OpenDatabase(path);
-            db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
-            sqlite3* handle = db.connection()->handle();
-            int commits = 0;
-            sqlite3_commit_hook(
-                handle, [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
-            int heldUpIn = -1;
-            deleteEstimate(ws, db, id, [&](int) {
-                if (sqlite3_get_autocommit(handle) || heldUpIn == commits) return;
-                heldUpIn = commits;
-                std::this_thread::sleep_for(holdUp);
-            });
-            sqlite3_commit_hook(handle, nullptr, nullptr);
-            for (const int rows : outputCounts(path, id))
-                if (rows != 0) return -1;
-            return commits;
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
+        sqlite3* handle = db.connection()->handle();
+        // Each committed transaction: how long from its BEGIN to its commit, and the rows it changed.
+        struct Transaction {
+            double ms = 0;
+            qint64 rows = 0;
         };
-        const int commitsIdle = commitsOfDelete(idle, std::chrono::milliseconds(0));
-        const int commitsBusy = commitsOfDelete(busy, std::chrono::milliseconds(300));
-        QVERIFY2(commitsIdle > 2, qPrintable(QString::number(commitsIdle)));
-        QVERIFY2(commitsBusy <= commitsIdle + commitsIdle / 2 + 1,
-                 qPrintable(QStringLiteral("%1 commits held up, %2 not").arg(commitsBusy).arg(commitsIdle)));
+        struct Watch {
+            sqlite3* handle;
+            QElapsedTimer since;
+            qint64 changesAtBegin = 0;
+            QList<Transaction> committed;
+        } watch{handle, {}, 0, {}};
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void* w, void* statement, void*) {
+                auto* watch = static_cast<Watch*>(w);
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (sql && qstrnicmp(sql, "BEGIN", 5) == 0) {
+                    watch->since.start();
+                    watch->changesAtBegin = sqlite3_total_changes64(watch->handle);
+                }
+                return 0;
+            },
+            &watch);
+        sqlite3_commit_hook(
+            handle,
+            [](void* w) {
+                auto* watch = static_cast<Watch*>(w);
+                watch->committed.append(
+                    {watch->since.isValid() ? double(watch->since.nsecsElapsed()) / 1e6 : 0,
+                     sqlite3_total_changes64(watch->handle) - watch->changesAtBegin});
+                return 0;
+            },
+            &watch);
+        int heldUpIn = -1;
+        deleteEstimate(ws, db, id, [&](int) {
+            if (sqlite3_get_autocommit(handle) || heldUpIn == watch.committed.size()) return;
+            heldUpIn = int(watch.committed.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        for (const int rows : outputCounts(path, id))
+            QCOMPARE(rows, 0);
+
+        // The first transaction marks the delete, the last removes what is left with the definition,
+        // and the one before it ends with the rows: every other one must have ended on a limit.
+        QString told;
+        int cutShort = 0;
+        for (qsizetype i = 0; i < watch.committed.size(); ++i) {
+            const Transaction& t = watch.committed[i];
+            const bool limited = t.rows >= qint64(EstimateRunStatus::OutputRemoval::kRowsPerTransaction) ||
+                                 t.ms >= EstimateRunStatus::OutputRemoval::kHoldAtMostMs;
+            const bool judged = i > 0 && i < watch.committed.size() - 2;
+            if (judged && !limited) ++cutShort;
+            told += QStringLiteral(" %1%2 rows in %3 ms")
+                        .arg(judged && !limited ? QStringLiteral("SHORT ") : QString())
+                        .arg(t.rows)
+                        .arg(qRound(t.ms));
+        }
+        QVERIFY2(watch.committed.size() > 4, qPrintable(told));
+        QVERIFY2(cutShort == 0, qPrintable(QStringLiteral("transactions:") + told + QStringLiteral("; ") +
+                                           testsupport::machineLoad()));
     }
 
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
@@ -1478,7 +1526,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kDeleteArgument), path, QString::number(id)});
         QVERIFY(child.waitForStarted(10000));
-        // Killed once it says it is a tenth of the way.
+        // Killed once it says it is a tenth of the way, where it stays.
         int percent = 0;
         while (percent < 10 && child.state() == QProcess::Running)
             if (child.canReadLine() || child.waitForReadyRead(60000))

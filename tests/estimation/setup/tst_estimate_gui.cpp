@@ -36,6 +36,7 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 
 using namespace estimate_test;
@@ -63,10 +64,31 @@ void writeBigOutput() {
                                        "WHERE EstimateID = 2 AND Replicate > 0"));
 }
 
+// The rows of "Beta run" in its two biggest output tables that another program sees committed, read
+// on a plain connection of SQLite's; -1 when they cannot be read now.
+qint64 committedOutputRows(const QString& path) {
+    sqlite3* look = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(look,
+                               "SELECT (SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2) + (SELECT "
+                               "COUNT(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2)",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(look);
+    return rows;
+}
+
 // The child: the estimate window of the program on the survey file `path`, in which "Beta run" is
 // deleted (or, with `clear`, the output of its unfinished run removed before it is run again) by real
 // clicks, every question answered Yes; prints the share done that the window's progress bar shows, a
-// line each time it changes, until it is killed or done.
+// line each time it changes. Once part of the output is gone for good (committed), it says "stopped"
+// and stays there, the window still showing the removal going on, until it is killed.
 int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
     QApplication app(argc, argv);
     g_oWorkspace = dao::DBEngine::CreateWorkspace();
@@ -78,6 +100,7 @@ int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
     auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
     definitions->setCurrentIndex(definitions->findText(QStringLiteral("Beta run")));
     auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgProgress"));
+    const qint64 before = committedOutputRows(path);
     int shown = -1;
     QTimer watch;
     watch.setInterval(1);
@@ -85,6 +108,11 @@ int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
         if (!bar->isVisible() || bar->value() == shown) return;
         shown = bar->value();
         std::cout << shown << std::endl;
+        const qint64 rows = committedOutputRows(path);
+        if (rows < 0 || rows >= before) return;
+        std::cout << "stopped" << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+        }
     });
     watch.start();
     for (int i = 0; i < 2; ++i)
@@ -1008,22 +1036,18 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRemoveArgument), path,
                                                                 clear ? QStringLiteral("clear") : "delete"});
         QVERIFY(program.waitForStarted(10000));
-        // Killed as soon as a part of the output is gone for good (committed), while the window still
-        // shows the removal going on.
-        qlonglong left = before;
-        while (left == before && program.state() == QProcess::Running) {
-            program.waitForReadyRead(5);
-            try {
-                left = count(outputRows);
-            } catch (const AppError&) {
-                // its commit
-            }
-        }
+        // Killed once a part of the output is gone for good (committed), where it stays, the window still
+        // showing the removal going on.
+        QList<QByteArray> shown;
+        while (!shown.contains("stopped") && program.state() == QProcess::Running)
+            if (program.canReadLine() || program.waitForReadyRead(60000))
+                shown << program.readLine().trimmed();
         ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
         QVERIFY(program.waitForFinished(10000));
-        const QList<QByteArray> shown = program.readAllStandardOutput().trimmed().split('\n');
-        QVERIFY2(!shown.contains("done") && shown.last().toInt() < 100, shown.join(" ").constData());
+        shown << program.readAllStandardOutput().trimmed().split('\n');
+        QVERIFY2(shown.contains("stopped") && !shown.contains("done"), shown.join(" ").constData());
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        const qlonglong left = count(outputRows);
 
         // The next session.
         closeSurvey();
