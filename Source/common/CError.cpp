@@ -34,10 +34,10 @@ QString CError::eventText(const QString& EvtString, long LogType) {
     return prefix + kCrLf + kCrLf + EvtString;
 }
 
-bool CError::LogEvent(const QString& EvtString, long LogType) const {
-    if (m_variant == Variant::Tabulo) return false;
+void CError::LogEvent(const QString& EvtString, long LogType) const {
+    if (m_variant == Variant::Tabulo) return;
     // An entry that cannot be written is lost without a word: logging must never stop the caller.
-    return EventLog::report(int(LogType), programTitle(), 1, eventText(EvtString, LogType));
+    EventLog::report(int(LogType), programTitle(), 1, eventText(EvtString, LogType));
 }
 
 QString CError::logText(const QString& sMessage, long lErrLogType, const QString& sUserID,
@@ -59,9 +59,9 @@ QString CError::logText(const QString& sMessage, long lErrLogType, const QString
     return text;
 }
 
-bool CError::ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
+void CError::ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
                       const AppError& error) const {
-    return LogEvent(logText(sMessage, lErrLogType, sUserID, error), lErrLogType);
+    LogEvent(logText(sMessage, lErrLogType, sUserID, error), lErrLogType);
 }
 
 QString CError::displayText(const QString& sWhat, const AppError& error) {

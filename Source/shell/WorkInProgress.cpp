@@ -9,9 +9,7 @@ namespace {
 const QString kStatus = QStringLiteral("Status");
 } // namespace
 
-WorkInProgress::WorkInProgress(const QString& status, const QString& closeRefusal,
-                               const QString& programCloseRefusal)
-    : m_noInput(closeRefusal, programCloseRefusal) {
+WorkInProgress::WorkInProgress(const QString& status, const QString& closeRefusal) : m_noInput(closeRefusal) {
     if (g_oMainForm) m_before = g_oMainForm->panelText(kStatus);
     show(status);
 }

@@ -1419,7 +1419,8 @@ private slots:
         // enough; else once it has stopped.
         QVERIFY2(first == 0 || first == err::Corrupt, qPrintable(QString::number(first)));
         if (first == 0) QCOMPARE(check->leftOut(), QStringList{QStringLiteral("tblOdd")});
-        QVERIFY(check->checkedWhole().join(QString()).startsWith(QLatin1String("tblOdd")));
+        // A check that passed named the table it left to be read whole later.
+        if (first == 0) QVERIFY(check->checkedWhole().join(QString()).startsWith(QLatin1String("tblOdd")));
         QDeadlineTimer deadline(std::chrono::minutes(2));
         while (check->state() == detail::FileCheck::State::Passed && !deadline.hasExpired())
             QTest::qWait(50);

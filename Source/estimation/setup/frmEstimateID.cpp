@@ -183,14 +183,13 @@ void frmEstimateID::connectControls() {
 }
 
 frmEstimateID::Work::Work(frmEstimateID& window, std::function<QString(int percent)> text,
-                          const QString& closeRefusal, const QString& programCloseRefusal)
-    : m_window(window), m_text(std::move(text)), m_closeRefusal(closeRefusal),
-      m_programCloseRefusal(programCloseRefusal) {
+                          const QString& closeRefusal)
+    : m_window(window), m_text(std::move(text)), m_closeRefusal(closeRefusal) {
     QProgressBar* bar = m_window.ui->prgProgress;
     bar->setValue(0);
     bar->setFormat(m_text(0));
     bar->show();
-    m_work.emplace(m_text(0), m_closeRefusal, m_programCloseRefusal);
+    m_work.emplace(m_text(0), m_closeRefusal);
 }
 
 frmEstimateID::Work::~Work() {

@@ -32,8 +32,7 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
             mark.heldElsewhere()
                 ? EstimateRunStatus::runningElsewhereText()
                 : QStringLiteral("The output of the unfinished run cannot be removed now: ") + mark.why() +
-                      QStringLiteral(".  Nothing was removed.") +
-                      (mark.advice().isEmpty() ? QString() : QStringLiteral("  ") + mark.advice()),
+                      QStringLiteral(".  Nothing was removed."),
             vb::OKOnly + vb::Exclamation, g_oApp.Title());
         return false;
     }
@@ -48,9 +47,7 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
             },
             QStringLiteral(
                 "The output of the unfinished run is being removed.  The window can be closed when "
-                "the removal has ended."),
-            QStringLiteral("The output of the unfinished run is being removed.  Vostra can be closed when "
-                           "the removal has ended."));
+                "the removal has ended."));
         removal.setStep([&](int percent) { work.step(percent); });
         removal.clearUnfinishedRun(mark);
         return true;
