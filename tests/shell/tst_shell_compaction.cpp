@@ -75,11 +75,10 @@ class TestShellCompaction : public QObject {
         return out;
     }
 
-    // Presses a key in the menu that is open.
+    // Presses a key in the menu that is open, once it is (a busy machine may open it late).
     static void keyInMenu(Qt::Key key) {
-        QWidget* menu = QApplication::activePopupWidget();
-        QVERIFY(menu);
-        QTest::keyClick(menu, key);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 60000);
+        QTest::keyClick(QApplication::activePopupWidget(), key);
     }
 
     // Tools > Database Maintenance > Compact database, answering Yes.
@@ -88,7 +87,9 @@ class TestShellCompaction : public QObject {
         MessageService::queueAnswer(vb::Yes);
         QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
         keyInMenu(Qt::Key_Down); // from Administrative to Database Maintenance
+        QWidget* tools = QApplication::activePopupWidget();
         keyInMenu(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != tools, 60000);
         keyInMenu(Qt::Key_C); // Compact database
         QTRY_VERIFY(!QApplication::activePopupWidget());
     }
