@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScopeGuard>
 #include <algorithm>
 #include <bit>
@@ -26,13 +25,16 @@ namespace {
 
 // The file's change counter, which every commit of a rollback-journal file raises (read from its
 // header without a lock: -1 when it cannot be read). A lock met again after it moved is another
-// save's, not the one first met held on.
-qint64 changeCounter(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(24)) return -1;
-    const QByteArray b = file.read(4);
-    if (b.size() != 4) return -1;
-    return (qint64(quint8(b[0])) << 24) | (quint8(b[1]) << 16) | (quint8(b[2]) << 8) | quint8(b[3]);
+// save's, not the one first met held on. It is read through SQLite's own handle of the file: a
+// descriptor of our own, once closed, would drop every lock this process holds on the file.
+qint64 changeCounter(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return -1;
+    unsigned char b[4] = {};
+    if (file->pMethods->xRead(file, b, 4, 24) != SQLITE_OK) return -1;
+    return (qint64(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
 }
 
 int g_mostKeys = 0;
@@ -458,7 +460,7 @@ void PieceSort::readValues(const std::vector<qint64>& keys, const Collation coll
             // Only one lock held longer than the connection would wait fails the sort: saves that
             // follow one another closely each hold the file briefly, and the clock begins again
             // at each.
-            const qint64 counter = changeCounter(conn.path());
+            const qint64 counter = changeCounter(conn.handle());
             if (!waiting || (counter >= 0 && counter != counterMet)) {
                 waiting = true;
                 lockMet.start();
