@@ -11,6 +11,7 @@
 #include "forms/ScreenPointer.h"
 #include "forms/UpdateProgressWindow.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -185,7 +186,7 @@ private slots:
 
     // A save made soon after a big file was opened waits for the file's check for damage, which runs in
     // the background: the program says so, with the check's progress, and paints meanwhile, and the
-    // save then goes in.
+    // save then goes in. The window the user saved from has the keyboard again afterwards.
     void aFirstSaveThatWaitsForTheCheckSaysSo() {
         const QString path = m_dir.filePath(QStringLiteral("checked.db3"));
         testsupport::createBareDatabase(
@@ -199,6 +200,13 @@ private slots:
         const qint64 limit = dao::detail::FileCheck::foregroundLimit();
         auto restore = qScopeGuard([limit] { dao::detail::FileCheck::setForegroundLimit(limit); });
         dao::detail::FileCheck::setForegroundLimit(0);
+
+        QWidget window;
+        auto* note = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        note->setFocus();
 
         ProgressWatch watch;
         const QStringList& texts = watch.texts;
@@ -224,6 +232,10 @@ private slots:
         QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT count(*) FROM tblPermit")).Fields(0).toInt(),
                  300001);
         db.Close();
+
+        QVERIFY2(QTest::qWaitForWindowActive(&window, 30000), "the keyboard went nowhere after the wait");
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("next"));
+        QCOMPARE(note->text(), QStringLiteral("next"));
     }
 };
 

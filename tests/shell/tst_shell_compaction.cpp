@@ -85,7 +85,10 @@ class TestShellCompaction : public QObject {
     static void compactByKeys(frmMain& w) {
         MessageService::clear();
         MessageService::queueAnswer(vb::Yes);
-        QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
+        // The keys go where the keyboard goes: the window has it again once a wait's window is gone.
+        QVERIFY(QTest::qWaitForWindowActive(&w, 60000));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_T,
+                        Qt::AltModifier);
         keyInMenu(Qt::Key_Down); // from Administrative to Database Maintenance
         QWidget* tools = QApplication::activePopupWidget();
         keyInMenu(Qt::Key_Right);

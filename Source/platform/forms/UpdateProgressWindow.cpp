@@ -16,6 +16,8 @@
 namespace {
 
 QPointer<UpdateProgressWindow> g_window;
+// The window the user was in when this one came up: it has the keyboard again when this one goes.
+QPointer<QWidget> g_before;
 std::unique_ptr<WaitCursor> g_pointer;
 QElapsedTimer g_sincePaint;
 
@@ -65,12 +67,19 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
     // Windows live on the program's own thread; work elsewhere goes untold.
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
     if (progress.done) {
+        const bool hadKeyboard = g_window && QApplication::activeWindow() == g_window;
         delete g_window.data();
         g_pointer.reset();
+        // Not every desktop gives the keyboard back to a window when another closes; without that
+        // the user's next key or menu shortcut would go nowhere.
+        if (g_before && g_before->isVisible() && (hadKeyboard || !QApplication::activeWindow()))
+            g_before->activateWindow();
+        g_before.clear();
         return;
     }
     const bool first = !g_window;
     if (first) {
+        g_before = QApplication::activeWindow();
         g_window = new UpdateProgressWindow(program);
         g_pointer = std::make_unique<WaitCursor>();
     }
