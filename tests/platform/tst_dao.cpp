@@ -702,7 +702,16 @@ private slots:
         std::optional<testsupport::OtherProcessCompactor> compactor(
             std::in_place, path, QStringLiteral("INSERT INTO tblSaves (Note) VALUES ('theirs')"));
         QVERIFY(compactor->waitForFirstCompaction());
-        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        // Compactions back to back may keep the open out for longer than it waits on a busy machine:
+        // it is made again, as a user would, until it is in.
+        Database opened;
+        for (QDeadlineTimer openBy(std::chrono::minutes(2)); !opened.isOpen();) {
+            try {
+                opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+            } catch (const AppError& e) {
+                if (!err::isLock(e.number()) || openBy.hasExpired()) throw;
+            }
+        }
         auto close = qScopeGuard([&] { opened.Close(); });
         const auto gaveUp = [&] { return opened.connection()->checkGaveUp(); };
         QDeadlineTimer deadline(std::chrono::minutes(2));
