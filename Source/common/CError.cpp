@@ -34,10 +34,10 @@ QString CError::eventText(const QString& EvtString, long LogType) {
     return prefix + kCrLf + kCrLf + EvtString;
 }
 
-void CError::LogEvent(const QString& EvtString, long LogType) const {
-    if (m_variant == Variant::Tabulo) return;
+bool CError::LogEvent(const QString& EvtString, long LogType) const {
+    if (m_variant == Variant::Tabulo) return false;
     // An entry that cannot be written is lost without a word: logging must never stop the caller.
-    EventLog::report(int(LogType), programTitle(), 1, eventText(EvtString, LogType));
+    return EventLog::report(int(LogType), programTitle(), 1, eventText(EvtString, LogType));
 }
 
 QString CError::logText(const QString& sMessage, long lErrLogType, const QString& sUserID,
@@ -59,9 +59,9 @@ QString CError::logText(const QString& sMessage, long lErrLogType, const QString
     return text;
 }
 
-void CError::ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
+bool CError::ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
                       const AppError& error) const {
-    LogEvent(logText(sMessage, lErrLogType, sUserID, error), lErrLogType);
+    return LogEvent(logText(sMessage, lErrLogType, sUserID, error), lErrLogType);
 }
 
 QString CError::displayText(const QString& sWhat, const AppError& error) {

@@ -29,10 +29,11 @@ public:
     explicit CError(Variant variant) : m_variant(variant) {}
     Variant variant() const { return m_variant; }
 
-    void LogEvent(const QString& EvtString, long LogType) const;
+    // Both answer whether the entry was written (callers that need not know ignore it).
+    bool LogEvent(const QString& EvtString, long LogType) const;
     void ErrorDisplay(const QString& sWhat, long iMessageLevel, const QString& sTitle,
                       const AppError& error = AppError()) const;
-    void ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
+    bool ErrorLog(const QString& sMessage, long lErrLogType, const QString& sUserID,
                   const AppError& error = AppError()) const;
     // Tabulo's form of the call: no title of the caller's (the program title always).
     void ErrorDisplay(const QString& sWhat, long iMessageLevel, const AppError& error) const;

@@ -1,5 +1,7 @@
 #include "DropUserInput.h"
 
+#include "AppGlobals.h"
+#include "MainFormSurface.h"
 #include "forms/InputDuringWork.h"
 #include "forms/MessageService.h"
 
@@ -23,14 +25,25 @@ bool toNotice(QObject* watched) {
     return window && window->property(MessageService::kNoticeProperty).toBool();
 }
 
+// Whether the event goes to the program's main window: closing it closes the program.
+bool toMainWindow(QObject* watched) {
+    const QWidget* main = dynamic_cast<const QWidget*>(g_oMainForm);
+    if (!main) return false;
+    if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window() == main;
+    return watched->isWindowType() && main->windowHandle() == watched;
+}
+
 } // namespace
 
-DropUserInput::DropUserInput(const QString& closeRefusal) : m_closeRefusal(closeRefusal) {
+DropUserInput::DropUserInput(const QString& closeRefusal, const QString& programCloseRefusal)
+    : m_closeRefusal(closeRefusal), m_programCloseRefusal(programCloseRefusal) {
     qApp->installEventFilter(this);
 }
 
 DropUserInput::~DropUserInput() {
     qApp->removeEventFilter(this);
+    // What the notice said is over.
+    if (!m_told.isEmpty()) MessageService::EndNotice(m_told);
 }
 
 bool DropUserInput::eventFilter(QObject* watched, QEvent* event) {
@@ -38,7 +51,9 @@ bool DropUserInput::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) {
         // A window's close box; the program closing a window itself goes on.
         if (!event->spontaneous() || toNotice(watched)) return false;
-        if (!m_closeRefusal.isEmpty()) MessageService::Notice(m_closeRefusal, vb::Information);
+        m_told = toMainWindow(watched) && !m_programCloseRefusal.isEmpty() ? m_programCloseRefusal
+                                                                           : m_closeRefusal;
+        if (!m_told.isEmpty()) MessageService::Notice(m_told, vb::Information);
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -9,7 +9,9 @@ namespace {
 const QString kStatus = QStringLiteral("Status");
 } // namespace
 
-WorkInProgress::WorkInProgress(const QString& status, const QString& closeRefusal) : m_noInput(closeRefusal) {
+WorkInProgress::WorkInProgress(const QString& status, const QString& closeRefusal,
+                               const QString& programCloseRefusal)
+    : m_noInput(closeRefusal, programCloseRefusal) {
     if (g_oMainForm) m_before = g_oMainForm->panelText(kStatus);
     show(status);
 }

@@ -10,10 +10,11 @@
 // is going on in the main window's "Status" panel, and the windows painting while it goes on. What
 // the user clicks or types meanwhile is dropped. The work calls step() between its parts; the pointer
 // and the panel are as they were once the object goes. A window's close box is answered with
-// `closeRefusal` meanwhile.
+// `closeRefusal` meanwhile, the program main window's with `programCloseRefusal` (DropUserInput).
 class WorkInProgress {
 public:
-    WorkInProgress(const QString& status, const QString& closeRefusal);
+    WorkInProgress(const QString& status, const QString& closeRefusal,
+                   const QString& programCloseRefusal = QString());
     ~WorkInProgress();
     WorkInProgress(const WorkInProgress&) = delete;
     WorkInProgress& operator=(const WorkInProgress&) = delete;

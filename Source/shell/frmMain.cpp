@@ -480,6 +480,8 @@ void frmMain::setCommandsBlocked(bool blocked) {
         if (w) w->setEnabled(true);
     m_blockedActions.clear();
     m_blockedWindows.clear();
+    // The window can be closed now: a notice that said it could not goes.
+    MessageService::EndNotice(runCloseText());
 }
 
 void frmMain::setWaitPointer(bool on) {
@@ -766,6 +768,7 @@ void frmMain::mnuViewTabulo_Click() {
         }
         setPanelText(status(), statusBefore);
         m_waitingForCompanion = false;
+        MessageService::EndNotice(companionCloseText());
         bringToFront();
         Refresh();
     } catch (const AppError& e) {

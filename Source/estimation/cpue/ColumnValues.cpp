@@ -1,7 +1,9 @@
 #include "ColumnValues.h"
 
 #include "EngineFault.h"
+#include "system/ProgramDateFormat.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <limits>
 #include <sqlite3.h>
@@ -25,6 +27,21 @@ TaggedValue fromText(const QString& text) {
     if (ok) return fromInteger(i);
     const double d = text.trimmed().toDouble(&ok);
     return ok ? TaggedValue(d) : TaggedValue::null();
+}
+
+// A key value as the windows show it: a date (or date and time) stored as SQL writes it in the
+// program's own short date format, with its time when it has one; anything else as stored.
+QString keyValueText(const dao::PreparedStatement& st, int column) {
+    const QString text = QString::fromUtf8(st.columnText(column));
+    if (st.columnType(column) != SQLITE_TEXT) return text;
+    // Read as the wall-clock time it is, whatever the machine's time zone.
+    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return text;
+    if (text.size() == 10) return ProgramDateFormat::formatDate(day);
+    const QTime time = QTime::fromString(text.mid(10), QStringLiteral(" HH:mm:ss"));
+    if (!time.isValid()) return text;
+    return time == QTime(0, 0) ? ProgramDateFormat::formatDate(day)
+                               : ProgramDateFormat::formatGeneral(QDateTime(day, time, Qt::UTC));
 }
 
 } // namespace
@@ -68,7 +85,7 @@ QString unreadableValueText(const dao::Database& db, const UnreadableValue& valu
         st.bindInt(1, value.rowid);
         if (st.step()) {
             for (int i = 0; i < keyColumns.size(); ++i)
-                key << keyColumns[i] + QLatin1Char(' ') + QString::fromUtf8(st.columnText(i));
+                key << keyColumns[i] + QLatin1Char(' ') + keyValueText(st, i);
             held = QString::fromUtf8(st.columnText(int(keyColumns.size())));
         }
         st.reset();

@@ -36,7 +36,8 @@ struct UnreadableValue {
     QString column;
 };
 // The row and its value as the user knows them: "<table>, the row of <key column> <value>, ...:
-// <column> holds <value as SQL writes it>". The key columns name the row; the row is read now.
+// <column> holds <value as SQL writes it>". The key columns name the row, dates in the program's own
+// short date format as the windows show them; the row is read now.
 QString unreadableValueText(const dao::Database& db, const UnreadableValue& value,
                             const QStringList& keyColumns);
 

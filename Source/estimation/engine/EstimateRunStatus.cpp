@@ -52,7 +52,9 @@ QString surveyFileNamed(const SurveyFile& survey) {
 struct Taken {
     int fd = -1;
     bool elsewhere = false; // another run (or removal) of the estimate holds it
+    bool unusable = false;  // the lock file cannot be used (why, advice)
     QString why;
+    QString advice;
 };
 
 Taken take(const QString& lockFile, const SurveyFile& survey, qint32 estimateId) {
@@ -63,7 +65,9 @@ Taken take(const QString& lockFile, const SurveyFile& survey, qint32 estimateId)
     }
     const LockFile f = dao::mark::open(lockFile, survey, Access::Mark);
     if (f.fd < 0) {
+        t.unusable = true;
         t.why = f.why;
+        t.advice = f.advice;
         return t;
     }
     if (dao::mark::lockRange(f.fd, byteOf(estimateId), 1, F_WRLCK)) {
@@ -125,6 +129,7 @@ MarkTest testBeside(const QString& lockFile, const SurveyFile& survey, qint32 es
         }
         test.mark = MarkTest::Mark::Untestable;
         test.why = f.why;
+        test.advice = f.advice;
         return test;
     }
     bool held = false;
@@ -183,13 +188,15 @@ QString lockFilePath(const QString& databasePath) {
 
 MarkTest testMark(const QString& databasePath, qint32 estimateId) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
-    if (!places.survey.known) return MarkTest{MarkTest::Mark::Untestable, false, places.survey.why};
+    if (!places.survey.known) return MarkTest{MarkTest::Mark::Untestable, false, places.survey.why, {}};
     const MarkTest beside = testBeside(places.beside, places.survey, estimateId);
     if (beside.mark == MarkTest::Mark::Held) return beside;
     const MarkTest inFile = testInFile(places.survey, estimateId);
     if (inFile.mark == MarkTest::Mark::Held) return inFile;
-    if (beside.mark == MarkTest::Mark::Untestable) return beside;
     if (inFile.mark == MarkTest::Mark::Untestable) return inFile;
+    // A lock file that cannot be read leaves the marks in the survey file to decide, where there are
+    // any (noLockFile: the system allows none).
+    if (beside.mark == MarkTest::Mark::Untestable && inFile.noLockFile) return beside;
     // No lock file beside the survey file, and no mark in it to be sure by: a run's lock file that
     // another removed is made again within moments.
     MarkTest free;
@@ -237,6 +244,7 @@ LastRun lastRun(const dao::Database& db, qint32 estimateId) {
     case MarkTest::Mark::Untestable:
         run.kind = LastRun::Kind::Untold;
         run.why = test.why;
+        run.advice = test.advice;
         break;
     }
     return run;
@@ -289,7 +297,38 @@ QString untoldText(const LastRun& run) {
                    .arg(run.status.planned);
         break;
     }
-    return what + QStringLiteral(" by another user cannot be told: %1.").arg(run.why);
+    QString text = what + QStringLiteral(" by another user cannot be told: %1.").arg(run.why);
+    if (!run.advice.isEmpty()) text += QStringLiteral("  ") + run.advice;
+    return text;
+}
+
+QString unfinishedChosenText(const Status& status) {
+    // What a stopped delete left says what to do already.
+    if (status.removal == Status::Removal::Delete) return unfinishedText(status);
+    return unfinishedText(status) +
+           QStringLiteral("  Its output must be removed before the estimate can be changed or run again: "
+                          "Perform Catch Calculations offers to remove it and run the estimate again, and "
+                          "deleting the estimate configuration removes it with the configuration.");
+}
+
+QString deleteRefusal(const RunMark& mark, const dao::Database& db, qint32 estimateId) {
+    if (mark.held()) return QString();
+    if (mark.heldElsewhere()) {
+        // Whether that is a run or another user's delete, as far as the estimate's status row tells.
+        std::optional<Status> status;
+        try {
+            status = read(db, estimateId);
+        } catch (const AppError&) {
+        }
+        return runningElsewhereText(status ? &*status : nullptr);
+    }
+    // The mark cannot be taken (the survey file cannot be marked, nor the lock file used): where the
+    // marks can still be tested they decide, and where they cannot, an estimate whose last run did not
+    // finish may be being run.
+    const LastRun last = lastRun(db, estimateId);
+    if (last.kind == LastRun::Kind::InProgress) return runningElsewhereText(&last.status);
+    if (last.kind == LastRun::Kind::Untold) return untoldText(last);
+    return QString();
 }
 
 QString runningElsewhereText(const Status* status) {
@@ -314,17 +353,6 @@ double msSince(Clock::time_point t) {
 // A statement of the removal takes about this long, whatever a row costs here (tables differ, and so
 // does one table as the cache fills), so that the caller's windows paint several times a second.
 constexpr double kPartMs = 50;
-// A transaction of the removal is committed once its statements have removed this many rows (some
-// 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
-// another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside the
-// gap. Counted in rows done, not in time passed: on a busy machine the same rows take several times as
-// long, and a transaction ended by the clock would multiply the transactions, their commits and the
-// gaps between them, until the removal took several times as long as one transaction did.
-constexpr double kRowsPerTransaction = 300000;
-// But no transaction holds the file longer than this, so that another user's save, which waits 2 s
-// for a lock, gets in even on a machine so busy that the rows of one transaction take seconds: only
-// there do the transactions grow in number, each of them long beside its commit and the gap after it.
-constexpr double kHoldAtMostMs = 1000;
 // A wait for another user's lock is cut into slices of this length, between which the windows paint.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 
@@ -612,18 +640,36 @@ void OutputRemoval::run(const RunMark* mark, bool unfinishedRunOnly, const std::
 RunMark::RunMark(const QString& databasePath, qint32 estimateId)
     : m_databasePath(databasePath), m_estimateId(estimateId) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
-    const Taken beside = take(places.beside, places.survey, estimateId);
-    if (beside.fd < 0) {
-        m_heldElsewhere = beside.elsewhere;
-        m_why = beside.why;
+    if (!places.survey.known) {
+        m_why = places.survey.why;
         return;
     }
+    // First the survey file, whose marks every user of the file shares and decides by.
     TakenInFile inFile = takeInFile(places.survey, estimateId);
     if (!inFile.locks.isOpen() && !inFile.passedOver) {
-        letGo(beside.fd, estimateId);
         m_heldElsewhere = inFile.elsewhere;
         m_why = inFile.why;
         return;
+    }
+    // Then the lock file beside it, where earlier versions mark and look.
+    const Taken beside = take(places.beside, places.survey, estimateId);
+    if (beside.fd < 0) {
+        const bool decidedByFile = inFile.locks.isOpen() && beside.unusable;
+        // A lock file that cannot be written may still be read: a run of an earlier version marked
+        // there is seen.
+        const bool earlierRun = decidedByFile && testBeside(places.beside, places.survey, estimateId).mark ==
+                                                     MarkTest::Mark::Held;
+        if (!decidedByFile || earlierRun) {
+            m_heldElsewhere = beside.elsewhere || earlierRun;
+            m_why = earlierRun ? heldElsewhereText(QStringLiteral("the lock file '%1'").arg(places.beside))
+                               : beside.why;
+            if (!m_heldElsewhere) m_advice = beside.advice;
+            return;
+        }
+        m_inFileOnly = true;
+        m_besideWhy = beside.why;
+        m_advice = beside.advice;
+        m_besideSeen = seenAt(places.beside);
     }
     m_beside = File{places.beside, beside.fd};
     m_inFile = std::move(inFile.locks);
@@ -648,18 +694,38 @@ QString RunMark::why() const {
     return m_why;
 }
 
+RunMark::Seen RunMark::seenAt(const QString& lockFile) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0) return Seen{};
+    return Seen{true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 void RunMark::watch() {
     // The mark in the survey file cannot be taken away; the lock file beside it can.
     std::unique_lock lock(m_mutex);
     while (!m_stop && !m_lost.load()) {
         m_wake.wait_for(lock, std::chrono::milliseconds(kLookEveryMs), [this] { return m_stop; });
-        if (m_stop || dao::mark::stillAt(m_beside.fd, m_beside.path)) continue;
+        if (m_stop) continue;
+        if (m_beside.fd < 0) {
+            // Marked in the survey file only: a lock file that can be used put at the name since (the
+            // one in the way removed) is marked too, for earlier versions to see; one that cannot is
+            // left as the first was.
+            const Seen now = seenAt(m_beside.path);
+            if (now == m_besideSeen) continue;
+            m_besideSeen = now;
+            const Taken t = take(m_beside.path, dao::mark::surveyFileOf(m_databasePath), m_estimateId);
+            if (t.fd >= 0) m_beside.fd = t.fd;
+            continue;
+        }
+        if (dao::mark::stillAt(m_beside.fd, m_beside.path)) continue;
         // Removed or replaced by another: whoever tests the file at the name must find this run's mark
         // there. What another holds there already is no longer this run's to take.
         const Taken t = take(m_beside.path, dao::mark::surveyFileOf(m_databasePath), m_estimateId);
-        if (t.fd >= 0) {
+        if (t.fd >= 0 || (t.unusable && m_inFile.isOpen())) {
+            // One that cannot be used leaves the mark to the survey file, as when the run began.
             dao::mark::close(m_beside.fd);
             m_beside.fd = t.fd;
+            if (t.fd < 0) m_besideSeen = seenAt(m_beside.path);
             continue;
         }
         m_why =

@@ -28,6 +28,13 @@
 // releases the locks when the process ends however it ends, so an unfinished row whose locks nobody
 // holds belongs to an abandoned run, and one with a lock held belongs to a run in progress in another
 // process. Where a lock cannot be tested, nothing is taken for abandoned.
+//
+// The marks in the survey file, which every user of the file shares, decide: a lock file that this
+// user cannot use (another account's that this one may not write, or something that is no lock file
+// at its name) neither hides a run that they show nor keeps one from starting that they allow. Only
+// an earlier version, which looks at the lock file alone, then does not see the run. Where the
+// system allows the program no marks in the survey file (FileLocks::unavailable), the lock file
+// decides alone.
 namespace EstimateRunStatus {
 
 struct Status {
@@ -56,7 +63,8 @@ struct MarkTest {
     // Free with nothing to be sure by: no lock file beside the survey file (yet, or any more), and no
     // mark in the survey file that could be tested (the system allows none).
     bool noLockFile = false;
-    QString why; // Untestable: what keeps the mark from being tested
+    QString why;    // Untestable: what keeps the mark from being tested
+    QString advice; // Untestable: what the user can do about it, or nothing
 };
 MarkTest testMark(const QString& databasePath, qint32 estimateId);
 
@@ -76,13 +84,17 @@ struct LastRun {
     };
     Kind kind = Kind::None;
     Status status;
-    QString why; // Untold: why
+    QString why;    // Untold: why
+    QString advice; // Untold: what the user can do about it, or nothing
 };
 LastRun lastRun(const dao::Database& db, qint32 estimateId);
 
 // What an unfinished estimate is: "The last run of this estimate did not finish: N of M replicates were
 // stored.", or that its delete, or the removal of its unfinished run's output, stopped part-way.
 QString unfinishedText(const Status& status);
+// The same, said when the estimate is chosen: with what must be done before the estimate can be
+// changed or run again.
+QString unfinishedChosenText(const Status& status);
 // What an unfinished estimate is when whether its run (or removal) is still going on cannot be told,
 // and that this is why nothing can be offered.
 QString untoldText(const LastRun& run);
@@ -94,6 +106,11 @@ QString runningElsewhereText(const Status* status = nullptr);
 QString partlyDeletedText();
 
 class RunMark;
+
+// Why the estimate may not be deleted now, with `mark` taken for the delete: another user's run or
+// delete of it goes on, or whether one does cannot be told (the mark could not be taken and the marks
+// cannot be tested). Nothing when the delete may go on. Database errors are raised.
+QString deleteRefusal(const RunMark& mark, const dao::Database& db, qint32 estimateId);
 
 // Removes an estimate's output (the rows of every output table, the summaries too) and its status row:
 // the clear of an unfinished run, or the delete of the estimate with its definition. A big estimate's
@@ -133,6 +150,20 @@ public:
     // raised.
     void removeWithEstimate(const RunMark* mark, const std::function<void()>& removeDefinition);
 
+    // A transaction of the removal is committed once its statements have removed this many rows (some
+    // 0.2 s of work on an idle machine), and the file is then left free for kGiveWay: long enough for
+    // another user's save that waits in SQLite's own busy wait (sleeps of up to 100 ms) to wake inside
+    // the gap. Counted in rows done, not in time passed: on a busy machine the same rows take several
+    // times as long, and a transaction ended by the clock would multiply the transactions, their
+    // commits and the gaps between them, until the removal took several times as long as one
+    // transaction did.
+    static constexpr double kRowsPerTransaction = 300000;
+    // But no transaction holds the file longer than this, so that another user's save, which waits 2 s
+    // for a lock, gets in even on a machine so busy that the rows of one transaction take seconds:
+    // only there do the transactions grow in number, each of them long beside its commit and the gap
+    // after it.
+    static constexpr double kHoldAtMostMs = 1000;
+
     // After a failure: whether the removal had begun, so that part of the estimate's output may be gone
     // and its status row says that its run did not finish.
     bool begun() const { return m_begun; }
@@ -153,11 +184,13 @@ private:
 };
 
 // The mark of a run in progress (or of a removal of an estimate's output), held for the object's life:
-// the estimate's lock in the lock file beside the survey file and in the survey file itself. The lock
-// file is made when missing, with the survey file's group and permissions, so that every user who may
-// write the survey file may mark runs of it; one that was there already is used as it is. A link found
-// at the lock file's name is never followed, and the mark is then not held. While the mark is held, a
-// lock file removed or replaced by another is marked anew at once.
+// the estimate's lock in the survey file itself and in the lock file beside it. The lock file is made
+// when missing, with the survey file's group and permissions, so that every user who may write the
+// survey file may mark runs of it; one that was there already is used as it is. A link found at the
+// lock file's name is never followed. A lock file that cannot be used leaves the mark in the survey
+// file alone (markedInFileOnly), but where the lock file can be read, a run of an earlier version
+// marked there is still seen. While the mark is held, a lock file removed or replaced by another is
+// marked anew at once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);
@@ -170,6 +203,12 @@ public:
     bool heldElsewhere() const { return m_heldElsewhere; }
     // Not held, or lost: why, naming the lock file.
     QString why() const;
+    // Held in the survey file only: the lock file beside it cannot be used (whyNotBeside), so that
+    // an earlier version, which looks only there, does not see the mark.
+    bool markedInFileOnly() const { return m_inFileOnly; }
+    const QString& whyNotBeside() const { return m_besideWhy; }
+    // What the user can do about a lock file that cannot be used (not held, or markedInFileOnly).
+    const QString& advice() const { return m_advice; }
     // False once the mark is lost: the lock file was removed or replaced and the file at its name
     // could not be marked.
     bool kept() const { return !m_lost.load(std::memory_order_acquire); }
@@ -180,6 +219,13 @@ public:
     static constexpr int kLookEveryMs = 100;
 
 private:
+    // A file at a name, by device and inode; none when nothing is there.
+    struct Seen {
+        bool any = false;
+        quint64 dev = 0, inode = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen seenAt(const QString& lockFile);
     void watch();
 
     // The lock file and the descriptor on which the estimate's lock is held.
@@ -194,6 +240,10 @@ private:
     dao::mark::FileLocks m_inFile;
     bool m_held = false;
     bool m_heldElsewhere = false;
+    bool m_inFileOnly = false;
+    QString m_besideWhy; // the lock file cannot be used: why
+    QString m_advice;
+    Seen m_besideSeen; // the file at the lock file's name when the mark was taken
     mutable std::mutex m_mutex;
     QString m_why;
     std::atomic<bool> m_lost{false};

@@ -14,6 +14,13 @@ public:
 
     // An error entry (type 1) in the event log, with an empty user argument.
     virtual void logError(const QString& message) = 0;
+    // An information entry (type 4) in the event log, with an empty user argument: answers where the
+    // log is (its file, as a user finds it), or nothing when the entry could not be written. A host
+    // without a log keeps nothing.
+    virtual QString logInformation(const QString& message) {
+        (void)message;
+        return QString();
+    }
     // A modal message box; returns the answer code of the button pressed (1 OK, 6 Yes, 7 No, ...).
     // Style is the button set plus the icon plus the default button.
     virtual int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) = 0;

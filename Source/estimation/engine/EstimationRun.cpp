@@ -16,6 +16,7 @@
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -79,8 +80,8 @@ constexpr int kAnswerYes = 6;
 constexpr int kRetryCancel = 5;
 constexpr int kRetryCancelExclamation = 53;
 constexpr int kAnswerRetry = 4;
-// The survey rows left out that the completion message names; the others are counted.
-constexpr int kLeftOutNamed = 10;
+// The survey rows left out that the completion message names; the event log lists them all.
+constexpr int kLeftOutNamed = 3;
 
 EngineFault faultOf(const AppError& e) {
     return cpue::engineFaultOf(e);
@@ -185,6 +186,7 @@ struct EstimationRun::Impl {
     // The survey rows the start left out, as the completion message tells them.
     std::int64_t leftOutCount = 0;
     QStringList leftOut;
+    QString leftOutListed; // the event log that lists them, or nothing
     std::unique_ptr<OutputWriters> writers;
     // The writing of the output; goes before the writers.
     std::unique_ptr<OutputQueue> output;
@@ -948,8 +950,9 @@ struct EstimationRun::Impl {
         // the same estimate meanwhile. A run that others could not see does not start.
         const EstimateRunStatus::RunMark mark(database.Name(), id);
         if (!mark.held()) {
-            box(mark.heldElsewhere() ? QString::fromLatin1(texts::kRunElsewherePrompt)
-                                     : QString::fromLatin1(texts::kNoMarkPrompt).arg(mark.why()),
+            box(mark.heldElsewhere()
+                    ? QString::fromLatin1(texts::kRunElsewherePrompt)
+                    : QString::fromLatin1(texts::kNoMarkPrompt).arg(mark.why()) + adviceAfter(mark.advice()),
                 host.programTitle(), 0, kExclamationBox);
             return RunOutcome::NotStarted;
         }
@@ -967,6 +970,12 @@ struct EstimationRun::Impl {
         }
         initialize(id);
         if (!st.m_bContinue) return RunOutcome::NotStarted;
+        // The run goes on where the marks in the survey file allow it; that earlier versions will not
+        // see it is said, once, before it starts.
+        if (mark.markedInFileOnly())
+            box(QString::fromLatin1(texts::kMarkedInFileOnlyPrompt).arg(mark.whyNotBeside()) +
+                    adviceAfter(mark.advice()),
+                host.programTitle(), 0, kExclamationBox);
 
         bool started = false;
         try {
@@ -1041,11 +1050,20 @@ struct EstimationRun::Impl {
         return rs.Fields(0).toInt() != 0;
     }
 
+    // What the user can do, as a sentence after a box's text; nothing when there is nothing to say.
+    static QString adviceAfter(const QString& advice) {
+        return advice.isEmpty() ? QString() : QStringLiteral("  ") + advice;
+    }
+
     // An error that ends the run: what happened to the survey file is said as such (another user's
-    // lock, a full disk, the run's output or mark gone); anything else is a fault of the run.
+    // lock, a full disk, the file moved, the run's output or mark gone); anything else is a fault of
+    // the run.
     RunOutcome endWith(const AppError& e, bool started) {
         if (dao::err::isLock(e.number()))
             return stopSaying(e, started, QString::fromLatin1(texts::kLockStopPrompt), texts::kLockStopTitle);
+        if (e.number() == dao::err::FileMoved)
+            return stopSaying(e, started, QString::fromLatin1(texts::kFileMovedPrompt),
+                              texts::kFileMovedTitle);
         if (e.number() == dao::err::DiskFull)
             return stopSaying(e, started, QString::fromLatin1(texts::kDiskFullStopPrompt),
                               texts::kDiskFullStopTitle);
@@ -1121,18 +1139,36 @@ struct EstimationRun::Impl {
     // passes ahead and, when no fit workers run beside it, their curve fits, made here as a worker
     // would make them (a fit depends on nothing but its points). On one core the run would otherwise
     // idle for a third of its time.
-    // The rows the start left out because a value did not read as it must, named by their keys.
-    QStringList leftOutRows() {
+    // The rows the start left out because a value did not read as it must, named by their keys: every
+    // one in an entry of the event log, at once (whatever becomes of the run), and the first few for
+    // the completion message, which says where the others are (all of them when the log could not
+    // be written).
+    void listLeftOutRows(std::int32_t estimateId) {
         std::vector<std::pair<cpue::UnreadableValue, QStringList>> all;
         for (const cpue::UnreadableValue& v : interviews->unreadable())
             all.emplace_back(v, cpue::SnapshotInterviewSource::keyColumns());
         for (const cpue::UnreadableValue& v : survey.unreadable())
             all.emplace_back(v, SurveySnapshot::keyColumns(v.table));
         leftOutCount = std::int64_t(all.size());
+        leftOut.clear();
+        leftOutListed.clear();
+        if (all.empty()) return;
         QStringList named;
-        for (std::size_t i = 0; i < all.size() && i < std::size_t(kLeftOutNamed); ++i)
-            named << cpue::unreadableValueText(database, all[i].first, all[i].second);
-        return named;
+        for (const auto& [value, keys] : all)
+            named << cpue::unreadableValueText(database, value, keys);
+        QString name;
+        try {
+            name = database
+                       .OpenRecordset(
+                           QStringLiteral("SELECT Name FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                           {estimateId})
+                       .Fields(0)
+                       .toString();
+        } catch (const AppError&) {
+            // Named by its identifier alone.
+        }
+        leftOutListed = host.logInformation(texts::leftOutLogText(estimateId, name, named));
+        leftOut = leftOutListed.isEmpty() ? named : named.mid(0, kLeftOutNamed);
     }
 
     void giveWay() {
@@ -1163,6 +1199,9 @@ struct EstimationRun::Impl {
     bool checkedForWriting() {
         for (;;) {
             try {
+                // The wait is told as the run's own.
+                if (const auto connection = database.connection())
+                    connection->awaitCheckTold(dao::DBEngine::UpdateProgress::Work::CheckBeforeRun);
                 workspace.AwaitChecksPassed();
                 return true;
             } catch (const AppError& e) {
@@ -1203,11 +1242,7 @@ struct EstimationRun::Impl {
                     sinceAsked.start();
                 }
                 if (sinceAsked.elapsed() < options.startWait.count()) return true;
-                const auto seconds = [](qint64 ms) {
-                    return QString::number(std::max<qint64>(1, (ms + 999) / 1000));
-                };
-                const bool waitOn = box(QString::fromLatin1(texts::kStartWaitPrompt)
-                                            .arg(seconds(h.waitedMs), seconds(h.pauseMs)),
+                const bool waitOn = box(texts::startWaitText(h.waitedMs, h.pauseMs),
                                         QString::fromLatin1(texts::kLockStopTitle), kRetryCancel,
                                         kRetryCancelExclamation) == kAnswerRetry;
                 sinceAsked.restart();
@@ -1233,7 +1268,7 @@ struct EstimationRun::Impl {
                 host.setStatusText(QStringLiteral("Performing %1 independent catch estimates...").arg(total));
             interviews->finishRows();
             survey.finishRows();
-            leftOut = leftOutRows();
+            listLeftOutRows(st.definition.EstimateID);
         }
         if (!checkedForWriting()) {
             host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
@@ -1335,6 +1370,7 @@ struct EstimationRun::Impl {
             review = reviewOf(summaryRows, reps);
             review.rowsLeftOut = leftOutCount;
             review.leftOut = leftOut;
+            review.leftOutListed = leftOutListed;
             for (const OutputRow& row : summaryRows)
                 writerCall(kOutputSummaryTexts, false, {row});
             issuing = kNoPass;
@@ -1459,8 +1495,39 @@ QString texts::completionText(const RunReview& review) {
         const std::int64_t more = review.rowsLeftOut - review.leftOut.size();
         if (more > 0) text += QStringLiteral("; and %1 more").arg(more);
         text += QLatin1Char('.');
+        // Those it does not name are found in the event log.
+        if (more > 0 && !review.leftOutListed.isEmpty())
+            text += QStringLiteral("  The event log '%1' lists them all.").arg(review.leftOutListed);
     }
     return text;
+}
+
+QString texts::leftOutLogText(std::int32_t estimateId, const QString& estimateName, const QStringList& rows) {
+    const QString estimate =
+        estimateName.isEmpty()
+            ? QStringLiteral("the estimate with EstimateID %1").arg(estimateId)
+            : QStringLiteral("the estimate '%1' (EstimateID %2)").arg(estimateName).arg(estimateId);
+    QString text =
+        (rows.size() == 1 ? QStringLiteral("1 survey row was")
+                          : QString::number(rows.size()) + QStringLiteral(" survey rows were")) +
+        QStringLiteral(" left out of a run of %1, because a value that must be a number, a date or "
+                       "an identifier is something else:")
+            .arg(estimate);
+    for (const QString& row : rows)
+        text += QStringLiteral("\r\n\t") + row;
+    return text;
+}
+
+QString texts::startWaitText(qint64 waitedMs, qint64 pauseMs) {
+    const auto seconds = [](qint64 ms) {
+        const qint64 n = std::max<qint64>(1, (ms + 999) / 1000);
+        return n == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(n);
+    };
+    return QStringLiteral(
+               "Other users or programs have been saving to the survey file for %1 without a pause "
+               "of the %2 the estimate needs to read the survey data as it stands at one moment.  "
+               "Retry waits on for a pause; Cancel stops the estimate, which then stores nothing.")
+        .arg(seconds(waitedMs), seconds(pauseMs));
 }
 
 } // namespace vostra::engine

@@ -92,13 +92,17 @@ struct RunReview {
     std::int64_t replicatesLeftOut = 0;     // the most that one such total leaves out
     std::int64_t replicates = 0;            // the bootstrap replicates of the run
     // Survey rows left out because a value did not read as a number, a date or an identifier: how
-    // many, and the first of them as unreadableValueText names them.
+    // many, the first of them as unreadableValueText names them, and where all of them are listed
+    // (the event log, named; nothing when they could not be listed, and then `leftOut` names all).
     std::int64_t rowsLeftOut = 0;
     QStringList leftOut{};
+    QString leftOutListed{};
 };
 // "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
 // total, how many and where to look; and the survey rows it left out.
 QString completionText(const RunReview& review);
+// The entry of the event log that lists every survey row the run of the estimate left out.
+QString leftOutLogText(std::int32_t estimateId, const QString& estimateName, const QStringList& rows);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";
@@ -120,10 +124,17 @@ inline constexpr const char* kLockStopPrompt =
 inline constexpr const char* kLockStopTitle = "Survey File in Use";
 inline constexpr const char* kRunElsewherePrompt =
     "This estimate is being run by another user or program.  Estimation cancelled.";
-// %1: why the run could not mark itself (naming the lock file).
+// %1: why the run could not mark itself (naming the lock file). What the user can do about the lock
+// file, where anything, follows.
 inline constexpr const char* kNoMarkPrompt =
     "This estimate cannot be run now: the run could not mark itself as in progress, so other users could "
     "not tell that it runs (%1).  Estimation cancelled.";
+// %1: why the lock file beside the survey file cannot be used (naming it). What the user can do about it
+// follows.
+inline constexpr const char* kMarkedInFileOnlyPrompt =
+    "The estimate is run, and marked as in progress in the survey file only: %1.  Earlier versions of "
+    "Vostra, which look only at the lock file, will not see that the estimate is being run, and may run or "
+    "delete it meanwhile.";
 inline constexpr const char* kHasOutputPrompt =
     "There are results associated with this estimate configuration in the database (another user or program "
     "may have run it meanwhile).  Estimation cancelled.";
@@ -144,13 +155,16 @@ inline constexpr const char* kMarkLostPrompt =
     "its results for an abandoned run's.  The replicates stored so far are kept; the run did not finish.  "
     "Run the estimate again.";
 inline constexpr const char* kRunStoppedTitle = "Estimation Halted";
+inline constexpr const char* kFileMovedPrompt =
+    "Estimation halted.  The survey file was renamed, moved or removed while the run went on, so the results "
+    "could no longer be stored in it.  The replicates stored before are kept in the file; the run did not "
+    "finish.  Open the survey file where it is now, then run the estimate again.";
+inline constexpr const char* kFileMovedTitle = "Survey File Moved";
 inline constexpr const char* kStartWaitStatus =
     "Waiting for a pause in other users' saves to read the survey data...";
-// %1: the seconds waited; %2: the pause needed, in seconds.
-inline constexpr const char* kStartWaitPrompt =
-    "Other users or programs have been saving to the survey file for %1 seconds without a pause of the %2 "
-    "seconds the estimate needs to read the survey data as it stands at one moment.  Retry waits on for a "
-    "pause; Cancel stops the estimate, which then stores nothing.";
+// "Other users or programs have been saving to the survey file for 30 seconds without a pause of the 1
+// second the estimate needs ...": the time waited and the pause needed, in whole seconds (at least 1).
+QString startWaitText(qint64 waitedMs, qint64 pauseMs);
 inline constexpr const char* kStartCancelledStatus = "Estimation cancelled.";
 // %1: why the survey file's check for damage could not finish.
 inline constexpr const char* kCheckAgainPrompt =

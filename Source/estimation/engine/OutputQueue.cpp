@@ -202,10 +202,11 @@ std::optional<OutputQueue::Failure> OutputQueue::makeOne(const OutputCall& call)
             return Failure{false, call.texts, call.pass,
                            AppError(EstimateRunStatus::kRunElsewhereError, e.source(), e.description())};
         }
-        // Another user's lock that outlasted the run's long wait, a full disk, or the run's output or
-        // definition removed by another is no fault of the scenario: it ends the run with its own message.
+        // Another user's lock that outlasted the run's long wait, a full disk, the survey file moved, or
+        // the run's output or definition removed by another is no fault of the scenario: it ends the run
+        // with its own message.
         const long n = e.number();
-        const bool endsTheRun = dao::err::isLock(n) || n == dao::err::DiskFull ||
+        const bool endsTheRun = dao::err::isLock(n) || n == dao::err::DiskFull || n == dao::err::FileMoved ||
                                 n == EstimateRunStatus::kOutputRemovedError ||
                                 n == EstimateRunStatus::kDefinitionRemovedError;
         return Failure{ofCall && !endsTheRun, call.texts, call.pass, e};

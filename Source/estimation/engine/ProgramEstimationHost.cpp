@@ -14,6 +14,11 @@ void ProgramEstimationHost::logError(const QString& message) {
     g_oErrorOnDemand.ErrorLog(message, EventLog::Error, QString());
 }
 
+QString ProgramEstimationHost::logInformation(const QString& message) {
+    return g_oErrorOnDemand.ErrorLog(message, EventLog::Information, QString()) ? EventLog::filePath()
+                                                                                : QString();
+}
+
 int ProgramEstimationHost::showMessage(const QString& prompt, const QString& title, int buttonSet,
                                        int style) {
     flush();

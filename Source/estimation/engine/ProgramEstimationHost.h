@@ -18,6 +18,7 @@ public:
     explicit ProgramEstimationHost(std::function<void()> hideEstimateWindow = {});
 
     void logError(const QString& message) override;
+    QString logInformation(const QString& message) override;
     int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) override;
     QString programTitle() const override;
 

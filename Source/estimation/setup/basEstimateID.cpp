@@ -91,6 +91,15 @@ QString deletingText(int percent) {
     return QStringLiteral("Deleting the estimate configuration and its results: %1 %...").arg(percent);
 }
 
+// What became of the estimate follows the error: `outcome`.
+void reportDeleteFailure(const AppError& e, const QString& outcome) {
+    logError(QStringLiteral("_OnDelete"), e);
+    showMessage(
+        QStringLiteral("A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
+            numberAndDescription(e) + QStringLiteral("  ") + outcome,
+        vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+}
+
 void reportApplyFailure(const AppError& e) {
     logError(QStringLiteral("_OnApply"), e);
     showMessage(QStringLiteral("A database error occurred writing to the table 'tblESTIMATE_DEFINITION'. ") +
@@ -165,29 +174,24 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
     try {
         id = f.selectedEstimateId();
     } catch (const AppError& e) {
-        logError(QStringLiteral("_OnDelete"), e);
-        showMessage(
-            QStringLiteral(
-                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(e) + QStringLiteral("  Delete cancelled."),
-            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        reportDeleteFailure(e, QStringLiteral("Delete cancelled."));
         return false;
     }
     // Held until the removal has ended: a run of the estimate going on elsewhere keeps its output (the
-    // question was asked before), and no run starts meanwhile, nor a removal by another user. A mark that
-    // cannot be taken for another reason refuses nothing here: a run that then finds its output gone stops
-    // and says so.
+    // question was asked before), and no run starts meanwhile, nor a removal by another user. Without
+    // the mark, the delete goes on only where no run of the estimate can be going on.
     const EstimateRunStatus::RunMark mark(g_oDatabase.Name(), id);
-    if (mark.heldElsewhere()) {
-        // Whether that is a run or another user's delete, as far as the estimate's status row tells.
-        std::optional<EstimateRunStatus::Status> status;
-        try {
-            status = EstimateRunStatus::read(g_oDatabase, id);
-        } catch (const AppError&) {
-        }
-        showMessage(EstimateRunStatus::runningElsewhereText(status ? &*status : nullptr) +
-                        QStringLiteral("  Delete cancelled."),
-                    vb::OKOnly + vb::Exclamation, g_oApp.Title());
+    QString refusal;
+    try {
+        refusal = EstimateRunStatus::deleteRefusal(mark, g_oDatabase, id);
+    } catch (const AppError& e) {
+        // Whether a run goes on is not known: as the status row could not be read, nothing is deleted.
+        reportDeleteFailure(e, QStringLiteral("Delete cancelled."));
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        showMessage(refusal + QStringLiteral("  Delete cancelled."), vb::OKOnly + vb::Exclamation,
+                    g_oApp.Title());
         return false;
     }
     // A big estimate's results take a while to go: the windows paint and the window says so meanwhile
@@ -198,19 +202,15 @@ bool frmEstimateID_OnDelete(frmEstimateID& f) {
         frmEstimateID::Work work(
             f, deletingText,
             QStringLiteral("The estimate configuration and its results are being deleted.  "
-                           "The window can be closed when the delete has ended."));
+                           "The window can be closed when the delete has ended."),
+            QStringLiteral("The estimate configuration and its results are being deleted.  "
+                           "Vostra can be closed when the delete has ended."));
         removal.setStep([&](int percent) { work.step(percent); });
         removal.removeWithEstimate(mark.held() ? &mark : nullptr,
                                    [id] { EstimateDefinitionStore(g_oDatabase).remove(id); });
     } catch (const AppError& e) {
-        logError(QStringLiteral("_OnDelete"), e);
-        showMessage(
-            QStringLiteral(
-                "A database error occurred while deleting from the table 'tblESTIMATE_DEFINITION'. ") +
-                numberAndDescription(e) +
-                (removal.begun() ? QStringLiteral("  ") + EstimateRunStatus::partlyDeletedText()
-                                 : QStringLiteral("  Delete cancelled.")),
-            vb::OKOnly + vb::Critical, QStringLiteral("Database Error"));
+        reportDeleteFailure(e, removal.begun() ? EstimateRunStatus::partlyDeletedText()
+                                               : QStringLiteral("Delete cancelled."));
         return false;
     }
     Ui::frmEstimateID& ui = f.controls();
@@ -319,7 +319,7 @@ void frmEstimateID_EstimateID_OnMove(frmEstimateID& f) {
         // whether it is what a stopped delete (or clear) left.
         const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(g_oDatabase, id);
         if (last.kind == EstimateRunStatus::LastRun::Kind::Abandoned)
-            showMessage(EstimateRunStatus::unfinishedText(last.status), vb::OKOnly + vb::Exclamation,
+            showMessage(EstimateRunStatus::unfinishedChosenText(last.status), vb::OKOnly + vb::Exclamation,
                         g_oApp.Title());
         else if (last.kind == EstimateRunStatus::LastRun::Kind::Untold)
             showMessage(EstimateRunStatus::untoldText(last), vb::OKOnly + vb::Exclamation, g_oApp.Title());

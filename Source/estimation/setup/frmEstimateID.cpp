@@ -183,13 +183,14 @@ void frmEstimateID::connectControls() {
 }
 
 frmEstimateID::Work::Work(frmEstimateID& window, std::function<QString(int percent)> text,
-                          const QString& closeRefusal)
-    : m_window(window), m_text(std::move(text)), m_closeRefusal(closeRefusal) {
+                          const QString& closeRefusal, const QString& programCloseRefusal)
+    : m_window(window), m_text(std::move(text)), m_closeRefusal(closeRefusal),
+      m_programCloseRefusal(programCloseRefusal) {
     QProgressBar* bar = m_window.ui->prgProgress;
     bar->setValue(0);
     bar->setFormat(m_text(0));
     bar->show();
-    m_work.emplace(m_text(0), m_closeRefusal);
+    m_work.emplace(m_text(0), m_closeRefusal, m_programCloseRefusal);
 }
 
 frmEstimateID::Work::~Work() {

@@ -60,8 +60,10 @@ public:
     class Work {
     public:
         // `text`: what the bar says at a share done, in percent; `closeRefusal`: what a close of a
-        // window is answered with meanwhile.
-        Work(frmEstimateID& window, std::function<QString(int percent)> text, const QString& closeRefusal);
+        // window is answered with meanwhile, and `programCloseRefusal` a close of the program's main
+        // window.
+        Work(frmEstimateID& window, std::function<QString(int percent)> text, const QString& closeRefusal,
+             const QString& programCloseRefusal);
         ~Work();
         Work(const Work&) = delete;
         Work& operator=(const Work&) = delete;
@@ -72,6 +74,7 @@ public:
         frmEstimateID& m_window;
         std::function<QString(int)> m_text;
         QString m_closeRefusal;
+        QString m_programCloseRefusal;
         std::optional<WorkInProgress> m_work; // made once the bar shows, so that it is drawn at once
     };
 

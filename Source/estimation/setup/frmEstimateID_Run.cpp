@@ -32,7 +32,8 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
             mark.heldElsewhere()
                 ? EstimateRunStatus::runningElsewhereText()
                 : QStringLiteral("The output of the unfinished run cannot be removed now: ") + mark.why() +
-                      QStringLiteral(".  Nothing was removed."),
+                      QStringLiteral(".  Nothing was removed.") +
+                      (mark.advice().isEmpty() ? QString() : QStringLiteral("  ") + mark.advice()),
             vb::OKOnly + vb::Exclamation, g_oApp.Title());
         return false;
     }
@@ -47,7 +48,9 @@ bool clearUnfinishedRun(frmEstimateID& window, qint32 id, const EstimateRunStatu
             },
             QStringLiteral(
                 "The output of the unfinished run is being removed.  The window can be closed when "
-                "the removal has ended."));
+                "the removal has ended."),
+            QStringLiteral("The output of the unfinished run is being removed.  Vostra can be closed when "
+                           "the removal has ended."));
         removal.setStep([&](int percent) { work.step(percent); });
         removal.clearUnfinishedRun(mark);
         return true;

@@ -59,8 +59,9 @@ public:
     // painting. Nothing is told unless a program sets a notice.
     struct UpdateProgress {
         // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
-        // waits for it; CheckBeforeCompact: a compaction waits for it (each with the check's progress).
-        enum class Work { Update, Check, CheckBeforeUpdate, CheckBeforeCompact, Compact };
+        // waits for it; CheckBeforeCompact: a compaction waits for it; CheckBeforeRun: an estimate's
+        // run waits for it before its first write (each with the check's progress).
+        enum class Work { Update, Check, CheckBeforeUpdate, CheckBeforeCompact, CheckBeforeRun, Compact };
         QString path;
         int percent = 0;
         bool done = false;

@@ -10,6 +10,7 @@ namespace dao::err {
 inline constexpr long NoCurrentRecord = 3021; // MoveNext past the end, Fields on EOF
 inline constexpr long DuplicateKey = 3022;    // PRIMARY KEY or UNIQUE constraint
 inline constexpr long FileNotFound = 3024;    // opening a path that does not exist
+inline constexpr long FileMoved = 3044;       // the open file was renamed, moved or removed: no save
 inline constexpr long DiskFull = 3026;
 inline constexpr long ReadOnly = 3027;              // file or folder not writable
 inline constexpr long NoTransaction = 3034;         // CommitTrans/Rollback with none pending

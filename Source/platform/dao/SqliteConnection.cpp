@@ -157,6 +157,12 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
     case SQLITE_FULL:
         return make(err::DiskFull, QStringLiteral("There is not enough space on the disk (%1).").arg(detail));
     case SQLITE_READONLY:
+        // SQLite saves nothing more into a file that is no longer at the name it was opened by.
+        if (ext == SQLITE_READONLY_DBMOVED)
+            return make(err::FileMoved,
+                        QStringLiteral("The survey database '%1' was renamed, moved or removed while it was "
+                                       "open, so nothing more can be saved to it (%2).")
+                            .arg(m_path, detail));
         return make(err::ReadOnly,
                     QStringLiteral("The survey database '%1' cannot be changed: it is read-only (%2).")
                         .arg(m_path, detail));

@@ -75,6 +75,10 @@ void MessageService::Notice(const QString& prompt, int style, const QString& tit
     state().shown << s;
 }
 
+void MessageService::EndNotice(const QString& prompt) {
+    if (!showsNothing()) state().presenter->endNotice(prompt);
+}
+
 QString MessageService::InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                                  bool password) {
     Shown s{QStringLiteral("input"), prompt, titleOr(title), 0, 0, {}, defaultText, {}, {}};

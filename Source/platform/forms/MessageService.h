@@ -68,6 +68,9 @@ public:
     // as kind "notice", answered OK.
     static void Notice(const QString& prompt, int style = 0, const QString& title = QString());
     static constexpr const char* kNoticeProperty = "messageServiceNotice";
+    // Takes the notice away once what it speaks of is over (the run it says goes on has ended), when it
+    // still says `prompt`; a notice that says something else stays.
+    static void EndNotice(const QString& prompt);
 
     // Shows an input box; returns the typed text, or an empty text when cancelled.
     static QString InputBox(const QString& prompt, const QString& title = QString(),
@@ -93,6 +96,8 @@ public:
             (void)style;
             (void)title;
         }
+        // Closes the notice shown, when it still says `prompt`.
+        virtual void endNotice(const QString& prompt) { (void)prompt; }
     };
     static void setPresenter(Presenter* presenter);
 

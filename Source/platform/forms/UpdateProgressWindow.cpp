@@ -100,6 +100,10 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         what =
             QStringLiteral("Checking the survey database for damage before compacting it.  Please wait...");
         break;
+    case Work::CheckBeforeRun:
+        what = QStringLiteral(
+            "Checking the survey database for damage before the estimate is run.  Please wait...");
+        break;
     case Work::Compact:
         what = QStringLiteral("Compacting database.  Please wait...");
         break;

@@ -100,8 +100,16 @@ QString WidgetMessagePresenter::fileDialog(bool save, const FileDialogRequest& r
                 : QFileDialog::getOpenFileName(owner(), r.title, start, filter, &selected, options);
 }
 
-void WidgetMessagePresenter::notice(const QString& prompt, int style, const QString& title) {
+namespace {
+// The notice on screen, if any.
+QPointer<QMessageBox>& currentNotice() {
     static QPointer<QMessageBox> current;
+    return current;
+}
+} // namespace
+
+void WidgetMessagePresenter::notice(const QString& prompt, int style, const QString& title) {
+    QPointer<QMessageBox>& current = currentNotice();
     if (!current) {
         // Owned by the window in front (a modal window's own child is not kept from input by it); it
         // goes when closed, or with that window.
@@ -118,6 +126,11 @@ void WidgetMessagePresenter::notice(const QString& prompt, int style, const QStr
     current->show();
     current->raise();
     current->activateWindow();
+}
+
+void WidgetMessagePresenter::endNotice(const QString& prompt) {
+    QPointer<QMessageBox>& current = currentNotice();
+    if (current && current->text() == prompt) current->close();
 }
 
 void WidgetMessagePresenter::install() {

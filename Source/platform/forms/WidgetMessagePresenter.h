@@ -10,6 +10,7 @@ public:
                                     bool password) override;
     QString fileDialog(bool save, const FileDialogRequest& request) override;
     void notice(const QString& prompt, int style, const QString& title) override;
+    void endNotice(const QString& prompt) override;
 
     // Installs one presenter for the life of the program.
     static void install();

@@ -131,6 +131,15 @@ struct RecordingHost : vostra::engine::EstimationHost {
     std::function<void()> onWaitingYield;
 
     void logError(const QString& message) override { logs << message; }
+    // The information entries of the event log, which this host says is at `eventLog` (written
+    // nowhere when that is empty).
+    QStringList infos;
+    QString eventLog = QStringLiteral("/home/crew/.local/state/Vostra/events.log");
+    QString logInformation(const QString& message) override {
+        if (eventLog.isEmpty()) return QString();
+        infos << message;
+        return eventLog;
+    }
     int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) override {
         boxes.push_back({prompt, title, buttonSet, style});
         if (buttonSet == 4) return compactAnswer;

@@ -1,4 +1,6 @@
 #include "AppGlobals.h"
+#include "EstimateRunStatus.h"
+#include "EstimationRun.h"
 #include "EstimationRunLink.h"
 #include "MAINCODE.h"
 #include "ProgramEstimationHost.h"
@@ -28,8 +30,57 @@
 #include <QWindow>
 #include <QtTest>
 #include <chrono>
+#include <csignal>
+#include <iostream>
 #include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kRunArgument = "--run-estimate";
+
+// The child: a colleague's run of the estimate of the survey file, to its end unless it is killed;
+// prints what its boxes said, a line each.
+int runChild(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    struct Host : vostra::engine::EstimationHost {
+        void logError(const QString&) override {}
+        int showMessage(const QString& prompt, const QString&, int buttonSet, int) override {
+            std::cout << "box: " << prompt.toStdString() << std::endl;
+            return buttonSet == 4 ? vb::No : vb::OK;
+        }
+        QString programTitle() const override { return QStringLiteral("Vostra"); }
+        void setStatusText(const QString&) override {}
+        void showProgress(int) override {}
+        void setProgressValue(int) override {}
+        void hideProgress() override {}
+        void setHourglass(bool) override {}
+    } host;
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(QString::fromLocal8Bit(argv[2]));
+    vostra::engine::EstimationRun run(ws, db, host);
+    return run.ESTIMATE(std::atoi(argv[3])) == vostra::engine::RunOutcome::Completed ? 0 : 1;
+}
+
+// Boxes answered without being shown (`answers` first, then each box's default), and notices shown
+// as the program shows them, in a window of their own.
+struct RealNotices : WidgetMessagePresenter {
+    QList<int> answers;
+    int messageBox(const QString&, int style, const QString&) override {
+        return answers.isEmpty() ? MessageService::defaultAnswer(style) : answers.takeFirst();
+    }
+};
+
+// The notice window on screen, if any.
+QMessageBox* noticeShown() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->property(MessageService::kNoticeProperty).toBool() && top->isVisible())
+            return qobject_cast<QMessageBox*>(top);
+    return nullptr;
+}
+
+} // namespace
 
 // Every box shown as the program shows it, each handed to `onShown` once it is the active window, to
 // be answered there by a key pressed in it.
@@ -438,8 +489,8 @@ private slots:
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
         probe.stop();
 
-        const QString checking =
-            QStringLiteral("Checking the survey database for damage before its first save.  Please wait...");
+        const QString checking = QStringLiteral(
+            "Checking the survey database for damage before the estimate is run.  Please wait...");
         QVERIFY2(!texts.isEmpty(), "the run waited for the check without a word");
         for (const QString& text : texts) {
             QVERIFY2(text.startsWith(checking), qPrintable(text));
@@ -453,6 +504,179 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].prompt, completion(2));
         QVERIFY(!UpdateProgressWindow::shown());
+    }
+
+    // The user closes the main window during a run, and during the delete of a big estimate from the
+    // estimate window (by the window system's close): a notice says that Vostra can be closed once the
+    // work has ended, and goes when it has ended.
+    void aCloseDuringTheWorkIsAnsweredUntilTheWorkHasEnded_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("a run") << false;
+        QTest::newRow("a delete") << true;
+    }
+    void aCloseDuringTheWorkIsAnsweredUntilTheWorkHasEnded() {
+        QFETCH(bool, deleting);
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        if (deleting) {
+            // Results of the estimate big enough for its delete to take several transactions.
+            g_oDatabase.Execute(QStringLiteral(
+                "WITH RECURSIVE r(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM r WHERE n < 29999), s(k) AS "
+                "(SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < 20) INSERT INTO tblOUTPUT_CATCH SELECT 2, "
+                "n, 2008, 30 + k, 3, 1, 1, n FROM r, s"));
+            g_oDatabase.Execute(QStringLiteral(
+                "INSERT INTO tblOUTPUT_Cpue SELECT EstimateID, Replicate, Year, Week, ManagementUnitID, "
+                "GearTypeID, SpeciesID, 0.5 FROM tblOUTPUT_CATCH WHERE EstimateID = 2"));
+        }
+        RealNotices presenter;
+        if (deleting) presenter.answers = {vb::Yes, vb::Yes};
+        MessageService::clear();
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+        auto undo = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+            EstimationRunLink::setRunner(nullptr);
+            g_oDatabase.Close();
+        });
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        frmEstimateID window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+        definitions->setCurrentIndex(
+            definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weighted weekly")));
+        auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgProgress"));
+
+        QString toldDuringTheWork;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const bool working = deleting ? bar->isVisible() : w.areCommandsBlocked();
+            if (!working || !toldDuringTheWork.isEmpty()) return;
+            w.windowHandle()->close();
+            if (QMessageBox* notice = noticeShown()) toldDuringTheWork = notice->text();
+        });
+        probe.start();
+        QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(deleting ? "cmdDelete" : "cmdRun")),
+                          Qt::LeftButton);
+        probe.stop();
+
+        QCOMPARE(toldDuringTheWork,
+                 deleting ? QStringLiteral("The estimate configuration and its results are being deleted.  "
+                                           "Vostra can be closed when the delete has ended.")
+                          : QStringLiteral("An estimate is being run.  Vostra can be closed when the run has "
+                                           "ended."));
+        QVERIFY(w.isVisible());
+        if (QMessageBox* left = noticeShown())
+            QFAIL(qPrintable(QStringLiteral("still shown: ") + left->text()));
+        QCOMPARE(count("SELECT count(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2") > 0, !deleting);
+    }
+
+    // A colleague runs an estimate in a second process, through another name of the survey file (a hard
+    // link in another folder), while at this name's lock file is something that cannot be used (a link
+    // another account planted): the colleague's run is seen all the same, and Delete, confirmed in the
+    // estimate window, removes nothing of it and says why. The user's own run of another estimate
+    // starts, and says that earlier versions will not see it.
+    void aColleaguesRunIsNeverDeletedFromTheWindow() {
+        testsupport::Sandbox box;
+        const QString path = box.path(QStringLiteral("demo.db3"));
+        SurveySchema::createDemoDatabase(path);
+        QTemporaryDir elsewhere;
+        const QString colleaguesName = elsewhere.filePath(QStringLiteral("crew.db3"));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(colleaguesName).constData()) ==
+                0);
+        // Estimate 2, "Weeks 27-29 of 2008, weighted weekly", runs long enough to be seen running.
+        {
+            dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+            db.Execute(QStringLiteral("UPDATE tblConfidenceIntervalOptions SET NumBoot = 200000 WHERE "
+                                      "EstimateID = 2"));
+        }
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QFile::remove(lockFile);
+        QVERIFY(QFile::link(box.path(QStringLiteral("elsewhere")), lockFile));
+        if (::geteuid() == 0) QVERIFY(::lchown(QFile::encodeName(lockFile).constData(), 65534, 65534) == 0);
+
+        QProcess colleague;
+        colleague.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kRunArgument), colleaguesName, QStringLiteral("2")});
+        QVERIFY(colleague.waitForStarted(10000));
+        auto stop = qScopeGuard([&] {
+            ::kill(static_cast<pid_t>(colleague.processId()), SIGKILL);
+            colleague.waitForFinished(10000);
+        });
+        g_oWorkspace = dao::DBEngine::CreateWorkspace();
+        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        auto close = qScopeGuard([] {
+            EstimationRunLink::setRunner(nullptr);
+            g_oDatabase.Close();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (
+            count(
+                "SELECT coalesce(max(ReplicatesStored), 0) FROM tblEstimateRunStatus WHERE EstimateID = 2") <
+                2 &&
+            colleague.state() == QProcess::Running && waited.elapsed() < 120000)
+            QTest::qWait(20);
+        QVERIFY2(colleague.state() == QProcess::Running, colleague.readAllStandardOutput().constData());
+        const qlonglong rows = count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2");
+        QVERIFY(rows > 0);
+
+        frmMain w;
+        w.resize(900, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        EstimationRunLink::setRunner(
+            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        {
+            frmEstimateID window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
+            MessageService::clear();
+            definitions->setCurrentIndex(
+                definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weighted weekly")));
+            QVERIFY(MessageService::shown().isEmpty()); // a run going on, not an unfinished one
+            MessageService::queueAnswer(vb::Yes);
+            MessageService::queueAnswer(vb::Yes);
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdDelete")), Qt::LeftButton);
+            QCOMPARE(MessageService::lastShown().prompt,
+                     QStringLiteral("This estimate is being run by another user or program.  Wait until that "
+                                    "run has finished.  Delete cancelled."));
+            QVERIFY(colleague.state() == QProcess::Running);
+            QCOMPARE(count("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
+            QVERIFY(count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2") >= rows);
+
+            // The user's own run of another estimate.
+            MessageService::clear();
+            definitions->setCurrentIndex(
+                definitions->findText(QStringLiteral("Weeks 27-29 of 2008, weekly")));
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRun")), Qt::LeftButton);
+            const QList<MessageService::Shown> shown = MessageService::shown();
+            QVERIFY2(shown.size() == 3, qPrintable(shown.value(0).prompt));
+            QCOMPARE(
+                shown[0].prompt,
+                QString::fromLatin1(vostra::engine::texts::kMarkedInFileOnlyPrompt)
+                        .arg(QStringLiteral("the lock file '%1' cannot be opened: it is a symbolic link, "
+                                            "which is never followed")
+                                 .arg(lockFile) +
+                             QLatin1String(::geteuid() == 0 ? " (it belongs to the user 'nobody')" : "")) +
+                    QLatin1String(::geteuid() == 0
+                                      ? "  Ask that user or the administrator to remove the lock file."
+                                      : "  Remove the lock file."));
+            QVERIFY(shown[1].prompt.startsWith(QStringLiteral("Estimates complete!")));
+        }
+        QCOMPARE(count("SELECT RunFinished FROM tblEstimateRunStatus WHERE EstimateID = 1"), 1LL);
+        QVERIFY(colleague.state() == QProcess::Running);
     }
 
     // Another user's program whose saves change the interviews the start reads faster than it can read
@@ -688,6 +912,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kRunArgument) return runChild(argc, argv);
     if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
     QTEST_MAIN_SETUP()
     TestEstimateProgram t;

@@ -44,6 +44,9 @@ using Mark = EstimateRunStatus::MarkTest::Mark;
 namespace {
 
 constexpr const char* kRunArgument = "--run-estimate";
+constexpr const char* kRunAsArgument = "--run-estimate-as";
+constexpr const char* kDeleteAsArgument = "--delete-estimate-as";
+constexpr const char* kMakeLockFileArgument = "--make-lock-file-as";
 constexpr const char* kMarkArgument = "--mark-as";
 constexpr const char* kDeleteArgument = "--delete-estimate";
 constexpr const char* kPlantArgument = "--plant-as";
@@ -51,12 +54,28 @@ constexpr const char* kSandboxedMarkArgument = "--mark-in-a-sandbox";
 // Accounts of the machine other than the one the tests run as, in no group of the survey files.
 constexpr uid_t kStranger = 54321;
 constexpr uid_t kCrewMember = 54322;
+// A second account of the survey crew: the colleague whose run goes on beside the crew member's.
+constexpr uid_t kColleague = 54323;
+// The survey crew's group, of which the two crew accounts are members.
+constexpr gid_t kCrew = 100;
 
-// The child: runs the estimate of the file to its end (unless it is killed first); prints what its
-// boxes said, a line each.
-int runChild(const QString& path, int estimateId) {
+// Takes on another user account (uid, and gid as its only group); true when this process is that
+// account now (or was already).
+bool becomeAccount(uid_t uid, gid_t gid) {
+    if (uid == ::geteuid()) return true;
+    return ::setgroups(1, &gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+// The child: runs the estimate of the file to its end (unless it is killed first), as this account or
+// as another one, at most `replicates` replicates of it when that is given; prints what its boxes said,
+// a line each.
+int runChild(const QString& path, int estimateId, uid_t uid = ::geteuid(), gid_t gid = ::getegid(),
+             int replicates = 0) {
+    if (!becomeAccount(uid, gid)) return 2;
     RecordingHost host;
-    const RunOutcome outcome = runtest::runEstimate(path, estimateId, host);
+    RunOptions options;
+    options.replicateLimit = replicates;
+    const RunOutcome outcome = runtest::runEstimate(path, estimateId, host, options);
     for (const QString& prompt : host.prompts())
         std::cout << "box: " << prompt.toStdString() << std::endl;
     return outcome == RunOutcome::Completed ? 0 : 1;
@@ -75,11 +94,70 @@ void deleteEstimate(dao::Workspace& ws, dao::Database& db, int estimateId,
     });
 }
 
-// The child: deletes the estimate (unless it is killed first), printing how far it is at each step.
+// The child as another user account: deletes the estimate as the estimate window does, with the
+// estimate's mark taken and the refusal the window would give; prints "refused <the window's text>" or
+// "deleted".
+int deleteAsChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
+    if (!becomeAccount(uid, gid)) return 2;
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    const EstimateRunStatus::RunMark mark(path, estimateId);
+    const QString refusal = EstimateRunStatus::deleteRefusal(mark, db, estimateId);
+    if (!refusal.isEmpty()) {
+        std::cout << "refused " << refusal.toStdString() << std::endl;
+        return 0;
+    }
+    EstimateRunStatus::OutputRemoval(ws, db, estimateId)
+        .removeWithEstimate(mark.held() ? &mark : nullptr, [&] {
+            db.Execute(QStringLiteral("DELETE FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                       {estimateId});
+        });
+    std::cout << "deleted" << std::endl;
+    return 0;
+}
+
+// The child as another user account: makes at `name`, before anybody else, a file of `mode` (octal)
+// or a symbolic link ("link"), and says "made"; told "hold N", locks byte N of the file it made for
+// writing, as an earlier version of the program marks the run of estimate N there, and says
+// "holding"; told "free N", lets go of it and says "free". Ends when told "done".
+int makeLockFileChild(const QString& name, const QString& mode, uid_t uid, gid_t gid) {
+    if (!becomeAccount(uid, gid)) return 2;
+    ::umask(0);
+    const QByteArray at = QFile::encodeName(name);
+    int fd = -1;
+    bool made = false;
+    if (mode == QLatin1String("link")) {
+        made = ::symlink((at + ".target").constData(), at.constData()) == 0;
+    } else {
+        fd = ::open(at.constData(), O_RDWR | O_CREAT | O_EXCL, mode_t(mode.toUInt(nullptr, 8)));
+        made = fd >= 0;
+    }
+    std::cout << (made ? "made" : "not made") << std::endl;
+    for (std::string line; std::getline(std::cin, line) && line != "done";) {
+        const bool hold = line.rfind("hold ", 0) == 0;
+        struct flock fl {};
+        fl.l_type = hold ? F_WRLCK : F_UNLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = std::atoi(line.c_str() + 5);
+        fl.l_len = 1;
+        const bool done = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        std::cout << (!done ? "refused" : hold ? "holding" : "free") << std::endl;
+    }
+    if (fd >= 0) ::close(fd);
+    return 0;
+}
+
+// The child: deletes the estimate, printing how far it is at each step, and stays where it is once it
+// is a tenth of the way (within a transaction of the delete), until it is killed.
 int deleteChild(const QString& path, int estimateId) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
-    deleteEstimate(ws, db, estimateId, [](int percent) { std::cout << percent << std::endl; });
+    deleteEstimate(ws, db, estimateId, [](int percent) {
+        std::cout << percent << std::endl;
+        if (percent < 10) return;
+        for (std::string line; std::getline(std::cin, line);) {
+        }
+    });
     return 0;
 }
 
@@ -88,8 +166,7 @@ int deleteChild(const QString& path, int estimateId) {
 // does, takes the estimate's mark and says whether it holds it ("held", "elsewhere" or "refused ..."),
 // holding it until told to let go.
 int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
-    if (uid != ::geteuid() && (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-        return 2;
+    if (!becomeAccount(uid, gid)) return 2;
     dao::Database db;
     try {
         db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
@@ -97,9 +174,11 @@ int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
         std::cout << "refused open " << e.description().toStdString() << std::endl;
     }
     const EstimateRunStatus::RunMark mark(path, estimateId);
-    std::cout << (mark.held()            ? "held"
-                  : mark.heldElsewhere() ? "elsewhere"
-                                         : "refused " + mark.why().toStdString())
+    std::cout << (mark.markedInFileOnly() ? "held in the survey file only"
+                  : mark.held()           ? "held"
+                  : mark.heldElsewhere()
+                      ? "elsewhere"
+                      : "refused " + mark.why().toStdString() + " | " + mark.advice().toStdString())
               << std::endl;
     std::string line;
     std::getline(std::cin, line);
@@ -123,8 +202,9 @@ bool refuseUnshare() {
 }
 
 // The child in such a sandbox: says whether it still has a place apart from SQLite's descriptors for
-// the marks in the survey file, then marks a run of the estimate as markChild does.
-int sandboxedMarkChild(const QString& path, int estimateId) {
+// the marks in the survey file, then marks a run of the estimate as markChild does, or (`deletes`)
+// deletes it as deleteAsChild does.
+int sandboxedMarkChild(int argc, char** argv, const QString& path, int estimateId, bool deletes) {
     if (!refuseUnshare()) {
         std::cout << "no sandbox" << std::endl;
         return 0;
@@ -132,7 +212,9 @@ int sandboxedMarkChild(const QString& path, int estimateId) {
     const dao::mark::FileLocks inFile =
         dao::mark::FileLocks::open(dao::mark::surveyFileOf(path), dao::mark::Access::Test);
     std::cout << (inFile.unavailable() ? "no table of its own" : "a table of its own") << std::endl;
-    return markChild(path, estimateId, ::geteuid(), ::getegid());
+    if (!deletes) return markChild(path, estimateId, ::geteuid(), ::getegid());
+    QCoreApplication app(argc, argv);
+    return deleteAsChild(path, estimateId, ::geteuid(), ::getegid());
 }
 
 // The child as an account that may not even read the survey file (uid, and gid as its only group):
@@ -183,6 +265,7 @@ public:
             if (!m_process.waitForReadyRead(30000)) return QByteArray("no answer");
         return m_process.readLine().trimmed();
     }
+    void send(const QByteArray& line) { m_process.write(line + '\n'); }
     void kill() {
         ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
         m_process.waitForFinished(10000);
@@ -196,6 +279,31 @@ std::optional<EstimateRunStatus::Status> statusOf(const QString& path, int estim
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
     dao::Database db = ws.OpenDatabase(path);
     return EstimateRunStatus::read(db, estimateId);
+}
+
+// A number the file holds, read on a plain read-only connection of SQLite's (-1 when it cannot be).
+qint64 plainScalar(const QString& path, const char* sql, int estimateId) {
+    sqlite3* look = nullptr;
+    qint64 value = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(look, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(look, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, estimateId);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(look);
+    return value;
+}
+
+// The whole replicates a run of the estimate has stored (0 without its status row).
+qint64 storedOf(const QString& path, int estimateId) {
+    return plainScalar(
+        path, "SELECT coalesce(max(ReplicatesStored), 0) FROM tblEstimateRunStatus WHERE EstimateID = ?",
+        estimateId);
 }
 
 int scalar(const QString& path, const QString& sql) {
@@ -325,19 +433,30 @@ public:
                         {QString::fromLatin1(kRunArgument), path, QString::number(estimateId)});
         if (!m_process.waitForStarted(10000)) qFatal("the run in the second process did not start");
     }
+    // As another user account (uid, and gid as its only group), of at most `replicates` replicates
+    // when that is given.
+    OtherRun(const QString& path, int estimateId, uid_t uid, gid_t gid, int replicates = 0)
+        : m_path(path), m_id(estimateId) {
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QString::fromLatin1(kRunAsArgument), path, QString::number(estimateId),
+                         QString::number(uid), QString::number(gid), QString::number(replicates)});
+        if (!m_process.waitForStarted(10000)) qFatal("the run in the second process did not start");
+    }
     ~OtherRun() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(10000);
         }
     }
-    // Waits until the run has stored this many whole replicates; false when it did not.
+    // Waits until the run has stored this many whole replicates; false when it did not. Looked at as
+    // another program reads, without the program's own work at an open (its check of the file goes
+    // on in the background, and would keep a journal the run leaves when it is killed from being
+    // rolled back at once).
     bool waitForStored(int replicates) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 60000 && m_process.state() == QProcess::Running) {
-            const auto s = statusOf(m_path, m_id);
-            if (s && s->stored >= replicates) return true;
+            if (storedOf(m_path, m_id) >= replicates) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -345,7 +464,8 @@ public:
     bool running() const { return m_process.state() == QProcess::Running; }
     // Waits for the end (at most a minute): what its boxes said, or "still running".
     QStringList boxes() {
-        if (!m_process.waitForFinished(60000)) return {QStringLiteral("still running")};
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
+            return {QStringLiteral("still running")};
         QStringList out;
         for (const QByteArray& line : m_process.readAllStandardOutput().split('\n'))
             if (line.startsWith("box: ")) out << QString::fromUtf8(line.mid(5));
@@ -553,41 +673,41 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QVERIFY(anythingAt(EstimateRunStatus::lockFilePath(path)));
     }
 
-    // Where the mark beside the survey file cannot be used (a link planted at the lock file's name,
-    // which is never followed; something that is not a plain file), a run does not start, saying which
-    // file and why, and whose it is when it is not the user's own; nothing of the estimate is touched;
-    // an unfinished run is then not offered as abandoned either.
-    void aRunThatCannotMarkItselfDoesNotStart_data() {
+    // Where the lock file beside the survey file cannot be used (a link planted at its name, which is
+    // never followed; something that is not a plain file), the marks in the survey file decide: a run
+    // starts, told once which file cannot be used, why, whose it is when it is not the user's own, and
+    // what to do about it; the link is not followed. An unfinished run whose mark nobody holds is then
+    // told for abandoned, as the marks in the survey file show it.
+    void aRunWhoseLockFileCannotBeUsedIsMarkedInTheSurveyFile_data() {
         QTest::addColumn<QString>("planted");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
         QTest::newRow("a link") << "link"
-                                << "it is a symbolic link, which is never followed";
+                                << "it is a symbolic link, which is never followed"
+                                << "Remove the lock file.";
         QTest::newRow("a folder") << "folder"
-                                  << "it is not a plain file";
+                                  << "it is not a plain file"
+                                  << "Remove the lock file.";
         QTest::newRow("another account's link")
             << "another account's link"
-            << "it is a symbolic link, which is never followed (it belongs to the user 'nobody')";
+            << "it is a symbolic link, which is never followed (it belongs to the user 'nobody')"
+            << "Ask that user or the administrator to remove the lock file.";
     }
-    void aRunThatCannotMarkItselfDoesNotStart() {
+    void aRunWhoseLockFileCannotBeUsedIsMarkedInTheSurveyFile() {
         QFETCH(QString, planted);
         QFETCH(QString, reason);
+        QFETCH(QString, advice);
         if (planted.startsWith(QLatin1String("another")) && ::geteuid() != 0)
             QSKIP("needs root to make a file as another user account");
         testsupport::Sandbox box;
-        const QString path = runtest::makeSurvey(
-            box, QString::fromLatin1(R"(
-INSERT INTO ci VALUES (1, 1, 1, '2008-07-08 08:00:00', '2008-07-08 10:00:00', 5, 6, 2, 28);
-INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
-)") + [] {
-                runtest::Estimate e;
-                e.numBoot = 3;
-                return e.sql();
-            }());
+        const QString path = shortSeason(box, QStringLiteral("planted.db3"));
+        const int id = seasonbuild::kEstimateId;
         const QString lockFile = EstimateRunStatus::lockFilePath(path);
         const QString target = box.path(QStringLiteral("elsewhere"));
         const auto unplant = qScopeGuard([&] {
             if (!QFile::remove(lockFile)) QDir().rmdir(lockFile);
         });
+        QFile::remove(lockFile);
         if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(lockFile));
         } else {
@@ -597,52 +717,69 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         }
 
         RecordingHost host;
-        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::NotStarted);
-        QCOMPARE(host.prompts().size(), 1);
-        const QString said = host.prompts().first();
-        QVERIFY2(said.startsWith(
-                     "This estimate cannot be run now: the run could not mark itself as in progress") &&
-                     said.contains(lockFile) && said.contains(reason) &&
-                     said.endsWith("Estimation cancelled."),
-                 qPrintable(said));
+        QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::Completed);
+        const QStringList said = host.prompts();
+        QVERIFY2(said.size() == 3, qPrintable(said.join(QStringLiteral(" | "))));
+        QCOMPARE(
+            said[0],
+            QString::fromLatin1(texts::kMarkedInFileOnlyPrompt)
+                    .arg(QStringLiteral("the lock file '%1' cannot be opened: %2").arg(lockFile, reason)) +
+                QStringLiteral("  ") + advice);
+        QCOMPARE(host.boxes[0].style, 48);
+        QVERIFY(said[1].startsWith(texts::kEstimatesComplete));
         QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(!statusOf(path, 1));
-        for (const QString& table : runtest::outputTables())
-            QVERIFY(tableRows(path, table).isEmpty());
 
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
         dao::Database db = ws.OpenDatabase(path);
-        db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
-                                  "ReplicatesStored, RunFinished) VALUES (1, 3, 1, 0)"));
-        const EstimateRunStatus::LastRun last = EstimateRunStatus::lastRun(db, 1);
-        QCOMPARE(last.kind, Kind::Untold);
-        QVERIFY2(last.why.contains(lockFile) && last.why.contains(reason), qPrintable(last.why));
+        db.Execute(
+            QStringLiteral("UPDATE tblEstimateRunStatus SET ReplicatesStored = 1, RunFinished = 0 WHERE "
+                           "EstimateID = ?"),
+            {id});
+        QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::Abandoned);
+        {
+            Child other({QString::fromLatin1(kMarkArgument), path, QString::number(id),
+                         QString::number(::geteuid()), QString::number(::getegid())});
+            QCOMPARE(other.line(), QByteArray("held in the survey file only"));
+            QCOMPARE(EstimateRunStatus::lastRun(db, id).kind, Kind::InProgress);
+        }
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Where whether a run goes on cannot be told, nothing is said to have stopped, and the reason is
+    // given, with what the user can do about it.
+    void anUntoldRunSaysWhyAndWhatToDo() {
+        EstimateRunStatus::LastRun last;
+        last.kind = Kind::Untold;
+        last.status = EstimateRunStatus::Status{3, 1, false};
+        last.why = QStringLiteral("the lock file '/crew/s.db3-runlock' cannot be opened: Permission denied");
+        last.advice = QStringLiteral("Let the survey file's users write the lock file, or remove it.");
         QCOMPARE(
             EstimateRunStatus::untoldText(last),
             QStringLiteral("The last run of this estimate has not finished: 1 of 3 replicates are stored.  "
-                           "Whether it is still being run by another user cannot be told: %1.")
-                .arg(last.why));
-        // Nor is a delete, or the removal of an unfinished run's output, said to have stopped.
-        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 1 WHERE EstimateID = 1"));
-        QCOMPARE(EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+                           "Whether it is still being run by another user cannot be told: the lock file "
+                           "'/crew/s.db3-runlock' cannot be opened: Permission denied.  Let the survey "
+                           "file's users write the lock file, or remove it."));
+        last.advice.clear();
+        last.status.removal = EstimateRunStatus::Status::Removal::Delete;
+        QCOMPARE(EstimateRunStatus::untoldText(last),
                  QStringLiteral("The delete of this estimate has not finished: part of its results has been "
                                 "removed, and the rest is still in the database.  Whether it is still being "
                                 "deleted by another user cannot be told: %1.")
                      .arg(last.why));
-        db.Execute(QStringLiteral("UPDATE tblEstimateRunStatus SET Removal = 2 WHERE EstimateID = 1"));
+        last.status.removal = EstimateRunStatus::Status::Removal::Clear;
         QCOMPARE(
-            EstimateRunStatus::untoldText(EstimateRunStatus::lastRun(db, 1)),
+            EstimateRunStatus::untoldText(last),
             QStringLiteral("The removal of the output of this estimate's unfinished run has not finished: "
                            "the rest of that output is still in the database.  Whether it is still being "
                            "removed by another user cannot be told: %1.")
                 .arg(last.why));
-        QVERIFY(!QFileInfo::exists(target));
     }
 
     // The survey file itself at the lock file's name (a hard link planted there, or the file bind-mounted
     // over it): marking a run, testing for one and looking for any run before an upgrade never open it,
     // for closing that descriptor would drop the locks that SQLite holds on the file, and another
-    // program's save would then go into the file beside this program's unfinished one.
+    // program's save would then go into the file beside this program's unfinished one. The marks in
+    // the survey file itself, which are kept apart from SQLite's, decide meanwhile.
     void aLockFileThatIsTheSurveyFileKeepsTheFilesLocks_data() {
         QTest::addColumn<bool>("mounted");
         QTest::addColumn<QString>("reason");
@@ -678,12 +815,13 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
 
         {
             const EstimateRunStatus::RunMark mark(path, 1);
-            QVERIFY(!mark.held() && !mark.heldElsewhere());
-            QVERIFY2(mark.why().contains(lockFile) && mark.why().contains(reason), qPrintable(mark.why()));
+            QVERIFY(mark.held() && mark.markedInFileOnly());
+            QVERIFY2(mark.whyNotBeside().contains(lockFile) && mark.whyNotBeside().contains(reason),
+                     qPrintable(mark.whyNotBeside()));
+            QCOMPARE(EstimateRunStatus::testMark(path, 1).mark, EstimateRunStatus::MarkTest::Mark::Held);
+            QVERIFY(EstimateRunStatus::anyRunInProgress(path));
         }
-        const EstimateRunStatus::MarkTest test = EstimateRunStatus::testMark(path, 1);
-        QCOMPARE(test.mark, EstimateRunStatus::MarkTest::Mark::Untestable);
-        QVERIFY2(test.why.contains(reason), qPrintable(test.why));
+        QCOMPARE(EstimateRunStatus::testMark(path, 1).mark, EstimateRunStatus::MarkTest::Mark::Free);
         QVERIFY(!EstimateRunStatus::anyRunInProgress(path));
 
         // The other program, which does not wait, finds the file still held by this one.
@@ -765,7 +903,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     // A file at the lock file's name that the program did not make is used as it is, never widened nor
     // given to another group or owner: the user's own private file marks the user's runs, which the
     // user's other programs see; an earlier version's file that another account of the survey file's
-    // group may not write refuses that account's run, saying which file it is and whose.
+    // group may not write leaves that account's runs to the marks in the survey file.
     void aFileAtTheLockFilesNameThatWasThereKeepsItsMode_data() {
         QTest::addColumn<bool>("anotherAccount");
         QTest::newRow("the user's own private file") << false;
@@ -801,13 +939,15 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             Child other({QString::fromLatin1(kMarkArgument), path, QString::number(id),
                          QString::number(anotherAccount ? 65534 : ::geteuid()),
                          QString::number(anotherAccount ? crew : ::getegid())});
-            const QByteArray said = other.line();
-            if (anotherAccount)
-                QVERIFY2(said.startsWith("refused") && said.contains(lockFile) &&
-                             said.contains("it belongs to the user 'root'"),
-                         said.constData());
-            else
-                QCOMPARE(said, QByteArray("elsewhere"));
+            // The other account, which may not write the file, sees the mark in the survey file.
+            QCOMPARE(other.line(), QByteArray("elsewhere"));
+        }
+        if (anotherAccount) {
+            // Nor does the file keep that account from running, once nobody else does: it marks in the
+            // survey file only, and says why and what to do.
+            Child other({QString::fromLatin1(kMarkArgument), path, QString::number(id),
+                         QStringLiteral("65534"), QString::number(crew)});
+            QCOMPARE(other.line(), QByteArray("held in the survey file only"));
         }
         struct stat after {};
         QVERIFY(::stat(lockFile.constData(), &after) == 0);
@@ -896,31 +1036,178 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
+    // A survey crew shares its survey file in a drop folder (mode 1777: anyone may make files there,
+    // only their owner remove them). At the lock file's name is something a crew member cannot use: a
+    // colleague's private lock file (0600), or one the member may only read (0644), or a file or a link
+    // that a stranger, who may not even read the survey file, made there first. The member's own run,
+    // in a process of the member's account, starts and finishes, told once that earlier versions will
+    // not see it and what to do about the lock file, which is left as it was. The colleague's run then
+    // goes on in a second process under the colleague's account: the member sees it (its mark, and a
+    // delete refused as the window refuses it; nothing of the estimate goes). Where the member may read
+    // the lock file, an earlier version's run that marks there is seen too.
+    void aLockFileThatCannotBeUsedNeitherHidesARunNorBlocksOne_data() {
+        QTest::addColumn<uid_t>("owner");
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        const QString ask = QStringLiteral(
+            "Ask that user or the administrator to let the survey file's users write the lock file, or to "
+            "remove it.");
+        QTest::newRow("a colleague's private lock file")
+            << kColleague << "600"
+            << "cannot be opened: Permission denied (it belongs to the user number 54323)" << ask;
+        QTest::newRow("a colleague's lock file the member may only read")
+            << kColleague << "644"
+            << "cannot be opened: Permission denied (it belongs to the user number 54323)" << ask;
+        QTest::newRow("a stranger's file made first")
+            << kStranger << "600"
+            << "cannot be opened: Permission denied (it belongs to the user number 54321)" << ask;
+        QTest::newRow("a stranger's link made first")
+            << kStranger << "link"
+            << "cannot be opened: it is a symbolic link, which is never followed (it belongs to the user "
+               "number 54321)"
+            << "Ask that user or the administrator to remove the lock file.";
+    }
+    void aLockFileThatCannotBeUsedNeitherHidesARunNorBlocksOne() {
+        QFETCH(uid_t, owner);
+        QFETCH(QString, made);
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
+        if (::geteuid() != 0) QSKIP("needs root to act as other user accounts");
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("crew.db3"));
+        const int id = seasonbuild::kEstimateId;
+        const QByteArray folder = QFile::encodeName(box.dir().path());
+        QVERIFY(::chmod(folder.constData(), 01777) == 0);
+        const QByteArray survey = QFile::encodeName(path);
+        QVERIFY(::chown(survey.constData(), 0, kCrew) == 0);
+        QVERIFY(::chmod(survey.constData(), 0660) == 0);
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QVERIFY(QFile::remove(lockFile)); // the set-up's, made before the crew's accounts came
+        Child maker({QString::fromLatin1(kMakeLockFileArgument), lockFile, made, QString::number(owner),
+                     QString::number(owner == kStranger ? kStranger : kCrew)});
+        QCOMPARE(maker.line(), QByteArray("made"));
+        struct stat before {};
+        QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &before) == 0);
+        const auto member = [&](const char* argument) {
+            return QStringList{QString::fromLatin1(argument), path, QString::number(id),
+                               QString::number(kCrewMember), QString::number(kCrew)};
+        };
+
+        // The member's own run of another estimate of the file starts and finishes.
+        const int other = seasonbuild::kWholePeriodRatioOfMeansId;
+        {
+            OtherRun mine(path, other, kCrewMember, kCrew, 2);
+            const QStringList said = mine.boxes();
+            const QString told = QString::fromLatin1(texts::kMarkedInFileOnlyPrompt)
+                                     .arg(QStringLiteral("the lock file '%1' %2").arg(lockFile, reason)) +
+                                 QStringLiteral("  ") + advice;
+            QVERIFY2(said.size() == 3 && said[0] == told && said[1].startsWith(texts::kEstimatesComplete),
+                     qPrintable(said.join(QStringLiteral(" | "))));
+            QCOMPARE(storedOf(path, other), 2);
+        }
+
+        // An earlier version's run, which marks in the lock file only, is seen where the member may
+        // read it.
+        if (made == QLatin1String("644")) {
+            maker.send("hold " + QByteArray::number(id));
+            QCOMPARE(maker.line(), QByteArray("holding"));
+            QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("elsewhere"));
+            maker.send("free " + QByteArray::number(id));
+            QCOMPARE(maker.line(), QByteArray("free"));
+        }
+
+        OtherRun colleague(path, id, kColleague, kCrew);
+        QVERIFY2(colleague.waitForStored(2), qPrintable(colleague.boxes().join(QStringLiteral(" | "))));
+        QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("elsewhere"));
+        QCOMPARE(Child(member(kDeleteAsArgument)).line(),
+                 QByteArray("refused This estimate is being run by another user or program.  Wait until that "
+                            "run has finished."));
+        QVERIFY(colleague.running());
+        QCOMPARE(plainScalar(path, "SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?", id),
+                 1);
+        QVERIFY(storedOf(path, id) >= 2);
+        colleague.kill();
+
+        // The file at the lock file's name is as it was.
+        struct stat after {};
+        QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
     // Where the system refuses the program a descriptor table of its own (a sandbox that forbids
     // `unshare`), the program marks in the lock file beside the survey file alone: it opens the file
     // and runs its estimates all the same, and others that reach the file by the same name see both the
-    // run and the open; once it is killed, neither holds anything up.
+    // run and the open; once it is killed, neither holds anything up. There a lock file that cannot be
+    // used keeps runs from starting, saying what to do about it, and a delete of an estimate whose run
+    // may be going on is refused, saying why.
     void withoutADescriptorTableOfItsOwnTheLockFileMarksAlone() {
         testsupport::Sandbox box;
         const QString path = shortSeason(box, QStringLiteral("sandboxed.db3"));
         const int id = seasonbuild::kEstimateId;
-        Child sandboxed({QString::fromLatin1(kSandboxedMarkArgument), path, QString::number(id)});
-        const QByteArray said = sandboxed.line();
-        if (said == "no sandbox") QSKIP("a system call filter cannot be set up here");
-        QCOMPARE(said, QByteArray("no table of its own"));
-        QCOMPARE(sandboxed.line(), QByteArray("held"));
-
-        QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
+        const auto sandboxed = [&](const char* what) {
+            return QStringList{QString::fromLatin1(kSandboxedMarkArgument), path, QString::number(id),
+                               QString::fromLatin1(what)};
+        };
         {
-            const EstimateRunStatus::RunMark mine(path, id);
-            QVERIFY2(mine.heldElsewhere(), qPrintable(mine.why()));
-        }
-        QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), dao::err::FileInUse);
+            Child child(sandboxed("mark"));
+            const QByteArray said = child.line();
+            if (said == "no sandbox") QSKIP("a system call filter cannot be set up here");
+            QCOMPARE(said, QByteArray("no table of its own"));
+            QCOMPARE(child.line(), QByteArray("held"));
 
-        sandboxed.kill();
+            QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Held);
+            {
+                const EstimateRunStatus::RunMark mine(path, id);
+                QVERIFY2(mine.heldElsewhere(), qPrintable(mine.why()));
+            }
+            QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }),
+                     dao::err::FileInUse);
+
+            child.kill();
+        }
         QCOMPARE(EstimateRunStatus::testMark(path, id).mark, Mark::Free);
         QCOMPARE(testsupport::errorOf([&] { dao::DBEngine::CompactDatabase(path); }), 0L);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
+
+        // A folder at the lock file's name, and an unfinished run of the estimate.
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QVERIFY(QFile::remove(lockFile) && QDir().mkdir(lockFile));
+        const auto unplant = qScopeGuard([&] { QDir().rmdir(lockFile); });
+        {
+            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+            dao::Database db = ws.OpenDatabase(path);
+            db.Execute(QStringLiteral("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
+                                      "ReplicatesStored, RunFinished) VALUES (?, 3, 1, 0)"),
+                       {id});
+        }
+        const QString why =
+            QStringLiteral("the lock file '%1' cannot be opened: it is not a plain file").arg(lockFile);
+        {
+            Child child(sandboxed("mark"));
+            QCOMPARE(child.line(), QByteArray("no table of its own"));
+            QCOMPARE(QString::fromLocal8Bit(child.line()),
+                     QStringLiteral("refused %1 | Remove the lock file.").arg(why));
+        }
+        {
+            Child child(sandboxed("delete"));
+            QCOMPARE(child.line(), QByteArray("no table of its own"));
+            QCOMPARE(
+                QString::fromLocal8Bit(child.line()),
+                QStringLiteral("refused The last run of this estimate has not finished: 1 of 3 replicates "
+                               "are stored.  Whether it is still being run by another user cannot be told: "
+                               "%1.  Remove the lock file.")
+                    .arg(why));
+        }
+        QVERIFY(statusOf(path, id));
+        QCOMPARE(
+            scalar(
+                path,
+                QStringLiteral("SELECT count(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = %1").arg(id)),
+            1);
     }
 
     // On a file system that keeps no time of birth (ext4 with 128-byte inodes), a crew member's run is
@@ -1062,6 +1349,56 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(integrityOf(path), QStringLiteral("ok"));
     }
 
+    // The survey file is renamed, or moved to another folder, while a run of it goes on (another user
+    // tidying the folder): the run halts with one box that says so, and what it stored before stays in
+    // the file, unfinished, where the file is now.
+    void aRunWhoseFileIsMovedStopsSayingSoOnce_data() {
+        QTest::addColumn<bool>("toAnotherFolder");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("moved to another folder") << true;
+    }
+    void aRunWhoseFileIsMovedStopsSayingSoOnce() {
+        QFETCH(bool, toAnotherFolder);
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("moved.db3"));
+        const int id = seasonbuild::kEstimateId;
+        QTemporaryDir elsewhere;
+        const QString moved = toAnotherFolder ? elsewhere.filePath(QStringLiteral("moved.db3"))
+                                              : box.path(QStringLiteral("renamed.db3"));
+        // Moved once the run has stored some replicates, as seen through a connection of the test's own.
+        sqlite3* look = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        auto closeLook = qScopeGuard([&] { sqlite3_close(look); });
+        const auto stored = [&] {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(look, "SELECT coalesce(max(ReplicatesStored), 0) FROM tblEstimateRunStatus",
+                               -1, &st, nullptr);
+            const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+            sqlite3_finalize(st);
+            return n;
+        };
+        bool isMoved = false;
+        RecordingHost host;
+        host.onYield = [&] {
+            if (isMoved || stored() < 2) return;
+            QVERIFY(::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()) == 0);
+            isMoved = true;
+        };
+        QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::Halted);
+        QVERIFY(isMoved);
+        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kFileMovedPrompt)});
+        QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kFileMovedTitle));
+        QCOMPARE(host.logs.size(), 1);
+        const auto s = statusOf(moved, id);
+        QVERIFY(s && !s->finished && s->stored >= 2);
+        QCOMPARE(scalar(moved, QStringLiteral("SELECT count(DISTINCT Replicate) FROM tblOUTPUT_Cpue WHERE "
+                                              "EstimateID = %1")
+                                   .arg(id)),
+                 s->stored);
+        QCOMPARE(integrityOf(moved), QStringLiteral("ok"));
+    }
+
     // Another user saves every 200 ms, waiting 2 s for locks as a window does, while a big estimate is
     // deleted: every save gets in, and the delete is whole.
     void aBigDeleteLetsAnotherUsersSavesIn() {
@@ -1091,39 +1428,81 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     }
 
     // A machine so busy that the delete is held up in every transaction (here for longer than a
-    // transaction used to last) makes its transactions longer, not more: the same rows go with as many
-    // commits as without the hold-ups, give or take a few, so that neither the commits nor the gaps
-    // left between transactions for other users multiply with the machine's load.
+    // transaction used to last) makes its transactions longer, not more: each goes on until it has
+    // removed its rows, or until it has held the file as long as any may, so that neither the commits
+    // nor the gaps left between transactions for other users multiply with the machine's load. Judged
+    // transaction by transaction, from when it began to its commit, so that a machine that other
+    // programs make busier still does not change the verdict.
     void aBusyMachineDoesNotMultiplyTheDeletesTransactions() {
         testsupport::Sandbox box;
-        const QString idle = bigFinishedSeason(box, QStringLiteral("idle.db3"));
-        const QString busy = box.path(QStringLiteral("busy.db3"));
-        QVERIFY(QFile::copy(idle, busy));
+        const QString path = bigFinishedSeason(box, QStringLiteral("busy.db3"));
         const int id = seasonbuild::kEstimateId;
-        const auto commitsOfDelete = [&](const QString& path, std::chrono::milliseconds holdUp) {
-            dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-            dao::Database db = ws.OpenDatabase(path);
-            db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
-            sqlite3* handle = db.connection()->handle();
-            int commits = 0;
-            sqlite3_commit_hook(
-                handle, [](void* count) { return ++*static_cast<int*>(count), 0; }, &commits);
-            int heldUpIn = -1;
-            deleteEstimate(ws, db, id, [&](int) {
-                if (sqlite3_get_autocommit(handle) || heldUpIn == commits) return;
-                heldUpIn = commits;
-                std::this_thread::sleep_for(holdUp);
-            });
-            sqlite3_commit_hook(handle, nullptr, nullptr);
-            for (const int rows : outputCounts(path, id))
-                if (rows != 0) return -1;
-            return commits;
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        db.connection()->awaitCheck(QStringLiteral("aBusyMachineDoesNotMultiplyTheDeletesTransactions"));
+        sqlite3* handle = db.connection()->handle();
+        // Each committed transaction: how long from its BEGIN to its commit, and the rows it changed.
+        struct Transaction {
+            double ms = 0;
+            qint64 rows = 0;
         };
-        const int commitsIdle = commitsOfDelete(idle, std::chrono::milliseconds(0));
-        const int commitsBusy = commitsOfDelete(busy, std::chrono::milliseconds(300));
-        QVERIFY2(commitsIdle > 2, qPrintable(QString::number(commitsIdle)));
-        QVERIFY2(commitsBusy <= commitsIdle + commitsIdle / 2 + 1,
-                 qPrintable(QStringLiteral("%1 commits held up, %2 not").arg(commitsBusy).arg(commitsIdle)));
+        struct Watch {
+            sqlite3* handle;
+            QElapsedTimer since;
+            qint64 changesAtBegin = 0;
+            QList<Transaction> committed;
+        } watch{handle, {}, 0, {}};
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void* w, void* statement, void*) {
+                auto* watch = static_cast<Watch*>(w);
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (sql && qstrnicmp(sql, "BEGIN", 5) == 0) {
+                    watch->since.start();
+                    watch->changesAtBegin = sqlite3_total_changes64(watch->handle);
+                }
+                return 0;
+            },
+            &watch);
+        sqlite3_commit_hook(
+            handle,
+            [](void* w) {
+                auto* watch = static_cast<Watch*>(w);
+                watch->committed.append(
+                    {watch->since.isValid() ? double(watch->since.nsecsElapsed()) / 1e6 : 0,
+                     sqlite3_total_changes64(watch->handle) - watch->changesAtBegin});
+                return 0;
+            },
+            &watch);
+        int heldUpIn = -1;
+        deleteEstimate(ws, db, id, [&](int) {
+            if (sqlite3_get_autocommit(handle) || heldUpIn == watch.committed.size()) return;
+            heldUpIn = int(watch.committed.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        for (const int rows : outputCounts(path, id))
+            QCOMPARE(rows, 0);
+
+        // The first transaction marks the delete, the last removes what is left with the definition,
+        // and the one before it ends with the rows: every other one must have ended on a limit.
+        QString told;
+        int cutShort = 0;
+        for (qsizetype i = 0; i < watch.committed.size(); ++i) {
+            const Transaction& t = watch.committed[i];
+            const bool limited = t.rows >= qint64(EstimateRunStatus::OutputRemoval::kRowsPerTransaction) ||
+                                 t.ms >= EstimateRunStatus::OutputRemoval::kHoldAtMostMs;
+            const bool judged = i > 0 && i < watch.committed.size() - 2;
+            if (judged && !limited) ++cutShort;
+            told += QStringLiteral(" %1%2 rows in %3 ms")
+                        .arg(judged && !limited ? QStringLiteral("SHORT ") : QString())
+                        .arg(t.rows)
+                        .arg(qRound(t.ms));
+        }
+        QVERIFY2(watch.committed.size() > 4, qPrintable(told));
+        QVERIFY2(cutShort == 0, qPrintable(QStringLiteral("transactions:") + told + QStringLiteral("; ") +
+                                           testsupport::machineLoad()));
     }
 
     // A delete killed (kill -9) part-way leaves an estimate that is still listed, whole in its
@@ -1147,7 +1526,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kDeleteArgument), path, QString::number(id)});
         QVERIFY(child.waitForStarted(10000));
-        // Killed once it says it is a tenth of the way.
+        // Killed once it says it is a tenth of the way, where it stays.
         int percent = 0;
         while (percent < 10 && child.state() == QProcess::Running)
             if (child.canReadLine() || child.waitForReadyRead(60000))
@@ -1365,11 +1744,29 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     }
+    if (argc == 7 && std::string(argv[1]) == kRunAsArgument) {
+        const uid_t uid = uid_t(std::atoi(argv[4]));
+        const gid_t gid = gid_t(std::atoi(argv[5]));
+        if (!becomeAccount(uid, gid)) return 2;
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid, gid, std::atoi(argv[6]));
+    }
+    if (argc == 6 && std::string(argv[1]) == kDeleteAsArgument) {
+        const uid_t uid = uid_t(std::atoi(argv[4]));
+        const gid_t gid = gid_t(std::atoi(argv[5]));
+        if (!becomeAccount(uid, gid)) return 2;
+        QCoreApplication app(argc, argv);
+        return deleteAsChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid, gid);
+    }
+    if (argc == 6 && std::string(argv[1]) == kMakeLockFileArgument)
+        return makeLockFileChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
     if (argc == 6 && std::string(argv[1]) == kMarkArgument)
         return markChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
                          gid_t(std::atoi(argv[5])));
-    if (argc == 4 && std::string(argv[1]) == kSandboxedMarkArgument)
-        return sandboxedMarkChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::string(argv[1]) == kSandboxedMarkArgument)
+        return sandboxedMarkChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                                  std::string(argv[4]) == "delete");
     if (argc == 6 && std::string(argv[1]) == kPlantArgument)
         return plantChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));

@@ -1099,6 +1099,83 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
                  speciesOneLeavesOut);
     }
 
+    // Interviews of the estimate's week whose week is stored as text ('28w') are left out. The end of
+    // the run names a few of them, by their key fields with dates as the windows show them, and one
+    // entry of the event log lists every one; the box says where. Where the log cannot be written, the
+    // box names them all.
+    void everyRowLeftOutCanBeFoundAfterTheRun_data() {
+        QTest::addColumn<int>("interviews");
+        QTest::addColumn<bool>("logWritten");
+        QTest::newRow("12, logged") << 12 << true;
+        QTest::newRow("3, logged") << 3 << true;
+        QTest::newRow("12, the log not written") << 12 << false;
+    }
+    void everyRowLeftOutCanBeFoundAfterTheRun() {
+        QFETCH(int, interviews);
+        QFETCH(bool, logWritten);
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        for (int i = 0; i < interviews; ++i)
+            rows += QStringLiteral(
+                        "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 %1:00:00', '2008-07-11 %1:30:00', "
+                        "1, 2, 1, '28w');\n")
+                        .arg(6 + i, 2, 10, QLatin1Char('0'));
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, rows + weekly28(2).sql());
+        RecordingHost host;
+        if (!logWritten) host.eventLog.clear();
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        const auto rowText = [](int i) {
+            return QStringLiteral(
+                       "tblCatchSurveys, the row of ManagementUnitID 1, GearTypeID 1, InterviewDate "
+                       "11-07-2008 %1:30:00, FishingStartTime 11-07-2008 %1:00:00, FishingEndTime "
+                       "11-07-2008 %1:30:00, PrimaryObserverID 1, SpeciesID 1: Week holds '28w'")
+                .arg(6 + i, 2, 10, QLatin1Char('0'));
+        };
+        QStringList all;
+        for (int i = 0; i < interviews; ++i)
+            all << rowText(i);
+        const QString intro = QStringLiteral("%1 survey rows were left out of the estimate, because a value "
+                                             "that must be a number, a date or an identifier is something "
+                                             "else: ")
+                                  .arg(interviews);
+        const QString said = host.prompts().value(0);
+        if (logWritten) {
+            // One entry, every row on a line of its own.
+            QCOMPARE(host.infos.size(), 1);
+            QCOMPARE(host.infos[0],
+                     QStringLiteral("%1 survey rows were left out of a run of the estimate "
+                                    "'Estimate 1' (EstimateID 1), because a value that must be "
+                                    "a number, a date or an identifier is something else:")
+                             .arg(interviews) +
+                         QStringLiteral("\r\n\t") + all.join(QStringLiteral("\r\n\t")));
+        } else {
+            QVERIFY(host.infos.isEmpty());
+        }
+        if (logWritten && interviews > 3)
+            QVERIFY2(
+                said.endsWith(intro + all.mid(0, 3).join(QStringLiteral("; ")) +
+                              QStringLiteral("; and %1 more.  The event log "
+                                             "'/home/crew/.local/state/Vostra/events.log' lists them all.")
+                                  .arg(interviews - 3)),
+                qPrintable(said));
+        else
+            QVERIFY2(said.endsWith(intro + all.join(QStringLiteral("; ")) + QLatin1Char('.')),
+                     qPrintable(said));
+    }
+
+    // The start's question after a long wait names its times as spoken.
+    void theStartsQuestionCountsItsSeconds() {
+        QCOMPARE(
+            texts::startWaitText(30000, 1000),
+            QStringLiteral("Other users or programs have been saving to the survey file for 30 seconds "
+                           "without a pause of the 1 second the estimate needs to read the survey data as it "
+                           "stands at one moment.  Retry waits on for a pause; Cancel stops the estimate, "
+                           "which then stores nothing."));
+        QVERIFY(
+            texts::startWaitText(1, 2001).contains(QStringLiteral(" for 1 second without a pause of the 3 "
+                                                                  "seconds the estimate needs ")));
+    }
+
     // A CPUE so large that the catch overflows (as a bootstrap fit of a few distinct points can give)
     // sends its stratum and replicate to review (the row shows the CPUE; no catch row of that
     // replicate) and the run goes on to its end; the other species' catch is expanded as usual.

@@ -36,6 +36,7 @@
 #include <csignal>
 #include <iostream>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 
 using namespace estimate_test;
@@ -43,6 +44,12 @@ using namespace estimate_test;
 namespace {
 
 constexpr const char* kHoldMarkArgument = "--hold-run-mark";
+
+// Said after what an unfinished estimate is, when it is chosen.
+const QString kRemoveItsOutputFirst = QStringLiteral(
+    "  Its output must be removed before the estimate can be changed or run again: Perform Catch "
+    "Calculations offers to remove it and run the estimate again, and deleting the estimate configuration "
+    "removes it with the configuration.");
 constexpr const char* kRemoveArgument = "--remove-in-window";
 
 // Output of the estimate "Beta run" (2) big enough that its removal takes several transactions: 30,000
@@ -57,10 +64,31 @@ void writeBigOutput() {
                                        "WHERE EstimateID = 2 AND Replicate > 0"));
 }
 
+// The rows of "Beta run" in its two biggest output tables that another program sees committed, read
+// on a plain connection of SQLite's; -1 when they cannot be read now.
+qint64 committedOutputRows(const QString& path) {
+    sqlite3* look = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &look, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(look,
+                               "SELECT (SELECT COUNT(*) FROM tblOUTPUT_CATCH WHERE EstimateID = 2) + (SELECT "
+                               "COUNT(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2)",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            rows = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(look);
+    return rows;
+}
+
 // The child: the estimate window of the program on the survey file `path`, in which "Beta run" is
 // deleted (or, with `clear`, the output of its unfinished run removed before it is run again) by real
 // clicks, every question answered Yes; prints the share done that the window's progress bar shows, a
-// line each time it changes, until it is killed or done.
+// line each time it changes. Once part of the output is gone for good (committed), it says "stopped"
+// and stays there, the window still showing the removal going on, until it is killed.
 int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
     QApplication app(argc, argv);
     g_oWorkspace = dao::DBEngine::CreateWorkspace();
@@ -72,6 +100,7 @@ int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
     auto* definitions = window.findChild<QComboBox*>(QStringLiteral("cboEstimateDefinitionName"));
     definitions->setCurrentIndex(definitions->findText(QStringLiteral("Beta run")));
     auto* bar = window.findChild<QProgressBar*>(QStringLiteral("prgProgress"));
+    const qint64 before = committedOutputRows(path);
     int shown = -1;
     QTimer watch;
     watch.setInterval(1);
@@ -79,6 +108,11 @@ int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
         if (!bar->isVisible() || bar->value() == shown) return;
         shown = bar->value();
         std::cout << shown << std::endl;
+        const qint64 rows = committedOutputRows(path);
+        if (rows < 0 || rows >= before) return;
+        std::cout << "stopped" << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+        }
     });
     watch.start();
     for (int i = 0; i < 2; ++i)
@@ -868,7 +902,11 @@ private slots:
         choose("cboEstimateDefinitionName", "Beta run");
         const QString said =
             QStringLiteral("The last run of this estimate did not finish: 3 of 10 replicates were stored.");
-        QCOMPARE(MessageService::lastShown().prompt, said);
+        // Choosing it says what must be done before it can be changed or run again.
+        QCOMPARE(MessageService::lastShown().prompt, said + kRemoveItsOutputFirst);
+        MessageService::clear();
+        click("cmdEdit");
+        QCOMPARE(MessageService::lastShown().title, QStringLiteral("Integrity Violation"));
 
         MessageService::clear();
         MessageService::queueAnswer(vb::No);
@@ -890,17 +928,17 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM tblESTIMATE_DEFINITION WHERE EstimateID = 2"), 1LL);
     }
 
-    // The chosen estimate's unfinished run may still be going on: another user's run of it (a second
-    // process holds its mark), or a mark that cannot be tested (a link planted at the lock file's name).
-    // Run says which and offers nothing; choosing the estimate says so too when the mark cannot be
-    // tested. Nothing of the estimate is touched.
-    void anUnfinishedRunThatMayGoOnIsLeftAlone_data() {
-        QTest::addColumn<bool>("runningElsewhere");
-        QTest::newRow("another user's run goes on") << true;
-        QTest::newRow("its mark cannot be tested") << false;
+    // The chosen estimate's unfinished run is still going on: another user's run of it (a second
+    // process holds its mark), also where a link planted at the lock file's name keeps the lock file
+    // from being used: the marks in the survey file show the run. Run says so and offers nothing;
+    // nothing of the estimate is touched.
+    void anUnfinishedRunThatGoesOnIsLeftAlone_data() {
+        QTest::addColumn<bool>("linkAtTheLockFile");
+        QTest::newRow("another user's run goes on") << false;
+        QTest::newRow("another user's run goes on, a link at the lock file's name") << true;
     }
-    void anUnfinishedRunThatMayGoOnIsLeftAlone() {
-        QFETCH(bool, runningElsewhere);
+    void anUnfinishedRunThatGoesOnIsLeftAlone() {
+        QFETCH(bool, linkAtTheLockFile);
         writeOutput(2);
         g_oDatabase.Execute("INSERT INTO tblEstimateRunStatus (EstimateID, ReplicatesPlanned, "
                             "ReplicatesStored, RunFinished) VALUES (2, 10, 3, 0)");
@@ -908,26 +946,20 @@ private slots:
         QList<qint32> runs;
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         const QString lockFile = EstimateRunStatus::lockFilePath(g_oDatabase.Name());
-        QProcess holder;
-        QString said;
-        if (runningElsewhere) {
-            holder.start(QCoreApplication::applicationFilePath(),
-                         {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
-            QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
-            QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-            said = EstimateRunStatus::runningElsewhereText();
-        } else {
+        if (linkAtTheLockFile) {
             // The lock file that the program's open made is replaced by the link.
             QFile::remove(lockFile);
             QVERIFY(QFile::link(box->path("elsewhere"), lockFile));
-            said = "The last run of this estimate has not finished: 3 of 10 replicates are stored.  Whether "
-                   "it is "
-                   "still being run by another user cannot be told: the lock file '" +
-                   lockFile + "' cannot be opened: it is a symbolic link, which is never followed.";
         }
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
+        QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        const QString said = EstimateRunStatus::runningElsewhereText();
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
-        QCOMPARE(prompts(), runningElsewhere ? QStringList() : QStringList{said});
+        QCOMPARE(prompts(), QStringList());
 
         MessageService::clear();
         QTest::mouseClick(child<QPushButton>("cmdRun"), Qt::LeftButton);
@@ -937,11 +969,9 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(rowsOf(2), before);
         QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
-        if (runningElsewhere) {
-            holder.write("done\n");
-            holder.closeWriteChannel();
-            QVERIFY(holder.waitForFinished(10000));
-        }
+        holder.write("done\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
     }
 
     // Another user's run of the chosen estimate goes on (a second process holds its mark): Delete,
@@ -1006,22 +1036,18 @@ private slots:
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRemoveArgument), path,
                                                                 clear ? QStringLiteral("clear") : "delete"});
         QVERIFY(program.waitForStarted(10000));
-        // Killed as soon as a part of the output is gone for good (committed), while the window still
-        // shows the removal going on.
-        qlonglong left = before;
-        while (left == before && program.state() == QProcess::Running) {
-            program.waitForReadyRead(5);
-            try {
-                left = count(outputRows);
-            } catch (const AppError&) {
-                // its commit
-            }
-        }
+        // Killed once a part of the output is gone for good (committed), where it stays, the window still
+        // showing the removal going on.
+        QList<QByteArray> shown;
+        while (!shown.contains("stopped") && program.state() == QProcess::Running)
+            if (program.canReadLine() || program.waitForReadyRead(60000))
+                shown << program.readLine().trimmed();
         ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
         QVERIFY(program.waitForFinished(10000));
-        const QList<QByteArray> shown = program.readAllStandardOutput().trimmed().split('\n');
-        QVERIFY2(!shown.contains("done") && shown.last().toInt() < 100, shown.join(" ").constData());
+        shown << program.readAllStandardOutput().trimmed().split('\n');
+        QVERIFY2(shown.contains("stopped") && !shown.contains("done"), shown.join(" ").constData());
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        const qlonglong left = count(outputRows);
 
         // The next session.
         closeSurvey();
@@ -1046,7 +1072,7 @@ private slots:
         EstimationRunLink::setRunner([&](qint32 id, const std::function<void()>&) { runs << id; });
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
-        QCOMPARE(prompts(), QStringList{said});
+        QCOMPARE(prompts(), QStringList{clear ? said + kRemoveItsOutputFirst : said});
         QCOMPARE(MessageService::lastShown().style, vb::OKOnly + vb::Exclamation);
 
         MessageService::clear();

@@ -65,6 +65,7 @@ LockFile failure(const QString& lockFile, int error, const char* what = "opened"
     LockFile f;
     f.error = error;
     f.why = failureText(lockFile, error, what);
+    f.advice = adviceFor(lockFile, error);
     return f;
 }
 
@@ -172,6 +173,23 @@ QString failureText(const QString& lockFile, int error, const char* what) {
     if (!owner.isEmpty() && st.st_uid != ::geteuid())
         text += QStringLiteral(" (it belongs to %1)").arg(owner);
     return text;
+}
+
+QString adviceFor(const QString& lockFile, int error) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0) return QString();
+    const bool others = st.st_uid != ::geteuid();
+    if (error == EACCES || error == EPERM)
+        return others
+                   ? QStringLiteral("Ask that user or the administrator to let the survey file's users write "
+                                    "the lock file, or to remove it.")
+                   : QStringLiteral("Let the survey file's users write the lock file, or remove it.");
+    // A link, a folder, a second name of a file: nothing of it is the lock file's, and the program
+    // makes a lock file of its own once the name is free.
+    if (error == ELOOP || error == EISDIR || error == kHasAnotherName)
+        return others ? QStringLiteral("Ask that user or the administrator to remove the lock file.")
+                      : QStringLiteral("Remove the lock file.");
+    return QString();
 }
 
 SurveyFile surveyFileOf(const QString& databasePath) {

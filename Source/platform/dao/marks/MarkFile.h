@@ -64,8 +64,9 @@ bool testRange(int fd, off_t start, off_t length, short type, bool& held);
 // A descriptor of a lock file, or why there is none.
 struct LockFile {
     int fd = -1;
-    int error = 0; // errno of the failure; ENOENT: there is no lock file
-    QString why;   // names the lock file, why, and whose file is in the way
+    int error = 0;  // errno of the failure; ENOENT: there is no lock file
+    QString why;    // names the lock file, why, and whose file is in the way
+    QString advice; // what the user can do about it (adviceFor), or nothing
 };
 
 // How a lock file (or the survey file, for its marks) is opened:
@@ -84,5 +85,9 @@ bool stillAt(int fd, const QString& lockFile);
 
 // "the lock file '<file>' cannot be <what>: <why>", the file's owner named when it is not ours.
 QString failureText(const QString& lockFile, int error, const char* what);
+// What the user can do about a file at the lock file's name that cannot be used, in a sentence: have
+// its owner (named by failureText) or the administrator let the survey file's users write it, or
+// remove it. Nothing when nothing is at the name, or nothing the user could do would help.
+QString adviceFor(const QString& lockFile, int error);
 
 } // namespace dao::mark
