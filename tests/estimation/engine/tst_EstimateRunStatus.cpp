@@ -267,7 +267,7 @@ public:
     }
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
     void kill() {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.kill(); // SIGKILL, and nothing once the process has ended
         m_process.waitForFinished(10000);
     }
 
@@ -473,7 +473,7 @@ public:
     }
     // kill -9; answers how the process ended.
     QProcess::ExitStatus kill() {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        m_process.kill(); // SIGKILL, and nothing once the process has ended
         m_process.waitForFinished(10000);
         return m_process.exitStatus();
     }
@@ -1118,7 +1118,8 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         }
 
         OtherRun colleague(path, id, kColleague, kCrew);
-        QVERIFY2(colleague.waitForStored(2), qPrintable(colleague.boxes().join(QStringLiteral(" | "))));
+        // (What its boxes said is asked only when it ended: asking waits for the end.)
+        if (!colleague.waitForStored(2)) QFAIL(qPrintable(colleague.boxes().join(QStringLiteral(" | "))));
         QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("elsewhere"));
         QCOMPARE(Child(member(kDeleteAsArgument)).line(),
                  QByteArray("refused This estimate is being run by another user or program.  Wait until that "
@@ -1532,7 +1533,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             if (child.canReadLine() || child.waitForReadyRead(60000))
                 percent = child.readLine().trimmed().toInt();
         QVERIFY2(percent >= 10 && percent < 100, qPrintable(QString::number(percent)));
-        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        child.kill();
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
