@@ -7,8 +7,11 @@
 #include "dao/SqliteConnection.h"
 #include "dao/reads/PieceSort.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dao;
 
@@ -115,6 +118,24 @@ PieceSort valuesOf(const Database& db, const QString& column) {
         return QStringLiteral("SELECT id, %1 FROM t WHERE id IN (%2)")
             .arg(column, QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
     });
+}
+
+// Whether this process holds a write lock on the survey file at `path` (as SQLite's connection does
+// that saves), as the system's lock table shows.
+bool holdsWriteLock(const QString& path) {
+    struct stat file {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0) return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(file.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // "1: POSIX ADVISORY WRITE <pid> <major>:<minor>:<inode> <start> <end>"
+        if (f.size() >= 8 && f[1] == "POSIX" && f[3] == "WRITE" && f[4].toLongLong() == ::getpid() &&
+            f[5].endsWith(inode))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -293,6 +314,34 @@ private slots:
         for (const quint32 place : order)
             sorted.push_back(keys[place]);
         QVERIFY(sorted == expected);
+    }
+
+    // A sort that meets the lock of a save made meanwhile on another connection of the program (an
+    // estimate's output, say) keeps that save's hold on the file: no other program can read or write
+    // the file until the save has ended.
+    void aLockMetKeepsTheProgramsOtherLocks() {
+        db.connection()->setLockTimeout(60000);
+        const std::vector<qint64> keys = idsOf(db, QStringLiteral("SELECT id FROM t ORDER BY id"));
+        sqlite3* saving = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &saving, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        const auto close = qScopeGuard([&] { sqlite3_close(saving); });
+        QCOMPARE(sqlite3_exec(saving, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(holdsWriteLock(path));
+
+        PieceSort sorter = valuesOf(db, QStringLiteral("v"));
+        std::vector<quint32> order;
+        bool held = true;
+        sorter.sort(keys, {}, order, [&] {
+            // Once the sort waits for the lock, after it has looked at it.
+            if (sorter.figures().lockWaits == 0) return true;
+            held = holdsWriteLock(path);
+            return false;
+        });
+        QVERIFY(sorter.figures().lockWaits > 0);
+        QVERIFY2(held, "the save's lock on the file was let go");
+        QCOMPARE(sqlite3_exec(saving, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     }
 };
 
