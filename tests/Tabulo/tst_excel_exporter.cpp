@@ -471,7 +471,7 @@ void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
     };
     runInto(QStringLiteral("first.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({left[0], "first.xls"}));
-    ::kill(pid_t(run.processId()), SIGKILL);
+    run.kill(); // SIGKILL; nothing once it has ended
     QVERIFY(run.waitForFinished(-1));
     runInto(QStringLiteral("second.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"first.xls", "second.xls"}));

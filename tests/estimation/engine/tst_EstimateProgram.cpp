@@ -610,7 +610,7 @@ private slots:
                         {QString::fromLatin1(kRunArgument), colleaguesName, QStringLiteral("2")});
         QVERIFY(colleague.waitForStarted(10000));
         auto stop = qScopeGuard([&] {
-            ::kill(static_cast<pid_t>(colleague.processId()), SIGKILL);
+            colleague.kill(); // SIGKILL; nothing once it has ended
             colleague.waitForFinished(10000);
         });
         g_oWorkspace = dao::DBEngine::CreateWorkspace();

@@ -1042,7 +1042,7 @@ private slots:
         while (!shown.contains("stopped") && program.state() == QProcess::Running)
             if (program.canReadLine() || program.waitForReadyRead(60000))
                 shown << program.readLine().trimmed();
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        program.kill(); // SIGKILL; nothing once it has ended
         QVERIFY(program.waitForFinished(10000));
         shown << program.readAllStandardOutput().trimmed().split('\n');
         QVERIFY2(shown.contains("stopped") && !shown.contains("done"), shown.join(" ").constData());
