@@ -73,6 +73,15 @@ struct RealNotices : WidgetMessagePresenter {
 };
 
 // The notice window on screen, if any.
+// The demo survey in the sandbox, open as the program's database; its path.
+QString openDemo(testsupport::Sandbox& box) {
+    const QString path = box.path(QStringLiteral("demo.db3"));
+    SurveySchema::createDemoDatabase(path);
+    g_oWorkspace = dao::DBEngine::CreateWorkspace();
+    g_oDatabase = g_oWorkspace.OpenDatabase(path);
+    return path;
+}
+
 QMessageBox* noticeShown() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->property(MessageService::kNoticeProperty).toBool() && top->isVisible())
@@ -169,10 +178,7 @@ class TestEstimateProgram : public QObject {
 private slots:
     void demoEstimatesFromTheWindow() {
         testsupport::Sandbox box;
-        const QString path = box.path(QStringLiteral("demo.db3"));
-        SurveySchema::createDemoDatabase(path);
-        g_oWorkspace = dao::DBEngine::CreateWorkspace();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        const QString path = openDemo(box);
         // What the test sets up for the run is undone also when a check fails.
         auto undo = qScopeGuard([] {
             EstimationRunLink::setRunner(nullptr);
@@ -328,10 +334,7 @@ private slots:
     // progress window, which paints while the compaction goes on.
     void theCompactionAfterARunIsRefusedWhileAnotherHasTheFileOpen() {
         testsupport::Sandbox box;
-        const QString path = box.path(QStringLiteral("demo.db3"));
-        SurveySchema::createDemoDatabase(path);
-        g_oWorkspace = dao::DBEngine::CreateWorkspace();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        const QString path = openDemo(box);
         auto close = qScopeGuard([] { g_oDatabase.Close(); });
         g_oFile.setCurrentFile(path);
         // Room for the compaction to take a while: rows, half of them deleted again.
@@ -517,10 +520,7 @@ private slots:
     void aCloseDuringTheWorkIsAnsweredUntilTheWorkHasEnded() {
         QFETCH(bool, deleting);
         testsupport::Sandbox box;
-        const QString path = box.path(QStringLiteral("demo.db3"));
-        SurveySchema::createDemoDatabase(path);
-        g_oWorkspace = dao::DBEngine::CreateWorkspace();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        const QString path = openDemo(box);
         if (deleting) {
             // Results of the estimate big enough for its delete to take several transactions.
             g_oDatabase.Execute(QStringLiteral(
@@ -693,10 +693,7 @@ private slots:
     void aStartThatOtherSavesLeaveNoPauseAsksInABox() {
         QFETCH(bool, waitOn);
         testsupport::Sandbox box;
-        const QString path = box.path(QStringLiteral("demo.db3"));
-        SurveySchema::createDemoDatabase(path);
-        g_oWorkspace = dao::DBEngine::CreateWorkspace();
-        g_oDatabase = g_oWorkspace.OpenDatabase(path);
+        const QString path = openDemo(box);
         // Two hundred times the demo's interviews, each a few seconds later than the one it copies.
         for (const char* table : {"tblCatchSurveys_Episode", "tblCatchSurveys"}) {
             QStringList columns;
