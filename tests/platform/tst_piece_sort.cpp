@@ -316,6 +316,18 @@ private slots:
         QVERIFY(sorted == expected);
     }
 
+    // The wait the workspace gave its connections is theirs again after a sort, which waits briefly
+    // while it reads.
+    void theWorkspacesWaitIsKeptAfterASort() {
+        ws.setLockTimeout(7000);
+        QCOMPARE(db.connection()->lockTimeout(), 7000);
+        PieceSort sorter = valuesOf(db, QStringLiteral("v"));
+        std::vector<quint32> order;
+        sorter.sort(idsOf(db, QStringLiteral("SELECT id FROM t ORDER BY id")), {}, order,
+                    [] { return true; });
+        QCOMPARE(db.OpenRecordset(QStringLiteral("PRAGMA busy_timeout")).Fields(0).toInt(), 7000);
+    }
+
     // A sort that meets the lock of a save made meanwhile on another connection of the program (an
     // estimate's output, say) keeps that save's hold on the file: no other program can read or write
     // the file until the save has ended.

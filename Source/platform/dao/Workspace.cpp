@@ -119,8 +119,9 @@ int Workspace::transactionLevel() const {
 
 void Workspace::setLockTimeout(int milliseconds) {
     d->lockTimeout = milliseconds;
+    // Through each connection, so that what it waits by its own loops and pieces agrees.
     for (const auto& c : d->live())
-        sqlite3_busy_timeout(c->handle(), milliseconds);
+        c->setLockTimeout(milliseconds);
 }
 int Workspace::lockTimeout() const {
     return d->lockTimeout;
