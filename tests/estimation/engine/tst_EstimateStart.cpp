@@ -433,7 +433,8 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
     }
 
     // A colleague whose saves change every interview the start reads, faster than the start can read
-    // them again (each catch row costs it 40 us), leaves it no pause: the start says it waits for one,
+    // them again (each catch row costs it 150 us: 3 s for the week, longer than a busy machine keeps
+    // the colleague from saving), leaves it no pause: the start says it waits for one,
     // asks after a while whether to wait on, and never keeps the colleague waiting (no save is
     // refused). Cancel ends the run with nothing stored; Retry, once the colleague has stopped, gives
     // the output of a run on the file as the colleague left it.
@@ -459,7 +460,7 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
         std::optional<TimedSaver> saver(std::in_place, path, 10, flip);
         std::optional<TimedSaver::Saves> saves;
         SurveyReads reads;
-        reads.catchRowNs = 40000;
+        reads.catchRowNs = 150000;
         RecordingHost host;
         host.answer = [&](const RecordingHost::Box& b) {
             if (b.buttonSet != 5) return 1;
