@@ -82,6 +82,15 @@ QString openDemo(testsupport::Sandbox& box) {
     return path;
 }
 
+// The main window shown, with estimates run from it as the program runs them; whether it is shown.
+bool showRunningAsTheProgram(frmMain& w) {
+    w.resize(900, 600);
+    w.show();
+    EstimationRunLink::setRunner(
+        [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+    return QTest::qWaitForWindowExposed(&w);
+}
+
 QMessageBox* noticeShown() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->property(MessageService::kNoticeProperty).toBool() && top->isVisible())
@@ -346,11 +355,7 @@ private slots:
         g_oDatabase.Execute(QStringLiteral("DELETE FROM tblFill WHERE (FillID / 500) % 2 = 0"));
         UpdateProgressWindow::install(QStringLiteral("Vostra"));
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
         auto forget = qScopeGuard([] { EstimationRunLink::setRunner(nullptr); });
         const auto freePages = [] {
             return g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA freelist_count")).Fields(0).toInt();
@@ -455,11 +460,7 @@ private slots:
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
         auto close = qScopeGuard([] { g_oDatabase.Close(); });
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
         auto forget = qScopeGuard([] { EstimationRunLink::setRunner(nullptr); });
 
         // What the progress window said at every turn of the event loop, and the longest time between
@@ -543,11 +544,7 @@ private slots:
             g_oDatabase.Close();
         });
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
         frmEstimateID window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -632,11 +629,7 @@ private slots:
         QVERIFY(rows > 0);
 
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
         {
             frmEstimateID window;
             window.show();
@@ -722,11 +715,7 @@ private slots:
             g_oDatabase.Close();
         });
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
 
         // Every interview row the run's connection is given costs it 100 us.
         struct Slow {
@@ -849,11 +838,7 @@ private slots:
         g_oWorkspace = dao::DBEngine::CreateWorkspace();
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
         frmMain w;
-        w.resize(900, 600);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        EstimationRunLink::setRunner(
-            [](qint32 id, const std::function<void()>& hide) { MAINCODE::ESTIMATE(id, hide); });
+        QVERIFY(showRunningAsTheProgram(w));
 
         // Every box shown as the program shows it and answered by a key pressed in it: the question
         // by Enter or Escape once the other program has stopped, the others by Escape.
