@@ -67,13 +67,15 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
     // Windows live on the program's own thread; work elsewhere goes untold.
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
     if (progress.done) {
-        const bool hadKeyboard = g_window && QApplication::activeWindow() == g_window;
+        // Not every desktop gives the keyboard back to a window when another closes; without that
+        // the user's next key or menu shortcut would go nowhere. Only while the user is in the
+        // program: a user who went to another program meanwhile keeps the keyboard there.
+        const QWidget* active = QApplication::activeWindow();
+        const bool giveBack = qApp->applicationState() == Qt::ApplicationActive &&
+                              (!active || (g_window && active == g_window));
         delete g_window.data();
         g_pointer.reset();
-        // Not every desktop gives the keyboard back to a window when another closes; without that
-        // the user's next key or menu shortcut would go nowhere.
-        if (g_before && g_before->isVisible() && (hadKeyboard || !QApplication::activeWindow()))
-            g_before->activateWindow();
+        if (giveBack && g_before && g_before->isVisible()) g_before->activateWindow();
         g_before.clear();
         return;
     }
