@@ -73,21 +73,21 @@ bool readId(const dao::PreparedStatement& st, int column, std::int32_t& into) {
     return true;
 }
 
-QString unreadableValueText(const dao::Database& db, const UnreadableValue& value,
-                            const QStringList& keyColumns) {
+QString UnreadableValueNames::text(const UnreadableValue& value, const QStringList& keyColumns) {
     QStringList key;
     QString held = QStringLiteral("?");
     try {
         // Identifiers from code only: the table and columns are the start's own.
-        dao::PreparedStatement st(db,
-                                  QStringLiteral("SELECT %1, quote(\"%2\") FROM \"%3\" WHERE rowid = ?")
-                                      .arg(keyColumns.join(QStringLiteral(", ")), value.column, value.table));
+        const QString sql = QStringLiteral("SELECT %1, quote(\"%2\") FROM \"%3\" WHERE rowid = ?")
+                                .arg(keyColumns.join(QStringLiteral(", ")), value.column, value.table);
+        dao::PreparedStatement& st = m_statements.try_emplace(sql, m_db, sql).first->second;
         st.bindInt(1, value.rowid);
         if (st.step()) {
             for (int i = 0; i < keyColumns.size(); ++i)
                 key << keyColumns[i] + QLatin1Char(' ') + keyValueText(st, i);
             held = QString::fromUtf8(st.columnText(int(keyColumns.size())));
         }
+        // The file is free again until the next row.
         st.reset();
     } catch (const AppError&) {
         // The row is named by what could be read of it.

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstddef>
+#include <map>
 #include <optional>
 
 namespace vostra::cpue {
@@ -35,11 +36,19 @@ struct UnreadableValue {
     qint64 rowid = 0;
     QString column;
 };
-// The row and its value as the user knows them: "<table>, the row of <key column> <value>, ...:
-// <column> holds <value as SQL writes it>". The key columns name the row, dates in the program's own
-// short date format as the windows show them; the row is read now.
-QString unreadableValueText(const dao::Database& db, const UnreadableValue& value,
-                            const QStringList& keyColumns);
+// Rows left out and their values as the user knows them: "<table>, the row of <key column> <value>,
+// ...: <column> holds <value as SQL writes it>". The key columns name the row, dates in the program's
+// own short date format as the windows show them; the row is read now. A run may leave out a great
+// many rows: each table's statement is made once, whatever the number of rows named.
+class UnreadableValueNames {
+public:
+    explicit UnreadableValueNames(const dao::Database& db) : m_db(db) {}
+    QString text(const UnreadableValue& value, const QStringList& keyColumns);
+
+private:
+    dao::Database m_db;
+    std::map<QString, dao::PreparedStatement> m_statements; // by their SQL
+};
 
 // "?,?,?": the bound values of an IN (...) list of count entries.
 QString sqlPlaceholders(std::size_t count);

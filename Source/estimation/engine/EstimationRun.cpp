@@ -1154,8 +1154,9 @@ struct EstimationRun::Impl {
         leftOutListed.clear();
         if (all.empty()) return;
         QStringList named;
+        cpue::UnreadableValueNames names(database);
         for (const auto& [value, keys] : all)
-            named << cpue::unreadableValueText(database, value, keys);
+            named << names.text(value, keys);
         QString name;
         try {
             name = database

@@ -92,7 +92,7 @@ struct RunReview {
     std::int64_t replicatesLeftOut = 0;     // the most that one such total leaves out
     std::int64_t replicates = 0;            // the bootstrap replicates of the run
     // Survey rows left out because a value did not read as a number, a date or an identifier: how
-    // many, the first of them as unreadableValueText names them, and where all of them are listed
+    // many, the first of them as UnreadableValueNames names them, and where all of them are listed
     // (the event log, named; nothing when they could not be listed, and then `leftOut` names all).
     std::int64_t rowsLeftOut = 0;
     QStringList leftOut{};
