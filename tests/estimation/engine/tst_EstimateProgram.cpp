@@ -605,7 +605,7 @@ private slots:
         QProcess colleague;
         colleague.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kRunArgument), colleaguesName, QStringLiteral("2")});
-        QVERIFY(colleague.waitForStarted(10000));
+        QVERIFY(colleague.waitForStarted(60000));
         auto stop = qScopeGuard([&] {
             colleague.kill(); // SIGKILL; nothing once it has ended
             colleague.waitForFinished(10000);

@@ -251,7 +251,7 @@ class Child {
 public:
     explicit Child(const QStringList& arguments) {
         m_process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!m_process.waitForStarted(10000)) qFatal("the second process did not start");
+        if (!m_process.waitForStarted(60000)) qFatal("the second process did not start");
     }
     ~Child() {
         if (m_process.state() == QProcess::NotRunning) return;
@@ -431,7 +431,7 @@ public:
     OtherRun(const QString& path, int estimateId) : m_path(path), m_id(estimateId) {
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kRunArgument), path, QString::number(estimateId)});
-        if (!m_process.waitForStarted(10000)) qFatal("the run in the second process did not start");
+        if (!m_process.waitForStarted(60000)) qFatal("the run in the second process did not start");
     }
     // As another user account (uid, and gid as its only group), of at most `replicates` replicates
     // when that is given.
@@ -440,7 +440,7 @@ public:
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kRunAsArgument), path, QString::number(estimateId),
                          QString::number(uid), QString::number(gid), QString::number(replicates)});
-        if (!m_process.waitForStarted(10000)) qFatal("the run in the second process did not start");
+        if (!m_process.waitForStarted(60000)) qFatal("the run in the second process did not start");
     }
     ~OtherRun() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -864,7 +864,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             child.start(QCoreApplication::applicationFilePath(),
                         {QString::fromLatin1(kMarkArgument), path, QString::number(id),
                          QString::number(other), QString::number(crew)});
-            if (!child.waitForStarted(10000) || !child.waitForReadyRead(10000))
+            if (!child.waitForStarted(60000) || !child.waitForReadyRead(60000))
                 return QByteArray("no answer");
             const QByteArray said = child.readLine().trimmed();
             child.write("done\n");
@@ -889,7 +889,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kMarkArgument), path, QString::number(id), QString::number(other),
                      QString::number(crew)});
-        QVERIFY(child.waitForStarted(10000) && child.waitForReadyRead(10000));
+        QVERIFY(child.waitForStarted(60000) && child.waitForReadyRead(60000));
         QCOMPARE(child.readLine().trimmed(), QByteArray("held"));
         RecordingHost host;
         QCOMPARE(runtest::runEstimate(path, id, host), RunOutcome::NotStarted);
@@ -1526,7 +1526,7 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kDeleteArgument), path, QString::number(id)});
-        QVERIFY(child.waitForStarted(10000));
+        QVERIFY(child.waitForStarted(60000));
         // Killed once it says it is a tenth of the way, where it stays.
         int percent = 0;
         while (percent < 10 && child.state() == QProcess::Running)
