@@ -133,27 +133,6 @@ class TestExplorerGui : public QObject {
             "TimeMUEntered, PrimaryObserverID, 3, 1, rowid % 7, 1 FROM tblGearCount_Flight "
             "WHERE ManagementUnitID = 1"));
     }
-    // A long catch-interview topic: this many interviews (paper sheet "S-<n>") of a row for each
-    // species, their times scrambled against the order they are stored in.
-    void addInterviews(int interviews) {
-        exec(QStringLiteral("INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, "
-                            "InterviewDate, FishingStartTime, "
-                            "FishingEndTime, PrimaryObserverID, PaperSheetID) WITH RECURSIVE n(i) AS (SELECT "
-                            "1 UNION ALL SELECT "
-                            "i + 1 FROM n WHERE i < %1), t(i, d) AS (SELECT i, datetime('2001-01-01', '+' "
-                            "|| ((i * 7919) % "
-                            "%1) || ' hours') FROM n) SELECT 1 + i % 2, 3 + i % 2, d, datetime(d, '-2 "
-                            "hours'), datetime(d, "
-                            "'-1 hours'), 7 + 2 * (i % 2), 'S-' || i FROM t")
-                 .arg(interviews));
-        exec(QStringLiteral(
-            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
-            "UnitsOfGear, NumberWithClips) SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, "
-            "e.FishingStartTime, e.FishingEndTime, e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + "
-            "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
-            "'2008-01-01'"));
-    }
     // A click beside another program that saves every 5 ms, with what the status bar said meanwhile.
     testsupport::BesideSaves besideSaves(const std::function<void()>& click, int everyMs = 5) {
         return testsupport::besideSaves(

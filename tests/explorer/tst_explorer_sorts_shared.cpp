@@ -34,24 +34,9 @@ class TestExplorerSortsShared : public QObject {
     ExplorerListModel& model() { return *form->listModel(); }
     void exec(const QString& sql) { g_oDatabase.Execute(sql); }
 
-    // A long catch-interview topic: this many interviews of a row for each species, their times
-    // scrambled against the order they are stored in; and a table of the colleague's own.
+    // The kit's long catch-interview topic, and a table of the colleague's own.
     void addInterviews(int interviews) {
-        exec(QStringLiteral(
-                 "INSERT INTO tblCatchSurveys_Episode (ManagementUnitID, GearTypeID, InterviewDate, "
-                 "FishingStartTime, FishingEndTime, PrimaryObserverID, PaperSheetID) WITH RECURSIVE "
-                 "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1), t(i, d) AS (SELECT "
-                 "i, datetime('2001-01-01', '+' || ((i * 7919) % %1) || ' hours') FROM n) SELECT 1 "
-                 "+ i % 2, 3 + i % 2, d, datetime(d, '-2 hours'), datetime(d, '-1 hours'), 7 + 2 * "
-                 "(i % 2), 'S-' || i FROM t")
-                 .arg(interviews));
-        exec(QStringLiteral(
-            "INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, FishingStartTime, "
-            "FishingEndTime, PrimaryObserverID, SpeciesID, Week, ObservationModeID, Catch, FishReleased, "
-            "UnitsOfGear, NumberWithClips) SELECT e.ManagementUnitID, e.GearTypeID, e.InterviewDate, "
-            "e.FishingStartTime, e.FishingEndTime, e.PrimaryObserverID, s.SpeciesID, 26, 1, (e.rowid + "
-            "s.SpeciesID) % 10, 0, 1, 0 FROM tblCatchSurveys_Episode e, tblSpecies s WHERE e.InterviewDate < "
-            "'2008-01-01'"));
+        explorer_test::addInterviews(interviews);
         exec(QStringLiteral("CREATE TABLE tblColleague (NoteID INTEGER PRIMARY KEY, Note TEXT)"));
     }
 
@@ -184,14 +169,7 @@ private slots:
         // Opened again, the file is checked in the background, its tables by their rows.
         closeSurvey();
         std::optional<testsupport::SlowReads> slow(std::in_place, 100, 100000, "BETWEEN");
-        const qint64 foreground = dao::detail::FileCheck::foregroundLimit();
-        const qint64 wholeTable = dao::detail::FileCheck::wholeTableLimit();
-        const auto restore = qScopeGuard([foreground, wholeTable] {
-            dao::detail::FileCheck::setForegroundLimit(foreground);
-            dao::detail::FileCheck::setWholeTableLimit(wholeTable);
-        });
-        dao::detail::FileCheck::setForegroundLimit(0);
-        dao::detail::FileCheck::setWholeTableLimit(0);
+        const testsupport::CheckAsOnABigFile bigFile;
         g_oWorkspace = dao::DBEngine::CreateWorkspace();
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
         g_oFile.setCurrentFile(path);

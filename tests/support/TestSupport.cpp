@@ -4,6 +4,7 @@
 
 #include "SurveySchema.h"
 #include "dao/DBEngine.h"
+#include "dao/check/FileCheck.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 #include "system/SettingsStore.h"
@@ -765,6 +766,18 @@ int runChildMode(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], kCompactLoopArgument) == 0)
         return compactLoop(argv[2], argv[3], std::atoi(argv[4]));
     return -1;
+}
+
+CheckAsOnABigFile::CheckAsOnABigFile()
+    : m_foreground(dao::detail::FileCheck::foregroundLimit()),
+      m_wholeTable(dao::detail::FileCheck::wholeTableLimit()) {
+    dao::detail::FileCheck::setForegroundLimit(0);
+    dao::detail::FileCheck::setWholeTableLimit(0);
+}
+
+CheckAsOnABigFile::~CheckAsOnABigFile() {
+    dao::detail::FileCheck::setForegroundLimit(m_foreground);
+    dao::detail::FileCheck::setWholeTableLimit(m_wholeTable);
 }
 
 } // namespace testsupport

@@ -198,6 +198,20 @@ BesideSaves besideSaves(const QString& path, const QString& saveSql, const std::
                         const std::function<void()>& action, int everyMs = 5, int holdMs = 0,
                         bool exclusive = false);
 
+// For the life of the object, a file's check for damage is made as a big file's is: in the background
+// after the open, and every table by its rows.
+class CheckAsOnABigFile {
+public:
+    CheckAsOnABigFile();
+    ~CheckAsOnABigFile();
+    CheckAsOnABigFile(const CheckAsOnABigFile&) = delete;
+    CheckAsOnABigFile& operator=(const CheckAsOnABigFile&) = delete;
+
+private:
+    qint64 m_foreground;
+    qint64 m_wholeTable;
+};
+
 // For the life of the object, the reads of the connections opened meanwhile take longer, as those of
 // a big file on a busy machine: each row that a connection opened on the main thread (the windows')
 // is given by a statement whose text holds `rowsOf` (any, when empty) costs `rowUs`, and each piece

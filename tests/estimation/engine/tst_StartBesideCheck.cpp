@@ -70,14 +70,7 @@ private slots:
         testsupport::runScriptOn(
             path, QStringLiteral("CREATE TABLE tblColleague (NoteID INTEGER PRIMARY KEY, Note TEXT)"));
 
-        const qint64 foreground = dao::detail::FileCheck::foregroundLimit();
-        const qint64 wholeTable = dao::detail::FileCheck::wholeTableLimit();
-        const auto restore = qScopeGuard([foreground, wholeTable] {
-            dao::detail::FileCheck::setForegroundLimit(foreground);
-            dao::detail::FileCheck::setWholeTableLimit(wholeTable);
-        });
-        dao::detail::FileCheck::setForegroundLimit(0);
-        dao::detail::FileCheck::setWholeTableLimit(0);
+        const testsupport::CheckAsOnABigFile bigFile;
         // Until the start's reads have ended: the check still reads then.
         std::optional<testsupport::SlowReads> slow(std::in_place, 0, 25000);
         dao::Workspace ws = dao::DBEngine::CreateWorkspace();
