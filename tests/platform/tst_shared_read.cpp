@@ -261,7 +261,8 @@ private slots:
     }
 
     // Saves that leave the read no pause long enough to end in one state of the file (reading every
-    // row takes longer than the grace) never wait for it longer than twice the grace: the read waits for
+    // row takes longer than the grace, and at 3 s longer than a busy machine keeps the saving program
+    // from its next save) never wait for it longer than twice the grace: the read waits for
     // a pause instead, says so while it waits, and stops when told to, leaving no transaction behind.
     // Whether the query can forget a window (every amount changes sign at each save, so every window is
     // read again) or not (the first and last amounts change, and the whole read begins again).
@@ -272,8 +273,8 @@ private slots:
         QTest::newRow("windows read again")
             << true
             << QStringLiteral("UPDATE tblAmounts SET Amount = -Amount; INSERT INTO tblSaves DEFAULT VALUES")
-            << 40;
-        QTest::newRow("read again whole") << false << kMoveAmount << 40;
+            << 150;
+        QTest::newRow("read again whole") << false << kMoveAmount << 150;
     }
     void aReadThatSavesKeepFromEndingSaysSoAndStops() {
         QFETCH(bool, forgets);
