@@ -471,8 +471,10 @@ void TestExcelExporter::aKilledRunsWorkingFileGoesWithTheNextRun() {
     };
     runInto(QStringLiteral("first.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({left[0], "first.xls"}));
-    run.kill(); // SIGKILL; nothing once it has ended
-    QVERIFY(run.waitForFinished(-1));
+    if (run.state() != QProcess::NotRunning) {
+        run.kill(); // SIGKILL
+        QVERIFY(run.waitForFinished(-1));
+    }
     runInto(QStringLiteral("second.xls"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList({"first.xls", "second.xls"}));
 }

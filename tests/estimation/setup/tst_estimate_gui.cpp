@@ -1042,8 +1042,11 @@ private slots:
         while (!shown.contains("stopped") && program.state() == QProcess::Running)
             if (program.canReadLine() || program.waitForReadyRead(60000))
                 shown << program.readLine().trimmed();
-        program.kill(); // SIGKILL; nothing once it has ended
-        QVERIFY(program.waitForFinished(10000));
+        // A SIGKILL takes effect once a write to the disk under way has ended: on a busy disk a while.
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            QVERIFY(program.waitForFinished(60000));
+        }
         shown << program.readAllStandardOutput().trimmed().split('\n');
         QVERIFY2(shown.contains("stopped") && !shown.contains("done"), shown.join(" ").constData());
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
