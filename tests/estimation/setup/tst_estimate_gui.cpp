@@ -105,9 +105,13 @@ int removeInWindow(int argc, char** argv, const QString& path, bool clear) {
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!bar->isVisible() || bar->value() == shown) return;
-        shown = bar->value();
-        std::cout << shown << std::endl;
+        if (!bar->isVisible()) return;
+        if (bar->value() != shown) {
+            shown = bar->value();
+            std::cout << shown << std::endl;
+        }
+        // Looked at whenever the window paints, between the removal's transactions too: inside one the
+        // file may be locked to readers.
         const qint64 rows = committedOutputRows(path);
         if (rows < 0 || rows >= before) return;
         std::cout << "stopped" << std::endl;
