@@ -608,7 +608,7 @@ private slots:
         QVERIFY(colleague.waitForStarted(60000));
         auto stop = qScopeGuard([&] {
             colleague.kill(); // SIGKILL; nothing once it has ended
-            colleague.waitForFinished(10000);
+            colleague.waitForFinished(60000);
         });
         g_oWorkspace = dao::DBEngine::CreateWorkspace();
         g_oDatabase = g_oWorkspace.OpenDatabase(path);
@@ -616,15 +616,17 @@ private slots:
             EstimationRunLink::setRunner(nullptr);
             g_oDatabase.Close();
         });
+        // The colleague's run is under way: two replicates of it stored.
+        const auto stored = [] {
+            return count(
+                "SELECT coalesce(max(ReplicatesStored), 0) FROM tblEstimateRunStatus WHERE EstimateID = 2");
+        };
         QElapsedTimer waited;
         waited.start();
-        while (
-            count(
-                "SELECT coalesce(max(ReplicatesStored), 0) FROM tblEstimateRunStatus WHERE EstimateID = 2") <
-                2 &&
-            colleague.state() == QProcess::Running && waited.elapsed() < 120000)
+        while (stored() < 2 && colleague.state() == QProcess::Running && waited.elapsed() < 120000)
             QTest::qWait(20);
         QVERIFY2(colleague.state() == QProcess::Running, colleague.readAllStandardOutput().constData());
+        QVERIFY2(stored() >= 2, "the colleague's run stored no two replicates within two minutes");
         const qlonglong rows = count("SELECT count(*) FROM tblOUTPUT_Cpue WHERE EstimateID = 2");
         QVERIFY(rows > 0);
 

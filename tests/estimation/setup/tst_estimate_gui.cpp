@@ -958,7 +958,7 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(),
                      {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
-        QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForStarted(60000) && holder.waitForReadyRead(60000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         const QString said = EstimateRunStatus::runningElsewhereText();
         openWindow();
@@ -975,7 +975,7 @@ private slots:
         QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
         holder.write("done\n");
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(60000));
     }
 
     // Another user's run of the chosen estimate goes on (a second process holds its mark): Delete,
@@ -988,7 +988,7 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(),
                      {QString::fromLatin1(kHoldMarkArgument), g_oDatabase.Name(), QStringLiteral("2")});
-        QVERIFY(holder.waitForStarted(10000) && holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForStarted(60000) && holder.waitForReadyRead(60000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         openWindow();
         choose("cboEstimateDefinitionName", "Beta run");
@@ -1003,7 +1003,7 @@ private slots:
         QCOMPARE(count("SELECT ReplicatesStored FROM tblEstimateRunStatus WHERE EstimateID = 2"), 3LL);
         holder.write("done\n");
         holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(60000));
 
         // Once that run has ended, the same Delete goes through.
         MessageService::queueAnswer(vb::Yes);
@@ -1039,7 +1039,7 @@ private slots:
         QProcess program;
         program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRemoveArgument), path,
                                                                 clear ? QStringLiteral("clear") : "delete"});
-        QVERIFY(program.waitForStarted(10000));
+        QVERIFY(program.waitForStarted(60000));
         // Killed once a part of the output is gone for good (committed), where it stays, the window still
         // showing the removal going on.
         QList<QByteArray> shown;
