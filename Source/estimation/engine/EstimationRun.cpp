@@ -1,6 +1,9 @@
 #include "EstimationRunImpl.h"
 
+#include "dao/SqliteConnection.h"
+
 #include <QScopeGuard>
+#include <sqlite3.h>
 
 namespace vostra::engine {
 
@@ -17,6 +20,13 @@ std::int32_t switchValue(const TaggedValue& v) {
 RunOutcome EstimationRun::Impl::estimate(std::int32_t id) {
     st.m_bContinue = true;
     done = 0;
+    total = 0;
+    lockHeldMs = 0;
+    if (const auto connection = database.connection()) {
+        pauses = dao::detail::SharedPauses(connection->handle());
+        if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
+            file = nullptr;
+    }
     issuing = kNoPass;
     abandonPass = false;
     periods.clear();
@@ -35,15 +45,20 @@ RunOutcome EstimationRun::Impl::estimate(std::int32_t id) {
     const auto forget = qScopeGuard([this] { runMark = nullptr; });
     // The estimate window looked before the mark was taken: another user may have run the estimate
     // since. Its output and status stay as they are.
+    bool started = false;
     try {
-        if (hasOutput(id)) {
+        bool has = false;
+        besideSaves([&] { has = hasOutput(id); });
+        if (has) {
             box(QString::fromLatin1(texts::kHasOutputPrompt), host.programTitle(), 0, kExclamationBox);
             return RunOutcome::NotStarted;
         }
+        initialize(id);
+    } catch (const ReadCancelled&) {
+        return cancelled(started);
     } catch (const AppError& e) {
-        return endWith(e, false);
+        return endWith(e, started);
     }
-    initialize(id);
     if (!st.m_bContinue) return RunOutcome::NotStarted;
     // The run goes on where the marks in the survey file allow it; that earlier versions will not
     // see it is said, once, before it starts.
@@ -52,7 +67,6 @@ RunOutcome EstimationRun::Impl::estimate(std::int32_t id) {
                 adviceAfter(mark.advice()),
             host.programTitle(), 0, kExclamationBox);
 
-    bool started = false;
     try {
         for (;;) {
             if (const std::optional<RunOutcome> outcome = prepareAndRun(started)) {
@@ -69,6 +83,8 @@ RunOutcome EstimationRun::Impl::estimate(std::int32_t id) {
                 return RunOutcome::NotStarted;
             }
         }
+    } catch (const ReadCancelled&) {
+        return cancelled(started);
     } catch (const AppError& e) {
         return endWith(e, started);
     } catch (const EngineFault& e) {
@@ -102,7 +118,7 @@ std::optional<RunOutcome> EstimationRun::Impl::prepareAndRun(bool& started) {
     }
 
     // 5-7. Progress, status, hourglass, replicates and seed. A stored count below 1 runs once.
-    prepared.numBoot = readNumBoot(id);
+    besideSaves([&] { prepared.numBoot = readNumBoot(id); });
     std::int32_t numBoot = numBootOf(prepared.numBoot).toInt32();
     if (numBoot < 1) numBoot = 1;
     const std::int64_t all = std::int64_t(numBoot) * st.m_lNumEstimates;
@@ -140,7 +156,14 @@ TaggedValue EstimationRun::GetNumBoot(std::int32_t EstimateID) {
 }
 
 void EstimationRun::Initialize(std::int32_t EstimateID) {
-    d->initialize(EstimateID);
+    try {
+        d->initialize(EstimateID);
+    } catch (const Impl::ReadCancelled&) {
+        d->st.m_bContinue = false;
+    } catch (const AppError&) {
+        // Another user's lock, which the run tells as such: no fault of the scenario.
+        d->st.m_bContinue = false;
+    }
 }
 
 EngineState& EstimationRun::state() {

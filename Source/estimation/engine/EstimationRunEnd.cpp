@@ -31,7 +31,8 @@ texts::RunReview EstimationRun::Impl::reviewOf(const std::vector<OutputRow>& sum
 // the run.
 RunOutcome EstimationRun::Impl::endWith(const AppError& e, bool started) {
     if (dao::err::isLock(e.number()))
-        return stopSaying(e, started, QString::fromLatin1(texts::kLockStopPrompt), texts::kLockStopTitle);
+        return stopSaying(e, started, texts::lockStopText(lockHeldMs, writers != nullptr),
+                          texts::kLockStopTitle);
     if (e.number() == dao::err::FileMoved)
         return stopSaying(e, started, QString::fromLatin1(texts::kFileMovedPrompt), texts::kFileMovedTitle);
     if (e.number() == dao::err::DiskFull)
@@ -106,6 +107,14 @@ RunOutcome EstimationRun::Impl::stop(bool started, RunOutcome outcome, const QSt
 
 // The end of the passes: a halt, told, or the run's summaries and its last commit, the completion
 // message and the offer to compact the file.
+// The user stopped the run while a read waited for a pause in other users' saves: nothing was stored.
+RunOutcome EstimationRun::Impl::cancelled(bool started) {
+    host.setStatusText(QString::fromLatin1(texts::kStartCancelledStatus));
+    endOfRun();
+    if (started) host.runFinished();
+    return RunOutcome::Cancelled;
+}
+
 RunOutcome EstimationRun::Impl::finishRun(std::int32_t reps, bool halted) {
     const std::int32_t estimateId = st.definition.EstimateID;
     issuing = kNoPass;
@@ -246,6 +255,42 @@ QString texts::startWaitText(qint64 waitedMs, qint64 pauseMs) {
                "of the %2 the estimate needs to read the survey data as it stands at one moment.  "
                "Retry waits on for a pause; Cancel stops the estimate, which then stores nothing.")
         .arg(seconds(waitedMs), seconds(pauseMs));
+}
+
+namespace {
+
+// A time the user reads in a message: tenths of a second below ten seconds, whole seconds above.
+QString secondsText(qint64 ms) {
+    if (ms < 10000) {
+        const QString n = QString::number(double(ms) / 1000.0, 'f', 1);
+        return n == QLatin1String("1.0") ? QStringLiteral("1 second") : n + QStringLiteral(" seconds");
+    }
+    return QStringLiteral("%1 seconds").arg((ms + 500) / 1000);
+}
+
+} // namespace
+
+QString texts::lockStopText(qint64 heldMs, bool storing) {
+    const QString held =
+        heldMs > 0
+            ? QStringLiteral("has held the survey file for %1 without a pause, longer than the run waits "
+                             "for it")
+                  .arg(secondsText(heldMs))
+            : QStringLiteral("held the survey file where the run could not wait for it");
+    return QStringLiteral("Estimation halted.  Another user or program ") + held +
+           (storing
+                ? QStringLiteral(", so the results could not be stored.  The replicates stored so far are "
+                                 "kept; the run did not finish.")
+                : QStringLiteral(", so the survey data could not be read.  Nothing was stored.")) +
+           QStringLiteral("  Run the estimate again when the file is free.");
+}
+
+QString texts::readWaitText(qint64 waitedMs) {
+    return QStringLiteral(
+               "Other users or programs have been saving to the survey file for %1 without a pause in "
+               "which the estimate could read it.  Retry waits on for a pause; Cancel stops the "
+               "estimate, which then stores nothing.")
+        .arg(secondsText(waitedMs));
 }
 
 } // namespace vostra::engine

@@ -16,18 +16,23 @@
 #include "GatheringFrame.h"
 #include "IbarResult.h"
 #include "OutputQueue.h"
+#include "RunLockWait.h"
 #include "RunSummaries.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct sqlite3_file;
 
 namespace vostra::engine {
 
@@ -212,6 +217,14 @@ struct EstimationRun::Impl {
     RunSummaries summaries;
     // The mark of the run in progress (while ESTIMATE runs).
     const EstimateRunStatus::RunMark* runMark = nullptr;
+    // The pauses that the program's reads of the survey file leave other programs, and SQLite's own
+    // handle of the file, which tells whether another connection holds it to write.
+    dao::detail::SharedPauses pauses;
+    sqlite3_file* file = nullptr;
+    // The run's long wait for other users' locks while it is installed (from the start's read on),
+    // and how long the lock that outlasted it had been held.
+    const RunLockWait* runLockWait = nullptr;
+    qint64 lockHeldMs = 0;
 
     // Thrown out of a pass when a failed writer call of an earlier pass is found in it.
     struct PassAbandoned {};
@@ -266,6 +279,9 @@ struct EstimationRun::Impl {
     void readWithTheRows();
     void listLeftOutRows(std::int32_t estimateId);
     bool checkedForWriting();
+    // Raised by besideSaves when the user stopped the run while it waited for a pause.
+    struct ReadCancelled {};
+    void besideSaves(const std::function<void()>& read);
     // The start's read of the survey data, with the lists read with it and the rows it left out named.
     enum class StartRead { Read, DefinitionChanged, Cancelled };
     StartRead readSurvey();
@@ -289,6 +305,7 @@ struct EstimationRun::Impl {
     void producePbar(PassRecord& rec);
     void giveWay();
     std::optional<RunOutcome> runReplicates();
+    std::optional<RunOutcome> replicates();
 
     // Where a pass's rows go among the rows this run keeps.
     std::size_t cellKey(const PassRecord& rec) const {
@@ -314,6 +331,7 @@ struct EstimationRun::Impl {
     void keepMark() const;
     RunOutcome fail(const EngineFault& fault, bool started);
     RunOutcome finishRun(std::int32_t reps, bool halted);
+    RunOutcome cancelled(bool started);
     template <typename Tell>
     RunOutcome stop(bool started, RunOutcome outcome, const QString& logText, Tell tell);
     void endOfRun() {

@@ -3,6 +3,9 @@
 #include "IbarCalc.h"
 #include "PbarCalc.h"
 #include "RunLockWait.h"
+#include "dao/DaoErrors.h"
+
+#include <QScopeGuard>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -226,6 +229,19 @@ void EstimationRun::Impl::giveWay() {
 std::optional<RunOutcome> EstimationRun::Impl::runReplicates() {
     // The run's statements wait long for other users' locks, and never for ever.
     const RunLockWait lockWait(database, workspace.lockTimeout(), options.lockWait);
+    runLockWait = &lockWait;
+    const auto forget = qScopeGuard([this] { runLockWait = nullptr; });
+    try {
+        return replicates();
+    } catch (const AppError& e) {
+        // How long the lock that stops the run was held, for the message.
+        if (dao::err::isLock(e.number())) lockHeldMs = lockWait.heldFor().count();
+        throw;
+    }
+}
+
+// The run from its start read on, under the run's long lock wait.
+std::optional<RunOutcome> EstimationRun::Impl::replicates() {
     int threads = options.fitThreads;
     if (threads < 0) threads = std::max(0, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     switch (readSurvey()) {

@@ -5,16 +5,57 @@
 #include "RunLockWait.h"
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 namespace vostra::engine {
 
 using namespace runparts;
 
 namespace {
+
+// A lock that a read of the run's own meets is waited for in steps of a millisecond, for a short
+// while: SQLite's own wait looks again only every 100 ms at last, and beside a colleague who saves
+// every few milliseconds it finds no free moment within its time. The read is then tried again
+// between the other users' saves (besideSaves), and the run's usual wait comes back afterwards.
+class ShortLockWait {
+public:
+    ShortLockWait(const dao::Database& database, int timeoutMs, const RunLockWait* runWait)
+        : m_database(database), m_timeoutMs(timeoutMs), m_runWait(runWait) {
+        if (const auto connection = m_database.connection())
+            sqlite3_busy_handler(connection->handle(), &ShortLockWait::onBusy, nullptr);
+    }
+    ~ShortLockWait() {
+        if (m_runWait)
+            m_runWait->install();
+        else if (const auto connection = m_database.connection())
+            sqlite3_busy_timeout(connection->handle(), m_timeoutMs);
+    }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    static constexpr int kTries = 10;
+    static int onBusy(void*, int count) {
+        if (count >= kTries) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+    dao::Database m_database;
+    int m_timeoutMs;
+    const RunLockWait* m_runWait;
+};
+
+// How long a read waits for other users' saves before it says so, and how long it waits at most for a
+// writer seen to commit before it tries again.
+constexpr qint64 kTellAfterMs = 250;
+constexpr qint64 kWriterMs = 100;
 
 // Weeks of the estimate: the number of Monday-to-Sunday boundaries from DateStart to DateEnd, plus one.
 std::int64_t weeksBetween(const QDate& start, const QDate& end) {
@@ -42,6 +83,8 @@ void EstimationRun::Impl::initialize(std::int32_t id) {
     try {
         initializeSteps(id);
     } catch (const AppError& e) {
+        // Another user's lock is no fault of the scenario: the run says what it is.
+        if (dao::err::isLock(e.number())) throw;
         report(kInitializeTexts, faultOf(e));
         st.m_bContinue = false;
     } catch (const EngineFault& e) {
@@ -75,7 +118,7 @@ dao::Recordset EstimationRun::Impl::readNumBoot(std::int32_t id) {
 }
 
 void EstimationRun::Impl::initializeSteps(std::int32_t id) {
-    readDefinition(id, prepared);
+    besideSaves([&] { readDefinition(id, prepared); });
     // 1. All three lists must hold a row.
     if (prepared.areas.RecordCount() == 0 || prepared.species.RecordCount() == 0 ||
         prepared.gear.RecordCount() == 0) {
@@ -334,6 +377,54 @@ EstimationRun::Impl::StartRead EstimationRun::Impl::readSurvey() {
     survey.finishRows();
     listLeftOutRows(st.definition.EstimateID);
     return StartRead::Read;
+}
+
+// The run's reads outside its start's shared read (whether the estimate has output, its definition and
+// lists, its bootstrap option, the rows it left out) wait for other users' saves as the start does:
+// each is a piece among the pauses the program's reads leave a waiting writer, waits for a lock only a
+// moment, and is tried again between the saves of a colleague who keeps the file busy, the wait told
+// and the user now and then asked whether to wait on (Cancel raises ReadCancelled). `read` is tried
+// whole again, so it must only read.
+void EstimationRun::Impl::besideSaves(const std::function<void()>& read) {
+    QElapsedTimer waited;
+    QElapsedTimer sinceAsked;
+    bool told = false;
+    for (;;) {
+        {
+            const ShortLockWait wait(database, workspace.lockTimeout(), runLockWait);
+            const dao::detail::SharedPauses::Piece piece(pauses);
+            try {
+                read();
+                break;
+            } catch (const AppError& e) {
+                if (!dao::err::isLock(e.number())) throw;
+            }
+        }
+        if (!waited.isValid()) waited.start();
+        // The writer in the way usually commits within milliseconds: the read is tried again once it
+        // has, the windows painting meanwhile.
+        QElapsedTimer writer;
+        writer.start();
+        while (dao::detail::writerHolds(file) && writer.elapsed() < kWriterMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.yieldWhileWaiting();
+        if (!told && waited.elapsed() >= kTellAfterMs) {
+            host.setStatusText(QString::fromLatin1(texts::kStartWaitStatus));
+            told = true;
+            sinceAsked.start();
+        }
+        if (told && sinceAsked.elapsed() >= options.startWait.count()) {
+            if (box(texts::readWaitText(waited.elapsed()), QString::fromLatin1(texts::kLockStopTitle),
+                    kRetryCancel, kRetryCancelExclamation) != kAnswerRetry)
+                throw ReadCancelled{};
+            sinceAsked.restart();
+        }
+    }
+    // What the status said before the wait.
+    if (told)
+        host.setStatusText(total > 0
+                               ? QStringLiteral("Performing %1 independent catch estimates...").arg(total)
+                               : QString());
 }
 
 } // namespace vostra::engine

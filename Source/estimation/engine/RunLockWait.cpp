@@ -9,8 +9,17 @@ namespace vostra::engine {
 
 RunLockWait::RunLockWait(const dao::Database& database, int restoreTimeoutMs, std::chrono::milliseconds wait)
     : m_database(database), m_restoreTimeoutMs(restoreTimeoutMs), m_wait(wait) {
+    install();
+}
+
+void RunLockWait::install() const {
     if (const auto conn = m_database.connection())
-        sqlite3_busy_handler(conn->handle(), &RunLockWait::onBusy, this);
+        sqlite3_busy_handler(conn->handle(), &RunLockWait::onBusy, const_cast<RunLockWait*>(this));
+}
+
+std::chrono::milliseconds RunLockWait::heldFor() const {
+    if (!m_hasRunOut) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_lastAsked - m_since);
 }
 
 RunLockWait::~RunLockWait() {

@@ -36,6 +36,12 @@ public:
     RunLockWait(const RunLockWait&) = delete;
     RunLockWait& operator=(const RunLockWait&) = delete;
 
+    // Puts the run's way of waiting back after another wait was installed for a while.
+    void install() const;
+    // How long the lock that outlasted the wait had been waited for when a statement last met it (0:
+    // no wait has run out).
+    std::chrono::milliseconds heldFor() const;
+
 private:
     dao::Database m_database;
     int m_restoreTimeoutMs;
