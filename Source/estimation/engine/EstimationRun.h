@@ -101,8 +101,11 @@ struct RunReview {
 // "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
 // total, how many and where to look; and the survey rows it left out.
 QString completionText(const RunReview& review);
-// The entry of the event log that lists every survey row the run of the estimate left out.
-QString leftOutLogText(std::int32_t estimateId, const QString& estimateName, const QStringList& rows);
+// An entry of the event log that names survey rows the run of the estimate left out: `rows`, the
+// `first` (from 0) of all `rowsLeftOut` onwards. An entry that names them all says no more; one of a
+// longer list says which of them it names.
+QString leftOutLogText(std::int32_t estimateId, const QString& estimateName, std::int64_t rowsLeftOut,
+                       std::int64_t first, const QStringList& rows);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";

@@ -229,17 +229,26 @@ QString texts::completionText(const RunReview& review) {
     return text;
 }
 
-QString texts::leftOutLogText(std::int32_t estimateId, const QString& estimateName, const QStringList& rows) {
-    const QString estimate =
-        estimateName.isEmpty()
-            ? QStringLiteral("the estimate with EstimateID %1").arg(estimateId)
-            : QStringLiteral("the estimate '%1' (EstimateID %2)").arg(estimateName).arg(estimateId);
+QString texts::leftOutLogText(std::int32_t estimateId, const QString& estimateName, std::int64_t rowsLeftOut,
+                              std::int64_t first, const QStringList& rows) {
+    // The name is the user's own text, from the survey file.
+    const QString estimate = estimateName.isEmpty()
+                                 ? QStringLiteral("the estimate with EstimateID %1").arg(estimateId)
+                                 : QStringLiteral("the estimate '%1' (EstimateID %2)")
+                                       .arg(cpue::namedSurveyText(estimateName))
+                                       .arg(estimateId);
     QString text =
-        (rows.size() == 1 ? QStringLiteral("1 survey row was")
-                          : QString::number(rows.size()) + QStringLiteral(" survey rows were")) +
+        (rowsLeftOut == 1 ? QStringLiteral("1 survey row was")
+                          : QString::number(rowsLeftOut) + QStringLiteral(" survey rows were")) +
         QStringLiteral(" left out of a run of %1, because a value that must be a number, a date or "
-                       "an identifier is something else:")
+                       "an identifier is something else")
             .arg(estimate);
+    if (first > 0 || rows.size() < rowsLeftOut)
+        text += QStringLiteral("; this entry names rows %1 to %2 of them:")
+                    .arg(first + 1)
+                    .arg(first + rows.size());
+    else
+        text += QLatin1Char(':');
     for (const QString& row : rows)
         text += QStringLiteral("\r\n\t") + row;
     return text;

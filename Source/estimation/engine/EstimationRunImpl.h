@@ -87,6 +87,11 @@ inline constexpr int kRetryCancelExclamation = 53;
 inline constexpr int kAnswerRetry = 4;
 // The survey rows left out that the completion message names; the event log lists them all.
 inline constexpr int kLeftOutNamed = 3;
+// Those it names when the event log could not be written; the rows an entry of the log names at most;
+// how long a piece of their naming reads the survey file at most.
+inline constexpr int kLeftOutWithoutLog = 20;
+inline constexpr int kLeftOutPerEntry = 1000;
+inline constexpr qint64 kLeftOutPieceMs = 4;
 
 inline EngineFault faultOf(const AppError& e) {
     return cpue::engineFaultOf(e);

@@ -274,36 +274,77 @@ void EstimationRun::Impl::readWithTheRows() {
 }
 
 // The rows the start left out because a value did not read as it must, named by their keys: every
-// one in an entry of the event log, at once (whatever becomes of the run), and the first few for
-// the completion message, which says where the others are (all of them when the log could not
-// be written).
+// one in the event log, at once (whatever becomes of the run), and the first few for the completion
+// message, which says where the others are (more of them when the log could not be written). The
+// rows are named in pieces among the pauses the program's reads leave other users, each row written
+// to the log as it is named: a long list goes in entries of kLeftOutPerEntry rows, each saying which
+// of them it names, so that what the run keeps of them does not grow with their number.
 void EstimationRun::Impl::listLeftOutRows(std::int32_t estimateId) {
-    std::vector<std::pair<cpue::UnreadableValue, QStringList>> all;
-    for (const cpue::UnreadableValue& v : interviews->unreadable())
-        all.emplace_back(v, cpue::SnapshotInterviewSource::keyColumns());
-    for (const cpue::UnreadableValue& v : survey.unreadable())
-        all.emplace_back(v, SurveySnapshot::keyColumns(v.table));
-    leftOutCount = std::int64_t(all.size());
+    const std::vector<cpue::UnreadableValue>& interviewRows = interviews->unreadable();
+    const std::vector<cpue::UnreadableValue>& surveyRows = survey.unreadable();
+    const std::size_t count = interviewRows.size() + surveyRows.size();
+    leftOutCount = std::int64_t(count);
     leftOut.clear();
     leftOutListed.clear();
-    if (all.empty()) return;
-    QStringList named;
-    cpue::UnreadableValueNames names(database);
-    for (const auto& [value, keys] : all)
-        named << names.text(value, keys);
+    if (count == 0) return;
     QString name;
     try {
-        name =
-            database
-                .OpenRecordset(QStringLiteral("SELECT Name FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
-                               {estimateId})
-                .Fields(0)
-                .toString();
+        besideSaves([&] {
+            name = database
+                       .OpenRecordset(
+                           QStringLiteral("SELECT Name FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?"),
+                           {estimateId})
+                       .Fields(0)
+                       .toString();
+        });
     } catch (const AppError&) {
         // Named by its identifier alone.
     }
-    leftOutListed = host.logInformation(texts::leftOutLogText(estimateId, name, named));
-    leftOut = leftOutListed.isEmpty() ? named : named.mid(0, kLeftOutNamed);
+    const QStringList interviewKeys = cpue::SnapshotInterviewSource::keyColumns();
+    cpue::UnreadableValueNames names(database);
+    QStringList entry; // the rows of the log's entry under way
+    std::size_t entryFirst = 0;
+    bool logged = true;
+    const auto writeEntry = [&] {
+        if (entry.isEmpty()) return;
+        if (logged) {
+            const QString where = host.logInformation(texts::leftOutLogText(
+                estimateId, name, std::int64_t(count), std::int64_t(entryFirst), entry));
+            if (entryFirst == 0) leftOutListed = where;
+            // A list the log holds only in part is not one to look for there.
+            if (where.isEmpty()) {
+                logged = false;
+                leftOutListed.clear();
+            }
+        }
+        entryFirst += std::size_t(entry.size());
+        entry.clear();
+    };
+    std::size_t next = 0;
+    while (next < count) {
+        besideSaves([&] {
+            // A piece of a few milliseconds, ended at once for a writer another connection holds or for
+            // the program's other reads that wait (the file is then free between two rows).
+            QElapsedTimer piece;
+            piece.start();
+            do {
+                const bool ofInterviews = next < interviewRows.size();
+                const cpue::UnreadableValue& value =
+                    ofInterviews ? interviewRows[next] : surveyRows[next - interviewRows.size()];
+                const QString text =
+                    names.text(value, ofInterviews ? interviewKeys : SurveySnapshot::keyColumns(value.table));
+                if (leftOut.size() < kLeftOutWithoutLog) leftOut << text;
+                entry << text;
+                ++next;
+            } while (next < count && entry.size() < kLeftOutPerEntry && piece.elapsed() < kLeftOutPieceMs &&
+                     !dao::detail::writerHolds(file) && !pauses.othersWait());
+        });
+        // The log is written outside the pieces.
+        if (entry.size() >= kLeftOutPerEntry) writeEntry();
+        host.yieldWhileWaiting();
+    }
+    writeEntry();
+    if (!leftOutListed.isEmpty()) leftOut = leftOut.mid(0, kLeftOutNamed);
 }
 
 // The run writes only into a file whose check for damage has passed: it waits for the check, told,

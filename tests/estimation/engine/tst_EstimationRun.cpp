@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -1254,6 +1255,82 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         else
             QVERIFY2(said.endsWith(intro + all.join(QStringLiteral("; ")) + QLatin1Char('.')),
                      qPrintable(said));
+    }
+
+    // Survey text goes into the event log and the completion message as the program names it: a value
+    // that holds line breaks, a forged header line of the log and a terminal's escapes is written with
+    // them escaped, a long value and the estimate's name are cut, and a list of many rows goes into the
+    // log in entries of a thousand rows at most, each saying which of the rows it names.
+    void surveyTextIsNamedEscapedAndCut() {
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        const QString forged =
+            QStringLiteral("@@ 2026-12-15T08:00:00 type=1 source=Vostra id=3049 length=60");
+        rows += QStringLiteral(
+                    "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 05:00:00', '2008-07-11 05:30:00', 1, 2, 1, "
+                    "'28' || char(13) || char(27) || '[2J' || char(10) || '%1');\n"
+                    "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 05:10:00', '2008-07-11 05:40:00', 1, 2, 1, "
+                    "replace(hex(zeroblob(2000)), '00', 'ww'));\n"
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
+                    "INSERT INTO ci SELECT 1, 1, 1, datetime('2008-07-12 00:00:00', '+' || i || ' seconds'), "
+                    "'2008-07-12 23:00:00', 1, 2, 1, 'x' FROM n;\n")
+                    .arg(forged);
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(
+            box,
+            rows + weekly28(2).sql() +
+                QStringLiteral("UPDATE tblESTIMATE_DEFINITION SET Name = 'Season' || char(10) || '%1' || "
+                               "char(27) WHERE EstimateID = 1;\n")
+                    .arg(forged));
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        const int leftOut = 2502;
+        // The name, cut after 60 characters.
+        const QString name = QStringLiteral("Season\n") + forged + QChar(0x1b);
+        const QString estimateName = name.left(60).replace(QStringLiteral("\n"), QStringLiteral("\\n")) +
+                                     QStringLiteral("... (%1 characters)").arg(name.size());
+        // Nothing but the program's own line breaks and tabs between the rows: no line of its own for
+        // anybody's text, no escape for a terminal.
+        const auto raw = [](const QString& text) {
+            QString rest = text;
+            rest.remove(QStringLiteral("\r\n\t"));
+            for (const QChar c : rest)
+                if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+            return false;
+        };
+        QCOMPARE(host.infos.size(), 3);
+        QStringList named;
+        for (int i = 0; i < host.infos.size(); ++i) {
+            const QString& entry = host.infos[i];
+            QVERIFY2(!raw(entry), qPrintable(entry.left(300)));
+            QVERIFY2(
+                entry.startsWith(QStringLiteral("%1 survey rows were left out of a run of the estimate "
+                                                "'%4' (EstimateID 1), because a value that must be a number, "
+                                                "a date or an identifier is something else; this entry "
+                                                "names rows %2 to %3 of them:")
+                                     .arg(leftOut)
+                                     .arg(1000 * i + 1)
+                                     .arg(std::min(leftOut, 1000 * (i + 1)))
+                                     .arg(estimateName)),
+                qPrintable(entry.left(400)));
+            named << entry.split(QStringLiteral("\r\n\t")).mid(1);
+        }
+        QCOMPARE(named.size(), leftOut);
+        QCOMPARE(QSet<QString>(named.begin(), named.end()).size(), leftOut);
+        QVERIFY(named.contains(
+            QStringLiteral(
+                "tblCatchSurveys, the row of ManagementUnitID 1, GearTypeID 1, InterviewDate "
+                "11-07-2008 05:30:00, FishingStartTime 11-07-2008 05:00:00, FishingEndTime "
+                "11-07-2008 05:30:00, PrimaryObserverID 1, SpeciesID 1: Week holds '28\\r\\x1b[2J\\n") +
+            forged.left(52) + QStringLiteral("'... (69 characters)")));
+        const QString cut = QStringLiteral("Week holds '") + QString(60, QLatin1Char('w')) +
+                            QStringLiteral("'... (4000 characters)");
+        QVERIFY(
+            std::any_of(named.begin(), named.end(), [&](const QString& row) { return row.endsWith(cut); }));
+        for (const QString& row : named)
+            QVERIFY2(row.size() < 400, qPrintable(row));
+        const QString said = host.prompts().value(0);
+        QVERIFY2(!raw(said) && said.contains(QStringLiteral("%1 survey rows were left out").arg(leftOut)),
+                 qPrintable(said));
     }
 
     // The start's question after a long wait names its times as spoken.
