@@ -12,7 +12,8 @@
 // Prints, for a run of the demo estimate (one replicate) on the file held open with its check done, and
 // for one that opens the file afresh beside the other program:
 //   - how long the run took, the rows it left out and the entries of the event log that name them;
-//   - the peak resident memory of the program during the run, against what it held before;
+//   - the peak resident memory of the program during the run, against what it held before, and of it the
+//     program's own memory and the pages of the survey file it maps;
 //   - beside the other program: its saves that got in and were refused, the longest wait, and how long
 //     the program's reads together kept a writer that they saw waiting.
 
@@ -34,8 +35,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace vostra::engine;
 
@@ -58,6 +63,32 @@ double statusMegabytes(const char* field) {
             return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1.0;
 }
+
+// The most of the program's own memory (RssAnon) and of the files it maps (RssFile) that were resident
+// while it ran, looked at every 20 ms.
+class MemoryWatch {
+public:
+    MemoryWatch()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  m_anon = std::max(m_anon.load(), statusMegabytes("RssAnon:"));
+                  m_file = std::max(m_file.load(), statusMegabytes("RssFile:"));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~MemoryWatch() { stop(); }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    double anon() const { return m_anon.load(); }
+    double file() const { return m_file.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_anon{0.0}, m_file{0.0};
+    std::thread m_thread;
+};
 
 // The peak resident memory starts again from what the program holds now.
 void resetPeak() {
@@ -118,6 +149,7 @@ struct Run {
     RunOutcome outcome = RunOutcome::NotStarted;
     double seconds = 0.0;
     double before = 0.0, peak = 0.0; // resident memory, MB
+    double anonBefore = 0.0, anonPeak = 0.0, filePeak = 0.0;
     int entries = 0;
     dao::detail::SharedPauses::Figures pauses;
     bool checkReadBeside = false;
@@ -135,10 +167,17 @@ Run runEstimate(const QString& path, const QString& log) {
     EstimationRun run(ws, db, host, options);
     r.checkReadBeside = db.connection()->checkRunning();
     r.before = statusMegabytes("VmRSS:");
+    r.anonBefore = statusMegabytes("RssAnon:");
     resetPeak();
     QElapsedTimer clock;
     clock.start();
-    r.outcome = run.ESTIMATE(1);
+    {
+        MemoryWatch watch;
+        r.outcome = run.ESTIMATE(1);
+        watch.stop();
+        r.anonPeak = watch.anon();
+        r.filePeak = watch.file();
+    }
     r.seconds = double(clock.nsecsElapsed()) / 1e9;
     r.peak = statusMegabytes("VmHWM:");
     r.entries = host.entries;
@@ -162,12 +201,16 @@ void clearOutput(const QString& path) {
 
 QString runText(const Run& r) {
     return QStringLiteral("%1 in %2 s, %3 entries of the event log; resident memory %4 MB before the run, at "
-                          "most %5 MB during it")
+                          "most %5 MB during it: the program's own %6 MB before, at most %7 MB, and of the "
+                          "survey file it maps at most %8 MB")
         .arg(QString::fromLatin1(r.outcome == RunOutcome::Completed ? "completed" : "NOT COMPLETED"))
         .arg(r.seconds, 0, 'f', 1)
         .arg(r.entries)
         .arg(r.before, 0, 'f', 0)
-        .arg(r.peak, 0, 'f', 0);
+        .arg(r.peak, 0, 'f', 0)
+        .arg(r.anonBefore, 0, 'f', 0)
+        .arg(r.anonPeak, 0, 'f', 0)
+        .arg(r.filePeak, 0, 'f', 0);
 }
 
 } // namespace
