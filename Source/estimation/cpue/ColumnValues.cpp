@@ -24,7 +24,35 @@ TaggedValue fromInteger(qint64 value) {
     return TaggedValue(static_cast<double>(value));
 }
 
+// Whether the text holds a character that no number, as QString's conversions read one, can hold: most
+// texts that are not numbers are told at their first characters, however long, where the conversions
+// would take much longer to refuse them.
+bool cannotBeNumber(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) return false;
+        if ((u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.' || u == ',' || u == ' ' || u == '\t' ||
+            u == '\n' || u == '\r' || u == '\v' || u == '\f')
+            continue;
+        switch (u | 0x20) {
+        case 'e':
+        case 'i':
+        case 'n':
+        case 'f':
+        case 'a':
+        case 't':
+        case 'y':
+        case 'x':
+            continue;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
 TaggedValue fromText(const QString& text) {
+    if (cannotBeNumber(text)) return TaggedValue::null();
     bool ok = false;
     const qint64 i = text.trimmed().toLongLong(&ok);
     if (ok) return fromInteger(i);
