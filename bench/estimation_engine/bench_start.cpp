@@ -119,6 +119,13 @@ public:
         if (checking && checking()) checkedUntilNs = m_yields.back();
     }
     void yieldWhileWaiting() override { yieldToEvents(); }
+    // The last box the run showed, and its title: what it ended with.
+    QString lastBox, lastTitle;
+    int showMessage(const QString& prompt, const QString& title, int buttonSet, int style) override {
+        lastBox = prompt;
+        lastTitle = title;
+        return QuietHost::showMessage(prompt, title, buttonSet, style);
+    }
     // The longest stretch without a yield in the first `ms` after the run began.
     double longestGapMs(double ms) const {
         qint64 last = 0;
@@ -171,10 +178,12 @@ struct Start {
     double longestGapMs = 0.0;
     qint64 began = 0, ended = 0; // the read, on the clock every process shares
     qint64 runEnded = 0;         // the run
+    qint64 called = 0;           // when ESTIMATE was called
     double checkedShare = 0.0;   // the share of the start's read while the file's check still read
     // What the program's reads of the file together (the check's and the start's) kept a writer
     // waiting, once one was seen.
     dao::detail::SharedPauses::Figures pauses;
+    QString endedWith; // the last box the run showed (its title first)
 };
 
 // The whole run; the start's figures.
@@ -192,6 +201,7 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         // The start is what is measured: one replicate of the rest will do.
         options.replicateLimit = 1;
         EstimationRun run(ws, db, host, options);
+        s.called = monotonicNs();
         s.outcome = run.ESTIMATE(estimateId);
         s.runEnded = monotonicNs();
         s.load = loadAverage();
@@ -202,6 +212,8 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         s.checkedShare = std::min(1.0, double(host.checkedUntilNs) / 1e6 /
                                            double(std::max<qint64>(1, s.read.milliseconds)));
         s.pauses = pauses.figures();
+        s.endedWith =
+            host.lastBox.isEmpty() ? QString() : QStringLiteral("[%1] %2").arg(host.lastTitle, host.lastBox);
         db.Close();
     } catch (const AppError& e) {
         // (A file opened beside a program that saves without a pause may stay locked for longer than
@@ -209,6 +221,7 @@ Start newStart(const QString& path, std::int32_t estimateId) {
         out << "  a run ended with error " << e.number() << ": " << e.description() << Qt::endl;
         s = Start{};
         s.outcome = RunOutcome::Failed;
+        s.endedWith = QStringLiteral("error %1: %2").arg(e.number()).arg(e.description());
     }
     clearOutput(path, estimateId);
     return s;
@@ -429,6 +442,41 @@ const QString kSave = QStringLiteral(
     "NumberWithClips) SELECT 1, 1, d, d, d, 1, 1, 1, 1, 3, 0, 1, 0 FROM (SELECT datetime('2031-01-01', '+' "
     "|| (abs(random()) % 300000000) || ' seconds') AS d)");
 
+QString outcomeName(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return QStringLiteral("completed");
+    case RunOutcome::Halted:
+        return QStringLiteral("halted");
+    case RunOutcome::Failed:
+        return QStringLiteral("failed");
+    case RunOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    case RunOutcome::NotStarted:
+        break;
+    }
+    return QStringLiteral("not started");
+}
+
+// Each run beside the colleague, with what it ended with: its outcome, how long the run took and the
+// last box it showed (a halt's or a fault's message, the question it was answered Cancel to).
+void printRunEndings(int every, const std::vector<Start>& besides) {
+    out << QStringLiteral("  the runs beside the program saving every %1 ms, and what each ended with:")
+               .arg(every)
+        << Qt::endl;
+    for (std::size_t r = 0; r < besides.size(); ++r) {
+        const Start& s = besides[r];
+        const qint64 ms = s.called > 0 && s.runEnded > s.called ? (s.runEnded - s.called) / 1000000 : -1;
+        out << QStringLiteral("    run %1: %2 after %3 s (load %4): %5")
+                   .arg(r + 1)
+                   .arg(outcomeName(s.outcome))
+                   .arg(ms < 0 ? QStringLiteral("?") : QString::number(double(ms) / 1000.0, 'f', 1))
+                   .arg(s.load.isEmpty() ? QStringLiteral("?") : s.load)
+                   .arg(s.endedWith.isEmpty() ? QStringLiteral("(no box)") : s.endedWith.left(400))
+            << Qt::endl;
+    }
+}
+
 QString figure(double ms) {
     return QString::number(ms / 1000.0, 'f', 3) + QStringLiteral(" s");
 }
@@ -537,8 +585,10 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
         std::vector<double> checked;
         QString holdLoad;
         bool completed = true;
+        std::vector<Start> besides;
         for (int i = 0; i < 5; ++i) {
             const Start s = newStart(path, estimateId);
+            besides.push_back(s);
             completed = completed && s.outcome == RunOutcome::Completed;
             shared.push_back(double(s.read.milliseconds));
             starts.emplace_back(s.began, s.ended);
@@ -589,6 +639,7 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
                    .arg(figure(shared.back()))
             << Qt::endl;
         if (!refused.isEmpty()) out << "  refused saves: " << refused.join(QStringLiteral("; ")) << Qt::endl;
+        printRunEndings(every, besides);
         out << QStringLiteral(
                    "  the file's check (begun at each open) still read for %1 % of the start's read "
                    "(median of 5); the program's reads together held a writer they saw at most %2 ms")

@@ -11,10 +11,18 @@
 #include "system/SettingsStore.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
+#include <csignal>
+#include <string>
+#include <sys/types.h>
 
 namespace {
+// The entry that a killed program leaves cut short: long enough that its one write takes a while.
+constexpr int kLongEntryMegabytes = 64;
 const QString kDateTime = QStringLiteral(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)");
 
 QStringList mru() {
@@ -126,6 +134,37 @@ private slots:
         QVERIFY(entries[1].text.endsWith("User: dana\r\n\tVostra Application Started successfully"));
         QVERIFY(entries[2].text.endsWith("\tVostra Application Terminated"));
         QCOMPARE(entries[2].type, 4);
+    }
+
+    // A program killed while it wrote a long entry leaves it cut short: the reader skips that entry
+    // alone, and reads those before it and the one written after it (which begins on a line of its
+    // own). The writer is a second process, killed while its write is under way.
+    void aCutEntryCostsTheReaderNoOtherEntry() {
+        const QString path = EventLog::filePath();
+        const qint64 whole = qint64(kLongEntryMegabytes) * 1024 * 1024;
+        bool cut = false;
+        for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+            QFile::remove(path);
+            QVERIFY(EventLog::report(EventLog::Information, "Vostra", 1, "before"));
+            const qint64 before = QFileInfo(path).size();
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--write-long-entry"), path});
+            QVERIFY(writer.waitForStarted(60000));
+            // Killed once its entry has begun to reach the file, before the whole of it has.
+            while (writer.state() == QProcess::Running && QFileInfo(path).size() <= before + 1024 * 1024)
+                QThread::usleep(100);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished(60000));
+            cut = QFileInfo(path).size() < before + whole;
+        }
+        if (!cut) QSKIP("the long entry was always written whole before the writer could be killed");
+        QVERIFY(EventLog::report(EventLog::Error, "Vostra", 2, "after\r\n\tline"));
+        const auto entries = EventLog::readAll();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].text, QStringLiteral("before"));
+        QCOMPARE(entries[1].text, QStringLiteral("after\r\n\tline"));
+        QCOMPARE(entries[1].type, int(EventLog::Error));
     }
 
     void userNameFitsTheOldBuffer() {
@@ -247,5 +286,18 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommon)
+int main(int argc, char** argv) {
+    // The second process of aCutEntryCostsTheReaderNoOtherEntry: one long entry, in one write.
+    if (argc == 3 && std::string(argv[1]) == "--write-long-entry") {
+        EventLog::setFilePath(QString::fromLocal8Bit(argv[2]));
+        return EventLog::report(EventLog::Information, "Vostra", 3,
+                                QString(qsizetype(kLongEntryMegabytes) * 1024 * 1024, QLatin1Char('x')))
+                   ? 0
+                   : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestCommon t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_common.moc"

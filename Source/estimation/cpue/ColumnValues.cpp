@@ -1,10 +1,13 @@
 #include "ColumnValues.h"
 
 #include "EngineFault.h"
+#include "dao/DaoErrors.h"
 #include "system/ProgramDateFormat.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -21,7 +24,35 @@ TaggedValue fromInteger(qint64 value) {
     return TaggedValue(static_cast<double>(value));
 }
 
+// Whether the text holds a character that no number, as QString's conversions read one, can hold: most
+// texts that are not numbers are told at their first characters, however long, where the conversions
+// would take much longer to refuse them.
+bool cannotBeNumber(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) return false;
+        if ((u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.' || u == ',' || u == ' ' || u == '\t' ||
+            u == '\n' || u == '\r' || u == '\v' || u == '\f')
+            continue;
+        switch (u | 0x20) {
+        case 'e':
+        case 'i':
+        case 'n':
+        case 'f':
+        case 'a':
+        case 't':
+        case 'y':
+        case 'x':
+            continue;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+
 TaggedValue fromText(const QString& text) {
+    if (cannotBeNumber(text)) return TaggedValue::null();
     bool ok = false;
     const qint64 i = text.trimmed().toLongLong(&ok);
     if (ok) return fromInteger(i);
@@ -73,23 +104,65 @@ bool readId(const dao::PreparedStatement& st, int column, std::int32_t& into) {
     return true;
 }
 
+QString namedSurveyText(const QString& text, int most) {
+    QString out;
+    const qsizetype size = text.size();
+    qsizetype end = std::min<qsizetype>(size, std::max(0, most));
+    // Never half of a character that takes two.
+    if (end > 0 && end < size && text.at(end - 1).isHighSurrogate()) --end;
+    out.reserve(end + 16);
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c < 0x20 || c == 0x7f)
+            out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+        // The other line breaks and controls, and the marks that reorder what a terminal or a window
+        // shows.
+        else if ((c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+                 (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c)
+            out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        else
+            out += QChar(c);
+    }
+    if (end < size) out += QStringLiteral("... (%1 characters)").arg(size);
+    return out;
+}
+
 QString UnreadableValueNames::text(const UnreadableValue& value, const QStringList& keyColumns) {
     QStringList key;
     QString held = QStringLiteral("?");
     try {
-        // Identifiers from code only: the table and columns are the start's own.
-        const QString sql = QStringLiteral("SELECT %1, quote(\"%2\") FROM \"%3\" WHERE rowid = ?")
-                                .arg(keyColumns.join(QStringLiteral(", ")), value.column, value.table);
+        // Identifiers from code only: the table and columns are the start's own. A long value is read
+        // only as far as it is named.
+        const QString sql =
+            QStringLiteral(
+                "SELECT %1, CASE WHEN length(\"%2\") > %4 THEN quote(substr(\"%2\", 1, %4)) "
+                "ELSE quote(\"%2\") END, length(\"%2\"), typeof(\"%2\") FROM \"%3\" WHERE rowid = ?")
+                .arg(keyColumns.join(QStringLiteral(", ")), value.column, value.table)
+                .arg(kNamedTextMost);
         dao::PreparedStatement& st = m_statements.try_emplace(sql, m_db, sql).first->second;
         st.bindInt(1, value.rowid);
+        // The file is free again once the row is read, also when reading it failed.
+        const auto reset = qScopeGuard([&st] { st.reset(); });
         if (st.step()) {
-            for (int i = 0; i < keyColumns.size(); ++i)
-                key << keyColumns[i] + QLatin1Char(' ') + keyValueText(st, i);
-            held = QString::fromUtf8(st.columnText(int(keyColumns.size())));
+            const int at = int(keyColumns.size());
+            for (int i = 0; i < at; ++i)
+                key << keyColumns[i] + QLatin1Char(' ') + namedSurveyText(keyValueText(st, i));
+            held = namedSurveyText(QString::fromUtf8(st.columnText(at)), std::numeric_limits<int>::max());
+            const qint64 length = st.columnInt(at + 1);
+            if (length > kNamedTextMost)
+                held += QStringLiteral("... (%1 %2)")
+                            .arg(length)
+                            .arg(QLatin1String(st.columnText(at + 2) == QByteArray("blob") ? "bytes"
+                                                                                           : "characters"));
         }
-        // The file is free again until the next row.
-        st.reset();
-    } catch (const AppError&) {
+    } catch (const AppError& e) {
+        if (dao::err::isLock(e.number())) throw;
         // The row is named by what could be read of it.
     }
     const QString row = key.isEmpty() ? QStringLiteral("a row since changed by another user")

@@ -36,10 +36,20 @@ struct UnreadableValue {
     qint64 rowid = 0;
     QString column;
 };
+// Survey text as the program names it in a message or the event log: control characters (line breaks,
+// a terminal's escapes, the marks that turn text round) written as \n, \r, \t, \xHH or \uHHHH, so that
+// nobody's text can begin a line of its own or steer what shows it; and cut after `most` characters,
+// saying how long it is.
+inline constexpr int kNamedTextMost = 60;
+QString namedSurveyText(const QString& text, int most = kNamedTextMost);
+
 // Rows left out and their values as the user knows them: "<table>, the row of <key column> <value>,
 // ...: <column> holds <value as SQL writes it>". The key columns name the row, dates in the program's
-// own short date format as the windows show them; the row is read now. A run may leave out a great
-// many rows: each table's statement is made once, whatever the number of rows named.
+// own short date format as the windows show them; every value as namedSurveyText gives it, the held
+// one cut as SQL writes it (so that a row of a long value costs its reading no more than a short
+// one). The row is read now, in one statement. A run may leave out a great many rows: each table's
+// statement is made once, whatever the number of rows named. Another user's lock is raised (the
+// caller waits for a pause and asks again); any other failure names the row by what could be read.
 class UnreadableValueNames {
 public:
     explicit UnreadableValueNames(const dao::Database& db) : m_db(db) {}

@@ -101,8 +101,11 @@ struct RunReview {
 // "Estimates complete!", and whenever the run sent strata to review or left replicates out of a catch
 // total, how many and where to look; and the survey rows it left out.
 QString completionText(const RunReview& review);
-// The entry of the event log that lists every survey row the run of the estimate left out.
-QString leftOutLogText(std::int32_t estimateId, const QString& estimateName, const QStringList& rows);
+// An entry of the event log that names survey rows the run of the estimate left out: `rows`, the
+// `first` (from 0) of all `rowsLeftOut` onwards. An entry that names them all says no more; one of a
+// longer list says which of them it names.
+QString leftOutLogText(std::int32_t estimateId, const QString& estimateName, std::int64_t rowsLeftOut,
+                       std::int64_t first, const QStringList& rows);
 inline constexpr const char* kHaltPrompt =
     "Estimation halted.  Please modify the scenario according to the preceding message.  A diagnostic output "
     "inspection will help to determine the management unit and time period in which the error occured.";
@@ -117,10 +120,10 @@ inline constexpr const char* kDateDiffPrompt =
 inline constexpr const char* kNoObservationModes =
     "No observation modes were selected for the current scenario!";
 inline constexpr const char* kNoAccessSites = "There are no access sites selected for the current MU!";
-inline constexpr const char* kLockStopPrompt =
-    "Estimation halted.  Another user or program has held the survey file for more than a minute, so the "
-    "results could not be stored.  The replicates stored so far are kept; the run did not finish.  Run the "
-    "estimate again when the file is free.";
+// "Estimation halted.  Another user or program has held the survey file for 61 seconds without a pause,
+// longer than the run waits for it, so ...": how long the lock that stopped the run was held (0: not
+// known), and whether the run was storing its results or still reading the survey data.
+QString lockStopText(qint64 heldMs, bool storing);
 inline constexpr const char* kLockStopTitle = "Survey File in Use";
 inline constexpr const char* kRunElsewherePrompt =
     "This estimate is being run by another user or program.  Estimation cancelled.";
@@ -165,6 +168,9 @@ inline constexpr const char* kStartWaitStatus =
 // "Other users or programs have been saving to the survey file for 30 seconds without a pause of the 1
 // second the estimate needs ...": the time waited and the pause needed, in whole seconds (at least 1).
 QString startWaitText(qint64 waitedMs, qint64 pauseMs);
+// "Other users or programs have been saving to the survey file for 30 seconds without a pause in which
+// the estimate could read it ...": a read of the run's own, outside its start's read, held up so.
+QString readWaitText(qint64 waitedMs);
 inline constexpr const char* kStartCancelledStatus = "Estimation cancelled.";
 // %1: why the survey file's check for damage could not finish.
 inline constexpr const char* kCheckAgainPrompt =

@@ -1,6 +1,7 @@
 #include "RunLockWait.h"
 
 #include "dao/SqliteConnection.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <sqlite3.h>
 #include <thread>
@@ -10,7 +11,19 @@ namespace vostra::engine {
 RunLockWait::RunLockWait(const dao::Database& database, int restoreTimeoutMs, std::chrono::milliseconds wait)
     : m_database(database), m_restoreTimeoutMs(restoreTimeoutMs), m_wait(wait) {
     if (const auto conn = m_database.connection())
-        sqlite3_busy_handler(conn->handle(), &RunLockWait::onBusy, this);
+        if (sqlite3_file_control(conn->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK)
+            m_file = nullptr;
+    install();
+}
+
+void RunLockWait::install() const {
+    if (const auto conn = m_database.connection())
+        sqlite3_busy_handler(conn->handle(), &RunLockWait::onBusy, const_cast<RunLockWait*>(this));
+}
+
+std::chrono::milliseconds RunLockWait::heldFor() const {
+    if (!m_hasRunOut) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_lastAsked - m_since);
 }
 
 RunLockWait::~RunLockWait() {
@@ -36,6 +49,13 @@ int RunLockWait::onBusy(void* self, int attempt) {
     // Short steps at first, for the gaps between another program's saves; then a little longer, so
     // that a long wait does not keep a core busy.
     std::this_thread::sleep_for(attempt < 500 ? std::chrono::milliseconds(1) : std::chrono::milliseconds(4));
+    // A statement that would begin to write waits without a lock while another connection holds the
+    // file to write (the run's own commit, which holds it itself, tries again at once).
+    const auto conn = w->m_database.connection();
+    if (conn && sqlite3_txn_state(conn->handle(), "main") != SQLITE_TXN_WRITE)
+        while (dao::detail::writerHolds(w->m_file) &&
+               std::chrono::steady_clock::now() - w->m_since < w->m_wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+struct sqlite3_file;
+
 namespace vostra::engine {
 
 // How long the estimation run waits for another user's lock on the survey file, and how it waits.
@@ -22,7 +24,10 @@ namespace vostra::engine {
 //
 // The other way round, the run gives way after each of its periodic commits (kGiveWay): it takes no
 // lock for longer than SQLite's longest busy-handler sleep, so that a program waiting for the file
-// wakes up inside the gap and gets in.
+// wakes up inside the gap and gets in. And while another connection holds the file to write, a
+// statement that would begin writing does not try again until it has let go: each try takes the read
+// lock for a moment, and beside the program's other reads (which share SQLite's read lock) such
+// moments could join theirs and keep that connection's commit out.
 inline constexpr std::chrono::milliseconds kRunLockWait{60000};
 inline constexpr std::chrono::milliseconds kGiveWay{150};
 
@@ -36,6 +41,12 @@ public:
     RunLockWait(const RunLockWait&) = delete;
     RunLockWait& operator=(const RunLockWait&) = delete;
 
+    // Puts the run's way of waiting back after another wait was installed for a while.
+    void install() const;
+    // How long the lock that outlasted the wait had been waited for when a statement last met it (0:
+    // no wait has run out).
+    std::chrono::milliseconds heldFor() const;
+
 private:
     dao::Database m_database;
     int m_restoreTimeoutMs;
@@ -45,6 +56,8 @@ private:
     // of the last still meets the same lock.
     bool m_hasRunOut = false;
     std::chrono::steady_clock::time_point m_lastAsked;
+    // SQLite's own handle of the file: whether another connection holds it to write.
+    sqlite3_file* m_file = nullptr;
     static constexpr std::chrono::milliseconds kSameWait{500};
     static int onBusy(void* self, int attempt);
 };

@@ -27,8 +27,13 @@ bool EventLog::report(int type, const QString& source, int eventId, const QStrin
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const QString entry = QStringLiteral("@@ %1 type=%2 source=%3 id=%4 length=%5\n%6\n")
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) return false;
+    // An entry that a program killed while writing it left cut short ends without its line break: the
+    // next entry begins on a line of its own all the same.
+    QByteArray last;
+    if (f.size() > 0 && f.seek(f.size() - 1)) last = f.read(1);
+    const QString entry = QStringLiteral("%1@@ %2 type=%3 source=%4 id=%5 length=%6\n%7\n")
+                              .arg(QLatin1String(!last.isEmpty() && last != "\n" ? "\n" : ""))
                               .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
                               .arg(type)
                               .arg(QString(source).replace(QLatin1Char(' '), QLatin1Char('_')))
@@ -40,23 +45,57 @@ bool EventLog::report(int type, const QString& source, int eventId, const QStrin
     return f.write(bytes) == bytes.size();
 }
 
+namespace {
+
+const QRegularExpression& headerLine() {
+    static const QRegularExpression header(
+        QStringLiteral(R"(^@@ (\S+) type=(\d+) source=(\S*) id=(\d+) length=(\d+)\n)"),
+        QRegularExpression::MultilineOption);
+    return header;
+}
+
+bool headerAt(const QString& all, qsizetype pos) {
+    return headerLine()
+        .match(all, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+// The first header line that begins after `pos`; -1 when none does.
+qsizetype nextHeader(const QString& all, qsizetype pos) {
+    for (qsizetype at = all.indexOf(QStringLiteral("\n@@ "), pos); at >= 0;
+         at = all.indexOf(QStringLiteral("\n@@ "), at + 1))
+        if (headerAt(all, at + 1)) return at + 1;
+    return -1;
+}
+
+} // namespace
+
 QList<EventLog::Entry> EventLog::readAll() {
     QList<Entry> entries;
     QFile f(filePath());
     if (!f.open(QIODevice::ReadOnly)) return entries;
     const QString all = QString::fromUtf8(f.readAll());
-    static const QRegularExpression header(
-        QStringLiteral(R"(^@@ (\S+) type=(\d+) source=(\S*) id=(\d+) length=(\d+)\n)"),
-        QRegularExpression::MultilineOption);
     qsizetype pos = 0;
     while (pos < all.size()) {
-        const auto m = header.match(all, pos, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m = headerLine().match(all, pos, QRegularExpression::NormalMatch,
+                                          QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch()) {
             // Skip to the next header line.
-            const qsizetype next = all.indexOf(QStringLiteral("\n@@ "), pos);
-            if (next < 0) break;
-            pos = next + 1;
+            pos = nextHeader(all, pos);
+            if (pos < 0) break;
+            continue;
+        }
+        const qsizetype length = m.captured(5).toLongLong();
+        const qsizetype end = m.capturedEnd() + length;
+        // A whole entry ends where its length says, with its line break, and the next entry (or the
+        // end of the file) follows. One that a program killed while writing it was cut short: it is
+        // skipped, and the reading goes on at the next header after its own, which its length may
+        // reach past.
+        const bool whole = length >= 0 && end < all.size() && all.at(end) == QLatin1Char('\n') &&
+                           (end + 1 == all.size() || headerAt(all, end + 1));
+        if (!whole) {
+            pos = nextHeader(all, m.capturedStart());
+            if (pos < 0) break;
             continue;
         }
         Entry e;
@@ -64,10 +103,9 @@ QList<EventLog::Entry> EventLog::readAll() {
         e.type = m.captured(2).toInt();
         e.source = m.captured(3).replace(QLatin1Char('_'), QLatin1Char(' '));
         e.eventId = m.captured(4).toInt();
-        const qsizetype length = m.captured(5).toLongLong();
         e.text = all.mid(m.capturedEnd(), length);
         entries << e;
-        pos = m.capturedEnd() + length + 1;
+        pos = end + 1;
     }
     return entries;
 }

@@ -7,16 +7,19 @@
 #include "SeasonBuilder.h"
 #include "SnapshotInterviewSource.h"
 #include "SurveySnapshot.h"
+#include "dao/SqliteConnection.h"
 #include "dao/reads/SharedRead.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <sqlite3.h>
 #include <thread>
@@ -889,6 +892,82 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
             QCOMPARE(tableRows(shared, table), tableRows(alone, table));
     }
 
+    // A colleague locks the whole file just as one of the run's reads outside its start's read begins
+    // (whether the estimate has output, its definition, its bootstrap option), and holds it a little
+    // longer than a save waits: the run waits for a pause, told, and completes; a lock is never a
+    // fault of the scenario. Asked whether to wait on, Cancel stops the run, which stores nothing.
+    void aLockAtTheRunsReadsIsWaitedForTold_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("whether it has output") << "SELECT EXISTS (SELECT 1 FROM tblOUTPUT_Cpue" << false;
+        QTest::newRow("its definition") << "SELECT EstimateID, DateStart" << false;
+        QTest::newRow("its bootstrap option") << "SELECT NumBoot FROM" << false;
+        QTest::newRow("its definition, cancelled") << "SELECT EstimateID, DateStart" << true;
+    }
+    void aLockAtTheRunsReadsIsWaitedForTold() {
+        QFETCH(QString, read);
+        QFETCH(bool, cancel);
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, QString::fromLatin1(kWeek28Rows) + weekly28(3).sql());
+        struct Colleague {
+            QByteArray read;
+            QString path;
+            std::optional<testsupport::OtherProcessLock> lock;
+            QElapsedTimer held;
+            static int onStatement(unsigned type, void* self, void* statement, void*) {
+                auto* c = static_cast<Colleague*>(self);
+                if (type != SQLITE_TRACE_STMT || c->held.isValid() ||
+                    !QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).startsWith(c->read))
+                    return 0;
+                c->lock.emplace(c->path, testsupport::OtherProcessLock::Kind::Exclusive);
+                c->held.start();
+                return 0;
+            }
+        } colleague{read.toUtf8(), path, std::nullopt, {}};
+        RecordingHost host;
+        // A little longer than a window's save waits (2 s).
+        host.onWaitingYield = [&] {
+            if (!cancel && colleague.lock && colleague.held.elapsed() >= 2500) {
+                QVERIFY(colleague.lock->commit());
+                colleague.lock.reset();
+            }
+        };
+        host.answer = [](const RecordingHost::Box&) { return 2; }; // Cancel
+        RunOptions o;
+        if (cancel) o.startWait = std::chrono::milliseconds(300);
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path);
+        sqlite3* handle = db.connection()->handle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, &Colleague::onStatement, &colleague);
+        RunOutcome outcome = RunOutcome::NotStarted;
+        {
+            const auto untrace = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+            EstimationRun run(ws, db, host, o);
+            outcome = run.ESTIMATE(1);
+        }
+        colleague.lock.reset();
+        QVERIFY2(colleague.held.isValid(), "the read was never made");
+        QVERIFY2(host.logs.isEmpty(), qPrintable(host.logs.join(QLatin1Char('\n'))));
+        QVERIFY(host.statusTexts.contains(QString::fromLatin1(texts::kStartWaitStatus)));
+        QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
+        if (cancel) {
+            QCOMPARE(outcome, RunOutcome::Cancelled);
+            QCOMPARE(host.boxes.size(), 1);
+            QVERIFY2(
+                host.boxes[0].prompt.startsWith(QStringLiteral("Other users or programs have been saving to "
+                                                               "the survey file for ")),
+                qPrintable(host.boxes[0].prompt));
+            QCOMPARE(host.boxes[0].buttonSet, 5);
+            QCOMPARE(host.statusTexts.last(), QString::fromLatin1(texts::kStartCancelledStatus));
+            for (const QString& table : runtest::outputTables())
+                QVERIFY2(tableRows(path, table).isEmpty(), qPrintable(table));
+            return;
+        }
+        QVERIFY2(outcome == RunOutcome::Completed, qPrintable(host.prompts().join(QLatin1Char('\n'))));
+        QVERIFY(host.prompts().first().startsWith(QString::fromLatin1(texts::kEstimatesComplete)));
+        QVERIFY(!tableRows(path, "tblOUTPUT_CATCH").isEmpty());
+    }
+
     // A lock held longer than the run waits stops it with a message that says so, not with a fault of
     // the scenario; nothing of the run is left half written.
     void lockHeldTooLongStopsTheRunSayingSo() {
@@ -904,7 +983,16 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QCOMPARE(runtest::runEstimate(path, 1, host, o), RunOutcome::Halted);
         other.letGo();
         QVERIFY(other.succeeded());
-        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        // How long the lock was held, as the run waited for it: not a minute.
+        QCOMPARE(host.boxes.size(), 1);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Estimation halted\\.  Another user or program has held the "
+                                              "survey file for 0\\.[3-9] seconds without a pause, longer "
+                                              "than the run waits for it, so the results could not be "
+                                              "stored\\."))
+                .match(host.boxes[0].prompt)
+                .hasMatch(),
+            qPrintable(host.boxes[0].prompt));
         QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kLockStopTitle));
         QCOMPARE(host.logs.size(), 1);
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
@@ -935,7 +1023,11 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         QCOMPARE(run.ESTIMATE(seasonbuild::kEstimateId), RunOutcome::Halted);
         QVERIFY2(other.running(), "the run waited until the other program let go");
         other.kill();
-        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        QCOMPARE(host.boxes.size(), 1);
+        QVERIFY2(
+            host.boxes[0].prompt.startsWith(QStringLiteral("Estimation halted.  Another user or program has "
+                                                           "held the survey file for ")),
+            qPrintable(host.boxes[0].prompt));
         QCOMPARE(host.boxes[0].title, QString::fromLatin1(texts::kLockStopTitle));
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
     }
@@ -1018,7 +1110,9 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
             QVERIFY(other.succeeded());
         }
         QCOMPARE(outcome, RunOutcome::Halted);
-        QCOMPARE(host.prompts(), QStringList{QString::fromLatin1(texts::kLockStopPrompt)});
+        QCOMPARE(host.boxes.size(), 1);
+        QVERIFY2(host.boxes[0].prompt.contains(QStringLiteral("so the results could not be stored")),
+                 qPrintable(host.boxes[0].prompt));
         QCOMPARE(host.logs.size(), 1);
         QVERIFY(!host.blocked && !host.hourglass && !host.progressVisible);
         const int kept = stored();
@@ -1161,6 +1255,82 @@ INSERT INTO ep VALUES (1, '2006-12-31 15:00:00', 1, 16, 7, 1), (1, '2006-01-01 0
         else
             QVERIFY2(said.endsWith(intro + all.join(QStringLiteral("; ")) + QLatin1Char('.')),
                      qPrintable(said));
+    }
+
+    // Survey text goes into the event log and the completion message as the program names it: a value
+    // that holds line breaks, a forged header line of the log and a terminal's escapes is written with
+    // them escaped, a long value and the estimate's name are cut, and a list of many rows goes into the
+    // log in entries of a thousand rows at most, each saying which of the rows it names.
+    void surveyTextIsNamedEscapedAndCut() {
+        QString rows = QString::fromLatin1(kWeek28Rows);
+        const QString forged =
+            QStringLiteral("@@ 2026-12-15T08:00:00 type=1 source=Vostra id=3049 length=60");
+        rows += QStringLiteral(
+                    "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 05:00:00', '2008-07-11 05:30:00', 1, 2, 1, "
+                    "'28' || char(13) || char(27) || '[2J' || char(10) || '%1');\n"
+                    "INSERT INTO ci VALUES (1, 1, 1, '2008-07-11 05:10:00', '2008-07-11 05:40:00', 1, 2, 1, "
+                    "replace(hex(zeroblob(2000)), '00', 'ww'));\n"
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2499) "
+                    "INSERT INTO ci SELECT 1, 1, 1, datetime('2008-07-12 00:00:00', '+' || i || ' seconds'), "
+                    "'2008-07-12 23:00:00', 1, 2, 1, 'x' FROM n;\n")
+                    .arg(forged);
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(
+            box,
+            rows + weekly28(2).sql() +
+                QStringLiteral("UPDATE tblESTIMATE_DEFINITION SET Name = 'Season' || char(10) || '%1' || "
+                               "char(27) WHERE EstimateID = 1;\n")
+                    .arg(forged));
+        RecordingHost host;
+        QCOMPARE(runtest::runEstimate(path, 1, host), RunOutcome::Completed);
+        const int leftOut = 2502;
+        // The name, cut after 60 characters.
+        const QString name = QStringLiteral("Season\n") + forged + QChar(0x1b);
+        const QString estimateName = name.left(60).replace(QStringLiteral("\n"), QStringLiteral("\\n")) +
+                                     QStringLiteral("... (%1 characters)").arg(name.size());
+        // Nothing but the program's own line breaks and tabs between the rows: no line of its own for
+        // anybody's text, no escape for a terminal.
+        const auto raw = [](const QString& text) {
+            QString rest = text;
+            rest.remove(QStringLiteral("\r\n\t"));
+            for (const QChar c : rest)
+                if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+            return false;
+        };
+        QCOMPARE(host.infos.size(), 3);
+        QStringList named;
+        for (int i = 0; i < host.infos.size(); ++i) {
+            const QString& entry = host.infos[i];
+            QVERIFY2(!raw(entry), qPrintable(entry.left(300)));
+            QVERIFY2(
+                entry.startsWith(QStringLiteral("%1 survey rows were left out of a run of the estimate "
+                                                "'%4' (EstimateID 1), because a value that must be a number, "
+                                                "a date or an identifier is something else; this entry "
+                                                "names rows %2 to %3 of them:")
+                                     .arg(leftOut)
+                                     .arg(1000 * i + 1)
+                                     .arg(std::min(leftOut, 1000 * (i + 1)))
+                                     .arg(estimateName)),
+                qPrintable(entry.left(400)));
+            named << entry.split(QStringLiteral("\r\n\t")).mid(1);
+        }
+        QCOMPARE(named.size(), leftOut);
+        QCOMPARE(QSet<QString>(named.begin(), named.end()).size(), leftOut);
+        QVERIFY(named.contains(
+            QStringLiteral(
+                "tblCatchSurveys, the row of ManagementUnitID 1, GearTypeID 1, InterviewDate "
+                "11-07-2008 05:30:00, FishingStartTime 11-07-2008 05:00:00, FishingEndTime "
+                "11-07-2008 05:30:00, PrimaryObserverID 1, SpeciesID 1: Week holds '28\\r\\x1b[2J\\n") +
+            forged.left(52) + QStringLiteral("'... (69 characters)")));
+        const QString cut = QStringLiteral("Week holds '") + QString(60, QLatin1Char('w')) +
+                            QStringLiteral("'... (4000 characters)");
+        QVERIFY(
+            std::any_of(named.begin(), named.end(), [&](const QString& row) { return row.endsWith(cut); }));
+        for (const QString& row : named)
+            QVERIFY2(row.size() < 400, qPrintable(row));
+        const QString said = host.prompts().value(0);
+        QVERIFY2(!raw(said) && said.contains(QStringLiteral("%1 survey rows were left out").arg(leftOut)),
+                 qPrintable(said));
     }
 
     // The start's question after a long wait names its times as spoken.
@@ -1412,6 +1582,7 @@ CREATE TRIGGER refuse BEFORE INSERT ON tblOUTPUT_Ibar WHEN NEW.GearTypeID = 1
 };
 
 int main(int argc, char** argv) {
+    if (const int child = testsupport::runChildMode(argc, argv); child >= 0) return child;
     if (argc == 5 && std::string(argv[1]) == "--other-program")
         return otherProgram(argv[2], argv[3], std::atoi(argv[4]));
     QTEST_QAPP_SETUP(QCoreApplication)
