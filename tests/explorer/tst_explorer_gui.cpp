@@ -482,11 +482,16 @@ private slots:
     // Nothing the window's close unloads goes under the work.
     void aCloseDuringLongWorkWaitsForItsEnd_data() {
         QTest::addColumn<QString>("work");
-        QTest::newRow("a sort") << "sort";
-        QTest::newRow("a filter's reading") << "filter";
+        QTest::addColumn<QString>("paperSheet"); // the filter's
+        QTest::newRow("a sort") << "sort" << QString();
+        QTest::newRow("a filter's reading that keeps few") << "filter"
+                                                           << "*-1234*";
+        QTest::newRow("a filter's reading that keeps many") << "filter"
+                                                            << "*-1*";
     }
     void aCloseDuringLongWorkWaitsForItsEnd() {
         QFETCH(QString, work);
+        QFETCH(QString, paperSheet);
         addInterviews(20000);
         dao::PieceSort::setMostKeysPerPiece(32);
         RecordVerdicts::setMostRowsPerSpan(64);
@@ -516,7 +521,7 @@ private slots:
         } else {
             // A paper sheet that few interviews have: every interview is read before the list shows.
             CExplorer& explorer = *shared->explorer();
-            explorer.setFilter_PaperSheetID(QStringLiteral("*-1234*"));
+            explorer.setFilter_PaperSheetID(paperSheet);
             explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
             explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
             explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
@@ -533,6 +538,7 @@ private slots:
         }
 
         // As soon as the window says it is at the work, the window system's close.
+        MessageService::clear();
         bool closed = false, stayed = false;
         QTimer during;
         during.setInterval(1);
@@ -559,9 +565,9 @@ private slots:
         if (work == "sort") {
             QCOMPARE(shared->sortColumn(), species + 1);
             QCOMPARE(shared->listModel()->text(0, species), QStringLiteral("Chinook"));
-        } else {
-            QVERIFY(shared->listModel()->totalRows() > 10);
         }
+        // Nothing more is asked about a window the user closed (whether to list all of many rows).
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(QStringLiteral(" | "))));
         QTRY_VERIFY_WITH_TIMEOUT(!shared, kStateWaitMs);
         QVERIFY(!MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
     }
