@@ -10,6 +10,7 @@
 #include "TabuloGlobals.h"
 #include "WorkbookFiles.h"
 #include "dao/DaoErrors.h"
+#include "forms/CloseAfterWork.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 #include "frmTabulo.h"
@@ -224,6 +225,9 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 } // namespace
 
 RunEnd RunExport(const QString& reportName, qint32 outputID) {
+    // The windows catch up between the run's steps: a window closed meanwhile (Tabulo's own, or the
+    // assistant that started the run) closes once the run has ended, not under it.
+    const CloseAfterWork closes;
     CExcelExporter::setAutoFitOption([] { return ExportAssistantLink::instance().autoFitExcelColumns(); });
     // Starting the office can take a while; the user sees why Tabulo waits, also in the main
     // window when the run was started there (the assistant's status panel is then unseen).

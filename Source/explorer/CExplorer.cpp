@@ -215,12 +215,15 @@ void CExplorer::ListProperties(QTreeWidgetItem* node, bool bUseFilter) {
     if (parentKey == ExplorerTopics::surveyDataKey()) {
         const long topic = ExplorerTopics::fromTreeKey(nodeKey(node));
         std::optional<ListingQuery> query;
+        const bool shown = m_lv && m_lv->isVisible();
         {
             // What the user clicks or types while the window paints on is dropped: it was meant
             // for the window as it stood, not for the list that follows.
             InputDuringWork input;
             query = OpenTopicRecordset(node, bUseFilter, input);
         }
+        // A window the user closed meanwhile has closed now: it lists nothing, nor asks about it.
+        if (shown && !m_lv->isVisible()) return;
         ListTopicRecords(topic, query);
     } else if (parentKey == ExplorerTopics::databaseKey()) {
         ListTableContents(node);

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 using NodeKind = CExportAssistant::NodeKind;
@@ -590,6 +591,41 @@ private slots:
             // The window goes on taking what the user gives once the sort is over.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(1));
             QVERIFY(w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
+        });
+    }
+
+    // The user closes the assistant by the window system's close (its close box, Alt+F4) while a long
+    // table is being sorted: the window stays until the sort has ended, and closes then.
+    void aCloseDuringASortWaitsForItsEnd() {
+        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+            "WHERE n < 20000) SELECT n, 'a' || (n % 50) FROM c"));
+        dao::PieceSort::setMostKeysPerPiece(32);
+        const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
+        withAssistant([&](frmExportAssistant& w) {
+            findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
+            click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
+            QCOMPARE(w.tableContents()->totalRows(), 20000L);
+
+            bool closed = false, stayed = false;
+            QTimer during;
+            during.setInterval(1);
+            connect(&during, &QTimer::timeout, this, [&] {
+                if (closed || w.statusText() != QLatin1String("Sorting records...")) return;
+                closed = true;
+                w.windowHandle()->close();
+                stayed = w.isVisible();
+            });
+            during.start();
+            QHeaderView* header = w.lvTopLevelTables()->header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            during.stop();
+            QVERIFY(closed);
+            QVERIFY2(stayed, "the window closed under the sort");
+            QVERIFY(!w.isVisible());
+            QCOMPARE(w.tableContents()->value(0, 1).toString(), QStringLiteral("a0"));
         });
     }
 

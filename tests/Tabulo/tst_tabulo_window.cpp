@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -440,6 +441,49 @@ private slots:
                  basExporter::StatusText(basExporter::RunEnd::Complete));
         QVERIFY(window()->statusBar()->currentMessage().isEmpty());
         CExcelExporter::setApplicationFactory([fake] { return fake; });
+    }
+
+    // The user closes Tabulo by the window system's close (its close box, Alt+F4) while a report runs:
+    // the window stays until the run has ended, the workbook whole, and Tabulo ends then.
+    void aCloseDuringARunWaitsForItsEnd() {
+        start();
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
+                                           "DefaultQueryParameters = NULL WHERE QueryID = 1"));
+        struct Watched : sheet::FakeSpreadsheetApp {
+            std::function<void()> onWrite;
+            void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
+                            const sheet::Block& block) override {
+                if (onWrite) onWrite();
+                FakeSpreadsheetApp::writeBlock(book, sheet, row, column, block);
+            }
+        };
+        auto fake = std::make_shared<Watched>();
+        CExcelExporter::setApplicationFactory([fake] { return fake; });
+        // Given while the run lets the windows catch up.
+        bool given = false, closed = false, stayed = false, endedDuringRun = false;
+        fake->onWrite = [&] {
+            if (given) return;
+            given = true;
+            QTimer::singleShot(0, this, [&] {
+                closed = true;
+                window()->windowHandle()->close();
+                stayed = window()->isVisible();
+                endedDuringRun = endedWith != -1;
+            });
+        };
+        QListWidget* list = window()->reportList();
+        list->setCurrentRow(1);
+        MessageService::queueAnswer(vb::Yes);
+        MessageService::queueText(box->path(QStringLiteral("weekly.xls")));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(closed);
+        QVERIFY2(stayed && !endedDuringRun, "Tabulo closed under the run");
+        QCOMPARE(ExportAssistantLink::instance().statusText(),
+                 basExporter::StatusText(basExporter::RunEnd::Complete));
+        QCOMPARE(endedWith, 0);
+        QVERIFY(!window()->isVisible());
     }
 
     void theAssistantFromToolbarAndMenu() {

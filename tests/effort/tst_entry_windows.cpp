@@ -7,6 +7,7 @@
 
 #include "AppGlobals.h"
 #include "EffortTestKit.h"
+#include "KeyboardTestKit.h"
 #include "MInterface.h"
 #include "MInterfaceLists.h"
 #include "ModalDriver.h"
@@ -15,6 +16,7 @@
 #include "basEditPassword.h"
 #include "dao/DBEngine.h"
 #include "forms/DataGrid.h"
+#include "forms/KeyboardReturn.h"
 #include "forms/MaskedDateEdit.h"
 #include "forms/MessageService.h"
 #include "forms/WidgetMessagePresenter.h"
@@ -343,6 +345,40 @@ private slots:
         QCOMPARE(prompts(), QStringList({QLatin1String(kind.success)}));
         QVERIFY(!form->isVisible());
         QCOMPARE(storedRecords(window), 1);
+    }
+
+    // OK stores the typed record, says so in its box (answered by a key) and closes the window: the
+    // window the user opened it from has the keyboard again, and the user's next keys land there.
+    void afterOkTheKeyboardIsBackWhereTheUserWas_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("gear counts") << QString::fromLatin1(kGearCounts.window);
+        QTest::newRow("fishery openings") << QString::fromLatin1(kOpenings.window);
+    }
+    void afterOkTheKeyboardIsBackWhereTheUserWas() {
+        QFETCH(QString, window);
+        KeyboardReturn::install();
+        QWidget from;
+        auto* note = new QLineEdit(&from);
+        from.show();
+        from.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&from));
+        note->setFocus();
+        openWindow(window);
+        typeRecord(window);
+        ShownBoxes boxes;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&boxes);
+        press("cmdOK");
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+        QCOMPARE(prompts(), QStringList({QLatin1String(kindOf(window).success)}));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(storedRecords(window), 1);
+
+        QWidget* keyboard = testsupport::whereTheKeyboardIs();
+        QVERIFY2(keyboard, "the keyboard went nowhere");
+        QTest::keyClicks(keyboard, QStringLiteral("next"));
+        QCOMPARE(note->text(), QStringLiteral("next"));
     }
 
     // OK on a form with nothing to add (no grid rows, nothing ticked): with typed fields it asks as

@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <malloc.h>
 
 using namespace explorer_test;
@@ -473,6 +474,102 @@ private slots:
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rowAt(1));
         QCOMPARE(form->FindEditModeKey(),
                  form->explorer()->ResolveFindEditModeKey(etCatchInterviews, 1, false));
+    }
+
+    // The user closes the explorer by the window system's close (its close box, Alt+F4) while a long
+    // topic is being sorted, or while its filter reads every record: the window stays until that
+    // work has ended, and closes then, gone for good once the click that began the work is over.
+    // Nothing the window's close unloads goes under the work.
+    void aCloseDuringLongWorkWaitsForItsEnd_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("paperSheet"); // the filter's
+        QTest::newRow("a sort") << "sort" << QString();
+        QTest::newRow("a filter's reading that keeps few") << "filter"
+                                                           << "*-1234*";
+        QTest::newRow("a filter's reading that keeps many") << "filter"
+                                                            << "*-1*";
+    }
+    void aCloseDuringLongWorkWaitsForItsEnd() {
+        QFETCH(QString, work);
+        QFETCH(QString, paperSheet);
+        addInterviews(20000);
+        dao::PieceSort::setMostKeysPerPiece(32);
+        RecordVerdicts::setMostRowsPerSpan(64);
+        const auto unset = qScopeGuard([] {
+            dao::PieceSort::setMostKeysPerPiece(0);
+            RecordVerdicts::setMostRowsPerSpan(0);
+        });
+        // The explorer as the main window opens it: one that goes when closed.
+        frmExplorer::ShowShared(false);
+        QPointer<frmExplorer> shared = frmExplorer::shared();
+        QVERIFY(shared && QTest::qWaitForWindowExposed(shared));
+        QVERIFY(shared->testAttribute(Qt::WA_DeleteOnClose));
+        auto* topics = shared->findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+        auto* rows = shared->findChild<ReportListView*>(QStringLiteral("lvListView"));
+        const auto clickTopic = [&] {
+            QTreeWidgetItem* n = CExplorer::findNode(topics, QStringLiteral("frmCatchSurveys2002"));
+            topics->scrollToItem(n);
+            QTest::mouseClick(topics->viewport(), Qt::LeftButton, {}, topics->visualItemRect(n).center());
+        };
+        const int species = 8;
+        QRegularExpression saying(QStringLiteral("^Sorting records\\.\\.\\.$"));
+        if (work == "sort") {
+            MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+            clickTopic();
+            QTRY_VERIFY_WITH_TIMEOUT(shared->listModel()->isComplete(), kStateWaitMs);
+            QCOMPARE(shared->listModel()->caption(species), QStringLiteral("Species"));
+        } else {
+            // A paper sheet that few interviews have: every interview is read before the list shows.
+            CExplorer& explorer = *shared->explorer();
+            explorer.setFilter_PaperSheetID(paperSheet);
+            explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
+            explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
+            explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
+            explorer.setFilter_MinCatch(QStringLiteral("0"));
+            explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2)"));
+            explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(3,4)"));
+            explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(7,9)"));
+            auto* filtered = shared->findChild<QCheckBox*>(QStringLiteral("chkUseFilter"));
+            filtered->blockSignals(true);
+            filtered->setChecked(true);
+            filtered->blockSignals(false);
+            filtered->setEnabled(true);
+            saying.setPattern(QStringLiteral("^\\d+% complete$"));
+        }
+
+        // As soon as the window says it is at the work, the window system's close.
+        MessageService::clear();
+        bool closed = false, stayed = false;
+        QTimer during;
+        during.setInterval(1);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (closed || !shared || !saying.match(shared->statusText()).hasMatch()) return;
+            closed = true;
+            shared->windowHandle()->close();
+            stayed = shared && shared->isVisible();
+        });
+        during.start();
+        if (work == "sort") {
+            QHeaderView* header = rows->header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
+        } else {
+            clickTopic();
+        }
+        during.stop();
+        QVERIFY(closed);
+        QVERIFY2(stayed, "the window closed under the work");
+        // The work ended whole, then the window closed.
+        QVERIFY(shared);
+        QVERIFY(!shared->isVisible());
+        if (work == "sort") {
+            QCOMPARE(shared->sortColumn(), species + 1);
+            QCOMPARE(shared->listModel()->text(0, species), QStringLiteral("Chinook"));
+        }
+        // Nothing more is asked about a window the user closed (whether to list all of many rows).
+        QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(QStringLiteral(" | "))));
+        QTRY_VERIFY_WITH_TIMEOUT(!shared, kStateWaitMs);
+        QVERIFY(!MInterface::IsFormLoaded(QStringLiteral("frmExplorer")));
     }
 
     // A click on a topic whose filter asks for a paper sheet that few interviews have: every

@@ -8,6 +8,7 @@
 #include "WriteRunner.h"
 #include "dao/DBEngine.h"
 #include "dao/check/FileCheck.h"
+#include "forms/KeyboardReturn.h"
 #include "forms/ScreenPointer.h"
 #include "forms/UpdateProgressWindow.h"
 
@@ -72,6 +73,10 @@ class tst_upgrade_progress : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    void initTestCase() {
+        // As the programs do: when a window closes, the window the user was in has the keyboard again.
+        KeyboardReturn::install();
+    }
     void anOpenThatBringsTheFileUpToDateSaysSo() {
         const QString path = m_dir.filePath(QStringLiteral("v2.db3"));
         testsupport::runScriptOn(path, QStringLiteral("BEGIN;") + testsupport::earlierDemoScript(2) +

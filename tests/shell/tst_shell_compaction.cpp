@@ -5,6 +5,7 @@
 
 #include "AppGlobals.h"
 #include "CRegistry.h"
+#include "KeyboardTestKit.h"
 #include "ShowEffortWindows.h"
 #include "SurveySchema.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include "dao/DBEngine.h"
 #include "dao/SqliteConnection.h"
 #include "dao/check/FileCheck.h"
+#include "forms/KeyboardReturn.h"
 #include "forms/MessageService.h"
 #include "forms/UpdateProgressWindow.h"
 #include "frmMain.h"
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -117,7 +120,21 @@ class TestShellCompaction : public QObject {
         return g_oDatabase.OpenRecordset(QStringLiteral("PRAGMA freelist_count")).Fields(0).toInt();
     }
 
+    // The user's next shortcut (Alt+T, the Tools menu) goes where the keyboard is: into the main window.
+    static void nextShortcutLandsIn(frmMain& w) {
+        QWidget* keyboard = testsupport::whereTheKeyboardIs();
+        QVERIFY2(keyboard && keyboard->window() == &w, "the keyboard is not back in the main window");
+        QTest::keyClick(keyboard, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 60000);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
 private slots:
+    void initTestCase() {
+        // As the program does: when a window or box closes, the window the user was in has the keyboard.
+        KeyboardReturn::install();
+    }
     void init() {
         box = std::make_unique<testsupport::Sandbox>();
         path = box->path(QStringLiteral("survey.db3"));
@@ -252,6 +269,8 @@ private slots:
         }
         QVERIFY(!opened->checkRunning());
         QCOMPARE(freePages(), 0);
+        // Two waits' windows one after the other: the keyboard is back in the main window all the same.
+        nextShortcutLandsIn(w);
     }
 
     // The program has found the file sound since it opened it; a colleague has saved into it since, and
@@ -296,7 +315,9 @@ private slots:
     // keep that user from the file for its whole length, is refused with the message of a file in use,
     // and the file is left as it was. Once that program has closed the file, the compaction is made;
     // meanwhile the program's progress window says that it is at work and paints, and the program's
-    // event loop goes on.
+    // event loop goes on; the main window's close (the window system's) is refused meanwhile, without
+    // the exit question in the middle of the compaction, and the main window has the keyboard again
+    // afterwards.
     void aCompactionWhileAnotherProgramHasTheFileOpenIsRefused() {
         {
             // Room for the compaction to take a while: rows, half of them deleted again.
@@ -339,6 +360,7 @@ private slots:
         qApp->installEventFilter(&counter);
         QStringList texts;
         int paintsWhileShown = -1;
+        bool closed = false, stayed = false;
         QTimer watch;
         watch.setInterval(0);
         connect(&watch, &QTimer::timeout, [&] {
@@ -348,6 +370,11 @@ private slots:
             paintsWhileShown = counter.paints;
             texts << window->text();
             w.update();
+            if (!closed) {
+                closed = true;
+                w.windowHandle()->close();
+                stayed = w.isVisible();
+            }
         });
         watch.start();
         compactByKeys(w);
@@ -363,6 +390,9 @@ private slots:
         QVERIFY(counter.progressPaints > 0);
         QVERIFY(!UpdateProgressWindow::shown());
         QVERIFY(g_oDatabase.isOpen());
+        QVERIFY(closed && stayed);
+        QVERIFY(w.isVisible());
+        nextShortcutLandsIn(w);
     }
 };
 

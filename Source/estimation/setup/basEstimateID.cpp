@@ -155,6 +155,11 @@ void frmEstimateID_Show(frmEstimateID& f) {
 
 void frmEstimateID_OnNew(frmEstimateID& f) {
     Ui::frmEstimateID& ui = f.controls();
+    // A new definition starts from the choices of the definition shown. After a delete none is: it
+    // starts from those a window opened now shows, the first definition's, rather than from lists
+    // with nothing chosen, which no Apply could store.
+    QComboBox* definitions = ui.cboEstimateDefinitionName;
+    if (definitions->currentIndex() < 0 && definitions->count() > 0) definitions->setCurrentIndex(0);
     ui.txtNewEstimateDefinitionName->clear();
     clearDefinitionFields(ui);
     f.setState(frmEstimateID::State::NewEntry);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CloseAfterWork.h"
+
 #include <QEvent>
 #include <QObject>
 
@@ -13,7 +15,8 @@
 // reaches the program's windows meanwhile is dropped. Input the window system holds until the work
 // is done is dropped at its end, once the windows show what the work made of them; input given
 // after that is the user's next step. A box that the work itself opens (a question, an error) gets
-// its input as usual.
+// its input as usual. A window the user closes meanwhile closes once the work has ended
+// (CloseAfterWork).
 class InputDuringWork : public QObject {
 public:
     InputDuringWork();
@@ -33,4 +36,6 @@ protected:
 private:
     int m_loopLevel = 0; // the event loops running when the work began
     bool m_let = false;  // the windows were let paint: what they held since is dropped at the end
+    // Ends after this object's own end: closes given while the held input is dropped wait too.
+    CloseAfterWork m_closes;
 };

@@ -10,14 +10,13 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
 namespace {
 
 QPointer<UpdateProgressWindow> g_window;
-// The window the user was in when this one came up: it has the keyboard again when this one goes.
-QPointer<QWidget> g_before;
 std::unique_ptr<WaitCursor> g_pointer;
 QElapsedTimer g_sincePaint;
 
@@ -39,6 +38,7 @@ UpdateProgressWindow::UpdateProgressWindow(const QString& program)
     layout->addWidget(m_text);
     layout->addWidget(m_bar);
     setMinimumWidth(420);
+    qApp->installEventFilter(this);
 }
 
 void UpdateProgressWindow::install(const QString& program) {
@@ -58,30 +58,40 @@ int UpdateProgressWindow::percent() const {
     return m_bar->value();
 }
 
+UpdateProgressWindow::~UpdateProgressWindow() {
+    qApp->removeEventFilter(this);
+}
+
 void UpdateProgressWindow::closeEvent(QCloseEvent* event) {
     // The work goes on until it is done; only the work itself closes the window.
     event->ignore();
+}
+
+bool UpdateProgressWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The windows paint while the work waits, but none closes under it (the window it was started
+    // from least of all): the window system's close of any of them is refused, and this window, which
+    // says what is being waited for, comes to the front.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched != this &&
+        watched != windowHandle()) {
+        event->ignore();
+        raise();
+        activateWindow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::UpdateProgress& progress) {
     // Windows live on the program's own thread; work elsewhere goes untold.
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
     if (progress.done) {
-        // Not every desktop gives the keyboard back to a window when another closes; without that
-        // the user's next key or menu shortcut would go nowhere. Only while the user is in the
-        // program: a user who went to another program meanwhile keeps the keyboard there.
-        const QWidget* active = QApplication::activeWindow();
-        const bool giveBack = qApp->applicationState() == Qt::ApplicationActive &&
-                              (!active || (g_window && active == g_window));
+        // (The window the user was in has the keyboard again: KeyboardReturn.)
         delete g_window.data();
         g_pointer.reset();
-        if (giveBack && g_before && g_before->isVisible()) g_before->activateWindow();
-        g_before.clear();
         return;
     }
     const bool first = !g_window;
     if (first) {
-        g_before = QApplication::activeWindow();
         g_window = new UpdateProgressWindow(program);
         g_pointer = std::make_unique<WaitCursor>();
     }

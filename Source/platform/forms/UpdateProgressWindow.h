@@ -13,8 +13,8 @@ class QProgressBar;
 // open, or while it compacts the file: a small window of the program's own, above the others, saying so and
 // how far it has got (a compaction cannot tell: its bar only moves), with the busy pointer. The program's
 // windows go on painting meanwhile. The window is modal for the program, so nothing the user clicks or
-// types meanwhile reaches another window (it is dropped, not kept for later), and it cannot be closed
-// before the work is done.
+// types meanwhile reaches another window (it is dropped, not kept for later), and neither it nor any
+// other window of the program can be closed before the work is done.
 class UpdateProgressWindow : public QWidget {
     Q_OBJECT
 
@@ -25,6 +25,8 @@ public:
     // The window while it is shown.
     static UpdateProgressWindow* shown();
 
+    ~UpdateProgressWindow() override;
+
     QString text() const;
     int percent() const;
 
@@ -33,6 +35,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit UpdateProgressWindow(const QString& program);

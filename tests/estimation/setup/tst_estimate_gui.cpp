@@ -6,13 +6,16 @@
 #include "EstimateRunStatus.h"
 #include "EstimateTestKit.h"
 #include "EstimationRunLink.h"
+#include "KeyboardTestKit.h"
 #include "MainFormSurface.h"
 #include "ModalDriver.h"
 #include "ScreenPointer.h"
 #include "WindowHooks.h"
 #include "basBootOptions.h"
 #include "basEstimateID.h"
+#include "forms/KeyboardReturn.h"
 #include "forms/MessageService.h"
+#include "forms/WidgetMessagePresenter.h"
 #include "frmBootOptions.h"
 #include "frmCalendar2002.h"
 #include "frmEstimateID.h"
@@ -29,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
@@ -225,6 +229,23 @@ class TestEstimateGui : public QObject {
             }
         });
     }
+
+    // What a new definition starts from: the entry of every list and the choice of every option.
+    QStringList choices() {
+        QStringList out;
+        for (const char* name : {"cboUserID", "cboEstimateTypeID", "cboInstEff_ObservationModeScenID",
+                                 "cbo24hr_AggregationScenarioID", "cboMultiCpueEstimatorApproachID",
+                                 "cboCpue_AggregationScenarioID", "cboCpueContactMethodEstimatorScenID"})
+            out << QString::fromLatin1(name) + QLatin1Char('=') + combo(name)->currentText();
+        for (const char* name :
+             {"optTemporalAggregation_0", "optPreferRatioMeans_0", "optCpuePoolingOverride_1"})
+            out << QString::fromLatin1(name) + QLatin1Char('=') +
+                       (child<QRadioButton>(name)->isChecked() ? QStringLiteral("on")
+                                                               : QStringLiteral("off"));
+        out << QStringLiteral("txtSampleSizesOver=") + child<QLineEdit>("txtSampleSizesOver")->text();
+        return out;
+    }
+    void press(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
 
     qint32 idNamed(const QString& name) {
         return qint32(
@@ -607,6 +628,92 @@ private slots:
         click("cmdDelete");
         QVERIFY(MessageService::lastShown().prompt.endsWith("before attempting to delete."));
         QCOMPARE(form->state(), frmEstimateID::State::Browse);
+    }
+
+    // New right after a Delete starts from the same choices as New in a freshly opened window, every
+    // list chosen, and Apply stores the new definition with them. Worked with clicks and keys.
+    void newAfterADeleteStartsAsInAFreshWindow() {
+        openWindow();
+        QCOMPARE(definitions()->currentText(), QStringLiteral("Alpha season"));
+        MessageService::queueAnswer(vb::Yes); // "Delete this estimate configuration ..."
+        press("cmdDelete");
+        QCOMPARE(definitions()->count(), 2);
+        QCOMPARE(definitions()->currentIndex(), -1);
+        press("cmdNew");
+        QCOMPARE(form->state(), frmEstimateID::State::NewEntry);
+        const QStringList afterDelete = choices();
+
+        // New in a window opened now.
+        std::unique_ptr<frmEstimateID> deletedIn = std::move(form);
+        openWindow();
+        press("cmdNew");
+        QCOMPARE(afterDelete, choices());
+        for (const QString& choice : afterDelete.mid(0, 7))
+            QVERIFY2(!choice.endsWith(QLatin1Char('=')), qPrintable(choice));
+        form = std::move(deletedIn);
+
+        MessageService::clear();
+        form->activateWindow(); // the window the user goes back to
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::mouseClick(child<QLineEdit>("txtNewEstimateDefinitionName"), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Delta"));
+        calendarPicks = {QStringLiteral("13-Jul-2008"), QStringLiteral("27-Jul-2008")};
+        press("cmdCalendarWeekStart");
+        press("cmdCalendarWeekEnd");
+        press("cmdApply");
+        QVERIFY2(prompts().isEmpty(), qPrintable(prompts().join(QStringLiteral(" | "))));
+        QCOMPARE(form->state(), frmEstimateID::State::Browse);
+        const qint32 id = idNamed(QStringLiteral("Delta"));
+        QVERIFY(id > 3);
+        QCOMPARE(definitions()->currentData().toInt(), id);
+        // The choices of "Beta run", the first definition now, as a fresh window shows it.
+        QCOMPARE(
+            column(
+                "SELECT UserID || ' ' || EstimateTypeID || ' ' || InstEff_ObservationModeScenarioID || ' ' "
+                "|| \"24hr_AggregationScenarioID\" || ' ' || Cpue_AggregationScenarioID || ' ' || "
+                "Cpue_ContactMethodEstimatorScenarioID || ' ' || Cpue_PoolingOverrideNum || ' ' || "
+                "MultiCpueEstimatorApproachID || ' ' || PreferRatioofMeans || ' ' || WeeklyEstimates "
+                "FROM tblESTIMATE_DEFINITION WHERE EstimateID = ?",
+                {id}),
+            QStringList{"2 1 2 2 2 2 30 2 0 0"});
+    }
+
+    // Run hides the estimate window while the engine works, and the run's last box comes over the
+    // window the user opened it from: once that box is answered with a key, that window has the
+    // keyboard again, and the user's next keys land there.
+    void afterARunTheKeyboardIsBackWhereTheUserWas() {
+        KeyboardReturn::install();
+        QWidget from;
+        auto* note = new QLineEdit(&from);
+        from.show();
+        from.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&from));
+        note->setFocus();
+        EstimationRunLink::setRunner([](qint32, const std::function<void()>& hide) {
+            hide();
+            MessageService::MsgBox(QStringLiteral("The estimate has been run."), vb::Information);
+        });
+        openWindow();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        WidgetMessagePresenter shown;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&shown);
+        const auto scripted = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        {
+            testsupport::ModalAnswers answers;
+            press("cmdRun");
+            QCOMPARE(answers.answered, 1);
+        }
+        QVERIFY(form->isUnloaded());
+        QVERIFY(!form->isVisible());
+        QWidget* keyboard = testsupport::whereTheKeyboardIs();
+        QVERIFY2(keyboard, "the keyboard went nowhere");
+        QTest::keyClicks(keyboard, QStringLiteral("next"));
+        QCOMPARE(note->text(), QStringLiteral("next"));
     }
 
     // After a delete nothing is selected, and nothing of the definition that is gone stays shown; Run

@@ -1,12 +1,18 @@
-// The grid wrapper and the masked date box of the data-entry windows.
+// The grid wrapper and the masked date box of the data-entry windows; the keyboard after a box.
 
+#include "KeyboardTestKit.h"
 #include "TestSupport.h"
 #include "forms/DataGrid.h"
+#include "forms/KeyboardReturn.h"
 #include "forms/MaskedDateEdit.h"
+#include "forms/MessageService.h"
+#include "forms/WidgetMessagePresenter.h"
 
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -76,6 +82,51 @@ private slots:
     // The layout of the hour-by-gear grid: two header rows shown together, a row of tick boxes
     // above rows of counts, column pairs removed from the middle with what was set for them, and
     // Tab passing over hidden columns.
+    // A box of the program (a message, a notice, an input box, a file dialog), shown as the program
+    // shows it and answered by a key pressed in it: once it has closed, the window the user was in has
+    // the keyboard again, and the user's next keys land there.
+    void afterABoxTheKeyboardIsBackWhereTheUserWas_data() {
+        QTest::addColumn<QString>("box");
+        for (const char* box : {"message", "notice", "input", "file"})
+            QTest::newRow(box) << QString::fromLatin1(box);
+    }
+    void afterABoxTheKeyboardIsBackWhereTheUserWas() {
+        QFETCH(QString, box);
+        KeyboardReturn::install();
+        makeWindow(1);
+        before->setFocus();
+        WidgetMessagePresenter shown;
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&shown);
+        const auto scripted = qScopeGuard([] {
+            MessageService::setPresenter(nullptr);
+            MessageService::setScripted(true);
+        });
+        if (box == QLatin1String("notice")) {
+            // It stays up without waiting for the user, who closes it with Enter.
+            MessageService::Notice(QStringLiteral("An estimate is being run."), vb::Information);
+            QPointer<QMessageBox> notice;
+            QTRY_VERIFY_WITH_TIMEOUT((notice = qobject_cast<QMessageBox*>(QApplication::activeWindow())),
+                                     30000);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : notice,
+                            Qt::Key_Return);
+            QTRY_VERIFY(!notice || !notice->isVisible());
+        } else {
+            testsupport::ModalAnswers answers(Qt::Key_Escape);
+            if (box == QLatin1String("message"))
+                MessageService::MsgBox(QStringLiteral("Record saved."), vb::OKOnly);
+            else if (box == QLatin1String("input"))
+                MessageService::InputBox(QStringLiteral("Name of the copy:"));
+            else
+                MessageService::GetOpenFileName(FileDialogRequest{});
+            QCOMPARE(answers.answered, 1);
+        }
+        QWidget* keyboard = testsupport::whereTheKeyboardIs();
+        QVERIFY2(keyboard, "the keyboard went nowhere");
+        QTest::keyClicks(keyboard, QStringLiteral("next"));
+        QCOMPARE(before->text(), QStringLiteral("next"));
+    }
+
     void headerRowsCellKindsRemovedAndHiddenColumns() {
         makeWindow(0);
         grid->setFixedRows(2);
