@@ -16,12 +16,18 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace MInterface;
@@ -32,6 +38,7 @@ constexpr const char* kMakeTargetArgument = "--make-target-as";
 constexpr const char* kCompactArgument = "--compact-holding";
 constexpr const char* kOpenTwiceArgument = "--open-twice-as";
 constexpr const char* kHoldLockFileArgument = "--hold-lock-file-as";
+constexpr const char* kSaveAsArgument = "--save-as";
 
 // Accounts of the machine other than the one the tests run as: a stranger in no group of the survey
 // files, and two accounts of the survey crew's group.
@@ -108,6 +115,52 @@ int makeTargetChild(const QString& name, const QString& how, uid_t uid, gid_t gi
     else
         std::cout << "not made " << std::strerror(made ? errno : error) << std::endl;
     nextLine();
+    return 0;
+}
+
+// Has the system refuse this process hard links (a second name of a file), as a file system without
+// them does; false when the filter cannot be set up.
+bool refuseSecondNames() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The user's program: saves the survey database as `target` (File > Save As), its check made as a
+// big file's, which takes a while; says "checking" once Save As waits for it, and goes on when told
+// "go"; at the end says "saved", or "refused <error number> <description>". `secondNames`: "one name
+// only" where the file system is to give files no second names.
+int saveAsChild(int argc, char** argv, const QString& source, const QString& target,
+                const QString& secondNames) {
+    if (secondNames == QLatin1String("one name only") && !refuseSecondNames()) {
+        std::cout << "no filter" << std::endl;
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    testsupport::CheckAsOnABigFile bigFile;
+    testsupport::SlowReads slow(0, 200000);
+    bool told = false;
+    dao::DBEngine::setUpdateNotice([&](const dao::DBEngine::UpdateProgress&) {
+        if (told) return;
+        told = true;
+        std::cout << "checking" << std::endl;
+        nextLine();
+    });
+    try {
+        dao::DBEngine::CompactDatabase(source, target);
+        std::cout << "saved" << std::endl;
+    } catch (const AppError& e) {
+        std::cout << "refused " << e.number() << ' ' << e.description().toStdString() << std::endl;
+    }
     return 0;
 }
 
@@ -248,54 +301,56 @@ private slots:
     }
 
     // Save As into the crew's folder (2775: every member may make files there, and replace those of
-    // others): a colleague puts a file at the chosen name while Save As opens and checks the survey
-    // database. The copy is made at the name by Save As alone, before anything else: a colleague who
-    // makes a file anew there finds the name taken, and the copy is the user's own; a file the
-    // colleague puts there in its place is left as it is, told as such without blaming the survey
-    // database, and never removed nor written into.
+    // others), in the user's program (a second process): a colleague puts a file at the chosen name
+    // while Save As opens and checks the survey database, as long as it takes with a big file. The
+    // copy is made at the name by Save As alone, before anything else: a colleague who makes a file
+    // anew there finds the name taken, and the copy is the user's own; a file that the colleague puts
+    // there in its place is left as it is, told as such without blaming the survey database, and never
+    // removed nor written into. The same holds on a file system that gives files no second names.
     void saveAsLeavesAColleaguesFileAlone_data() {
         QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("secondNames");
         for (const char* how :
              {"a file with notes", "an empty file for everyone", "its own file renamed there"})
-            QTest::newRow(how) << QString::fromLatin1(how);
+            QTest::newRow(how) << QString::fromLatin1(how) << true;
+        QTest::newRow("its own file renamed there, on a file system without second names")
+            << "its own file renamed there" << false;
+        QTest::newRow("nothing, on a file system without second names") << "nothing" << false;
     }
     void saveAsLeavesAColleaguesFileAlone() {
         QFETCH(QString, how);
+        QFETCH(bool, secondNames);
         if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
         const QString folder = crewFolder(02775);
         const QString source = box->path(QStringLiteral("survey.db3"));
         testsupport::createBareDatabase(source, QString::fromLatin1(kScript));
         const QString target = folder + QStringLiteral("/copy.db3");
 
-        Child colleague({QString::fromLatin1(kMakeTargetArgument), target, how, QString::number(kColleague),
-                         QString::number(kCrew)});
-        QCOMPARE(colleague.line(), QByteArray("ready"));
-        // The check of the survey database takes a while, as a big file's does: Save As waits for it,
-        // told, and the colleague puts the file there then.
-        testsupport::CheckAsOnABigFile bigFile;
-        testsupport::SlowReads slow(0, 200000);
-        QByteArray said;
-        dao::DBEngine::setUpdateNotice([&](const dao::DBEngine::UpdateProgress&) {
-            if (!said.isEmpty()) return;
-            colleague.send("make");
-            said = colleague.line();
-        });
-        AppError failure;
-        try {
-            dao::DBEngine::CompactDatabase(source, target);
-        } catch (const AppError& e) {
-            failure = e;
+        std::optional<Child> colleague;
+        if (how != QLatin1String("nothing")) {
+            colleague.emplace(QStringList{QString::fromLatin1(kMakeTargetArgument), target, how,
+                                          QString::number(kColleague), QString::number(kCrew)});
+            QCOMPARE(colleague->line(), QByteArray("ready"));
         }
-        dao::DBEngine::setUpdateNotice(nullptr);
-        QVERIFY2(!said.isEmpty(), "the colleague was never asked to make the file");
+        Child user({QString::fromLatin1(kSaveAsArgument), source, target,
+                    secondNames ? QStringLiteral("second names") : QStringLiteral("one name only")});
+        const QByteArray checking = user.line();
+        if (checking == "no filter") QSKIP("a system call filter cannot be set up here");
+        QCOMPARE(checking, QByteArray("checking"));
+        QByteArray said = "not made";
+        if (colleague) {
+            colleague->send("make");
+            said = colleague->line();
+        }
+        user.send("go");
+        const QByteArray saved = user.line();
 
         // Nothing else of the copy's is left in the folder.
         const QStringList left =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(left, QStringList{QStringLiteral("copy.db3")});
         struct stat at {};
-        const QByteArray name = QFile::encodeName(target);
-        QVERIFY(::lstat(name.constData(), &at) == 0);
+        QVERIFY(::lstat(QFile::encodeName(target).constData(), &at) == 0);
         if (said.startsWith("made ")) {
             // The colleague's file, as the colleague left it.
             QCOMPARE(quint64(at.st_ino), said.mid(5).toULongLong());
@@ -303,13 +358,14 @@ private slots:
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), how.contains(QLatin1String("empty")) ? QByteArray() : kColleaguesNotes);
-            QCOMPARE(failure.number(), dao::err::CompactTargetExists);
-            QVERIFY2(failure.description().contains(target) && !failure.description().contains(source) &&
-                         !failure.description().contains(QLatin1String("not a survey database")),
-                     qPrintable(failure.description()));
+            const QString refusal = QString::fromLocal8Bit(saved);
+            QVERIFY2(refusal.startsWith(QStringLiteral("refused %1 ").arg(dao::err::CompactTargetExists)) &&
+                         refusal.contains(target) && !refusal.contains(source) &&
+                         !refusal.contains(QLatin1String("not a survey database")),
+                     qPrintable(refusal));
         } else {
             QVERIFY2(said.startsWith("not made"), said.constData());
-            QVERIFY2(failure.number() == 0, qPrintable(failure.description()));
+            QCOMPARE(saved, QByteArray("saved"));
             QCOMPARE(at.st_uid, ::geteuid());
             QCOMPARE(at.st_mode & 0002, mode_t(0));
             dao::Database copy = dao::DBEngine::CreateWorkspace().OpenDatabase(target);
@@ -389,6 +445,9 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kMakeTargetArgument)
         return makeTargetChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
+    if (argc == 5 && std::string(argv[1]) == kSaveAsArgument)
+        return saveAsChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
     if (argc == 4 && std::string(argv[1]) == kCompactArgument)
         return compactChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 5 && std::string(argv[1]) == kHoldLockFileArgument)
