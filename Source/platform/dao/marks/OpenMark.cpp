@@ -215,7 +215,7 @@ void OpenMark::holdFile(const QString& lockFile, const mark::SurveyFile& survey,
     if (error != 0) mark::close(f.fd);
     if (error == ETIMEDOUT && decides) throw beingCompacted(lockFileHeld(lockFile));
     if (error == ETIMEDOUT) {
-        m_why = QStringLiteral("%1 by another, who decides nothing for the file").arg(lockFileHeld(lockFile));
+        m_why = QStringLiteral("the lock file '%1', which is another's, is held").arg(lockFile);
         return;
     }
     if (error != 0) {
