@@ -233,6 +233,7 @@ private:
     QString m_copy;
     bool m_linked = false;
 };
+
 } // namespace
 
 Workspace DBEngine::Workspaces0() {
