@@ -31,6 +31,12 @@ QString text(const QString& path, const AppError& error, const QString& program)
             QStringLiteral("The file is locked by another user or program.  Please re-try after other users "
                            "have completed their operations.");
         break;
+    case dao::err::BeingCompacted:
+        // It holds the file whole until it has done, which on a big file takes minutes.
+        reason = QStringLiteral(
+            "The file is being compacted by another user or program.  Please re-try once the compaction "
+            "has completed.");
+        break;
     case dao::err::FileInUse:
         // Waiting would not help: that program keeps the file so until it closes it.
         reason = QStringLiteral(

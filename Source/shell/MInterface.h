@@ -57,7 +57,8 @@ QString ReportRecordLockError(long lErrNumber, const QString& sErrText, int iAct
                               const QString& sItemKind);
 
 // --- database connection ---
-// On failure the previous database stays open and, when failure is given, it receives why.
+// On failure the previous database stays open and, when failure is given, it receives why. A lock
+// file beside the opened file that the user cannot use is told once a session.
 bool OpenAccessDatabase(const QString& sPath, AppError* failure = nullptr);
 // Tells the user why a database could not be opened, and which one is still open; logs it.
 void ReportOpenFailure(const QString& sPath, const AppError& error);

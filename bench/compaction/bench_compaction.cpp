@@ -7,6 +7,7 @@
 // (the compaction is refused: how long that took), then alone: its length, and the longest stretch in which
 // the program's event loop did not turn (nothing painted, the progress window included), beside the
 // machine's load average; and each time how many checks of the file for damage the compaction began.
+// Last, how long a Save As of the file into a new one beside it takes.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -183,6 +184,14 @@ int main(int argc, char** argv) {
                     double(to - from) / 1e9, double(size) / 1e6, double(QFileInfo(path).size()) / 1e6, during,
                     watch.paints, watch.progressPaints, double(longest) / 1e9,
                     dao::detail::FileCheck::begun() - checks);
+        // Save As: a compacted copy of the file under a new name, made at that name by the copy alone.
+        const QString copy = QFileInfo(path).absolutePath() + QStringLiteral("/saved as.db3");
+        QFile::remove(copy);
+        timer.start();
+        dao::DBEngine::CompactDatabase(path, copy);
+        std::printf("  Save As into a new file beside it: %.3f s, %.1f MB\n",
+                    double(timer.nsecsElapsed()) / 1e9, double(QFileInfo(copy).size()) / 1e6);
+        QFile::remove(copy);
         std::printf("  load average afterwards %s\n", loadAverage().constData());
     } catch (const AppError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.description()));

@@ -118,7 +118,9 @@ void letGo(int fd, qint32 estimateId) {
     dao::mark::close(fd);
 }
 
-MarkTest testBeside(const QString& lockFile, const SurveyFile& survey, qint32 estimateId) {
+// `fileDecides`: the marks in the survey file can be tested, and a lock file that this user may only
+// read (another's) is then not looked at: whatever is held there decides nothing.
+MarkTest testBeside(const QString& lockFile, const SurveyFile& survey, qint32 estimateId, bool fileDecides) {
     MarkTest test;
     // Testing needs only to read the lock file, which every user of the survey file should be able to.
     const LockFile f = dao::mark::open(lockFile, survey, Access::Test);
@@ -133,7 +135,9 @@ MarkTest testBeside(const QString& lockFile, const SurveyFile& survey, qint32 es
         return test;
     }
     bool held = false;
-    if (!dao::mark::testRange(f.fd, byteOf(estimateId), 1, F_WRLCK, held)) {
+    if (fileDecides && !f.writable) {
+        // Free, as far as this file tells.
+    } else if (!dao::mark::testRange(f.fd, byteOf(estimateId), 1, F_WRLCK, held)) {
         test.mark = MarkTest::Mark::Untestable;
         test.why = dao::mark::failureText(lockFile, errno, "tested");
     } else if (held) {
@@ -189,10 +193,11 @@ QString lockFilePath(const QString& databasePath) {
 MarkTest testMark(const QString& databasePath, qint32 estimateId) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
     if (!places.survey.known) return MarkTest{MarkTest::Mark::Untestable, false, places.survey.why, {}};
-    const MarkTest beside = testBeside(places.beside, places.survey, estimateId);
-    if (beside.mark == MarkTest::Mark::Held) return beside;
     const MarkTest inFile = testInFile(places.survey, estimateId);
     if (inFile.mark == MarkTest::Mark::Held) return inFile;
+    const bool fileDecides = inFile.mark == MarkTest::Mark::Free && !inFile.noLockFile;
+    const MarkTest beside = testBeside(places.beside, places.survey, estimateId, fileDecides);
+    if (beside.mark == MarkTest::Mark::Held) return beside;
     if (inFile.mark == MarkTest::Mark::Untestable) return inFile;
     // A lock file that cannot be read leaves the marks in the survey file to decide, where there are
     // any (noLockFile: the system allows none).
@@ -209,14 +214,17 @@ bool anyRunInProgress(const QString& databasePath) {
     const dao::mark::Places places = dao::mark::placesOf(databasePath);
     if (!places.survey.known) return false;
     bool held = false;
-    const LockFile beside = dao::mark::open(places.beside, places.survey, Access::Test);
-    if (beside.fd >= 0) {
-        const bool tested = dao::mark::testRange(beside.fd, 0, off_t(1) << 32, F_WRLCK, held);
-        dao::mark::close(beside.fd);
-        if (tested && held) return true;
-    }
     const FileLocks inFile = FileLocks::open(places.survey, Access::Test);
-    return inFile.isOpen() && inFile.test(dao::mark::kRunBytes, off_t(1) << 32, F_WRLCK, held) && held;
+    if (inFile.isOpen() && inFile.test(dao::mark::kRunBytes, off_t(1) << 32, F_WRLCK, held) && held)
+        return true;
+    // Another's lock file, which this user may only read, decides nothing where the survey file's
+    // marks can be tested.
+    const LockFile beside = dao::mark::open(places.beside, places.survey, Access::Test);
+    if (beside.fd < 0) return false;
+    const bool tested = (beside.writable || !inFile.isOpen()) &&
+                        dao::mark::testRange(beside.fd, 0, off_t(1) << 32, F_WRLCK, held);
+    dao::mark::close(beside.fd);
+    return tested && held;
 }
 
 LastRun lastRun(const dao::Database& db, qint32 estimateId) {
@@ -654,15 +662,12 @@ RunMark::RunMark(const QString& databasePath, qint32 estimateId)
     // Then the lock file beside it, where earlier versions mark and look.
     const Taken beside = take(places.beside, places.survey, estimateId);
     if (beside.fd < 0) {
+        // A lock file this user cannot write is another's: whatever is held in it decides nothing
+        // where the survey file is marked in, which every user of the file shares.
         const bool decidedByFile = inFile.locks.isOpen() && beside.unusable;
-        // A lock file that cannot be written may still be read: a run of an earlier version marked
-        // there is seen.
-        const bool earlierRun = decidedByFile && testBeside(places.beside, places.survey, estimateId).mark ==
-                                                     MarkTest::Mark::Held;
-        if (!decidedByFile || earlierRun) {
-            m_heldElsewhere = beside.elsewhere || earlierRun;
-            m_why = earlierRun ? heldElsewhereText(QStringLiteral("the lock file '%1'").arg(places.beside))
-                               : beside.why;
+        if (!decidedByFile) {
+            m_heldElsewhere = beside.elsewhere;
+            m_why = beside.why;
             if (!m_heldElsewhere) m_advice = beside.advice;
             return;
         }

@@ -31,10 +31,11 @@
 //
 // The marks in the survey file, which every user of the file shares, decide: a lock file that this
 // user cannot use (another account's that this one may not write, or something that is no lock file
-// at its name) neither hides a run that they show nor keeps one from starting that they allow. Only
-// an earlier version, which looks at the lock file alone, then does not see the run. Where the
-// system allows the program no marks in the survey file (FileLocks::unavailable), the lock file
-// decides alone.
+// at its name) neither hides a run that they show nor keeps one from starting that they allow,
+// whoever holds locks on it. Only an earlier version, which looks at the lock file alone, then does
+// not see the run, nor this program a run of an earlier version marked only there. Where the system
+// allows the program no marks in the survey file (FileLocks::unavailable), the lock file decides
+// alone.
 namespace EstimateRunStatus {
 
 struct Status {
@@ -188,9 +189,8 @@ private:
 // when missing, with the survey file's group and permissions, so that every user who may write the
 // survey file may mark runs of it; one that was there already is used as it is. A link found at the
 // lock file's name is never followed. A lock file that cannot be used leaves the mark in the survey
-// file alone (markedInFileOnly), but where the lock file can be read, a run of an earlier version
-// marked there is still seen. While the mark is held, a lock file removed or replaced by another is
-// marked anew at once.
+// file alone (markedInFileOnly), whatever is held in it. While the mark is held, a lock file removed
+// or replaced by another is marked anew at once.
 class RunMark {
 public:
     RunMark(const QString& databasePath, qint32 estimateId);

@@ -16,8 +16,10 @@ public:
     static Workspace CreateWorkspace();
 
     // Writes a compacted, consistent copy of the database at source into target (for Save As).
-    // The target must not exist (3204); the copy is checked before this returns, and removed
-    // when it fails.
+    // The target is made by this call alone, before anything else: a file at the name, whoever put
+    // it there and when, is refused (3204, also when it came there while the copy was made) and
+    // left as it is. The copy is checked before this returns; when it fails, what this call made
+    // goes, and nothing else.
     static void CompactDatabase(const QString& source, const QString& target);
 
     // Compacts the survey database at path in place, with SQLite's own VACUUM: it holds the file

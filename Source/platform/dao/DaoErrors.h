@@ -32,6 +32,7 @@ inline constexpr long NotADatabase = 3343;          // not a survey database fil
 inline constexpr long TypeMismatch = 3464;          // a value that does not convert to the declared type
 inline constexpr long CompactTargetExists = 3204;   // compaction target already exists
 inline constexpr long RunInProgress = 3212;         // an estimate run holds the file: its layout waits
+inline constexpr long BeingCompacted = 3356;        // another program compacts the file, holding it whole
 // Another program has the file open in a way that keeps this one out until it closes it: no
 // compaction; no open of a file that it keeps in a write-ahead log.
 inline constexpr long FileInUse = 3045;
@@ -39,7 +40,7 @@ inline constexpr long Engine = 3000; // anything the mapping does not know
 
 // True for the numbers that mean "another user or program holds the file".
 inline bool isLock(long number) {
-    return number == ReadLock || number == WriteLock || number == ReservedLock;
+    return number == ReadLock || number == WriteLock || number == ReservedLock || number == BeingCompacted;
 }
 
 } // namespace dao::err

@@ -3,6 +3,7 @@
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
+#include "dao/marks/OpenMark.h"
 
 #include <QFileInfo>
 #include <map>
@@ -42,7 +43,14 @@ Database Workspace::OpenDatabase(const QString& path, bool /*exclusive*/, bool r
     if (it != d->connections.end()) {
         if (auto existing = it->second.lock()) return Database(existing);
     }
-    auto conn = std::make_shared<SqliteConnection>(path, readOnly, d->lockTimeout);
+    std::shared_ptr<SqliteConnection> conn;
+    try {
+        conn = std::make_shared<SqliteConnection>(path, readOnly, d->lockTimeout);
+    } catch (const AppError& e) {
+        // A lock met while opening may be another program's compaction, which the user is told of as
+        // such: it holds the file for as long as it takes, not for the moment of a save.
+        throw detail::OpenMark::openFailure(path, e);
+    }
     if (d->level > 0) conn->run("BEGIN", Activity::Begin, QStringLiteral("Workspace.OpenDatabase"));
     d->connections[key] = conn;
     return Database(conn);

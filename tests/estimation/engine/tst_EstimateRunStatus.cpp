@@ -51,6 +51,8 @@ constexpr const char* kMarkArgument = "--mark-as";
 constexpr const char* kDeleteArgument = "--delete-estimate";
 constexpr const char* kPlantArgument = "--plant-as";
 constexpr const char* kSandboxedMarkArgument = "--mark-in-a-sandbox";
+constexpr const char* kCompactAsArgument = "--compact-as";
+constexpr const char* kChurnArgument = "--churn-lock-file-as";
 // Accounts of the machine other than the one the tests run as, in no group of the survey files.
 constexpr uid_t kStranger = 54321;
 constexpr uid_t kCrewMember = 54322;
@@ -118,7 +120,8 @@ int deleteAsChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
 
 // The child as another user account: makes at `name`, before anybody else, a file of `mode` (octal)
 // or a symbolic link ("link"), and says "made"; told "hold N", locks byte N of the file it made for
-// writing, as an earlier version of the program marks the run of estimate N there, and says
+// writing, as an earlier version of the program marks the run of estimate N there (or, told "hold
+// open", the byte of the programs' opens, as a compaction does; "hold all": the whole file), and says
 // "holding"; told "free N", lets go of it and says "free". Ends when told "done".
 int makeLockFileChild(const QString& name, const QString& mode, uid_t uid, gid_t gid) {
     if (!becomeAccount(uid, gid)) return 2;
@@ -135,11 +138,12 @@ int makeLockFileChild(const QString& name, const QString& mode, uid_t uid, gid_t
     std::cout << (made ? "made" : "not made") << std::endl;
     for (std::string line; std::getline(std::cin, line) && line != "done";) {
         const bool hold = line.rfind("hold ", 0) == 0;
+        const std::string what = line.substr(5);
         struct flock fl {};
         fl.l_type = hold ? F_WRLCK : F_UNLCK;
         fl.l_whence = SEEK_SET;
-        fl.l_start = std::atoi(line.c_str() + 5);
-        fl.l_len = 1;
+        fl.l_start = what == "open" ? dao::mark::kOpenByte : what == "all" ? 0 : std::atoll(what.c_str());
+        fl.l_len = what == "all" ? 0 : 1;
         const bool done = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
         std::cout << (!done ? "refused" : hold ? "holding" : "free") << std::endl;
     }
@@ -183,6 +187,65 @@ int markChild(const QString& path, int estimateId, uid_t uid, gid_t gid) {
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// The child as another user account: compacts the survey file in place, as Tools > Compact does, and
+// says "compacted", or "refused <error number>".
+int compactAsChild(const QString& path, uid_t uid, gid_t gid) {
+    if (!becomeAccount(uid, gid)) return 2;
+    try {
+        dao::DBEngine::CompactDatabase(path);
+        std::cout << "compacted" << std::endl;
+    } catch (const AppError& e) {
+        std::cout << "refused " << e.number() << std::endl;
+    }
+    return 0;
+}
+
+// The child as a stranger's account in a folder where anyone makes files: makes `name` (0666) before
+// anybody else and says "ready"; told "go", puts new files of its own at the name one after the other
+// (renamed over it), each given a second name and having it taken away again and again while it is
+// there, until others have locked bytes of `enough` of them; then leaves the last one with one name,
+// says "enough <files put there>", and waits.
+int churnChild(const QString& name, int enough, uid_t uid, gid_t gid) {
+    if (!becomeAccount(uid, gid)) return 2;
+    ::umask(0);
+    const QByteArray at = QFile::encodeName(name);
+    const QByteArray fresh = at + ".fresh";
+    const QByteArray second = at + ".second";
+    const int first = ::open(at.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (first < 0) return 3;
+    ::close(first);
+    std::cout << "ready" << std::endl;
+    std::string line;
+    if (!std::getline(std::cin, line) || line != "go") return 0;
+    int marked = 0;
+    int made = 0;
+    while (marked < enough) {
+        const int fd = ::open(fresh.constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 || ::rename(fresh.constData(), at.constData()) != 0) return 4;
+        ++made;
+        for (int i = 0; i < 500; ++i) {
+            if (::link(at.constData(), second.constData()) != 0 || ::unlink(second.constData()) != 0)
+                return 5;
+        }
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 0;
+        if (::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) ++marked;
+        ::close(fd);
+    }
+    std::cout << "enough " << made << std::endl;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+// The descriptors this process has open.
+int descriptorsOpen() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 // Has the system refuse this process, and every thread it starts from now on, `unshare` (as some
@@ -1043,8 +1106,9 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
     // in a process of the member's account, starts and finishes, told once that earlier versions will
     // not see it and what to do about the lock file, which is left as it was. The colleague's run then
     // goes on in a second process under the colleague's account: the member sees it (its mark, and a
-    // delete refused as the window refuses it; nothing of the estimate goes). Where the member may read
-    // the lock file, an earlier version's run that marks there is seen too.
+    // delete refused as the window refuses it; nothing of the estimate goes). Where the member may only
+    // read the lock file, what its owner holds there (an earlier version's run that marks there, or
+    // anything) decides nothing: the member's run of that estimate starts, marked in the survey file.
     void aLockFileThatCannotBeUsedNeitherHidesARunNorBlocksOne_data() {
         QTest::addColumn<uid_t>("owner");
         QTest::addColumn<QString>("made");
@@ -1107,12 +1171,11 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
             QCOMPARE(storedOf(path, other), 2);
         }
 
-        // An earlier version's run, which marks in the lock file only, is seen where the member may
-        // read it.
+        // What the lock file's owner holds in it, which the member may only read, decides nothing.
         if (made == QLatin1String("644")) {
             maker.send("hold " + QByteArray::number(id));
             QCOMPARE(maker.line(), QByteArray("holding"));
-            QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("elsewhere"));
+            QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("held in the survey file only"));
             maker.send("free " + QByteArray::number(id));
             QCOMPARE(maker.line(), QByteArray("free"));
         }
@@ -1137,6 +1200,113 @@ INSERT INTO gc VALUES (1, '2008-07-08 10:30:00', 1, 3, 3, 28);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    // In the crew's drop folder (1777), a stranger, who may not even read the survey file, makes its
+    // lock file first (0644) and holds locks on it: on the whole file, on the byte that a compaction
+    // takes, or on the byte of an estimate's run. None of it keeps the crew out: a member's program
+    // opens the file and marks the estimate's run (in the survey file), the member's run of that
+    // estimate starts and finishes, told once that the lock file is in the way and what to ask for,
+    // and the member compacts the file; the stranger's file stays as it was.
+    void aStrangersLockFileDecidesNothingWhateverItHolds_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::newRow("the whole file") << QByteArray("all");
+        QTest::newRow("the byte of a compaction") << QByteArray("open");
+        QTest::newRow("the byte of the estimate's run")
+            << QByteArray::number(seasonbuild::kWholePeriodRatioOfMeansId);
+    }
+    void aStrangersLockFileDecidesNothingWhateverItHolds() {
+        QFETCH(QByteArray, held);
+        if (::geteuid() != 0) QSKIP("needs root to act as other user accounts");
+        testsupport::Sandbox box;
+        const QString path = longSeason(box, QStringLiteral("crew.db3"));
+        const int id = seasonbuild::kWholePeriodRatioOfMeansId;
+        QVERIFY(::chmod(QFile::encodeName(box.dir().path()).constData(), 01777) == 0);
+        const QByteArray survey = QFile::encodeName(path);
+        QVERIFY(::chown(survey.constData(), 0, kCrew) == 0);
+        QVERIFY(::chmod(survey.constData(), 0660) == 0);
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QVERIFY(QFile::remove(lockFile)); // the set-up's, made before the crew's accounts came
+        Child stranger({QString::fromLatin1(kMakeLockFileArgument), lockFile, QStringLiteral("644"),
+                        QString::number(kStranger), QString::number(kStranger)});
+        QCOMPARE(stranger.line(), QByteArray("made"));
+        stranger.send("hold " + held);
+        QCOMPARE(stranger.line(), QByteArray("holding"));
+        struct stat before {};
+        QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &before) == 0);
+        const auto member = [&](const char* argument) {
+            return QStringList{QString::fromLatin1(argument), path, QString::number(id),
+                               QString::number(kCrewMember), QString::number(kCrew)};
+        };
+
+        QCOMPARE(Child(member(kMarkArgument)).line(), QByteArray("held in the survey file only"));
+        {
+            OtherRun run(path, id, kCrewMember, kCrew, 2);
+            const QStringList said = run.boxes();
+            const QString told =
+                QString::fromLatin1(texts::kMarkedInFileOnlyPrompt)
+                    .arg(QStringLiteral(
+                             "the lock file '%1' cannot be opened: Permission denied (it belongs to "
+                             "the user number 54321)")
+                             .arg(lockFile)) +
+                QStringLiteral(
+                    "  Ask that user or the administrator to let the survey file's users write the "
+                    "lock file, or to remove it.");
+            QVERIFY2(said.size() == 3 && said[0] == told && said[1].startsWith(texts::kEstimatesComplete),
+                     qPrintable(said.join(QStringLiteral(" | "))));
+            QCOMPARE(storedOf(path, id), 2);
+        }
+        QCOMPARE(Child({QString::fromLatin1(kCompactAsArgument), path, QString::number(kCrewMember),
+                        QString::number(kCrew)})
+                     .line(),
+                 QByteArray("compacted"));
+
+        struct stat after {};
+        QVERIFY(::lstat(QFile::encodeName(lockFile).constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+    }
+
+    // A stranger puts new files of its own at the lock file's name one after the other, in a folder
+    // where anyone makes files, and gives each a second name and takes it away again and again (so
+    // that it may look like the survey file's other name when it is opened): the marks of an open and
+    // of runs in progress look at each new one, mark in those they may, and keep the same few
+    // descriptors throughout, however many files came and went.
+    void theMarksKeepFewDescriptorsWhileAStrangerChurnsTheLockFilesName() {
+        if (::geteuid() != 0) QSKIP("needs root to act as a second user account");
+        testsupport::Sandbox box;
+        const QString path = shortSeason(box, QStringLiteral("churned.db3"));
+        QVERIFY(::chmod(QFile::encodeName(box.dir().path()).constData(), 01777) == 0);
+        const QString lockFile = EstimateRunStatus::lockFilePath(path);
+        QVERIFY(QFile::remove(lockFile));
+        Child stranger({QString::fromLatin1(kChurnArgument), lockFile, QStringLiteral("300"),
+                        QString::number(kStranger), QString::number(kStranger)});
+        QCOMPARE(stranger.line(), QByteArray("ready"));
+
+        dao::Database db = dao::DBEngine::CreateWorkspace().OpenDatabase(path);
+        db.connection()->awaitCheck(QStringLiteral("the test"));
+        std::vector<std::unique_ptr<EstimateRunStatus::RunMark>> runs;
+        for (int id = 1; id <= 8; ++id) {
+            runs.push_back(std::make_unique<EstimateRunStatus::RunMark>(path, id));
+            QVERIFY2(runs.back()->held() && !runs.back()->markedInFileOnly(), qPrintable(runs.back()->why()));
+        }
+        const int before = descriptorsOpen();
+
+        stranger.send("go");
+        const QByteArray said = stranger.line();
+        QVERIFY2(said.startsWith("enough "), said.constData());
+        // Once the name stays with one file, each mark holds at most the one of it.
+        int now = descriptorsOpen();
+        for (QDeadlineTimer deadline(std::chrono::minutes(1)); now > before && !deadline.hasExpired();
+             now = descriptorsOpen())
+            QTest::qWait(50);
+        QVERIFY2(now <= before, qPrintable(QStringLiteral("%1 descriptors open before, %2 after %3 files")
+                                               .arg(before)
+                                               .arg(now)
+                                               .arg(QString::fromLatin1(said.mid(7)))));
+        for (const auto& run : runs)
+            QVERIFY2(run->kept(), qPrintable(run->why()));
     }
 
     // Where the system refuses the program a descriptor table of its own (a sandbox that forbids
@@ -1771,6 +1941,14 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == kPlantArgument)
         return plantChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           uid_t(std::atoi(argv[4])), gid_t(std::atoi(argv[5])));
+    if (argc == 5 && std::string(argv[1]) == kCompactAsArgument) {
+        QCoreApplication app(argc, argv);
+        return compactAsChild(QString::fromLocal8Bit(argv[2]), uid_t(std::atoi(argv[3])),
+                              gid_t(std::atoi(argv[4])));
+    }
+    if (argc == 6 && std::string(argv[1]) == kChurnArgument)
+        return churnChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), uid_t(std::atoi(argv[4])),
+                          gid_t(std::atoi(argv[5])));
     if (argc == 4 && std::string(argv[1]) == kDeleteArgument) {
         QCoreApplication app(argc, argv);
         return deleteChild(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));

@@ -16,9 +16,11 @@ namespace dao::mark {
 
 namespace {
 
-// Not errno values: a lock file with a second name, and one that is the survey file itself.
+// Not errno values: a lock file with a second name, one that is the survey file itself, and one whose
+// name went to other files while it was being opened.
 constexpr int kHasAnotherName = -2;
 constexpr int kIsTheSurveyFile = -3;
+constexpr int kNameKeptChanging = -4;
 
 // Open file description locks: owned by the open file, not by the process, so closing another
 // descriptor of the same file (as SQLite does with its own) never drops them; released on the last
@@ -48,17 +50,29 @@ QString reasonOf(int error) {
     if (error == kHasAnotherName)
         return QStringLiteral("it has another name (a hard link), and may be the survey file itself");
     if (error == kIsTheSurveyFile) return QStringLiteral("it is the survey file itself, or its journal");
+    if (error == kNameKeptChanging)
+        return QStringLiteral("other files were put at its name again and again while it was opened");
     if (error == EISDIR) return QStringLiteral("it is not a plain file");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A descriptor that may be of the survey file: closing it would drop SQLite's locks on the file, so it
-// stays open until the process ends.
+// Where a lock file cannot be opened through the descriptor that named it (the system shows no
+// process its own descriptors as files), it is opened by its name, and another file may have been put
+// there since it was looked at: one that may be the survey file, whose descriptor stays open until
+// the process ends, since closing it would drop SQLite's locks on the file. So few are ever kept: once
+// these are, lock files are no longer opened by name.
+constexpr std::size_t kKeptAtMost = 16;
+std::mutex g_keptMutex;
+std::vector<int> g_kept;
+
+bool roomToKeep() {
+    std::lock_guard lock(g_keptMutex);
+    return g_kept.size() < kKeptAtMost;
+}
+
 void keepOpen(int fd) {
-    static std::mutex kept;
-    static std::vector<int> descriptors;
-    std::lock_guard lock(kept);
-    descriptors.push_back(fd);
+    std::lock_guard lock(g_keptMutex);
+    g_kept.push_back(fd);
 }
 
 LockFile failure(const QString& lockFile, int error, const char* what = "opened") {
@@ -85,44 +99,66 @@ bool isOfTheSurveyFile(const struct stat& st, const SurveyFile& survey) {
     return false;
 }
 
-// The reason a plain file at a lock file's name is not one: it has a second name, or it is the survey
-// file (or its journal) reached by another path; 0 when it may be.
-int notALockFile(const struct stat& st, const SurveyFile& survey) {
-    if (!S_ISREG(st.st_mode)) return 0;
+// The reason a file at a lock file's name is not one: a link, not a plain file, a second name of a
+// file, or the survey file (or its journal) reached by another path; 0 when it may be one.
+int whyNotALockFile(const struct stat& st, const SurveyFile& survey) {
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISREG(st.st_mode)) return EISDIR;
     if (st.st_nlink > 1) return kHasAnotherName;
     return isOfTheSurveyFile(st, survey) ? kIsTheSurveyFile : 0;
 }
 
-// Opens the lock file without following a link at its name, and only when it is a plain file (a
-// pipe planted there would block the open; O_NONBLOCK keeps it from doing so).
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+bool refusedWriting(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Opens the file at the lock file's name by that name, once it was looked at (`seen`): only when it is
+// still the file that was looked at is it used.
+LockFile openByName(const QString& lockFile, const struct stat& seen, int access) {
+    if (!roomToKeep()) return failure(lockFile, kNameKeptChanging);
+    const QByteArray name = QFile::encodeName(lockFile);
+    LockFile f;
+    f.fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | kOpenFlags);
+    f.writable = f.fd >= 0;
+    if (f.fd < 0 && access == O_RDONLY && refusedWriting(errno))
+        f.fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+    if (f.fd < 0) return failure(lockFile, errno);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) {
+        keepOpen(f.fd);
+        return failure(lockFile, kNameKeptChanging);
+    }
+    return f;
+}
+
+// Opens the lock file (`access`: O_RDWR, or O_RDONLY for testing, which opens it for writing too where
+// the user may write it), when it is a plain file of one name that is not the survey file.
 //
 // A lock file is never the survey file: closing a descriptor of the survey file (or of its journal)
-// would drop every lock SQLite holds on it in this process. A file with a second name (which may be
-// the survey file under that name) or that is the survey file or its journal reached by another path
-// is not opened; one that is found to be such only once it is open is kept open for the life of the
-// process, never closed.
+// would drop every lock SQLite holds on it in this process. So the file at the name is first looked at
+// through a descriptor that only names it (O_PATH: no link is followed, no pipe blocks, and closing it
+// drops no lock), and then opened through that descriptor, which leads to the file looked at whatever
+// others do to the name meanwhile. What is opened has one name and is not the survey file, so that its
+// descriptor can always be closed again.
 LockFile openPlain(const QString& lockFile, int access, const SurveyFile& survey) {
-    const QByteArray name = QFile::encodeName(lockFile);
+    const int named = ::open(QFile::encodeName(lockFile).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (named < 0) return failure(lockFile, errno);
     struct stat seen {};
-    if (::lstat(name.constData(), &seen) == 0) {
-        if (const int reason = notALockFile(seen, survey)) return failure(lockFile, reason);
-    }
-    const int fd = ::open(name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return failure(lockFile, errno);
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    const int error = errno;
-    const int reason = known ? notALockFile(st, survey) : 0;
-    if (!known || reason != 0) {
-        keepOpen(fd);
-        return failure(lockFile, known ? reason : error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return failure(lockFile, EISDIR);
-    }
+    int reason = ::fstat(named, &seen) == 0 ? whyNotALockFile(seen, survey) : errno;
     LockFile f;
-    f.fd = fd;
+    if (reason == 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(named);
+        f.fd = ::open(self.constData(), O_RDWR | kOpenFlags);
+        f.writable = f.fd >= 0;
+        if (f.fd < 0 && access == O_RDONLY && refusedWriting(errno))
+            f.fd = ::open(self.constData(), O_RDONLY | kOpenFlags);
+        reason = f.fd < 0 ? errno : 0;
+    }
+    ::close(named);
+    if (reason == ENOENT && S_ISREG(seen.st_mode)) return openByName(lockFile, seen, access);
+    if (reason != 0) return failure(lockFile, reason);
     return f;
 }
 
@@ -152,6 +188,7 @@ LockFile openForMarking(const QString& lockFile, const SurveyFile& survey) {
         if (fd >= 0) {
             f = LockFile{};
             f.fd = fd;
+            f.writable = true;
             giveTheSurveyFilesMode(fd, survey);
             break;
         }
@@ -190,6 +227,21 @@ QString adviceFor(const QString& lockFile, int error) {
         return others ? QStringLiteral("Ask that user or the administrator to remove the lock file.")
                       : QStringLiteral("Remove the lock file.");
     return QString();
+}
+
+Trouble troubleBeside(const QString& databasePath) {
+    Trouble t;
+    if (!mayWrite(databasePath)) return t;
+    const Places places = placesOf(databasePath);
+    if (!places.survey.known) return t;
+    const LockFile f = openPlain(places.beside, O_RDWR, places.survey);
+    if (f.fd >= 0) {
+        ::close(f.fd);
+        return t;
+    }
+    t.why = f.why;
+    t.advice = f.advice;
+    return t;
 }
 
 SurveyFile surveyFileOf(const QString& databasePath) {

@@ -16,6 +16,10 @@
 // Only SQLite opens the survey file in the process's own descriptor table: a lock file is never
 // followed through a link, and one with a second name (a hard link, which may be the survey file
 // itself) or that is the survey file or its journal under another path (a bind mount) is never opened.
+// A lock file is looked at before it is opened, through a descriptor that only names the file (which
+// a close never takes SQLite's locks from), and opened through that descriptor, so that what is opened
+// is what was looked at, whatever others do to the name meanwhile: every descriptor of a lock file can
+// be closed, and none is kept past its use.
 namespace dao::mark {
 
 // The survey file as its name leads to it (links followed), read without opening it.
@@ -64,13 +68,16 @@ bool testRange(int fd, off_t start, off_t length, short type, bool& held);
 // A descriptor of a lock file, or why there is none.
 struct LockFile {
     int fd = -1;
+    // The descriptor may write the file. A lock file that the user may only read is another's to
+    // decide about: where the marks in the survey file can be used, its locks decide nothing.
+    bool writable = false;
     int error = 0;  // errno of the failure; ENOENT: there is no lock file
     QString why;    // names the lock file, why, and whose file is in the way
     QString advice; // what the user can do about it (adviceFor), or nothing
 };
 
 // How a lock file (or the survey file, for its marks) is opened:
-//   Test: for reading only; never made.
+//   Test: for reading (a lock file for writing too where the user may write it: writable); never made.
 //   Mark: for reading and writing; a lock file is made when missing, with the survey file's group and
 //         permissions.
 enum class Access { Test, Mark };
@@ -85,6 +92,16 @@ bool stillAt(int fd, const QString& lockFile);
 
 // "the lock file '<file>' cannot be <what>: <why>", the file's owner named when it is not ours.
 QString failureText(const QString& lockFile, int error, const char* what);
+// What is in the way at the lock file beside the survey file at `databasePath` for a user who may
+// write the survey file: why the lock file cannot be used for marking, and what to do about it
+// (adviceFor); nothing when it can be used, is not there, or nothing the user could do would help.
+struct Trouble {
+    QString why;
+    QString advice;
+    bool any() const { return !advice.isEmpty(); }
+};
+Trouble troubleBeside(const QString& databasePath);
+
 // What the user can do about a file at the lock file's name that cannot be used, in a sentence: have
 // its owner (named by failureText) or the administrator let the survey file's users write it, or
 // remove it. Nothing when nothing is at the name, or nothing the user could do would help.

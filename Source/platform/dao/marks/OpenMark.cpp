@@ -37,8 +37,12 @@ int takeOpenByte(const std::function<bool()>& take, int waitMs) {
 // A compaction holds the file to itself; the open waited for it as for any other lock.
 AppError beingCompacted(const QString& held) {
     return AppError(
-        err::ReadLock, QStringLiteral("DBEngine.OpenDatabase"),
+        err::BeingCompacted, QStringLiteral("DBEngine.OpenDatabase"),
         QStringLiteral("The survey database is being compacted by another user or program (%1)").arg(held));
+}
+
+QString lockFileHeld(const QString& lockFile) {
+    return QStringLiteral("the lock file '%1' is held").arg(lockFile);
 }
 
 QString inFileFailure(const mark::SurveyFile& survey, int error) {
@@ -119,6 +123,29 @@ void OpenMark::lookAgain() {
         mark->renew();
 }
 
+QString OpenMark::compactedBy(const QString& path) {
+    const mark::Places places = mark::placesOf(path);
+    if (!places.survey.known) return QString();
+    // A compaction holds the open byte for writing, where every open holds it for reading.
+    bool held = false;
+    const mark::FileLocks inFile = mark::FileLocks::open(places.survey, mark::Access::Test);
+    if (inFile.isOpen() && inFile.test(mark::kOpenByte, 1, F_RDLCK, held) && held)
+        return QStringLiteral("it holds the survey file '%1'").arg(places.survey.file);
+    const mark::LockFile f = mark::open(places.beside, places.survey, mark::Access::Test);
+    if (f.fd < 0) return QString();
+    held = false;
+    const bool tested =
+        (f.writable || !inFile.isOpen()) && mark::testRange(f.fd, mark::kOpenByte, 1, F_RDLCK, held);
+    mark::close(f.fd);
+    return tested && held ? lockFileHeld(places.beside) : QString();
+}
+
+AppError OpenMark::openFailure(const QString& path, const AppError& met) {
+    if (!err::isLock(met.number()) || met.number() == err::BeingCompacted) return met;
+    const QString by = compactedBy(path);
+    return by.isEmpty() ? met : beingCompacted(by);
+}
+
 void OpenMark::renew() {
     std::lock_guard lock(m_mutex);
     for (Held& h : m_files) {
@@ -126,6 +153,8 @@ void OpenMark::renew() {
         // Marked in the file at the name now (made anew when missing); what cannot be marked now is
         // tried again next time.
         mark::LockFile f = mark::open(h.path, m_survey, m_mayMake ? mark::Access::Mark : mark::Access::Test);
+        if (f.fd < 0 && m_mayMake && (f.error == EACCES || f.error == EPERM || f.error == EROFS))
+            f = mark::open(h.path, m_survey, mark::Access::Test);
         if (f.fd < 0) continue;
         if (!mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK)) {
             ::close(f.fd);
@@ -133,6 +162,7 @@ void OpenMark::renew() {
         }
         ::close(h.fd); // of a file no longer at the name
         h.fd = f.fd;
+        h.writable = f.writable;
     }
 }
 
@@ -177,15 +207,22 @@ void OpenMark::holdFile(const QString& lockFile, const mark::SurveyFile& survey,
         m_why = f.why;
         return;
     }
-    const int error =
-        takeOpenByte([&] { return mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK); }, waitMs);
+    // A lock file this user may only read is another's: where the survey file is marked in, it is
+    // marked in where it lets itself be, and whatever its owner (or anyone) holds there is no wait.
+    const bool decides = f.writable || !m_inFile.isOpen();
+    const int error = takeOpenByte([&] { return mark::lockRange(f.fd, mark::kOpenByte, 1, F_RDLCK); },
+                                   decides ? waitMs : 0);
     if (error != 0) mark::close(f.fd);
-    if (error == ETIMEDOUT) throw beingCompacted(QStringLiteral("the lock file '%1' is held").arg(lockFile));
+    if (error == ETIMEDOUT && decides) throw beingCompacted(lockFileHeld(lockFile));
+    if (error == ETIMEDOUT) {
+        m_why = QStringLiteral("the lock file '%1', which is another's, is held").arg(lockFile);
+        return;
+    }
     if (error != 0) {
         m_why = mark::failureText(lockFile, error, "locked");
         return;
     }
-    m_files.push_back(Held{lockFile, f.fd});
+    m_files.push_back(Held{lockFile, f.fd, f.writable});
 }
 
 std::vector<OpenMark::Place> OpenMark::places() const {
@@ -195,12 +232,15 @@ std::vector<OpenMark::Place> OpenMark::places() const {
             {[this](short type) { return m_inFile.lock(mark::kOpenByte, 1, type); },
              [this](short type, bool& held) { return m_inFile.test(mark::kOpenByte, 1, type, held); },
              [this](int error) { return inFileFailure(m_survey, error); }});
-    for (const Held& h : m_files)
+    for (const Held& h : m_files) {
+        // Another's lock file, which the survey file's marks leave out of every decision.
+        if (!h.writable && m_inFile.isOpen()) continue;
         out.push_back({[fd = h.fd](short type) { return mark::lockRange(fd, mark::kOpenByte, 1, type); },
                        [fd = h.fd](short type, bool& held) {
                            return mark::testRange(fd, mark::kOpenByte, 1, type, held);
                        },
                        [path = h.path](int error) { return mark::failureText(path, error, "locked"); }});
+    }
     return out;
 }
 

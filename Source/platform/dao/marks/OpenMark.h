@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "dao/marks/FileLocks.h"
 #include "dao/marks/MarkFile.h"
 
@@ -22,11 +23,24 @@ namespace dao::detail {
 // meanwhile (someone tidying the folder) is marked anew within moments. Programs that are not ours do
 // not mark; SQLite's own locks still keep a compaction from going through while they are inside a
 // transaction.
+//
+// Where the marks in the survey file can be held, they decide: a lock file that this user may only
+// read (another's, as anyone may make one first in a folder where everybody makes files) is marked in
+// where it lets itself be, for earlier versions to see, but whatever others hold on it neither keeps
+// the file from being opened nor a compaction from being made.
 class OpenMark {
 public:
-    // The mark of the file at `path`, which a connection has just opened. Raises the lock error
-    // (err::ReadLock) when another program compacts the file for longer than `waitMs`.
+    // The mark of the file at `path`, which a connection has just opened. Raises the error of a file
+    // being compacted (err::BeingCompacted) when another program compacts the file for longer than
+    // `waitMs`.
     static std::shared_ptr<OpenMark> of(const QString& path, int waitMs);
+
+    // Whether another program compacts the survey file at `path` now, told as the open tells it ("the
+    // lock file '...' is held"); nothing when none does, or whether one does cannot be told.
+    static QString compactedBy(const QString& path);
+    // The error an open of `path` raises when it met a compaction: `met` (a lock that the open met)
+    // as the error of a file being compacted when another program compacts the file, or as it is.
+    static AppError openFailure(const QString& path, const AppError& met);
 
     ~OpenMark();
     OpenMark(const OpenMark&) = delete;
@@ -64,6 +78,7 @@ private:
     struct Held {
         QString path;
         int fd = -1;
+        bool writable = false; // else another's, which decides nothing where the survey file is marked in
     };
     // A place where the process holds the open byte: the survey file or a lock file.
     struct Place {
