@@ -52,6 +52,19 @@ bool samePage(quint32 pgno, const unsigned char* a, const unsigned char* b, std:
     return true;
 }
 
+// A digest of a page's bytes, kept beside a page spilt to tell at once whether the file still has it
+// so, without reading it back.
+quint64 digestOf(const unsigned char* page, std::size_t size) {
+    quint64 a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, page + i, 8);
+        a = (a ^ word) * 0x100000001B3ull;
+        b = ((b ^ word) * 0xFF51AFD7ED558CCDull) ^ (b >> 29);
+    }
+    return a ^ (b * 0x9E3779B97F4A7C15ull);
+}
+
 // The pages of one read: those the query has asked for, as they are in one state of the file.
 class Pages {
 public:
@@ -74,8 +87,9 @@ public:
     // A run of the query begins; `holding`: its read holds the file throughout, from now. False when
     // the piece could not begin (failure()).
     bool newRun(int run, bool holding);
-    // A page the run has used changed under it.
-    bool changedUnderRun() const { return m_changed; }
+    // The run has ended: whether every page it used is as the file has it now (the pages kept are
+    // brought up to date either way). False with failure() when the file could not be read.
+    bool runHolds();
     // Ends the piece under way, if any.
     void end();
     const std::optional<AppError>& failure() const { return m_failure; }
@@ -86,14 +100,16 @@ private:
     struct Kept {
         std::unique_ptr<unsigned char[]> bytes; // in memory, up to kKeptBytes
         qint64 spilt = -1;                      // past them, where it is in the file of pages spilt
+        quint64 digest = 0;                     // of a page spilt
         int run = 0;                            // the last run that used it
     };
-    enum class Checked { Done, Again, Failed };
 
     const unsigned char* page(quint32 pgno);
     bool beginPiece();
     void endPiece();
-    Checked check();
+    // Compares every page kept with the file as it is now, in the piece under way, and keeps it as it
+    // now is; notes whether one the run used changed. False when the file could not be read.
+    bool check();
     bool readPage(quint32 pgno, unsigned char* into);
     // A page kept, as it was read (into m_scratch when spilt); nullptr when it cannot be read back.
     const unsigned char* keptBytes(const Kept& kept);
@@ -129,7 +145,8 @@ private:
     bool m_besideWriter = false; // a writer held the write lock longer than a piece waits for one
     bool m_holding = false;
     int m_run = 0;
-    bool m_changed = false;
+    bool m_changed = false; // a page the run used changed under it
+    bool m_mixed = false;   // the run read pages in another state of the file than those kept
     QElapsedTimer m_pieceClock;
     qint64 m_lastLookNs = 0;
     qint64 m_lastPageNs = 0;
@@ -396,13 +413,10 @@ const unsigned char* Pages::page(quint32 pgno) {
         it->second.run = m_run;
         return keptBytes(it->second);
     }
-    for (;;) {
-        if (!m_inPiece && !beginPiece()) return nullptr;
-        if (m_pieceVersion == m_keptVersion) break;
-        const Checked checked = check();
-        if (checked == Checked::Failed) return nullptr;
-        if (checked == Checked::Done) break;
-    }
+    if (!m_inPiece && !beginPiece()) return nullptr;
+    // Read in the state the file is in now: whether the run's pages hold together is told once the
+    // run has ended (runHolds).
+    if (m_pieceVersion != m_keptVersion) m_mixed = true;
     if (!readPage(pgno, m_scratch.data())) return nullptr;
     Kept& kept = m_kept[pgno];
     if (!keep(kept, m_scratch.data())) {
@@ -445,6 +459,7 @@ bool Pages::keep(Kept& kept, const unsigned char* bytes) {
         kept.spilt = at;
         m_spilt += m_pageSize;
     }
+    kept.digest = digestOf(bytes, m_pageSize);
     return true;
 }
 
@@ -471,14 +486,11 @@ bool Pages::readPages(quint32 first, std::size_t count, unsigned char* into) {
     return false;
 }
 
-Pages::Checked Pages::check() {
-    // Every page kept against the file as it is now, in one piece, in the file's order and a stretch
-    // of neighbouring pages at a time. A writer that comes meanwhile waits for the rest when it is
-    // short; otherwise the piece steps aside at once and the pages are compared again in a later
-    // piece.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 writerAt = -1;
+bool Pages::check() {
+    // In the file's order, a stretch of neighbouring pages at a time. A writer that comes meanwhile
+    // waits for the rest (the pages of a million rows are compared in a tenth of a second): stepping
+    // aside, the comparison would have to begin again, and beside saves closer together than it takes
+    // it could never end.
     std::vector<quint32> order;
     order.reserve(m_kept.size());
     for (const auto& entry : m_kept)
@@ -487,40 +499,29 @@ Pages::Checked Pages::check() {
     constexpr std::size_t kStretch = 64;
     m_stretch.resize(kStretch * m_pageSize);
     for (std::size_t done = 0; done < order.size();) {
-        if (!m_holding) {
-            if (writerAt < 0 && writerHolds(m_file)) writerAt = clock.elapsed();
-            if (writerAt >= 0) {
-                const double rest = double(order.size() - done) * double(clock.nsecsElapsed()) /
-                                    double(std::max<std::size_t>(done, 1));
-                if (rest > double(PieceQuery::kGraceMs * kNsPerMs) ||
-                    clock.elapsed() - writerAt >= PieceQuery::kGraceMs) {
-                    ++m_figures.steppedAside;
-                    endPiece();
-                    return Checked::Again;
-                }
-            }
-        }
         // The pages from order[done] on that follow one another in the file.
         std::size_t count = 1;
         while (done + count < order.size() && count < kStretch && order[done + count] == order[done] + count)
             ++count;
-        if (!readPages(order[done], count, m_stretch.data())) return Checked::Failed;
+        if (!readPages(order[done], count, m_stretch.data())) return false;
         for (std::size_t k = 0; k < count; ++k) {
             const quint32 pgno = order[done + k];
             Kept& kept = m_kept[pgno];
-            const unsigned char* was = keptBytes(kept);
-            if (!was) return Checked::Failed;
             const unsigned char* now = m_stretch.data() + k * m_pageSize;
+            // A page spilt is read back only when it changed.
+            if (!kept.bytes && digestOf(now, m_pageSize) == kept.digest) continue;
+            const unsigned char* was = keptBytes(kept);
+            if (!was) return false;
             if (std::memcmp(was, now, m_pageSize) == 0) continue;
             if (kept.run == m_run && !samePage(pgno, was, now, m_pageSize)) m_changed = true;
-            if (!keep(kept, now)) return Checked::Failed;
+            if (!keep(kept, now)) return false;
             if (pgno == 1) m_fileSize = m_pieceSize;
         }
         m_figures.pagesChecked += qint64(count);
         done += count;
     }
     m_keptVersion = m_pieceVersion;
-    return Checked::Done;
+    return true;
 }
 
 void Pages::waitForWriter() {
@@ -625,20 +626,24 @@ void Pages::look() {
 
 bool Pages::newRun(int run, bool holding) {
     m_run = run;
-    m_changed = false;
+    m_changed = m_mixed = false;
     m_holding = false;
     if (!holding) return true;
     // The last run holds the file from its start, with every page kept as it is now: nothing can change
     // under it.
     endPiece();
     m_holding = true;
-    for (;;) {
-        if (!m_inPiece && !beginPiece()) return false;
-        if (m_pieceVersion == m_keptVersion) return true;
-        const Checked checked = check();
-        if (checked == Checked::Failed) return false;
-        if (checked == Checked::Done) return true;
-    }
+    if (!beginPiece()) return false;
+    return m_pieceVersion == m_keptVersion || check();
+}
+
+bool Pages::runHolds() {
+    // Every page the run read came in the state of the file the pages kept are of: they hold together.
+    if (!m_mixed) return true;
+    if (!m_inPiece && !beginPiece()) return false;
+    if (m_pieceVersion != m_keptVersion && !check()) return false;
+    endPiece();
+    return !m_changed;
 }
 
 int onProgress(void* pages) {
@@ -684,9 +689,14 @@ PieceQuery::Outcome PieceQuery::read(const SqliteConnection& conn, const Prepare
         // whole in one step (seconds for a million rows), during which a piece under way could not end.
         const auto over = SqliteConnection::overPages(conn.path(), pages.name(), layer);
         sqlite3_progress_handler(over->handle(), 64, &onProgress, &pages);
-        // A run that met a page changed under it goes on to its end, and so may fail or be refused for
-        // what it met: it is run again.
-        const auto again = [&] { return !last && pages.changedUnderRun(); };
+        // What a run did counts only when every page it used still holds: one that met pages of
+        // several states of the file may have failed, been refused or given rows for what it met,
+        // and is run again, over the pages kept, now brought up to date.
+        const auto again = [&] {
+            if (pages.runHolds()) return false;
+            if (pages.failure()) throw *pages.failure();
+            return true;
+        };
         Statement st;
         try {
             st = prepare(*over);
@@ -700,24 +710,28 @@ PieceQuery::Outcome PieceQuery::read(const SqliteConnection& conn, const Prepare
             figures();
             return Outcome::Refused;
         }
-        const JudgedReading judge(*over);
+        std::optional<Recordset> read;
+        bool refused = false;
         try {
-            Recordset read = readAllRows(st.get(), *over, source, keep);
+            const JudgedReading judge(*over);
+            try {
+                read = readAllRows(st.get(), *over, source, keep);
+            } catch (const AppError&) {
+                refused = judge.refused();
+                if (!refused) throw;
+            }
             st.reset();
-            if (again()) continue;
-            figures();
-            rows = std::move(read);
-            return Outcome::Read;
         } catch (const AppError&) {
             st.reset();
             if (pages.failure()) throw *pages.failure();
             if (again()) continue;
-            if (judge.refused()) {
-                figures();
-                return Outcome::Refused;
-            }
             throw;
         }
+        if (again()) continue;
+        figures();
+        if (refused) return Outcome::Refused;
+        rows = std::move(*read);
+        return Outcome::Read;
     }
 }
 

@@ -26,14 +26,14 @@ namespace dao::detail {
 // for a page or two to be read, never for the query's work. A writer that holds the write lock for
 // long is read beside, in short pieces, as other reads do.
 //
-// Between two pieces another program may have saved. Before a piece reads one more page, the pages
-// kept are compared with the file as it is now (byte for byte, but for what every save changes in
-// the file's header): those that did not change are as the query saw them, so the whole read stays
-// one read of the file as it is now. When a page the query has used changed, the result is of no
-// one state of the file: the query is worked to its end all the same over the pages as they now
-// are, so that the pages it needs are kept, and is then run again over the pages kept, which needs
-// no piece unless the save made it need others. Should the file keep changing under every run, the
-// last of a few reads in one piece, as a single statement does.
+// Between two pieces another program may have saved. A run reads each page in the state the file is
+// in when it asks for it; once the run has ended, when it read pages in more than one state, every
+// page kept is compared with the file as it is now, in one piece (byte for byte, but for what every
+// save changes in the file's header). When none the run used has changed, the run read the file as
+// it is now: its rows are of one state of the file. Otherwise the pages kept are brought up to date
+// and the query is run again over them, which needs no piece, nor a comparison, unless the save made
+// it need other pages. Should the file keep changing under every run, the last of a few reads in one
+// piece, as a single statement does.
 //
 // The connection of its own is judged as the program's own would be (prepareReading,
 // JudgedReading): what `prepare` makes on it is what runs.
@@ -61,7 +61,7 @@ public:
         int pieces = 0;          // read transactions
         int steppedAside = 0;    // pieces ended for another connection's write
         qint64 pagesRead = 0;    // pages read out of the file for the query
-        qint64 pagesChecked = 0; // pages compared with the file after another program's save
+        qint64 pagesChecked = 0; // pages compared with the file after runs that read several states
         qint64 pagesKept = 0;    // pages kept at the end
         qint64 longestPieceMs = 0;
         qint64 milliseconds = 0;
@@ -71,13 +71,12 @@ public:
 
     // The query's pages are looked at, to step aside, about this often; a query that asks for no page
     // for this long ends the piece; a writer is waited for this long before a piece; a piece lasts
-    // this long at most beside a writer that holds the write lock longer than that; the rest of a
-    // comparison of pages kept that a writer may wait for; runs before the last, which holds the file.
+    // this long at most beside a writer that holds the write lock longer than that; runs before the
+    // last, which holds the file.
     static constexpr qint64 kLookMs = 1;
     static constexpr qint64 kIdleMs = 1;
     static constexpr qint64 kWaitForWriterMs = 250;
     static constexpr qint64 kBesideWriterPieceMs = 25;
-    static constexpr qint64 kGraceMs = 250;
     static constexpr int kMostRuns = 4;
     // The bytes of pages kept in memory; past them pages are kept in a temporary file.
     static constexpr qint64 kKeptBytes = qint64(256) << 20;
