@@ -23,8 +23,9 @@ namespace dao::detail {
 // transactions (pieces), and kept. A piece begins only when the query asks for a page not yet kept,
 // and ends as soon as another program wants to write, another of the program's reads waits for a
 // pause (SharedPauses), or the query works on for a moment without asking for pages: a save waits
-// for a page or two to be read, never for the query's work. A writer that holds the write lock for
-// long is read beside, in short pieces, as other reads do.
+// for a page or two to be read, never for the query's work (but for the comparison below, a tenth
+// of a second for the pages of a million rows). A writer that holds the write lock for long is read
+// beside, in short pieces, as other reads do.
 //
 // Between two pieces another program may have saved. A run reads each page in the state the file is
 // in when it asks for it; once the run has ended, when it read pages in more than one state, every
