@@ -37,6 +37,8 @@ struct SharedState {
     QString workingFile;                         // where the run's workbook is saved until it is complete
     QString templatePath;                        // what the run's workbook was made from
     QString completedFile;                       // a complete workbook waiting to be shown
+    QString lastShowFailure;                     // why the last complete workbook was not shown
+    QString confirmedFile;                       // a name the user agreed to replace, not yet made
     int zoomSheet = 0;
     int zoomPercent = 0;
     std::optional<AppError> lastCreateFailure;
@@ -134,6 +136,22 @@ bool mayReplace(const QString& target, const QString& real, SpreadsheetApp* app)
     return true;
 }
 
+// Whether an existing file of that name may be replaced: the user is asked. The earlier file stays as
+// it is until the new workbook is complete (SaveWorkbook).
+bool mayOverwrite(const QString& target) {
+    // Looked at, never opened: the name may be that of a file this program holds open (the survey
+    // database itself), and closing any descriptor of a file drops every lock the program holds on it.
+    if (!QFileInfo::exists(target)) return true;
+    const int answer = MessageService::MsgBox(QStringLiteral("A file named '") + target +
+                                                  QStringLiteral("' already exists for the given path. ") +
+                                                  QStringLiteral("Do you want to replace it?"),
+                                              vb::YesNo | vb::Exclamation);
+    if (answer != vb::No) return true;
+    MessageService::MsgBox(QStringLiteral("Output request cancelled.  Try again using a different name."),
+                           vb::Information);
+    return false;
+}
+
 QString sheetList(SpreadsheetApp& app, WorkbookId book) {
     QStringList names;
     ignoringErrors([&] {
@@ -185,6 +203,20 @@ const QString kCancelledBySystem = QStringLiteral("\n\nOperation cancelled by sy
 
 } // namespace
 
+bool CExcelExporter::ConfirmOutputFile(const QString& fileName) {
+    SharedState& s = shared();
+    s.confirmedFile.clear();
+    if (fileName.isEmpty())
+        throw AppError(ErrNoFileName, QStringLiteral("CExcelExporter::ConfirmOutputFile"),
+                       QStringLiteral("Zero lengthed file name passed."));
+    const QString target = sheet::OutputFormat::normalisedPath(fileName);
+    if (!mayReplace(target, WorkbookFiles::resolveLinks(target), s.application.get()) ||
+        !mayOverwrite(target))
+        return false;
+    s.confirmedFile = target;
+    return true;
+}
+
 bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& templatePath,
                                      bool newExcelInstance) {
     SharedState& s = shared();
@@ -196,25 +228,13 @@ bool CExcelExporter::CreateExcelFile(const QString& fileName, const QString& tem
     const QString target = sheet::OutputFormat::normalisedPath(fileName);
     // A link stays a link: the file it stands for is the one replaced.
     const QString real = WorkbookFiles::resolveLinks(target);
+    const bool confirmed = s.confirmedFile == target;
+    s.confirmedFile.clear();
     // A file open in the office (ours or another) cannot be replaced without losing what is
-    // typed there, and the office would keep writing its own copy over ours.
+    // typed there, and the office would keep writing its own copy over ours. Looked at again for a
+    // name the user confirmed: the file may have been opened since.
     if (!mayReplace(target, real, s.application.get())) return false;
-    // Looked at, never opened: the name may be that of a file this program holds open (the survey
-    // database itself), and closing any descriptor of a file drops every lock the program holds on it.
-    if (QFileInfo::exists(target)) {
-        const int answer =
-            MessageService::MsgBox(QStringLiteral("A file named '") + target +
-                                       QStringLiteral("' already exists for the given path. ") +
-                                       QStringLiteral("Do you want to replace it?"),
-                                   vb::YesNo | vb::Exclamation);
-        if (answer == vb::No) {
-            MessageService::MsgBox(
-                QStringLiteral("Output request cancelled.  Try again using a different name."),
-                vb::Information);
-            return false;
-        }
-        // The earlier file stays as it is until the new workbook is complete (SaveWorkbook).
-    }
+    if (!confirmed && !mayOverwrite(target)) return false;
 
     WorkbookId made = 0;
     QString working;
@@ -413,26 +433,44 @@ void CExcelExporter::DoExport(dao::Recordset& recordset, int targetColumn, int t
     ignoringErrors([&] { app.activateSheet(s.workbook, target); });
 }
 
-void CExcelExporter::ExcelVisible(long sheetIndex) {
+bool CExcelExporter::ExcelVisible(long sheetIndex) {
     SharedState& s = shared();
     const QString file = s.completedFile;
     s.completedFile.clear();
-    ignoringErrors([&] {
-        if (file.isEmpty() || !s.application) return;
+    s.lastShowFailure.clear();
+    bool shown = false;
+    if (!file.isEmpty() && s.application) {
         SpreadsheetApp& app = *s.application;
-        // Without a display nobody can take the workbook over; it is in its file.
-        if (!app.isVisibleMode()) return;
-        // Opened again under the name the user chose, so that what the user saves there goes to
-        // that file. From here the workbook is the user's: no later run touches it.
-        const WorkbookId book = app.openWorkbook(file);
-        if (s.zoomPercent > 0) {
-            ignoringErrors([&] { app.activateSheet(book, s.zoomSheet); });
-            ignoringErrors([&] { app.setZoom(book, s.zoomPercent); });
+        WorkbookId book = 0;
+        try {
+            // Without a display nobody can take the workbook over; it is in its file.
+            if (!app.isVisibleMode()) {
+                s.lastShowFailure = QStringLiteral("it runs without windows on this computer");
+            } else {
+                // Opened again under the name the user chose, so that what the user saves there goes
+                // to that file. From here the workbook is the user's: no later run touches it.
+                book = app.openWorkbook(file);
+                if (s.zoomPercent > 0) {
+                    ignoringErrors([&] { app.activateSheet(book, s.zoomSheet); });
+                    ignoringErrors([&] { app.setZoom(book, s.zoomPercent); });
+                }
+                app.showWorkbook(book, sheetIndex >= 1 ? int(sheetIndex) : 0);
+                shown = true;
+            }
+        } catch (const AppError& e) {
+            s.lastShowFailure = e.description();
+            // Nobody sees it there, and it would keep the office from ending.
+            if (book != 0) ignoringErrors([&] { app.close(book); });
         }
-        app.showWorkbook(book, sheetIndex >= 1 ? int(sheetIndex) : 0);
-    });
+    }
     s.zoomSheet = s.zoomPercent = 0;
-    s.startedOffice = false;
+    // An office that shows the user's workbook is the user's; one that could not is still the run's.
+    if (shown) s.startedOffice = false;
+    return shown;
+}
+
+QString CExcelExporter::LastShowFailure() {
+    return shared().lastShowFailure;
 }
 
 void CExcelExporter::PasteReportInformation(const QString& author, const QDateTime& outputDate,
@@ -631,6 +669,8 @@ void CExcelExporter::releaseSharedState() {
     s.workingFile.clear();
     s.templatePath.clear();
     s.completedFile.clear();
+    s.lastShowFailure.clear();
+    s.confirmedFile.clear();
     s.zoomSheet = s.zoomPercent = 0;
     s.lastCreateFailure.reset();
     s.newExcelInstance = true;

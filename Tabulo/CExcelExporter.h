@@ -42,6 +42,10 @@ public:
     // chosen file, never the working one. 514 when the office refuses (its reason in the description); false
     // for any other failure, which LastCreateFailure() then holds (it is empty after a refusal).
     bool CreateExcelFile(const QString& fileName, const QString& templatePath, bool newExcelInstance);
+    // The checks and the question of CreateExcelFile alone, before the office is started: false when
+    // the file is refused or the user keeps it. A CreateExcelFile of the same name that follows does
+    // not ask again (it still refuses a file opened since).
+    bool ConfirmOutputFile(const QString& fileName);
     // The run is complete: saves the workbook and puts it in place of the chosen file in one step,
     // with that file's mode, owner and group (as far as the user may keep them); a link stays a
     // link to the file replaced.
@@ -59,8 +63,12 @@ public:
                   const QStringList& captions = {});
     // Hands the workbook that SaveWorkbook completed to the user: a windowed office shows it,
     // opened under its own name, with the sheet of that index active; it is the user's from then
-    // on and no later run touches it. Headless, it stays in its file. Never fails.
-    void ExcelVisible(long sheetIndex);
+    // on, and so is the office, and no later run touches it. False when it was not shown (a
+    // windowless office, or one that could not open or show it): the workbook stays in its file,
+    // LastShowFailure() says why, and the office is still the run's to end (TerminateExcelProcess).
+    // Never fails.
+    bool ExcelVisible(long sheetIndex);
+    static QString LastShowFailure();
     // Inserts the protected "Information" sheet before the first sheet. A failure while adding
     // the sheet or its first cells is raised again with a hint added to its description.
     void PasteReportInformation(const QString& author, const QDateTime& outputDate,
@@ -69,7 +77,8 @@ public:
                                 const QStringList& parameterNames, const QStringList& parameterValues);
     // Runs a macro of the run's workbook; 515 when it cannot be run.
     void RunExcelMacro(const QString& macroName);
-    // After a failed run: closes the run's workbook unsaved, removes its working file and ends
+    // After a failed run, or a complete one whose workbook could not be shown: closes the run's
+    // workbook unsaved (a complete one is closed already), removes its working file and ends
     // the office when this run started it and nothing else is open there. Documents the user has
     // open and an office that was already running are left as they are. Never fails. The next
     // CreateExcelFile starts afresh.

@@ -115,6 +115,8 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
     // A query without a template of its own writes where the one before it did.
     QString templatePath;
     QString sheetName;
+    QString file;       // as the user chose it
+    QString outputFile; // the name the workbook gets
     for (int i = 1; !queries.isEOF(); queries.MoveNext(), ++i) {
         const dao::Recordset query = g_oDatabase.OpenRecordset(
             QStringLiteral(
@@ -166,8 +168,7 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
 
         if (i == 1) {
             ScreenPointer::hourglass();
-            const QString file =
-                GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
+            file = GetNewOutputFileName(QStringLiteral("Excel"), QStringLiteral("xls"), reportName);
             if (file.isEmpty()) return RunEnd::Cancelled;
             catchUp(); // the prompt has closed
             if (const QString problem = UnusableNameText(file, g_oDatabase.Name()); !problem.isEmpty()) {
@@ -175,19 +176,18 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
                 MessageService::MsgBox(problem, vb::Exclamation, MessageTitle());
                 return RunEnd::Cancelled;
             }
-            if (!CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
-                // Either the user kept the existing file, or the office could not make the workbook.
-                if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;
-                return RunEnd::Cancelled;
-            }
+            // The user kept the existing file, or it is open elsewhere.
+            if (!CExcelExporter().ConfirmOutputFile(file)) return RunEnd::Cancelled;
+            outputFile = sheet::OutputFormat::normalisedPath(file);
         }
 
         ScreenPointer::hourglass();
         showStep(StatusReading(ofQuery(i, n, saved.Name())));
         // Read as it was judged: what a query does only when it is read is judged then too. A result
         // longer than the sheet takes is refused, so its reading stops at the first row past the
-        // limit: the rest is never read, and the file is not held while it would be.
-        const long fits = std::max(0L, CExcelExporter::MaxRecords(targetRow, CExcelExporter::OutputFile()));
+        // limit: the rest is never read, and the file is not held while it would be. The first query
+        // is read before the office is started: its rows decide whether there is a workbook to make.
+        const long fits = std::max(0L, CExcelExporter::MaxRecords(targetRow, outputFile));
         std::optional<dao::Recordset> read = saved.OpenReadingRecordset(fits + 1);
         if (!read) return endAtOnce(ChangesDataText(saved.Name()), vb::Critical);
         dao::Recordset rows = std::move(*read);
@@ -195,11 +195,17 @@ RunEnd runReport(const QString& reportName, qint32 outputID) {
             return endAtOnce(NoResultsNotice::textFor(g_oDatabase, saved), vb::Information);
         const QString problem =
             CExcelExporter::DestinationProblem(targetRow, targetColumn, rows.fieldCount(), rows.RecordCount(),
-                                               CExcelExporter::OutputFile(), nullptr, rows.isCutShort());
+                                               outputFile, nullptr, rows.isCutShort());
         if (!problem.isEmpty()) {
             ScreenPointer::normal();
             MessageService::MsgBox(problem, vb::Critical, MessageTitle());
             return RunEnd::Failed;
+        }
+        if (i == 1 &&
+            !CExcelExporter().CreateExcelFile(file, templatePath, CExcelExporter::NewExcelInstance())) {
+            // The file was opened since the user chose it, or the office could not make the workbook.
+            if (const auto failure = CExcelExporter::LastCreateFailure()) throw *failure;
+            return RunEnd::Cancelled;
         }
         showStep(StatusWriting(rows.RecordCount(), ofQuery(i, n, saved.Name())));
         CExcelExporter().DoExport(rows, targetColumn, targetRow, sheetName);
@@ -266,10 +272,18 @@ RunEnd RunExport(const QString& reportName, qint32 outputID) {
     refreshWindows();
     setStatus(StatusText(end));
     ScreenPointer::normal();
-    if (end == RunEnd::Complete)
-        CExcelExporter().ExcelVisible(1);
-    else
+    if (end != RunEnd::Complete) {
         CExcelExporter().TerminateExcelProcess();
+        return end;
+    }
+    const QString saved = CExcelExporter::OutputFile();
+    if (!CExcelExporter().ExcelVisible(1)) {
+        // Nobody can take the workbook over in an office that cannot show it: the office this run
+        // started goes (with nothing else open there), and the user learns where the workbook is.
+        const QString why = CExcelExporter::LastShowFailure();
+        CExcelExporter().TerminateExcelProcess();
+        MessageService::MsgBox(NotShownText(saved, why), vb::Information, MessageTitle());
+    }
     return end;
 }
 
@@ -392,6 +406,16 @@ QString UnusableNameText(const QString& chosen, const QString& surveyFile) {
            QStringLiteral(
                " of the survey database that the report reads: a workbook cannot take its place.") +
            refused;
+}
+
+QString NotShownText(const QString& file, const QString& reason) {
+    QString why = reason.trimmed();
+    while (why.endsWith(QLatin1Char('.')))
+        why.chop(1);
+    return QStringLiteral("The workbook was saved as '") + file +
+           QStringLiteral("', but LibreOffice could not show it") +
+           (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')) +
+           QStringLiteral(".  Open it from there.");
 }
 
 QString NoResultsText() {

@@ -10,8 +10,9 @@
 // saved queries (in QueryID order) with the parameter values stored for it, asks for the output
 // file before the first, makes the workbook from the first query's template, writes each query's
 // rows at its destination, runs its macros, adds the protected "Information" sheet, saves the
-// workbook and leaves it to the user in the office. Everything the user learns is shown by the
-// run; its progress goes to the Export Assistant's status panel.
+// workbook and leaves it to the user in the office; an office that cannot show it (one without
+// windows) is ended when the run started it, and the user told where the workbook is. Everything
+// the user learns is shown by the run; its progress goes to the Export Assistant's status panel.
 namespace basExporter {
 
 // What the Information sheet says about the run; filled anew by every run.
@@ -61,6 +62,8 @@ QString ChangesDataText(const QString& queryName);
 // journal, the estimate runs' lock file). Links are followed.
 QString UnusableNameText(const QString& chosen, const QString& surveyFile);
 QString NoResultsText();
+// Said after a complete run whose workbook the office could not show, with the office's reason.
+QString NotShownText(const QString& file, const QString& reason);
 // The message the run shows for an error that reached it, and its icon.
 struct ErrorMessage {
     QString text;

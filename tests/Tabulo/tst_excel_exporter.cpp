@@ -830,14 +830,14 @@ void TestExcelExporter::terminateEndsAnOfficeWithNothingElseOpen() {
 }
 
 void TestExcelExporter::visibleAndAutoFilterAndInstance() {
-    CExcelExporter().ExcelVisible(1); // nothing complete: nothing happens
+    QVERIFY(!CExcelExporter().ExcelVisible(1)); // nothing complete: nothing happens
     QVERIFY(create());
-    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!CExcelExporter().ExcelVisible(1));
     QVERIFY(!fake().book(book()).visible);
     fake().activateSheet(book(), 2);
     CExcelExporter().SaveWorkbook();
     QVERIFY(fake().workbooks().isEmpty());
-    CExcelExporter().ExcelVisible(1);
+    QVERIFY(CExcelExporter().ExcelVisible(1));
     // Shown under the chosen name, and no longer the exporter's.
     QCOMPARE(fake().workbooks().size(), 1);
     const sheet::WorkbookId shown = fake().workbooks().first();
@@ -849,7 +849,8 @@ void TestExcelExporter::visibleAndAutoFilterAndInstance() {
     fake().setVisibleMode(false);
     QVERIFY(create(QStringLiteral("headless.xls")));
     CExcelExporter().SaveWorkbook();
-    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!CExcelExporter().ExcelVisible(1));
+    QCOMPARE(CExcelExporter::LastShowFailure(), QStringLiteral("it runs without windows on this computer"));
     QCOMPARE(fake().workbooks(), QList<sheet::WorkbookId>({shown}));
     QVERIFY(fake().savedFile(m_box->path(QStringLiteral("headless.xls"))));
     QVERIFY(CExcelExporter::ExcelApplication());

@@ -171,7 +171,7 @@ void TestExcelExporterOffice::smallReportIntoTemplate() {
     saveRun();
     // A headless office has no window to hand over: the saved workbook is closed instead of
     // being left open where nobody can see it.
-    CExcelExporter().ExcelVisible(1);
+    QVERIFY(!CExcelExporter().ExcelVisible(1));
     QVERIFY(m_office->isRunning());
     QCOMPARE(CExcelExporter::ExcelWorkbook(), 0);
 

@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
 
 using basExporter::RunEnd;
@@ -271,11 +272,47 @@ private slots:
         QFETCH(bool, alreadyRunning);
         fake->setVisibleMode(false);
         if (alreadyRunning) fake->startByUser();
-        exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
+        exportfixture::addQuery({1, "qryAll", kTemplate, v("Summary"), 1, 1, Null, Null});
         QCOMPARE(run(out()), RunEnd::Failed);
         QCOMPARE(fake->isRunning(), alreadyRunning);
         QCOMPARE(fake->quitCount(), alreadyRunning ? 0 : 1);
         QCOMPARE(outputFiles(), QStringList());
+    }
+
+    // A complete run whose workbook the office cannot show (an office without windows, or one that
+    // fails to show it) tells the user where the workbook was saved; the office the run started
+    // goes with it, an office that was already running stays. The next run starts afresh.
+    void aWorkbookThatCannotBeShownIsToldWhereItIs_data() {
+        QTest::addColumn<bool>("windowed");
+        QTest::addColumn<bool>("alreadyRunning");
+        QTest::addColumn<QString>("reason");
+        const QString noWindows = QStringLiteral("it runs without windows on this computer");
+        QTest::newRow("no windows, started by the run") << false << false << noWindows;
+        QTest::newRow("no windows, already running") << false << true << noWindows;
+        QTest::newRow("showing it fails") << true << false << "Injected failure of showWorkbook.";
+    }
+    void aWorkbookThatCannotBeShownIsToldWhereItIs() {
+        QFETCH(bool, windowed);
+        QFETCH(bool, alreadyRunning);
+        QFETCH(QString, reason);
+        fake->setVisibleMode(windowed);
+        if (alreadyRunning) fake->startByUser();
+        if (windowed) fake->failNext(QStringLiteral("showWorkbook"));
+        exportfixture::addQuery({1, "qryUpTo", kTemplate, v("Data"), 4, 2, Null, v("3")});
+        QCOMPARE(run(out()), RunEnd::Complete);
+        checkEnded(RunEnd::Complete);
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes().first().prompt, basExporter::NotShownText(out(), reason));
+        QCOMPARE(boxes().first().style, int(vb::Information));
+        QCOMPARE(cell(saved(out()), 3, 5, 2), QVariant(1.0));
+        QCOMPARE(outputFiles(), QStringList({QStringLiteral("weekly.xls")}));
+        QCOMPARE(fake->isRunning(), alreadyRunning);
+        QCOMPARE(fake->quitCount(), alreadyRunning ? 0 : 1);
+        if (alreadyRunning) QVERIFY(fake->workbooks().isEmpty());
+
+        MessageService::clear();
+        QCOMPARE(run(out(QStringLiteral("again.xls"))), RunEnd::Complete);
+        QCOMPARE(fake->startCount(), alreadyRunning ? 0 : 2);
     }
 
     // After "Do you want to replace it?" Yes, a run that fails leaves the earlier file as it was
@@ -323,6 +360,106 @@ private slots:
         QCOMPARE(earlier.readAll(), QByteArray("the earlier report"));
         if (!failing.isEmpty())
             QVERIFY(boxes().last().prompt.endsWith(QStringLiteral("Reason: Injected failure of save.")));
+    }
+
+    // A report whose query works longer than a colleague's save waits for the file (its rows read as
+    // slowly as a big file's on a busy machine) leaves the colleague, who saves every 200 ms, every
+    // save; and its rows are of one state of the file, though each save moves an amount from one of
+    // the rows it reads to another, far apart: their sum is the same in every state.
+    void aLongReportLeavesAColleagueItsSaves() {
+        const QString path = g_oDatabase.Name();
+        g_oDatabase.Execute(QStringLiteral(
+            "CREATE TABLE tblTally (N INTEGER PRIMARY KEY, Amount INTEGER NOT NULL, Filler TEXT)"));
+        g_oDatabase.Execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                           "INSERT INTO tblTally SELECT i, 10, printf('%.80c', 'x') FROM n"));
+        g_oDatabase.Execute(QStringLiteral("INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTally', "
+                                           "'SELECT N, Amount FROM tblTally ORDER BY N')"));
+        exportfixture::addQuery({1, "qryTally", kTemplate, v("Data"), 1, 1, Null, Null});
+        // Opened again once the rows read slowly: 40,000 of them take 3 s.
+        g_oDatabase.Close();
+        std::optional<testsupport::SlowReads> slow(std::in_place, 75, 0, "tblTally");
+        exportfixture::openAsTabulo(path);
+
+        const auto firstAmount = [] {
+            return g_oDatabase.OpenRecordset(QStringLiteral("SELECT Amount FROM tblTally WHERE N = 1"))
+                .Fields(0)
+                .toInt();
+        };
+        RunEnd end = RunEnd::Failed;
+        int before = 0;
+        const testsupport::BesideSaves beside = testsupport::besideSaves(
+            path,
+            QStringLiteral("UPDATE tblTally SET Amount = Amount + CASE N WHEN 1 THEN 1 ELSE -1 END "
+                           "WHERE N IN (1, 40000)"),
+            [] { return QString(); },
+            [&] {
+                before = firstAmount();
+                end = run(out());
+            },
+            200);
+        slow.reset();
+        QVERIFY2(beside.saves.refused == 0, qPrintable(beside.told()));
+        QCOMPARE(end, RunEnd::Complete);
+        const FakeSpreadsheetApp::Book* book = saved(out());
+        QVERIFY(book);
+        qint64 sum = 0;
+        int rows = 0;
+        for (const auto& [at, c] : book->sheets.at(2).cells)
+            if (at.first > 1 && at.second == 2) {
+                sum += c.value.toLongLong();
+                ++rows;
+            }
+        QCOMPARE(rows, 40000);
+        QCOMPARE(sum, qint64(400000));
+        // The colleague's saves changed rows while they were read (else the sum proved nothing).
+        QVERIFY2(firstAmount() > before, qPrintable(beside.told()));
+    }
+
+    // A first query with more rows than the sheet takes is refused as soon as its rows are read up to
+    // the limit: no office is started for a workbook that will not be made, and the file is left as
+    // it was. The limit is that of the file chosen (an .xlsx sheet takes them).
+    void aQueryOverTheSheetIsRefusedBeforeTheOfficeStarts_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("targetRow");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("message"); // "" when the run completes
+        QTest::newRow("65,536 rows") << "weekly.xls" << 1 << 65536
+                                     << CExcelExporter::RowLimitMessage(65536, 1, QStringLiteral("x.xls"));
+        QTest::newRow("more, stopped at the limit")
+            << "weekly.xls" << 1 << 70000
+            << CExcelExporter::RowLimitMessage(65536, 1, QStringLiteral("x.xls"), true);
+        QTest::newRow("below a header further down")
+            << "weekly.xls" << 40000 << 30000
+            << CExcelExporter::RowLimitMessage(25537, 40000, QStringLiteral("x.xls"), true);
+        QTest::newRow("fits an .xlsx sheet") << "weekly.xlsx" << 1 << 70000 << "";
+    }
+    void aQueryOverTheSheetIsRefusedBeforeTheOfficeStarts() {
+        QFETCH(QString, file);
+        QFETCH(int, targetRow);
+        QFETCH(int, rows);
+        QFETCH(QString, message);
+        exportfixture::addQuery(
+            {1, "qryCount", kTemplate, v("Data"), targetRow, 1, Null, QString::number(rows)});
+        QFile earlier(out(file));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier report");
+        earlier.close();
+        MessageService::queueText(out(file));
+        MessageService::queueAnswer(vb::Yes); // replace it
+        const RunEnd end = basExporter::RunExport(QStringLiteral("Weekly"), 1);
+        checkEnded(end);
+        if (message.isEmpty()) {
+            QCOMPARE(end, RunEnd::Complete);
+            QCOMPARE(fake->startCount(), 1);
+            return;
+        }
+        QCOMPARE(end, RunEnd::Failed);
+        QCOMPARE(boxes().last().prompt, message);
+        QCOMPARE(fake->startCount(), 0);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier report"));
+        QCOMPARE(outputFiles(), QStringList({file}));
     }
 
     // A saved query that changes data is refused when the run reaches it, before it runs.
@@ -470,13 +607,15 @@ private slots:
     }
 
     void emptyResults() {
-        // An empty first result ends the run; an empty later one writes its header only.
+        // An empty first result ends the run, before an office is started for a workbook that will
+        // not be made; an empty later one writes its header only.
         exportfixture::addQuery({1, "qryNothing", kTemplate, v("Data"), 1, 1, Null, Null});
         QCOMPARE(run(out()), RunEnd::Failed);
         checkEnded(RunEnd::Failed);
         QCOMPARE(boxes().first().prompt, basExporter::NoResultsText());
         QCOMPARE(boxes().first().style, int(vb::Information));
-        QCOMPARE(fake->quitCount(), 1);
+        QCOMPARE(fake->startCount(), 0);
+        QCOMPARE(outputFiles(), QStringList());
 
         MessageService::clear();
         g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryID = 5 WHERE QueryID = 1"));

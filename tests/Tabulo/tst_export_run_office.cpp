@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -54,6 +55,7 @@ class TestExportRunOffice : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::Sandbox> box;
     std::shared_ptr<UnoSpreadsheetApp> office; // builds the template and reads back
+    sheet::OfficeOptions officeOptions;        // the office every run but one attaches to
     QString templatePath;
     int readBacks = 0;
 
@@ -84,17 +86,27 @@ class TestExportRunOffice : public QObject {
         return out;
     }
 
+    // After a complete run, in the test's office (without windows, running before the run): the
+    // file prompt, then where the workbook is, as the office cannot show it; the office runs on.
+    bool toldWhereItIs(const QString& output) {
+        const QList<MessageService::Shown> shown = MessageService::shown();
+        return shown.size() == 2 &&
+               shown.last().prompt ==
+                   basExporter::NotShownText(output,
+                                             QStringLiteral("it runs without windows on this computer")) &&
+               office->isRunning();
+    }
+
 private slots:
     void initTestCase() {
         box = std::make_unique<testsupport::Sandbox>();
-        sheet::OfficeOptions options;
-        options.profileDir = path(QStringLiteral("profile"));
-        options.pipeName =
+        officeOptions.profileDir = path(QStringLiteral("profile"));
+        officeOptions.pipeName =
             QStringLiteral("vostra_test_export_run_%1").arg(QCoreApplication::applicationPid());
-        options.mode = sheet::OfficeOptions::Mode::Headless;
+        officeOptions.mode = sheet::OfficeOptions::Mode::Headless;
         CExcelExporter::setApplicationFactory(
-            [options] { return std::make_shared<UnoSpreadsheetApp>(options); });
-        office = std::make_shared<UnoSpreadsheetApp>(options);
+            [options = officeOptions] { return std::make_shared<UnoSpreadsheetApp>(options); });
+        office = std::make_shared<UnoSpreadsheetApp>(officeOptions);
         QVERIFY(office->launcher().killWhenProcessEnds(QCoreApplication::applicationPid()));
         // However long the office takes to start on a busy machine: start() waits as long as it
         // works at its start.
@@ -132,7 +144,7 @@ private slots:
         openDatabase(QStringLiteral("demo.db3"), true);
         const QString output = path(QStringLiteral("Weekly summary.xls"));
         QCOMPARE(run(QStringLiteral("Weekly summary"), output), RunEnd::Complete);
-        QVERIFY(MessageService::shown().size() == 1); // the file prompt only
+        QVERIFY(toldWhereItIs(output));
         QCOMPARE(CExcelExporter::ExcelWorkbook(), 0); // headless: saved and closed
 
         const WorkbookId back = readBack(output);
@@ -163,7 +175,7 @@ private slots:
         exportfixture::addQuery({8, "qryBetween", v("/nowhere/other.xls"), v("Notes"), 3, 1, Null, v("2/4")});
         const QString output = path(QStringLiteral("numbers.xls"));
         QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Complete);
-        QCOMPARE(MessageService::shown().size(), 1);
+        QVERIFY(toldWhereItIs(output));
 
         const WorkbookId back = readBack(output);
         QCOMPARE(sheetNames(back), QStringList({"Information", "Notes", "Data"}));
@@ -311,7 +323,7 @@ private slots:
         frmExportAssistant::unload();
         basExportAssistant::setModel(nullptr);
         QVERIFY(outputID > 0);
-        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+        QVERIFY(toldWhereItIs(output));
 
         const WorkbookId back = readBack(output);
         QCOMPARE(sheetNames(back), QStringList({"Information", "Notes", "Data"}));
@@ -329,6 +341,42 @@ private slots:
         QCOMPARE(info(6, 3), v("Numbers for the crew"));
         QCOMPARE(info(11, 3), v("- qryUpTo"));
         QCOMPARE(info(13, 3), v("- qryBetween"));
+        office->close(back);
+    }
+
+    // With only the windowless office installed, a complete run cannot show its workbook: the user is
+    // told where it was saved, and the office the run started for it ends with the run (the one that
+    // was running before a run, the test's own, runs on: see toldWhereItIs).
+    void theOfficeARunStartedEndsWhenItCannotShowTheWorkbook() {
+        openDatabase(QStringLiteral("unseen.db3"), false);
+        exportfixture::addQuery({1, "qryUpTo", QVariant(templatePath), v("Data"), 4, 2, Null, v("3")});
+        sheet::OfficeOptions own = officeOptions;
+        own.profileDir = path(QStringLiteral("own-profile"));
+        own.pipeName = officeOptions.pipeName + QStringLiteral("_own");
+        const sheet::OfficeLauncher launcher(own);
+        QVERIFY(launcher.officeProcesses().isEmpty());
+        // However the test ends, the office must not outlive it.
+        QVERIFY(launcher.killWhenProcessEnds(QCoreApplication::applicationPid()));
+        CExcelExporter::releaseSharedState();
+        CExcelExporter::setApplicationFactory([own] { return std::make_shared<UnoSpreadsheetApp>(own); });
+        const auto shared = qScopeGuard([this] {
+            CExcelExporter::releaseSharedState();
+            CExcelExporter::setApplicationFactory(
+                [options = officeOptions] { return std::make_shared<UnoSpreadsheetApp>(options); });
+        });
+
+        const QString output = path(QStringLiteral("unseen.xls"));
+        QCOMPARE(run(QStringLiteral("Weekly"), output), RunEnd::Complete);
+        QCOMPARE(MessageService::shown().size(), 2);
+        QCOMPARE(
+            MessageService::lastShown().prompt,
+            basExporter::NotShownText(output, QStringLiteral("it runs without windows on this computer")));
+        QCOMPARE(MessageService::lastShown().style, int(vb::Information));
+        const QList<qint64> left = launcher.officeProcesses();
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("%1 office processes left").arg(left.size())));
+        const WorkbookId back = readBack(output);
+        QVERIFY(back != 0);
+        QCOMPARE(office->cellValue(back, 3, 5, 2), QVariant(1.0));
         office->close(back);
     }
 
@@ -427,7 +475,7 @@ private slots:
             return;
         }
         QCOMPARE(end, RunEnd::Complete);
-        QCOMPARE(MessageService::shown().size(), 1); // the file prompt only
+        QVERIFY(toldWhereItIs(output));
         const WorkbookId back = readBack(output);
         QVERIFY(office->cellValue(back, 3, rows + 1, 1).isValid());
         QVERIFY(!office->cellValue(back, 3, rows + 2, 1).isValid());

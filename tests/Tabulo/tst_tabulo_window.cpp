@@ -375,6 +375,11 @@ private slots:
     // pointer, and the status bar shows its panels again afterwards.
     void aRunFromTheMainWindowSaysWhileTheOfficeStarts() {
         start();
+        // The office is started once the first query has rows for it.
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
+        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
+                                           "DefaultQueryParameters = NULL WHERE QueryID = 1"));
         QString shown;
         bool hourglass = false;
         auto fake = std::make_shared<sheet::FakeSpreadsheetApp>();
@@ -435,7 +440,8 @@ private slots:
         QVERIFY(doneBeforeTheOfficeStarts);
         QVERIFY(doneBeforeWriting);
         const QString query = QStringLiteral("query 1 of 1 (qryTwo)");
-        QCOMPARE(steps, QStringList({"Starting LibreOffice...", basExporter::StatusReading(query),
+        // The first query is read before the office is started for its rows.
+        QCOMPARE(steps, QStringList({basExporter::StatusReading(query), "Starting LibreOffice...",
                                      basExporter::StatusWriting(2, query), basExporter::StatusSaving()}));
         QCOMPARE(ExportAssistantLink::instance().statusText(),
                  basExporter::StatusText(basExporter::RunEnd::Complete));

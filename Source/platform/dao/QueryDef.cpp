@@ -2,6 +2,7 @@
 
 #include "dao/DaoErrors.h"
 #include "dao/SqliteConnection.h"
+#include "dao/reads/PieceQuery.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
 
@@ -184,9 +185,24 @@ bool QueryDef::readsOnly() const {
 
 std::optional<Recordset> QueryDef::OpenReadingRecordset(long keep) const {
     const QString source = QStringLiteral("QueryDef.OpenRecordset");
-    const auto st = judged(*m_conn, m_sql, source);
+    const auto prepared = [&](const detail::SqliteConnection& conn) {
+        detail::Statement st = judged(conn, m_sql, source);
+        if (st) bindAll(st.get());
+        return st;
+    };
+    // A query from outside may work for seconds: it is read over pages the program reads out of the
+    // file in pieces that step aside, so that other users' saves get in meanwhile.
+    Recordset rows;
+    switch (detail::PieceQuery::read(*m_conn, prepared, keep, source, rows)) {
+    case detail::PieceQuery::Outcome::Read:
+        return rows;
+    case detail::PieceQuery::Outcome::Refused:
+        return std::nullopt;
+    case detail::PieceQuery::Outcome::NotHere:
+        break;
+    }
+    const auto st = prepared(*m_conn);
     if (!st) return std::nullopt;
-    bindAll(st.get());
     const detail::JudgedReading judge(*m_conn);
     try {
         return detail::readAllRows(st.get(), *m_conn, source, keep);

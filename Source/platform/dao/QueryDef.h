@@ -55,7 +55,9 @@ public:
     // read with the judge still on, since some statements act only when read (a pragma function
     // runs its pragma then). Nothing when the judge refuses it, before or while it is read.
     // `keep` (0 or more) is the most rows the caller takes: the read stops at the first row past
-    // them, and the recordset isCutShort().
+    // them, and the recordset isCutShort(). However long the query works, the file is held only in
+    // short pieces that let other users' saves in, and the rows are of one state of the file
+    // (PieceQuery); inside a transaction they are read as one statement reads them.
     std::optional<Recordset> OpenReadingRecordset(long keep = -1) const;
 
     Recordset OpenRecordset() const;

@@ -277,6 +277,21 @@ SqliteConnection::SqliteConnection(ReaderOf, const QString& path, int lockTimeou
     sqlite3_busy_timeout(m_db, lockTimeoutMs);
 }
 
+SqliteConnection::SqliteConnection(OverPages, const QString& path, const QByteArray& name, const char* vfs)
+    : m_path(path) {
+    const int rc =
+        sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, vfs);
+    if (rc != SQLITE_OK) refuse(error(rc, Activity::Open, openSource()));
+    sqlite3_extended_result_codes(m_db, 1);
+    // No check and nothing to hold back: the judge alone.
+    sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, this);
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::overPages(const QString& path, const QByteArray& name,
+                                                              const char* vfs) {
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(OverPages(), path, name, vfs));
+}
+
 std::shared_ptr<SqliteConnection> SqliteConnection::reader(const SqliteConnection& of) {
     std::shared_ptr<SqliteConnection> reader(new SqliteConnection(ReaderOf(), of.m_path, of.m_lockTimeoutMs));
     reader->m_openMark = of.m_openMark;

@@ -43,6 +43,11 @@ public:
     // only reads, and the sorts of its statements keep what does not fit its cache in temporary
     // files rather than in memory. The first connection has checked and upgraded the file.
     static std::shared_ptr<SqliteConnection> reader(const SqliteConnection& of);
+    // A connection that reads what a file layer of the program (`vfs`) gives under `name`, not a
+    // file of its own: pages the program read out of the survey file `path` (which what it says
+    // names). It only reads, and SQL from outside is judged on it as on any connection.
+    static std::shared_ptr<SqliteConnection> overPages(const QString& path, const QByteArray& name,
+                                                       const char* vfs);
     // How long a statement waits for another user's lock before it reports one.
     void setLockTimeout(int milliseconds);
     int lockTimeout() const { return m_lockTimeoutMs; }
@@ -94,6 +99,8 @@ public:
 private:
     struct ReaderOf {};
     SqliteConnection(ReaderOf, const QString& path, int lockTimeoutMs);
+    struct OverPages {};
+    SqliteConnection(OverPages, const QString& path, const QByteArray& name, const char* vfs);
     static QString openSource();
     // Closes the handle and throws: the constructor's way out.
     [[noreturn]] void refuse(const AppError& e);
