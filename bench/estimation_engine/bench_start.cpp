@@ -61,10 +61,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace vostra::engine;
@@ -212,6 +215,53 @@ Start newStart(const QString& path, std::int32_t estimateId) {
     }
     clearOutput(path, estimateId);
     return s;
+}
+
+// The program's resident memory in MB as the system tells it: the whole (`field` VmRSS), its peak
+// (VmHWM), or its pages of files (RssFile), a memory map of the survey file among them.
+double residentMb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1.0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1.0;
+}
+
+// The peak resident memory of one whole run of the estimate (its start and one replicate), file pages
+// included, beside the figure of the build that read the survey file through a memory map.
+void printRunMemory(const QString& path, std::int32_t estimateId) {
+    // The peak begins again from what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const double before = residentMb("VmRSS:");
+    std::atomic<bool> done{false};
+    double mostFile = 0.0;
+    // Pages of files come and go with the system's cache; looked at every few milliseconds.
+    std::thread look([&] {
+        while (!done.load()) {
+            mostFile = std::max(mostFile, residentMb("RssFile:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const Start s = newStart(path, estimateId);
+    done = true;
+    look.join();
+    const double peak = residentMb("VmHWM:");
+    out << QStringLiteral(
+               "peak resident memory of a whole run (its start and one replicate): %1 MB, file pages "
+               "included (%2 MB resident before it, file pages at most %3 MB)%4; the build that read "
+               "the file through a memory map: 357 MB (342 MB of them the file) for estimate 1 of the "
+               "4.1 M-row file (--big), 26 MB before that map")
+               .arg(peak, 0, 'f', 0)
+               .arg(before, 0, 'f', 0)
+               .arg(mostFile, 0, 'f', 0)
+               .arg(QString::fromLatin1(reset ? ""
+                                              : " (the peak could not be set back: it is the process's)") +
+                    QString::fromLatin1(s.outcome == RunOutcome::Completed ? ""
+                                                                           : ", the run did NOT complete"))
+        << Qt::endl;
 }
 
 // The estimate's lists and periods, as the run prepares them.
@@ -525,6 +575,8 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
                           "starts), the former start holds the window for the whole read")
                .arg(median(gaps), 0, 'f', 0)
         << Qt::endl;
+
+    printRunMemory(path, estimateId);
 
     // Beside another program that saves every 200 ms, then every 10 ms.
     const double alone = median(starts);

@@ -36,6 +36,13 @@ void PreparedStatement::bind(int index, const QVariant& value) {
 }
 
 bool PreparedStatement::step() {
+    if (m_activity == Activity::Write && !sqlite3_stmt_busy(m_statement.get())) {
+        // Prepared once, run many times: the write gate is asked as each run begins, not only when the
+        // statement was prepared (damage found since then stops every write), and the first write of
+        // a transaction takes its turn against the later check of the file.
+        m_conn->askGateAgain();
+        if (!m_conn->inWriteTransaction()) m_conn->takeWriteTurn();
+    }
     const int rc = sqlite3_step(m_statement.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {
