@@ -283,14 +283,14 @@ void damageIndex(const QString& path, const QString& index, const QString& kind)
 }
 
 // A file with a table that only SQLite's own check can read (its columns take every name of the
-// rowid), of `rows` rows, one entry of its index moved when `damaged`; and a table for saves, with one
-// row (1, 5).
+// rowid), of `rows` rows, with one entry too many in its index when `damaged` (which SQLite's own check
+// finds only once it has read every row); and a table for saves, with one row (1, 5).
 void makeWholeOnlyFile(const QString& path, int rows, bool damaged) {
     QFile::remove(path);
     testsupport::createBareDatabase(path, "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY, N INTEGER); "
                                           "INSERT INTO tblSaves VALUES (1, 5);");
     testsupport::addWholeOnlyTable(path, rows);
-    if (damaged) damageIndex(path, QStringLiteral("idxOddCode"), QStringLiteral("moved"));
+    if (damaged) damageIndex(path, QStringLiteral("idxOddCode"), QStringLiteral("extra"));
 }
 
 // Holds back the writes of a survey file (and its journal) through SQLite once `limit` of them have
@@ -1563,7 +1563,7 @@ private slots:
     // is asked again when it runs: it is refused as the damage, and nothing of it reaches the file.
     void damageFoundLaterStopsAStatementPreparedBefore() {
         const QString path = box.path(QStringLiteral("prepared-before.db3"));
-        makeWholeOnlyFile(path, 300000, true);
+        makeWholeOnlyFile(path, 600000, true);
         if (QTest::currentTestFailed()) return;
         testsupport::CheckAsOnABigFile big;
         Database opened;
