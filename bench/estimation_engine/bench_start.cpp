@@ -23,6 +23,8 @@
 //     plain read of the rows the run uses (one SELECT per table with the steps' own conditions, in one
 //     read transaction): the ratio is the start's cost beside the least any read of those rows costs;
 //   - the longest stretch of the start without a yield to the window system (the window paints);
+//   - the peak resident memory of a whole run (its start and one replicate), pages of files included,
+//     beside the figure of the build that read the survey file through a memory map;
 //   - five runs beside another program that saves a catch interview every 200 ms, and five beside one
 //     that saves every 10 ms, each with a 2 s lock wait: how many of its saves begun while a start read
 //     got in and their longest wait, how the start read (passes, pieces ended for the other program,
