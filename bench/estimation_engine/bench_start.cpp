@@ -536,6 +536,9 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
                .arg(list(e.gear), list(e.species))
         << Qt::endl;
 
+    // First, while the process holds little else.
+    printRunMemory(path, estimateId);
+
     // Not cached.
     evict(path);
     const Start cold = newStart(path, estimateId);
@@ -577,8 +580,6 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
                           "starts), the former start holds the window for the whole read")
                .arg(median(gaps), 0, 'f', 0)
         << Qt::endl;
-
-    printRunMemory(path, estimateId);
 
     // Beside another program that saves every 200 ms, then every 10 ms.
     const double alone = median(starts);
