@@ -251,11 +251,13 @@ void printRunMemory(const QString& path, std::int32_t estimateId) {
     done = true;
     look.join();
     const double peak = residentMb("VmHWM:");
+    // The former figure: this benchmark on the build before plain reads, on the file --big makes (4.1 M
+    // catch rows, 1.4 GB), estimate 1, the file in the system's cache.
     out << QStringLiteral(
                "peak resident memory of a whole run (its start and one replicate): %1 MB, file pages "
                "included (%2 MB resident before it, file pages at most %3 MB)%4; the build that read "
-               "the file through a memory map: 357 MB (342 MB of them the file) for estimate 1 of the "
-               "4.1 M-row file (--big), 26 MB before that map")
+               "the file through a memory map: 923 MB (18 MB before it, file pages at most 914 MB) for "
+               "estimate 1 of the 4.1 M-row file of --big")
                .arg(peak, 0, 'f', 0)
                .arg(before, 0, 'f', 0)
                .arg(mostFile, 0, 'f', 0)
