@@ -53,12 +53,13 @@ QString reasonOf(int error) {
 }
 
 // A descriptor that may be of the survey file: closing it would drop SQLite's locks on the file, so it
-// stays open until the process ends.
+// stays open until the process ends. Never destroyed: the marks' watch may keep one until the program's
+// end stops it.
 void keepOpen(int fd) {
-    static std::mutex kept;
-    static std::vector<int> descriptors;
-    std::lock_guard lock(kept);
-    descriptors.push_back(fd);
+    static auto* kept = new std::mutex;
+    static auto* descriptors = new std::vector<int>;
+    std::lock_guard lock(*kept);
+    descriptors->push_back(fd);
 }
 
 LockFile failure(const QString& lockFile, int error, const char* what = "opened") {
