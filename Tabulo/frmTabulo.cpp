@@ -12,6 +12,7 @@
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 #include "forms/ShellIcons.h"
+#include "forms/UncheckedTablesNotice.h"
 #include "frmAboutEEA.h"
 #include "system/SettingsStore.h"
 #include "ui_frmTabulo.h"
@@ -57,6 +58,8 @@ frmTabulo::frmTabulo(QWidget* parent) : QMainWindow(parent), ui(std::make_unique
         ui->sbExcelExporter->addWidget(panel, QString::fromLatin1(key) == QLatin1String("Source") ? 3 : 1);
         m_panels.insert(QString::fromLatin1(key), panel);
     }
+    // What the check of the open file for damage has not checked is said beside the panels.
+    new UncheckedTablesNotice(ui->sbExcelExporter, Tabulo::Title(), [] { return g_oDatabase; });
 
     // The reports take the keys from the start; Enter on one does what a double-click does.
     ui->lstAvailableQueries->setFocus();

@@ -12,6 +12,7 @@
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
 #include "forms/ShellIcons.h"
+#include "forms/UncheckedTablesNotice.h"
 #include "frmAbout.h"
 #include "frmCalendar2002.h"
 #include "frmLocalDateFormat.h"
@@ -68,6 +69,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    // What the check of the open file for damage has not checked is said beside the panels.
+    new UncheckedTablesNotice(statusBar(), g_oApp.Title(), [] { return g_oDatabase; });
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("prgProgress"));

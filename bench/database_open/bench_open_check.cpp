@@ -18,7 +18,12 @@
 // reads the file in pieces that step aside (the catch interviews read over and over as an estimate's start
 // reads them), each beside a colleague saving every `every-ms` (200 unless told) and a third program reading
 // every 20 ms, both waiting 2 s: their saves and reads refused and their longest wait, and the longest the
-// program's reads together kept a writer waiting once one was seen.
+// program's reads together kept a writer waiting once one was seen. With `later-check [every-ms]`: a
+// user's table that only SQLite's own check can read (its columns take every name of the rowid, some
+// 30 MB) is added to the file, which is then opened beside a colleague saving every `every-ms` (200
+// unless told), the program saving once a second as a user at work: the colleague's saves and the
+// program's own while the open's check reads, then for 20 s while the table waits to be checked later,
+// then, the colleague gone, how long until the table was checked while the program went on saving.
 
 #include "AppError.h"
 #include "SurveyFile.h"
@@ -50,6 +55,8 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -201,6 +208,109 @@ int opens(const char* path, int count) {
 
 } // namespace
 
+// The colleague's saves: started, and stopped with what it tells (saved, refused, longest s).
+struct Colleague {
+    QProcess process;
+    Colleague(const QString& path, int everyMs) {
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--colleague"), path, QString::number(everyMs)});
+        if (!process.waitForReadyRead(60000)) throw std::runtime_error("the colleague did not start");
+        process.readLine();
+    }
+    QList<QByteArray> stop() {
+        process.write("stop\n");
+        process.waitForFinished(-1);
+        return process.readAll().trimmed().split(' ');
+    }
+};
+
+// The program's own saves, once a second as a user saves: how many went in, were refused, the longest.
+struct OwnSaves {
+    int saved = 0, refused = 0;
+    double longest = 0.0;
+    QStringList why;
+    void save(dao::Database& db, int round) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            db.Execute(QStringLiteral("UPDATE tblSpecies SET Name = Name WHERE SpeciesID = ?"),
+                       {qlonglong(1 + round % 3)});
+            ++saved;
+        } catch (const AppError& e) {
+            ++refused;
+            if (!why.contains(QString::number(e.number()))) why << QString::number(e.number());
+        }
+        longest = std::max(longest, double(timer.nsecsElapsed()) / 1e9);
+    }
+    QByteArray text() const {
+        return QStringLiteral("%1 in, %2 refused%3, longest %4 s")
+            .arg(saved)
+            .arg(refused)
+            .arg(why.isEmpty() ? QString() : QStringLiteral(" (") + why.join(QStringLiteral(", ")) + ')')
+            .arg(longest, 0, 'f', 3)
+            .toUtf8();
+    }
+};
+
+void laterCheckBeside(const QString& path, int everyMs) {
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        exec(db, "CREATE TABLE IF NOT EXISTS u_t (rowid TEXT, _rowid_ TEXT, oid TEXT, v TEXT NOT NULL); "
+                 "CREATE INDEX IF NOT EXISTS idxUt ON u_t (v); "
+                 "INSERT INTO u_t SELECT 'r' || i, 'u' || i, 'o' || i, printf('%.30c%08d', 'c', i) FROM "
+                 "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+                 "SELECT i FROM n) WHERE NOT EXISTS (SELECT 1 FROM u_t)");
+        sqlite3_close(db);
+    }
+    std::printf("  a user's table only SQLite's own check can read (u_t, 400,000 rows); the colleague saves "
+                "every %d ms, the program once a second, both waiting 2 s:\n",
+                everyMs);
+    const auto sayColleague = [](const QList<QByteArray>& c) {
+        return QByteArray(c.value(0) + " in, " + c.value(1) + " refused, longest " +
+                          QByteArray::number(c.value(2).toDouble(), 'f', 3) + " s");
+    };
+    ::utime(QFile::encodeName(path).constData(), nullptr);
+    std::optional<Colleague> colleague(std::in_place, path, everyMs);
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(path);
+    const auto check = dao::detail::FileCheck::of(path, true);
+    QElapsedTimer clock;
+    clock.start();
+    OwnSaves during;
+    for (int round = 0; check->state() == dao::detail::FileCheck::State::Running; ++round) {
+        during.save(db, round);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf("    the open's check: %s after %.1f s (load average %s); tables left to later: %s; the "
+                "colleague's saves %s; the program's %s\n",
+                check->passed() ? "passed" : "failed", double(clock.elapsed()) / 1000,
+                loadAverage().constData(), qPrintable(check->leftOut().join(QStringLiteral(", "))),
+                sayColleague(colleague->stop()).constData(), during.text().constData());
+    colleague.emplace(path, everyMs);
+    OwnSaves later;
+    clock.restart();
+    for (int round = 0; clock.elapsed() < 20000; ++round) {
+        later.save(db, round);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf(
+        "    20 s after, the later check beside the colleague: left %s; the colleague's saves %s; the "
+        "program's %s; the check's longest hold of a save %lld ms (load average %s)\n",
+        qPrintable(check->leftOut().join(QStringLiteral(", "))), sayColleague(colleague->stop()).constData(),
+        later.text().constData(), (long long)check->longestWaitMs(), loadAverage().constData());
+    colleague.reset();
+    OwnSaves alone;
+    clock.restart();
+    for (int round = 0; !check->leftOut().isEmpty() && clock.elapsed() < 90000; ++round) {
+        alone.save(db, round);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::printf("    the colleague gone, the program saving: the table %s after %.1f s; the program's %s\n",
+                check->leftOut().isEmpty() ? "checked" : "NOT checked", double(clock.elapsed()) / 1000,
+                alone.text().constData());
+}
+
 int main(int argc, char** argv) {
     if (argc == 4 && QByteArray(argv[1]) == "--colleague")
         return colleague(argv[2], QByteArray(argv[3]).toInt());
@@ -215,6 +325,7 @@ int main(int argc, char** argv) {
     const bool usersIndex = argc > 3 && QByteArray(argv[3]) == "users-index";
     const bool opensBeside = argc > 3 && QByteArray(argv[3]) == "opens-beside";
     const bool readsBeside = argc > 3 && QByteArray(argv[3]) == "reads-beside";
+    const bool laterCheck = argc > 3 && QByteArray(argv[3]) == "later-check";
     const bool besideOnly = usersIndex || (argc > 3 && QByteArray(argv[3]) == "beside");
     const int everyMs = argc > 4 ? QByteArray(argv[4]).toInt() : 200;
 
@@ -309,6 +420,10 @@ int main(int argc, char** argv) {
                         reads, (long long)rows, (long long)aside, together.writersSeen,
                         (long long)together.longestHoldMs);
             }
+            return 0;
+        }
+        if (laterCheck) {
+            laterCheckBeside(path, everyMs);
             return 0;
         }
         if (opensBeside) {

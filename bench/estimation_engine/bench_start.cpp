@@ -23,6 +23,8 @@
 //     plain read of the rows the run uses (one SELECT per table with the steps' own conditions, in one
 //     read transaction): the ratio is the start's cost beside the least any read of those rows costs;
 //   - the longest stretch of the start without a yield to the window system (the window paints);
+//   - the peak resident memory of a whole run (its start and one replicate), pages of files included,
+//     beside the figure of the build that read the survey file through a memory map;
 //   - five runs beside another program that saves a catch interview every 200 ms, and five beside one
 //     that saves every 10 ms, each with a 2 s lock wait: how many of its saves begun while a start read
 //     got in and their longest wait, how the start read (passes, pieces ended for the other program,
@@ -61,10 +63,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace vostra::engine;
@@ -225,6 +230,55 @@ Start newStart(const QString& path, std::int32_t estimateId) {
     }
     clearOutput(path, estimateId);
     return s;
+}
+
+// The program's resident memory in MB as the system tells it: the whole (`field` VmRSS), its peak
+// (VmHWM), or its pages of files (RssFile), a memory map of the survey file among them.
+double residentMb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1.0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1.0;
+}
+
+// The peak resident memory of one whole run of the estimate (its start and one replicate), file pages
+// included, beside the figure of the build that read the survey file through a memory map.
+void printRunMemory(const QString& path, std::int32_t estimateId) {
+    // The peak begins again from what is resident now.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const double before = residentMb("VmRSS:");
+    std::atomic<bool> done{false};
+    double mostFile = 0.0;
+    // Pages of files come and go with the system's cache; looked at every few milliseconds.
+    std::thread look([&] {
+        while (!done.load()) {
+            mostFile = std::max(mostFile, residentMb("RssFile:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const Start s = newStart(path, estimateId);
+    done = true;
+    look.join();
+    const double peak = residentMb("VmHWM:");
+    // The former figure: this benchmark on the build before plain reads, on the file --big makes (4.1 M
+    // catch rows, 1.4 GB), estimate 1, the file in the system's cache.
+    out << QStringLiteral(
+               "peak resident memory of a whole run (its start and one replicate): %1 MB, file pages "
+               "included (%2 MB resident before it, file pages at most %3 MB)%4; the build that read "
+               "the file through a memory map: 923 MB (18 MB before it, file pages at most 914 MB) for "
+               "estimate 1 of the 4.1 M-row file of --big")
+               .arg(peak, 0, 'f', 0)
+               .arg(before, 0, 'f', 0)
+               .arg(mostFile, 0, 'f', 0)
+               .arg(QString::fromLatin1(reset ? ""
+                                              : " (the peak could not be set back: it is the process's)") +
+                    QString::fromLatin1(s.outcome == RunOutcome::Completed ? ""
+                                                                           : ", the run did NOT complete"))
+        << Qt::endl;
 }
 
 // The estimate's lists and periods, as the run prepares them.
@@ -531,6 +585,9 @@ int benchmark(const QString& given, std::int32_t estimateId, bool fresh) {
                .arg(e.weeks.front().Year)
                .arg(list(e.gear), list(e.species))
         << Qt::endl;
+
+    // First, while the process holds little else.
+    printRunMemory(path, estimateId);
 
     // Not cached.
     evict(path);

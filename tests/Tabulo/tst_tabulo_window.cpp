@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -224,6 +225,37 @@ private slots:
         QCOMPARE(shown[0].style, int(vb::Critical));
         QCOMPARE(shown[0].title, QStringLiteral("Tabulo"));
         QVERIFY(!ScreenPointer::isHourglass());
+    }
+
+    // What the check of the survey file for damage has not checked is told, as in Vostra: a table it
+    // cannot read once, in a notice (the file opens all the same); a table left to be checked later in a
+    // panel of the status bar, for as long as it stays unchecked.
+    void whatTheCheckHasNotCheckedIsTold() {
+        testsupport::addTableUnderOwnCollation(database);
+        testsupport::addWholeOnlyTable(database, 600000);
+        testsupport::CheckAsOnABigFile big;
+        std::optional<testsupport::OtherProcessLock> colleague;
+        colleague.emplace(database, testsupport::OtherProcessLock::Kind::Write);
+        storePath(database);
+        QCOMPARE(MMain::Main(), MMain::Outcome::Running);
+        const auto notices = [] {
+            QStringList out;
+            for (const auto& s : MessageService::shown())
+                if (s.kind == QLatin1String("notice")) out << s.prompt;
+            return out;
+        };
+        QLabel* panel = window()->statusBar()->findChild<QLabel*>(QStringLiteral("lblUncheckedTables"));
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 60000);
+        QCOMPARE(panel->text(), QStringLiteral("Not yet checked for damage: tblOdd"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 60000);
+        QVERIFY2(notices()[0].contains(QStringLiteral("\tmy_list (no such collation sequence: usercoll)")),
+                 qPrintable(notices()[0]));
+        QCOMPARE(MessageService::shown().constLast().title, QStringLiteral("Tabulo"));
+        QVERIFY(colleague->commit());
+        colleague.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 60000);
+        QCOMPARE(notices().size(), 1);
     }
 
     void fileOpenReplacesTheDatabaseOnlyWhenItOpens() {

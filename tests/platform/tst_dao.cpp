@@ -6,14 +6,17 @@
 #include "TestSupport.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
+#include "dao/PreparedStatement.h"
 #include "dao/SqliteConnection.h"
 #include "dao/check/FileCheck.h"
 #include "dao/marks/FileLocks.h"
 #include "dao/marks/MarkFile.h"
 #include "dao/reads/RowPages.h"
+#include "dao/reads/SharedPauses.h"
 #include "dao/reads/TableRowKey.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,9 +26,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -128,6 +133,23 @@ int logWriter(const char* path) {
     std::string line;
     std::getline(std::cin, line);
     sqlite3_close(db);
+    return 0;
+}
+
+// Child mode: a program that opens a survey file as the programs do (the connection kept in an object
+// that lives until the program's end), reads a piece of it as a window does, and ends at once, while
+// the open's check of the file still reads in the background. Prints whether the check was reading.
+int openAndEnd(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    static Database opened;
+    opened = DBEngine::CreateWorkspace().OpenDatabase(QString::fromLocal8Bit(argv[2]));
+    {
+        const detail::SharedPauses pauses(opened.connection()->handle());
+        const detail::SharedPauses::Piece piece(pauses);
+        opened.OpenRecordset("SELECT count(*) FROM sqlite_master");
+    }
+    const auto check = detail::FileCheck::of(QString::fromLocal8Bit(argv[2]), true);
+    std::cout << (check->state() == detail::FileCheck::State::Running ? "reading" : "done") << std::endl;
     return 0;
 }
 
@@ -258,6 +280,17 @@ void damageIndex(const QString& path, const QString& index, const QString& kind)
                       pick));
     }
     exec(QStringLiteral("COMMIT"));
+}
+
+// A file with a table that only SQLite's own check can read (its columns take every name of the
+// rowid), of `rows` rows, with one entry too many in its index when `damaged` (which SQLite's own check
+// finds only once it has read every row); and a table for saves, with one row (1, 5).
+void makeWholeOnlyFile(const QString& path, int rows, bool damaged) {
+    QFile::remove(path);
+    testsupport::createBareDatabase(path, "CREATE TABLE tblSaves (SaveID INTEGER PRIMARY KEY, N INTEGER); "
+                                          "INSERT INTO tblSaves VALUES (1, 5);");
+    testsupport::addWholeOnlyTable(path, rows);
+    if (damaged) damageIndex(path, QStringLiteral("idxOddCode"), QStringLiteral("extra"));
 }
 
 // Holds back the writes of a survey file (and its journal) through SQLite once `limit` of them have
@@ -1447,6 +1480,144 @@ private slots:
         QVERIFY2(refused.description().contains("idxOddCode"), qPrintable(refused.description()));
     }
 
+    // A program that ends while the check of a big file it opened still reads in the background: its
+    // end stops the check and waits for it before anything the check uses goes, and the program ends
+    // as it should. (Run with freed memory filled, so that a read of it is a crash rather than luck.)
+    void theProgramsEndStopsTheCheckStillReading() {
+        const QString path = box.path(QStringLiteral("ends-while-checked.db3"));
+        QFile::remove(path);
+        // Some 80 MB: more than is checked before the open returns.
+        testsupport::createBareDatabase(
+            path,
+            "CREATE TABLE tblSheet (SheetID INTEGER PRIMARY KEY, Scan BLOB NOT NULL); "
+            "INSERT INTO tblSheet (Scan) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 20000) SELECT randomblob(4000) FROM n;");
+        QVERIFY(QFileInfo(path).size() > detail::FileCheck::foregroundLimit());
+        // Out of the system's cache, as after a while: the check reads it for a while after the open.
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.tcache_count=0"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-and-end"), path});
+        const bool ended = child.waitForFinished(60000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(60000);
+        }
+        const QString told =
+            QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+        QVERIFY2(ended, qPrintable(QStringLiteral("the program did not end: ") + told));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit status %1, code %2: %3")
+                                .arg(int(child.exitStatus()))
+                                .arg(child.exitCode())
+                                .arg(told)));
+        QVERIFY2(told.startsWith(QLatin1String("reading")), qPrintable(told));
+    }
+
+    // A table only SQLite's own check can read, left to be checked later while a colleague held the
+    // write lock through the open's check, is checked while the program goes on saving: its own saves
+    // wait for that check (none is refused for it), never end it, and once it has found the damage every
+    // save is refused as damaged.
+    void theProgramsOwnSavesLetTheLaterCheckThrough() {
+        const QString path = box.path(QStringLiteral("saves-beside-later.db3"));
+        makeWholeOnlyFile(path, 600000, true);
+        if (QTest::currentTestFailed()) return;
+        testsupport::CheckAsOnABigFile big;
+        Database opened;
+        std::shared_ptr<detail::FileCheck> check;
+        {
+            testsupport::OtherProcessLock colleague(path, testsupport::OtherProcessLock::Kind::Write,
+                                                    "INSERT INTO tblSaves (N) VALUES (0)");
+            opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+            check = detail::FileCheck::of(path, true);
+            QVERIFY(check->wait());
+            QCOMPARE(check->leftOut(), QStringList{QStringLiteral("tblOdd")});
+            QVERIFY(colleague.commit());
+        }
+        auto close = qScopeGuard([&] { opened.Close(); });
+        int saves = 0;
+        long refused = 0;
+        QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (check->state() == detail::FileCheck::State::Passed && !deadline.hasExpired()) {
+            refused = errorOf([&] { opened.Execute("INSERT INTO tblSaves (N) VALUES (1)"); });
+            if (refused != 0) break;
+            ++saves;
+            QTest::qWait(5);
+        }
+        QVERIFY2(check->failureNumber() == err::Corrupt,
+                 qPrintable(QStringLiteral("%1 saves; the check: %2")
+                                .arg(saves)
+                                .arg(check->leftOut().join(QStringLiteral(", ")))));
+        QVERIFY2(refused == 0 || refused == err::Corrupt, qPrintable(QString::number(refused)));
+        QCOMPARE(errorOf([&] { opened.Execute("INSERT INTO tblSaves (N) VALUES (2)"); }), err::Corrupt);
+    }
+
+    // Once the later check has found damage, a statement prepared before (while the check had passed)
+    // is asked again when it runs: it is refused as the damage, and nothing of it reaches the file.
+    void damageFoundLaterStopsAStatementPreparedBefore() {
+        const QString path = box.path(QStringLiteral("prepared-before.db3"));
+        makeWholeOnlyFile(path, 600000, true);
+        if (QTest::currentTestFailed()) return;
+        testsupport::CheckAsOnABigFile big;
+        Database opened;
+        std::shared_ptr<detail::FileCheck> check;
+        std::optional<PreparedStatement> update;
+        {
+            testsupport::OtherProcessLock colleague(path, testsupport::OtherProcessLock::Kind::Write,
+                                                    "INSERT INTO tblSaves (N) VALUES (0)");
+            opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+            check = detail::FileCheck::of(path, true);
+            QVERIFY2(check->wait(), qPrintable(check->failure(QStringLiteral("test")).description()));
+            QCOMPARE(check->leftOut(), QStringList{QStringLiteral("tblOdd")});
+            update.emplace(opened, QStringLiteral("UPDATE tblSaves SET N = N + 1 WHERE SaveID = 1"));
+            QVERIFY(colleague.commit());
+        }
+        auto close = qScopeGuard([&] {
+            update.reset();
+            opened.Close();
+        });
+        QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (check->state() == detail::FileCheck::State::Passed && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(check->failureNumber(), err::Corrupt);
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(errorOf([&] { update->execute(); }), err::Corrupt);
+        QCOMPARE(numberOn(path, "SELECT N FROM tblSaves WHERE SaveID = 1"), 5u);
+    }
+
+    // A user's table under a collation this program does not know cannot be checked by SQLite's own
+    // check: the file opens all the same, checked otherwise, and the check names the table and why,
+    // whether the file is checked before the open returns or in the background, by rows.
+    void aTableUnderAnUnknownCollationIsNamedNotRefused_data() {
+        QTest::addColumn<bool>("inBackground");
+        QTest::newRow("checked at the open") << false;
+        QTest::newRow("checked in the background") << true;
+    }
+    void aTableUnderAnUnknownCollationIsNamedNotRefused() {
+        QFETCH(bool, inBackground);
+        const QString path = box.path(QStringLiteral("collation-%1.db3").arg(inBackground));
+        QFile::remove(path);
+        testsupport::createBareDatabase(path, kScript);
+        testsupport::addTableUnderOwnCollation(path);
+        std::optional<testsupport::CheckAsOnABigFile> big;
+        if (inBackground) big.emplace();
+        Database opened = DBEngine::CreateWorkspace().OpenDatabase(path);
+        auto close = qScopeGuard([&] { opened.Close(); });
+        const auto check = detail::FileCheck::of(path, true);
+        QVERIFY2(check->wait(), qPrintable(check->failure(QStringLiteral("test")).description()));
+        const QStringList expected{QStringLiteral("my_list (no such collation sequence: usercoll)")};
+        QCOMPARE(check->cannotCheck(), expected);
+        QCOMPARE(opened.tablesNotCheckable(), expected);
+        opened.Execute("INSERT INTO tblUnit VALUES (70, 'After the check')");
+    }
+
     // A big table with a user's own indexes (on an expression, over part of the rows), and a big table
     // without rowids, keep no colleague waiting while the file is checked in the background: each is
     // checked in pieces that step aside, nothing is left out of the check, and every one of the saves
@@ -2062,6 +2233,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--open-and-end") return openAndEnd(argc, argv);
     if (argc == 3 && std::string(argv[1]) == "--hold-lock") return holdLock(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--write-once") return writeOnce(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--busy-saves") return busySaves(argv[2]);

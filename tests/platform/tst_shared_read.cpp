@@ -198,10 +198,10 @@ private slots:
         QCOMPARE(ws.transactionLevel(), 0);
     }
 
-    // Reading the survey file through the system is dear (every page costs 300 us, as a big file on a
+    // Reading the survey file through the system is dear (every read costs 300 us, as a big file on a
     // busy machine costs), and another program moves an amount from the first row of a table of 2,000
     // pages to its last every few milliseconds. Checking whether the windows read before a save still
-    // hold reads none of their pages through the system, so it takes a small part of the read: the read
+    // hold reads their pages a run of neighbours at a time, so it takes a small part of the read: the read
     // ends between two saves, in one state of the file (the amounts add up to the total), without
     // waiting for a pause in the saves, and none of the saves is refused.
     void checkingTheWindowsAgainCostsLittleBesideReadingThem() {
@@ -462,6 +462,55 @@ private slots:
         QCOMPARE(read.figures().passes, 1);
         QVERIFY2(read.figures().pieces > 1, qPrintable(QString::number(read.figures().pieces)));
         QVERIFY(writer.commit());
+    }
+
+    // Another program cuts the survey file short while the read goes on, heeding no lock (a copy over it
+    // begins by emptying it; a tool cuts it in half): the rows past the cut cannot be read, and the read
+    // stops with the error of a changed or damaged file, its transaction ended. The program lives on.
+    void aFileCutUnderTheReadStopsTheReadAlone_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("emptied") << int(testsupport::OtherProcessCutter::Kind::Emptied);
+        QTest::newRow("halved") << int(testsupport::OtherProcessCutter::Kind::Halved);
+    }
+    void aFileCutUnderTheReadStopsTheReadAlone() {
+        QFETCH(int, kind);
+        const QString path = box.path(QStringLiteral("cut-%1.db3").arg(kind));
+        // Some 8 MB of rows, far more than SQLite keeps of the file in its cache.
+        testsupport::createBareDatabase(
+            path,
+            QStringLiteral("CREATE TABLE tblAmounts (AmountID INTEGER PRIMARY KEY, Amount INTEGER NOT NULL, "
+                           "Pad TEXT); INSERT INTO tblAmounts WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM n WHERE i < 20000) SELECT i, %1, printf('%.400c', 'x') FROM n;")
+                .arg(kAmount));
+        Workspace ws = DBEngine::CreateWorkspace();
+        Database db = ws.OpenDatabase(path);
+        testsupport::OtherProcessCutter cutter(path, testsupport::OtherProcessCutter::Kind(kind));
+        qint64 rows = 0;
+        SharedRead::Query q = amountsQuery();
+        q.row = [&](const PreparedStatement&) {
+            ++rows;
+            spin(20);
+        };
+        q.forget = [](qint64, qint64) {};
+        SharedRead read(ws, db);
+        // Cut once the read is well under way, between two windows of its rows.
+        bool cut = false;
+        bool answered = false;
+        read.setYield([&] {
+            if (cut || rows < 2000) return;
+            cut = true;
+            answered = cutter.cut();
+        });
+        long failed = 0;
+        try {
+            read.read({q}, [&] { rows = 0; });
+        } catch (const AppError& e) {
+            failed = e.number();
+        }
+        QVERIFY(cut && answered);
+        QVERIFY2(failed != 0,
+                 qPrintable(QStringLiteral("%1 rows read from a file cut under the read").arg(rows)));
+        QCOMPARE(ws.transactionLevel(), 0);
     }
 
     // Another program that holds the whole file for a second at a time, again and again, frees it for a

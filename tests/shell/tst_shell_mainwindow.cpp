@@ -14,6 +14,7 @@
 #include "dao/DBEngine.h"
 #include "forms/MessageService.h"
 #include "forms/ScreenPointer.h"
+#include "forms/UncheckedTablesNotice.h"
 #include "forms/WidgetMessagePresenter.h"
 #include "frmAbout.h"
 #include "frmLocalDateFormat.h"
@@ -458,6 +459,53 @@ private slots:
         QCOMPARE(MessageService::lastShown().prompt,
                  QStringLiteral("Database compact completed successfully."));
         QCOMPARE(g_oDatabase.Name(), dbA);
+    }
+
+    // What the check of the open file for damage has not checked is told. A table the check cannot read
+    // (under a collation the program does not have) does not keep the file from opening, and is named
+    // once, with why, in a notice; a table left to be checked later (a colleague held the write lock
+    // through the check) is named in a panel of the status bar until it has been checked.
+    void whatTheCheckHasNotCheckedIsTold() {
+        const QString collated = box->path("own collation.db3");
+        SurveySchema::createSurveyDatabase(collated);
+        testsupport::addTableUnderOwnCollation(collated);
+        loadWindow(dbA);
+        const auto notices = [] {
+            QStringList out;
+            for (const auto& s : MessageService::shown())
+                if (s.kind == QLatin1String("notice")) out << s.prompt;
+            return out;
+        };
+        MessageService::queueText(collated);
+        item("mnuFileOpen")->trigger();
+        QCOMPARE(g_oDatabase.Name(), collated);
+        QTRY_COMPARE_WITH_TIMEOUT(notices().size(), 1, 60000);
+        QCOMPARE(notices()[0],
+                 "The survey database '" + collated +
+                     "' was checked for damage, but these tables of it could not be:\r\n\r\n\tmy_list (no "
+                     "such collation sequence: usercoll)\r\n\r\nDamage in them would not be found.");
+        auto* notice = w->statusBar()->findChild<UncheckedTablesNotice*>();
+        QVERIFY(notice);
+        notice->look();
+        QCOMPARE(notices().size(), 1);
+
+        const QString odd = box->path("odd.db3");
+        SurveySchema::createSurveyDatabase(odd);
+        testsupport::addWholeOnlyTable(odd, 600000);
+        testsupport::CheckAsOnABigFile big;
+        QLabel* panel = w->statusBar()->findChild<QLabel*>(QStringLiteral("lblUncheckedTables"));
+        QVERIFY(panel && panel->isHidden());
+        {
+            testsupport::OtherProcessLock colleague(odd, testsupport::OtherProcessLock::Kind::Write);
+            MessageService::queueText(odd);
+            item("mnuFileOpen")->trigger();
+            QCOMPARE(g_oDatabase.Name(), odd);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 60000);
+            QCOMPARE(panel->text(), QStringLiteral("Not yet checked for damage: tblOdd"));
+            QVERIFY(colleague.commit());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 60000);
+        QCOMPARE(notices().size(), 1);
     }
 
     // A file that another program holds locked, or that cannot be written, is refused with its

@@ -279,6 +279,41 @@ Sandbox::~Sandbox() {
     EventLog::setFilePath(QString());
 }
 
+void addTableUnderOwnCollation(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path.toStdString());
+    }
+    sqlite3_create_collation(db, "usercoll", SQLITE_UTF8, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                                 const int c = std::memcmp(a, b, std::size_t(std::min(n1, n2)));
+                                 return c != 0 ? c : n1 - n2;
+                             });
+    char* msg = nullptr;
+    const int rc =
+        sqlite3_exec(db,
+                     "CREATE TABLE my_list (id INTEGER PRIMARY KEY, name TEXT COLLATE usercoll); "
+                     "CREATE INDEX idxMyListName ON my_list (name); "
+                     "INSERT INTO my_list (name) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                     "i + 1 FROM n WHERE i < 20) SELECT printf('item %d', i) FROM n;",
+                     nullptr, nullptr, &msg);
+    const std::string text = msg ? msg : "";
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("script failed: " + text);
+}
+
+void addWholeOnlyTable(const QString& path, int rows) {
+    runScriptOn(path, QStringLiteral(
+                          "CREATE TABLE tblOdd (rowid TEXT, _rowid_ TEXT, oid TEXT, Code TEXT NOT NULL); "
+                          "CREATE INDEX idxOddCode ON tblOdd (Code); "
+                          "INSERT INTO tblOdd WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
+                          "n WHERE i < %1) SELECT 'r' || i, 'u' || i, 'o' || i, printf('%.30c%08d', 'c', "
+                          "i) FROM n;")
+                          .arg(rows));
+}
+
 namespace {
 
 const char* kHoldLockArgument = "--hold-lock-for-test";
@@ -756,7 +791,70 @@ ReadOnlyFile::~ReadOnlyFile() {
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
+namespace {
+const char* kCutFileArgument = "--cut-file-for-test";
+
+// The child side of OtherProcessCutter: plain reads and writes of the file, as any tool makes them.
+int cutFile(const char* path, const char* kind) {
+    std::vector<char> contents;
+    {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 2;
+        char block[1 << 16];
+        for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;)
+            contents.insert(contents.end(), block, block + n);
+        ::close(fd);
+    }
+    std::cout << "ready" << std::endl;
+    std::string line;
+    if (!std::getline(std::cin, line)) return 0;
+    const bool emptied = std::strcmp(kind, "emptied") == 0;
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC | (emptied ? O_TRUNC : 0));
+    if (fd < 0 || (!emptied && ::ftruncate(fd, off_t(contents.size() / 2)) != 0)) return 3;
+    ::close(fd);
+    std::cout << "cut" << std::endl;
+    std::getline(std::cin, line);
+    fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return 4;
+    for (std::size_t at = 0; at < contents.size();) {
+        const ssize_t n = ::pwrite(fd, contents.data() + at, contents.size() - at, off_t(at));
+        if (n <= 0) return 5;
+        at += std::size_t(n);
+    }
+    ::close(fd);
+    return 0;
+}
+} // namespace
+
+OtherProcessCutter::OtherProcessCutter(const QString& path, Kind kind) {
+    m_process.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kCutFileArgument), path,
+                     kind == Kind::Emptied ? QStringLiteral("emptied") : QStringLiteral("halved")});
+    if (!m_process.waitForStarted(60000)) throw std::runtime_error("the cutting process did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(60000))
+            throw std::runtime_error("the cutting process did not answer");
+    if (m_process.readLine().trimmed() != "ready") throw std::runtime_error("the cutting process failed");
+}
+
+OtherProcessCutter::~OtherProcessCutter() {
+    m_process.write("back\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(60000)) {
+        m_process.kill();
+        m_process.waitForFinished(60000);
+    }
+}
+
+bool OtherProcessCutter::cut() {
+    m_process.write("cut\n");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(60000)) return false;
+    return m_process.readLine().trimmed() == "cut";
+}
+
 int runChildMode(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kCutFileArgument) == 0) return cutFile(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], kHoldLockArgument) == 0)
         return holdLock(argv[2], argv[3], argc >= 5 ? argv[4] : "");
     if (argc == 8 && std::strcmp(argv[1], kSaveLoopArgument) == 0)

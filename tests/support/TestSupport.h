@@ -48,6 +48,15 @@ inline QString earlierDemoScript(int version) {
 // estimate's status, finished. For a file of the demo data.
 QString finishedOutputScript(int replicates);
 
+// Adds to a file a user's table under a collation this program does not have (another program's,
+// "usercoll"): my_list, of 20 rows, with an index on its collated column.
+void addTableUnderOwnCollation(const QString& path);
+
+// Adds to a file a user's table that only SQLite's own check can read (its columns take every name of
+// the rowid): tblOdd, of `rows` rows (300,000 take SQLite's own check some tenths of a second), with an
+// index.
+void addWholeOnlyTable(const QString& path, int rows);
+
 // Every row of a saved query of the database, its parameters set in order, each row's fields in order.
 QList<QVariantList> savedQueryRows(const dao::Database& db, const QString& name,
                                    const QVariantList& parameters);
@@ -269,6 +278,25 @@ private:
     bool m_done = false;
 };
 
+// Another program that cuts a survey file short while this one has it open, heeding no lock (a backup or
+// sync tool), in a second process: Kind::Emptied as a copy over the file begins (cp opens it emptied,
+// then writes it), Kind::Halved as a tool that cuts the file in half and puts it back later. cut() has
+// it cut the file and waits until it has; it puts the file back as it was at destruction.
+class OtherProcessCutter {
+public:
+    enum class Kind { Emptied, Halved };
+    OtherProcessCutter(const QString& path, Kind kind);
+    ~OtherProcessCutter();
+    OtherProcessCutter(const OtherProcessCutter&) = delete;
+    OtherProcessCutter& operator=(const OtherProcessCutter&) = delete;
+
+    // False when the other program did not answer that it cut the file.
+    bool cut();
+
+private:
+    QProcess m_process;
+};
+
 // Makes a file read-only for the life of the object, also for a test run as root (where the
 // file is then marked immutable). ok() is false when this file system cannot do that.
 class ReadOnlyFile {
@@ -286,7 +314,7 @@ private:
 };
 
 // Called first by the main() of a test program that uses OtherProcessLock (or OtherProcessSaver,
-// OtherProgramOpen): runs the child mode
+// OtherProgramOpen, OtherProcessCutter): runs the child mode
 // when this process was started as one and answers its exit code, otherwise -1.
 int runChildMode(int argc, char** argv);
 

@@ -62,8 +62,17 @@ public:
     struct UpdateProgress {
         // Check: a first save waits for the check; CheckBeforeUpdate: bringing the file up to date
         // waits for it; CheckBeforeCompact: a compaction waits for it; CheckBeforeRun: an estimate's
-        // run waits for it before its first write (each with the check's progress).
-        enum class Work { Update, Check, CheckBeforeUpdate, CheckBeforeCompact, CheckBeforeRun, Compact };
+        // run waits for it before its first write (each with the check's progress); CheckBeforeSave: a
+        // save waits for the later check of a table the check left out.
+        enum class Work {
+            Update,
+            Check,
+            CheckBeforeUpdate,
+            CheckBeforeCompact,
+            CheckBeforeRun,
+            Compact,
+            CheckBeforeSave
+        };
         QString path;
         int percent = 0;
         bool done = false;

@@ -76,6 +76,14 @@ QString Database::Name() const {
     return m_conn ? m_conn->path() : QString();
 }
 
+QStringList Database::tablesNotYetChecked() const {
+    return m_conn ? m_conn->tablesNotYetChecked() : QStringList();
+}
+
+QStringList Database::tablesNotCheckable() const {
+    return m_conn ? m_conn->tablesNotCheckable() : QStringList();
+}
+
 void Database::Execute(const QString& sql, const QVariantList& params) {
     const QString source = QStringLiteral("Database.Execute");
     const auto& c = conn("Execute");

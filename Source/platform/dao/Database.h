@@ -83,6 +83,12 @@ public:
 
     void Close();
 
+    // What the check of the file for damage has not checked: the tables it left to be checked later,
+    // while the file stays open (others' saves have left SQLite's own check of each no pause long
+    // enough so far), and the tables it cannot check at all, each with why.
+    QStringList tablesNotYetChecked() const;
+    QStringList tablesNotCheckable() const;
+
     // A connection of its own to this database's file, for long reads (SqliteConnection::reader).
     Database OpenReader() const;
 

@@ -36,6 +36,13 @@ void PreparedStatement::bind(int index, const QVariant& value) {
 }
 
 bool PreparedStatement::step() {
+    if (m_activity == Activity::Write && !sqlite3_stmt_busy(m_statement.get())) {
+        // The first write of a transaction takes its turn against the later check of the file. Prepared
+        // once, run many times: the write gate is asked as each run begins, not only when the statement
+        // was prepared, so that damage found since then (during that turn's wait too) stops every write.
+        if (!m_conn->inWriteTransaction()) m_conn->takeWriteTurn();
+        m_conn->askGateAgain();
+    }
     const int rc = sqlite3_step(m_statement.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) {

@@ -140,6 +140,11 @@ AppError SqliteConnection::error(int rc, Activity activity, const QString& sourc
         case SQLITE_CONSTRAINT_CHECK:
             return make(err::ValidationRule,
                         QStringLiteral("A value is outside its allowed range (%1).").arg(detail));
+        case SQLITE_CONSTRAINT_COMMITHOOK:
+            // The commit was turned into a rollback: the file's check found damage meanwhile.
+            if (const auto check = currentCheck(); check && check->state() == FileCheck::State::Failed)
+                return check->failure(source);
+            return make(err::Engine, QStringLiteral("Database engine error (%1).").arg(detail));
         default:
             return make(err::ValidationRule,
                         QStringLiteral("The record breaks a rule of the database (%1).").arg(detail));
@@ -498,6 +503,76 @@ void SqliteConnection::checkPages() {
         m_check = std::move(check);
     }
     sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, this);
+    sqlite3_commit_hook(m_db, &SqliteConnection::commitGate, this);
+    sqlite3_rollback_hook(m_db, &SqliteConnection::afterRollback, this);
+}
+
+int SqliteConnection::commitGate(void* self) {
+    const auto* conn = static_cast<const SqliteConnection*>(self);
+    // A transaction that writes only temporary tables writes nothing of the file.
+    const bool refused = conn->damageFound() && sqlite3_txn_state(conn->m_db, "main") == SQLITE_TXN_WRITE;
+    conn->endWriteTurn(false);
+    return refused ? 1 : 0;
+}
+
+void SqliteConnection::afterRollback(void* self) {
+    static_cast<const SqliteConnection*>(self)->endWriteTurn(false);
+}
+
+bool SqliteConnection::damageFound() const {
+    if (const FileCheck* passed = m_passedCheck.load(std::memory_order_acquire); passed && passed->passed())
+        return false;
+    const auto check = currentCheck();
+    return check && check->state() == FileCheck::State::Failed && check->failureNumber() == err::Corrupt;
+}
+
+void SqliteConnection::askGateAgain() const {
+    if (!damageFound()) return;
+    const auto check = currentCheck();
+    if (m_gateAskedAgain.exchange(check.get()) == check.get()) return;
+    // Setting the authorizer anew has SQLite prepare every statement of the connection again before it
+    // next runs (asking the gate for each of its actions), not only those prepared from now on.
+    sqlite3_set_authorizer(m_db, &SqliteConnection::writeGate, const_cast<SqliteConnection*>(this));
+}
+
+bool SqliteConnection::takeWriteTurn() const {
+    std::shared_ptr<FileCheck> check = currentCheck();
+    // Before the check has passed nothing writes (the gate), and after damage was found neither.
+    if (!check || !check->passed()) return false;
+    bool waited = false;
+    if (!check->enterWrite(m_db)) {
+        waited = true;
+        UpdateNotice notice(m_path, DBEngine::UpdateProgress::Work::CheckBeforeSave);
+        while (!check->enterWrite(m_db)) {
+            notice.checkAt(check->percent());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    std::lock_guard lock(m_checkMutex);
+    if (m_turnOf && m_turnOf != check) m_turnOf->leaveWrite(m_db, true);
+    m_turnOf = std::move(check);
+    return waited;
+}
+
+bool SqliteConnection::inWriteTransaction() const {
+    return m_db && sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+}
+
+void SqliteConnection::endWriteTurn(bool closing) const {
+    std::lock_guard lock(m_checkMutex);
+    if (!m_turnOf) return;
+    m_turnOf->leaveWrite(m_db, closing);
+    if (closing) m_turnOf.reset();
+}
+
+QStringList SqliteConnection::tablesNotYetChecked() const {
+    const auto check = currentCheck();
+    return check && check->state() != FileCheck::State::Failed ? check->leftOut() : QStringList();
+}
+
+QStringList SqliteConnection::tablesNotCheckable() const {
+    const auto check = currentCheck();
+    return check ? check->cannotCheck() : QStringList();
 }
 
 std::shared_ptr<FileCheck> SqliteConnection::currentCheck() const {
@@ -687,6 +762,7 @@ int SqliteConnection::judged(int action, const char* arg1, const char* arg2) con
 }
 
 SqliteConnection::~SqliteConnection() {
+    endWriteTurn(true);
     unregisterOpen();
     // A pending transaction is rolled back by SQLite when the handle closes.
     if (m_db) sqlite3_close_v2(m_db);
@@ -730,6 +806,15 @@ Statement prepare(const SqliteConnection& conn, const QString& sql, const QStrin
         if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n' && *p != ';')
             throw AppError(err::SqlError, source,
                            QStringLiteral("Characters found after the end of the SQL statement."));
+    }
+    // The first write of a transaction waits here, told, while the later check of a table reads: it
+    // is run right away. When that check found damage meanwhile, the gate is asked again.
+    if (!sqlite3_stmt_readonly(raw) && !conn.inWriteTransaction() && conn.takeWriteTurn() &&
+        conn.damageFound()) {
+        st.reset();
+        rc = sqlite3_prepare_v2(conn.handle(), text.constData(), int(text.size()), &raw, &tail);
+        st.reset(raw);
+        if (rc != SQLITE_OK) throw conn.error(rc, Activity::Write, source);
     }
     return st;
 }

@@ -79,6 +79,23 @@ public:
     bool checkRunning() const;
     bool checkGaveUp() const;
 
+    // A statement that writes is about to run: its turn against the later check of the tables the
+    // file's check left out (FileCheck::enterWrite), waited for, told, while that check reads (true
+    // when it waited). The turn ends with the write transaction.
+    bool takeWriteTurn() const;
+    // Whether the connection has a transaction open that writes to the file.
+    bool inWriteTransaction() const;
+    // Whether the file's check has found damage since it passed: no write of the program reaches the
+    // file any more, whenever its statement was prepared.
+    bool damageFound() const;
+    // Has SQLite ask the write gate again for every statement prepared before the check found damage,
+    // when each runs next (once per such check).
+    void askGateAgain() const;
+    // What the file's check has not checked: the tables it left to be checked later (FileCheck::
+    // leftOut()), and the tables it cannot check at all, each with why (FileCheck::cannotCheck()).
+    QStringList tablesNotYetChecked() const;
+    QStringList tablesNotCheckable() const;
+
     // Works out and stores the summaries of the finished estimates of the file that have none, telling
     // the program how far it has got. Errors are raised (another user's lock as the lock errors); the
     // estimates done before one fails keep their summaries. Not inside a transaction.
@@ -113,6 +130,13 @@ private:
     // passed.
     static int writeGate(void* self, int action, const char* arg1, const char* arg2, const char* dbName,
                          const char* trigger);
+    // SQLite's commit hook: turns the commit of a write transaction into a rollback once the file's
+    // check has found damage (a statement prepared, or begun, before it did), and ends the
+    // connection's turn to write; the rollback hook ends it too.
+    static int commitGate(void* self);
+    static void afterRollback(void* self);
+    // The turn to write ends (the write transaction ends), or is forgotten (the connection closes).
+    void endWriteTurn(bool closing) const;
     // The write gate while SQL from outside is judged: what it may do.
     int judged(int action, const char* arg1, const char* arg2) const;
     // Brings a file of an older layout up to date, or refuses it unchanged.
@@ -143,7 +167,9 @@ private:
     int m_lockTimeoutMs = 0;
     mutable std::mutex m_checkMutex; // the connection serves more than one thread
     mutable std::shared_ptr<FileCheck> m_check;
-    mutable std::atomic<const FileCheck*> m_passedCheck{nullptr}; // m_check, once seen passed
+    mutable std::atomic<const FileCheck*> m_passedCheck{nullptr};    // m_check, once seen passed
+    mutable std::atomic<const FileCheck*> m_gateAskedAgain{nullptr}; // the failed check it was for
+    mutable std::shared_ptr<FileCheck> m_turnOf; // the check that gave the turn to write (m_checkMutex)
     bool m_registered = false;
     struct Judge {
         Judging phase = Judging::Off;

@@ -116,6 +116,9 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         what = QStringLiteral(
             "Checking the survey database for damage before the estimate is run.  Please wait...");
         break;
+    case Work::CheckBeforeSave:
+        what = QStringLiteral("Checking the survey database for damage before this save.  Please wait...");
+        break;
     case Work::Compact:
         what = QStringLiteral("Compacting database.  Please wait...");
         break;
@@ -126,8 +129,9 @@ void UpdateProgressWindow::notice(const QString& program, const dao::DBEngine::U
         break;
     }
     g_window->m_text->setText(what + QStringLiteral("\n\n") + progress.path);
-    // How far a compaction has got cannot be told: the bar shows that it is at work.
-    if (progress.work == Work::Compact)
+    // How far a compaction, or SQLite's own check of a table, has got cannot be told: the bar shows
+    // that it is at work.
+    if (progress.work == Work::Compact || progress.work == Work::CheckBeforeSave)
         g_window->m_bar->setRange(0, 0);
     else
         g_window->m_bar->setValue(progress.percent);

@@ -432,6 +432,51 @@ INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WH
             QCOMPARE(tableRows(shared, table), tableRows(alone, table));
     }
 
+    // Another program cuts the survey file short while the start reads it, heeding no lock (a copy over
+    // it begins by emptying it; a tool cuts it in half): the run stops with a box that says why, stores
+    // nothing, and the program lives on.
+    void aFileCutWhileTheStartReadsStopsTheRun_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("emptied") << int(testsupport::OtherProcessCutter::Kind::Emptied);
+        QTest::newRow("halved") << int(testsupport::OtherProcessCutter::Kind::Halved);
+    }
+    void aFileCutWhileTheStartReadsStopsTheRun() {
+        QFETCH(int, kind);
+        Estimate e;
+        e.species = {1, 2};
+        e.numBoot = 2;
+        const QString rows = QString::fromLatin1(kWeek28) + QStringLiteral(R"(
+INSERT INTO ci WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999)
+  SELECT 1, 1, 1, datetime('2008-07-10 00:00:00', '+' || i || ' seconds'),
+    datetime('2008-07-10 02:00:00', '+' || i || ' seconds'), 1, i % 7, 1 + i % 3, 28 FROM n;
+)") + e.sql();
+        testsupport::Sandbox box;
+        const QString path = runtest::makeSurvey(box, rows);
+        testsupport::OtherProcessCutter cutter(path, testsupport::OtherProcessCutter::Kind(kind));
+        SurveyReads reads;
+        // A read long enough to be cut halfway, also on a quiet machine.
+        reads.catchRowNs = 20000;
+        RecordingHost host;
+        bool cut = false;
+        bool answered = false;
+        host.onWaitingYield = [&] {
+            {
+                std::lock_guard lock(reads.mutex);
+                if (cut || reads.rows[QStringLiteral("tblCatchSurveys")] < 5000) return;
+            }
+            cut = true;
+            answered = cutter.cut();
+        };
+        const RunOutcome outcome = runCounting(path, 1, host, reads);
+        QVERIFY(cut && answered);
+        QVERIFY2(outcome == RunOutcome::Failed || outcome == RunOutcome::NotStarted,
+                 qPrintable(QString::number(int(outcome))));
+        QVERIFY(!host.boxes.isEmpty());
+        QVERIFY2(host.boxes.constLast().prompt.contains(QLatin1String("damaged")) ||
+                     host.boxes.constLast().prompt.contains(QLatin1String("changed")),
+                 qPrintable(host.boxes.constLast().prompt));
+    }
+
     // A colleague whose saves change every interview the start reads, faster than the start can read
     // them again (each catch row costs it 150 us: 3 s for the week, longer than a busy machine keeps
     // the colleague from saving), leaves it no pause: the start says it waits for one,
@@ -750,6 +795,8 @@ INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID,
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--timed-saver")
         return timedSaver(argv[2], std::atoi(argv[3]), argv[4]);
+    const int child = testsupport::runChildMode(argc, argv);
+    if (child >= 0) return child;
     QTEST_QAPP_SETUP(QCoreApplication)
     TestEstimateStart t;
     return QTest::qExec(&t, argc, argv);

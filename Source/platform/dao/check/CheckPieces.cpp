@@ -242,6 +242,11 @@ int CheckPieces::stretch(const std::function<int()>& statement) {
     // the file as the stretch began is taken for one that came then.
     std::thread watch([&] {
         while (!done.load()) {
+            // A stop that came just before the statement began did not reach it.
+            if (m_stop.load()) {
+                sqlite3_interrupt(m_db);
+                return;
+            }
             if (writerHolds(m_file)) {
                 if (seen.load() < 0) seen = m_piece.elapsed();
                 if (m_piece.elapsed() - seen.load() >= m_holdMs) {

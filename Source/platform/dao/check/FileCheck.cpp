@@ -1,5 +1,6 @@
 #include "dao/check/FileCheck.h"
 
+#include "dao/BackgroundWork.h"
 #include "dao/DaoErrors.h"
 #include "dao/check/CheckPieces.h"
 #include "dao/check/EntryCheck.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
+#include <time.h>
 #include <vector>
 
 namespace dao::detail {
@@ -91,9 +94,39 @@ FileCheck::Identity identityOf(const QString& path) {
 std::mutex g_registryMutex;
 std::atomic<int> g_begun{0};
 
+// The record of checks, and the checks whose thread may be at work. Never destroyed: a check's thread
+// and a connection kept in a global object may use them after static objects have begun to go (the
+// program's end stops the threads first, BackgroundWork).
 std::map<QString, std::shared_ptr<FileCheck>>& registry() {
-    static std::map<QString, std::shared_ptr<FileCheck>> checks;
-    return checks;
+    static auto* checks = new std::map<QString, std::shared_ptr<FileCheck>>;
+    return *checks;
+}
+struct Running {
+    std::mutex mutex;
+    std::set<FileCheck*> checks;
+    bool ended = false; // the program's end has come: no check runs on a thread of its own
+};
+Running& running() {
+    static auto* r = new Running;
+    return *r;
+}
+
+// A turn of a connection to write that has not been let go of is ended once the connection has no
+// write transaction open and the turn is older than this: a statement that writes is run right after
+// it was prepared, and one that failed before it wrote anything ends no transaction.
+constexpr qint64 kStaleTurnNs = 1000LL * 1000 * 1000;
+
+qint64 monotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What SQLite's own check of one table answers when it cannot read the table at all (a collation or a
+// function that the table's indexes name and this program does not have): an error of the statement,
+// never a verdict on the file. A table gone from the file answers so too.
+bool cannotReadTable(int rc, const QString& message) {
+    return (rc & 0xff) == SQLITE_ERROR && !message.startsWith(QLatin1String("no such table"));
 }
 
 } // namespace
@@ -146,10 +179,8 @@ std::shared_ptr<FileCheck> FileCheck::of(const QString& path, bool inBackground,
         ++g_begun;
     }
     check->m_self = check;
-    if (inBackground)
-        check->m_thread = std::thread([c = check.get()] { c->run(true); });
-    else
-        check->run(false);
+    // Once the program's end has come, a check is made in the caller's thread: nothing runs on after.
+    if (!inBackground || !check->startThread([c = check.get()] { c->run(true); })) check->run(false);
     return check;
 }
 
@@ -157,12 +188,44 @@ FileCheck::FileCheck(QString path, Identity identity, qint64 patienceMs)
     : m_path(std::move(path)), m_identity(identity), m_patienceMs(patienceMs) {}
 
 FileCheck::~FileCheck() {
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    r.checks.erase(this);
+    stopThread();
+}
+
+bool FileCheck::startThread(std::function<void()> work) {
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    if (r.ended || !BackgroundWork::starting()) return false;
+    r.checks.insert(this);
+    m_thread = std::thread(std::move(work));
+    return true;
+}
+
+void FileCheck::stopThread() {
     m_stop.store(true);
     {
+        // An interrupt ends SQLite's statement under way; the check sees the stop before its next one.
         std::lock_guard lock(m_mutex);
         if (m_db) sqlite3_interrupt(m_db);
     }
     if (m_thread.joinable()) m_thread.join();
+}
+
+void FileCheck::endAll() {
+    Running& r = running();
+    std::lock_guard lock(r.mutex);
+    r.ended = true;
+    // Every check is told first, so that they end side by side.
+    for (FileCheck* check : r.checks) {
+        check->m_stop.store(true);
+        std::lock_guard checkLock(check->m_mutex);
+        if (check->m_db) sqlite3_interrupt(check->m_db);
+    }
+    for (FileCheck* check : r.checks)
+        check->stopThread();
+    r.checks.clear();
 }
 
 FileCheck::State FileCheck::state() const {
@@ -200,6 +263,56 @@ qint64 FileCheck::longestWaitEndedNs() const {
 QStringList FileCheck::checkedWhole() const {
     std::lock_guard lock(m_mutex);
     return m_checkedWhole;
+}
+
+QStringList FileCheck::cannotCheck() const {
+    std::lock_guard lock(m_mutex);
+    return m_cannotCheck;
+}
+
+void FileCheck::cannotRead(const QString& table, const QString& why) const {
+    const QString entry = QStringLiteral("%1 (%2)").arg(table, why);
+    std::lock_guard lock(m_mutex);
+    if (!m_cannotCheck.contains(entry)) m_cannotCheck << entry;
+}
+
+bool FileCheck::enterWrite(sqlite3* writer) {
+    std::lock_guard lock(m_turnMutex);
+    if (m_stretching) return false;
+    m_writers[writer] = monotonicNs();
+    return true;
+}
+
+void FileCheck::leaveWrite(sqlite3* writer, bool closing) {
+    std::lock_guard lock(m_turnMutex);
+    if (closing)
+        m_writers.erase(writer);
+    else if (const auto it = m_writers.find(writer); it != m_writers.end())
+        it->second = 0;
+}
+
+bool FileCheck::beginStretch() {
+    std::lock_guard lock(m_turnMutex);
+    const qint64 now = monotonicNs();
+    for (auto it = m_writers.begin(); it != m_writers.end();) {
+        // A connection busy in a call of SQLite's may be writing; one that is not, and has no write
+        // transaction open, let go of its turn without saying so (its statement failed first).
+        sqlite3_mutex* busy = sqlite3_db_mutex(it->first);
+        if ((it->second > 0 && now - it->second < kStaleTurnNs) || !busy ||
+            sqlite3_mutex_try(busy) != SQLITE_OK)
+            return false;
+        const bool writing = sqlite3_txn_state(it->first, "main") == SQLITE_TXN_WRITE;
+        sqlite3_mutex_leave(busy);
+        if (writing) return false;
+        it = m_writers.erase(it);
+    }
+    m_stretching = true;
+    return true;
+}
+
+void FileCheck::endStretch() {
+    std::lock_guard lock(m_turnMutex);
+    m_stretching = false;
 }
 
 long FileCheck::failureNumber() const {
@@ -260,8 +373,8 @@ void FileCheck::run(bool onOwnThread) {
         };
         if (onOwnThread)
             later();
-        else
-            m_thread = std::thread(later);
+        else if (!startThread(later))
+            close(db); // the program's end has come: the tables stay left out
         return;
     }
     // The check's connection goes before anybody learns the outcome, so that a write that waited
@@ -299,22 +412,32 @@ void FileCheck::checkLater(sqlite3* db) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (m_stop.load() || m_self.use_count() <= 1) return;
         QStringList left = leftOut();
-        for (auto it = left.begin(); it != left.end() && !m_stop.load();) {
-            pieces.setWhat(QStringLiteral("SQLite's own check of %1").arg(*it));
+        // By place, not by iterator: the list is shared with leftOut() as it shrinks.
+        for (qsizetype i = 0; i < left.size() && !m_stop.load();) {
+            const QString table = left.at(i);
+            // The program's own saves under way end first; those that come meanwhile wait for the
+            // check (enterWrite()), so that only other programs' saves end it.
+            while (!m_stop.load() && !beginStretch())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (m_stop.load()) break;
+            const auto turn = qScopeGuard([this] { endStretch(); });
+            pieces.setWhat(QStringLiteral("SQLite's own check of %1").arg(table));
             if (pieces.begin(-1, CheckPieces::kHoldMs) != SQLITE_OK) break;
             OwnCheck check;
             const int rc = pieces.stretch([&] {
                 check = ownCheck(
-                    db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(*it) + ')').toUtf8());
+                    db, (QStringLiteral("PRAGMA integrity_check(") + quotedText(table) + ')').toUtf8());
                 return check.rc;
             });
             pieces.end();
-            // Checked, or gone from the file (its check then fails for a name it does not know).
+            // Checked, gone from the file (its check then fails for a name it does not know), or one
+            // that SQLite's own check cannot read at all.
             if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_ERROR) {
-                ++it;
+                ++i;
                 continue;
             }
-            it = left.erase(it);
+            if (cannotReadTable(rc, check.result)) cannotRead(table, check.result);
+            left.removeAt(i);
             {
                 std::lock_guard lock(m_mutex);
                 m_leftOut = left;
@@ -430,6 +553,10 @@ FileCheck::Outcome FileCheck::failure(int rc, const QString& message) const {
 
 FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Restart& restart) const {
     restart = Restart::None;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cannotCheck.clear();
+    }
     const auto goOn = [&pieces] { return pieces.goOn(); };
     if (!pieces.file()) return unreadable(QStringLiteral("the file's handle could not be reached"));
     PageWalk walk(pieces.file());
@@ -608,6 +735,10 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
                 givenUp = true;
                 return false;
             }
+            if (cannotReadTable(rc, check.result)) {
+                cannotRead(table.name, check.result);
+                return true;
+            }
             fault = failure(rc, check.result);
             return false;
         }
@@ -706,6 +837,10 @@ FileCheck::Outcome FileCheck::checkPieces(sqlite3* db, CheckPieces& pieces, Rest
                 break;
             }
             if (pieces.waitAfterLock(rc)) continue;
+            if (cannotReadTable(rc, result)) {
+                cannotRead(table.name, result);
+                break;
+            }
             if ((rc & 0xff) != SQLITE_INTERRUPT) return failure(rc, result);
             if (pieces.stopped()) return stopped();
             // Too long for one piece: by rows.

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,6 +95,28 @@ public:
     // The tables the check had SQLite's own check read whole although they were too big for a piece,
     // each with why it could not read them in pieces.
     QStringList checkedWhole() const;
+    // The tables of a user's that SQLite's own check cannot read at all, each with why ("my_list (no
+    // such collation sequence: usercoll)"): their indexes are defined by something this program does
+    // not have (a collation, a function of another program's). Their pages are checked as every
+    // table's are; nothing else of them is, and the check does not fail for them.
+    QStringList cannotCheck() const;
+
+    // The program's own saves and the later check of the tables left out take turns: SQLite's own
+    // check of such a table is one statement, which a save of another connection of the program
+    // would have to end (its commit waits for every reader of the process), and saves once a second
+    // would keep it from ever ending. So a save waits for it instead, before it writes anything, and
+    // it begins only while no connection of the program writes. enterWrite() lets connection
+    // `writer` write (false while the later check reads: the save waits, told, and asks again);
+    // leaveWrite() says that its write transaction ends (it is over once the connection is out of
+    // SQLite's calls), or with `closing` that the connection closes. A turn that is not let go of is
+    // ended by the check once the connection has had no write transaction open for a while.
+    bool enterWrite(sqlite3* writer);
+    void leaveWrite(sqlite3* writer, bool closing);
+
+    // Stops every check still at work on a thread of its own and waits until each has ended; none
+    // runs on a thread of its own afterwards (a check asked for then runs in the caller's thread).
+    // The program's end (BackgroundWork) calls it.
+    static void endAll();
 
     struct Identity {
         qint64 size = -1;
@@ -110,6 +134,18 @@ private:
     static constexpr int kChecksOfAChangingFile = 3;
 
     FileCheck(QString path, Identity identity, qint64 patienceMs);
+    // Runs `work` on the check's own thread, which the program's end stops and joins; false once the
+    // program's end has come (the work is then not run).
+    bool startThread(std::function<void()> work);
+    // Stops the check's thread and waits until it has ended (with the record of running checks
+    // held).
+    void stopThread();
+    // The turn of the later check against the program's own saves (see enterWrite()): false while a
+    // connection of the program writes, or may be about to.
+    bool beginStretch();
+    void endStretch();
+    // A table SQLite's own check cannot read (see cannotCheck()), from the message of its failure.
+    void cannotRead(const QString& table, const QString& why) const;
     // The check, on its own thread (`onOwnThread`) or the caller's.
     void run(bool onOwnThread);
     void readAhead(sqlite3* db) const;
@@ -152,10 +188,17 @@ private:
     mutable std::atomic<qint64> m_longestWaitMs{0};
     mutable QStringList m_leftOut;      // guarded by m_mutex
     mutable QStringList m_checkedWhole; // guarded by m_mutex
+    mutable QStringList m_cannotCheck;  // guarded by m_mutex
     mutable QString m_longestWaitWhat;  // guarded by m_mutex
     mutable qint64 m_longestWaitEndedNs = 0;
     std::weak_ptr<FileCheck> m_self; // how many hold the check: the record of checks, connections
     sqlite3* m_db = nullptr;         // the check's own connection while it runs (guarded by m_mutex)
+    // The connections of the program that write, each since when (the system's monotonic clock, in
+    // nanoseconds; 0 once its write transaction ends), and whether the later check reads; guarded by
+    // m_turnMutex.
+    std::mutex m_turnMutex;
+    std::map<sqlite3*, qint64> m_writers;
+    bool m_stretching = false;
     std::thread m_thread;
 };
 

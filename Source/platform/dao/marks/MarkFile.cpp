@@ -60,19 +60,28 @@ QString reasonOf(int error) {
 // process its own descriptors as files), it is opened by its name, and another file may have been put
 // there since it was looked at: one that may be the survey file, whose descriptor stays open until
 // the process ends, since closing it would drop SQLite's locks on the file. So few are ever kept: once
-// these are, lock files are no longer opened by name.
+// these are, lock files are no longer opened by name. Never destroyed: the marks' watch may keep one
+// until the program's end stops it.
 constexpr std::size_t kKeptAtMost = 16;
-std::mutex g_keptMutex;
-std::vector<int> g_kept;
+
+struct Kept {
+    std::mutex mutex;
+    std::vector<int> descriptors;
+};
+
+Kept& kept() {
+    static auto* kept = new Kept;
+    return *kept;
+}
 
 bool roomToKeep() {
-    std::lock_guard lock(g_keptMutex);
-    return g_kept.size() < kKeptAtMost;
+    std::lock_guard lock(kept().mutex);
+    return kept().descriptors.size() < kKeptAtMost;
 }
 
 void keepOpen(int fd) {
-    std::lock_guard lock(g_keptMutex);
-    g_kept.push_back(fd);
+    std::lock_guard lock(kept().mutex);
+    kept().descriptors.push_back(fd);
 }
 
 LockFile failure(const QString& lockFile, int error, const char* what = "opened") {

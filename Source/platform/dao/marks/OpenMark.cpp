@@ -1,6 +1,7 @@
 #include "dao/marks/OpenMark.h"
 
 #include "AppError.h"
+#include "dao/BackgroundWork.h"
 #include "dao/DaoErrors.h"
 
 #include <algorithm>
@@ -52,12 +53,22 @@ QString inFileFailure(const mark::SurveyFile& survey, int error) {
 
 } // namespace
 
-// Looks at the lock files of every mark of the process a few times a second, for as long as the
-// process runs.
+// Looks at the lock files of every mark of the process a few times a second, from the first mark
+// until the program's end (BackgroundWork), which stops its thread before anything it uses goes.
 class Watcher {
 public:
-    static void start() { static Watcher watcher; }
-    ~Watcher() {
+    // Never destroyed: the program's end joins its thread first.
+    static Watcher& instance() {
+        static auto* watcher = new Watcher;
+        return *watcher;
+    }
+    void start() {
+        std::lock_guard lock(m_mutex);
+        if (m_started || m_stop || !BackgroundWork::starting()) return;
+        m_started = true;
+        m_thread = std::thread([this] { run(); });
+    }
+    void end() {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -69,7 +80,7 @@ public:
     Watcher& operator=(const Watcher&) = delete;
 
 private:
-    Watcher() : m_thread([this] { run(); }) {}
+    Watcher() = default;
     void run() {
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
@@ -83,9 +94,14 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    bool m_started = false;
     bool m_stop = false;
     std::thread m_thread; // last: it runs on the members above
 };
+
+void OpenMark::endWatch() {
+    Watcher::instance().end();
+}
 
 std::map<OpenMark::Key, std::weak_ptr<OpenMark>>& OpenMark::registry() {
     // Never destroyed: a connection kept in a global object ends after every static of this file.
@@ -108,7 +124,7 @@ std::shared_ptr<OpenMark> OpenMark::of(const QString& path, int waitMs) {
         }
     }
     mark->hold(path, survey, waitMs);
-    Watcher::start();
+    Watcher::instance().start();
     return mark;
 }
 

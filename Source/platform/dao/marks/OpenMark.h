@@ -44,6 +44,9 @@ public:
 
     ~OpenMark();
     OpenMark(const OpenMark&) = delete;
+    // Ends the watch over the lock files of the process's marks and waits until it has stopped; it does
+    // not start again. The program's end calls it (BackgroundWork).
+    static void endWatch();
     OpenMark& operator=(const OpenMark&) = delete;
 
     // The file to this program alone for the object's life, where no other program has it open: the open

@@ -32,9 +32,11 @@ using Key = std::pair<dev_t, ino_t>;
 
 std::mutex g_mutex;
 
+// Never destroyed: the damage check's thread begins its pieces here until the program's end stops it,
+// and a static object that goes earlier must not take this one with it.
 std::map<Key, std::weak_ptr<SharedPauses::File>>& registry() {
-    static std::map<Key, std::weak_ptr<SharedPauses::File>> files;
-    return files;
+    static auto* files = new std::map<Key, std::weak_ptr<SharedPauses::File>>;
+    return *files;
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace dao::detail {
 
@@ -63,56 +63,10 @@ void TablePages::Hash::add(const unsigned char* data, std::size_t bytes) {
     b = y;
 }
 
-TablePages::~TablePages() {
-    end();
-}
-
-TablePages::TablePages(TablePages&& o) noexcept
-    : m_file(o.m_file), m_pageSize(o.m_pageSize), m_usable(o.m_usable), m_pagesRead(o.m_pagesRead),
-      m_mappedSize(o.m_mappedSize), m_interior(std::move(o.m_interior)) {
-    o.m_mappedSize = -1;
-}
-
-TablePages& TablePages::operator=(TablePages&& o) noexcept {
-    if (this == &o) return *this;
-    end();
-    m_file = o.m_file;
-    m_pageSize = o.m_pageSize;
-    m_usable = o.m_usable;
-    m_pagesRead = o.m_pagesRead;
-    m_mappedSize = o.m_mappedSize;
-    m_interior = std::move(o.m_interior);
-    o.m_mappedSize = -1;
-    return *this;
-}
-
 bool TablePages::begin() {
     m_interior.clear();
     m_pageSize = m_usable = 0;
     if (!m_file || !m_file->pMethods) return false;
-    // SQLite's handle maps the file as large as it is when it first maps it (up to its limit). A file
-    // that has shrunk since the last read transaction (another program's compaction) is mapped
-    // again, so that no page past its end is ever touched. One that has grown keeps its map, and the
-    // pages past it are read into the buffer: the first touch of each page of a new map costs more
-    // than reading it (several microseconds on this kind of machine), and a colleague who adds rows
-    // grows the file between most pieces.
-    sqlite3_int64 bytes = 0;
-    if (m_file->pMethods->iVersion >= 3 && m_file->pMethods->xFileSize(m_file, &bytes) == SQLITE_OK) {
-        bool map = false;
-        if (m_mappedSize < 0) {
-            sqlite3_int64 limit = std::numeric_limits<sqlite3_int64>::max();
-            m_file->pMethods->xFileControl(m_file, SQLITE_FCNTL_MMAP_SIZE, &limit);
-            map = true;
-        } else if (bytes < m_mappedSize) {
-            m_file->pMethods->xUnfetch(m_file, 0, nullptr);
-            map = true;
-        }
-        // Mapped now, as large as the file is while this transaction keeps it so.
-        void* first = nullptr;
-        if (map && m_file->pMethods->xFetch(m_file, 0, 100, &first) == SQLITE_OK && first)
-            m_file->pMethods->xUnfetch(m_file, 0, first);
-        if (map) m_mappedSize = bytes;
-    }
     unsigned char header[100];
     if (m_file->pMethods->xRead(m_file, header, sizeof header, 0) != SQLITE_OK) return false;
     // A file kept in a write-ahead log (another program may switch it to one between two pieces) has
@@ -126,27 +80,17 @@ bool TablePages::begin() {
 }
 
 void TablePages::end() {
-    if (m_mappedSize < 0 || !m_file || !m_file->pMethods) return;
-    // No limit: SQLite's handle unmaps the file, as it was before the reads.
-    sqlite3_int64 limit = 0;
-    m_file->pMethods->xFileControl(m_file, SQLITE_FCNTL_MMAP_SIZE, &limit);
-    m_mappedSize = -1;
+    m_interior.clear();
+    m_pageSize = m_usable = 0;
 }
 
 const unsigned char* TablePages::read(quint32 page, bool overflow) {
     if (page == 0 || m_pageSize == 0) return nullptr;
     if (const auto it = m_interior.find(page); it != m_interior.end()) return it->second.data();
+    if (const auto it = m_ahead.find(page); it != m_ahead.end()) return it->second;
     const sqlite3_int64 at = sqlite3_int64(page - 1) * m_pageSize;
     ++m_pagesRead;
-    if (m_mappedSize >= 0) {
-        void* mapped = nullptr;
-        if (m_file->pMethods->xFetch(m_file, at, int(m_pageSize), &mapped) == SQLITE_OK && mapped) {
-            // The map stays as it is while the read transaction lasts (only a fetch with no map, or a
-            // new limit, makes it again), so the page is used after it is given back.
-            m_file->pMethods->xUnfetch(m_file, at, mapped);
-            return static_cast<const unsigned char*>(mapped);
-        }
-    }
+    // A page past the end of a file cut meanwhile reads short: no digest, and the rows are read again.
     std::vector<unsigned char>& into = overflow ? m_overflow : m_page;
     into.resize(m_pageSize);
     if (m_file->pMethods->xRead(m_file, into.data(), int(m_pageSize), at) != SQLITE_OK) return nullptr;
@@ -181,23 +125,77 @@ bool TablePages::leaves(quint32 page, bool hasLow, qint64 low, bool hasHigh, qin
     const unsigned char* end = p + m_usable;
     const quint32 cells = get2(p + h + 3);
     if (quint32(h) + 12 + 2 * cells > m_usable) return false;
+    // The children that may hold keys of the stretch, each with the bounds of its keys: each holds the
+    // keys above the previous divider, up to its own; the last those above the last divider.
+    struct Child {
+        quint32 page;
+        bool hasLow;
+        qint64 low;
+        bool hasHigh;
+        qint64 high;
+    };
+    std::vector<Child> children;
     bool hasPrevious = hasLow;
     qint64 previous = low;
-    for (quint32 i = 0; i < cells; ++i) {
-        if (hasPrevious && previous >= last) return true;
+    bool beyond = false;
+    for (quint32 i = 0; i < cells && !(beyond = hasPrevious && previous >= last); ++i) {
         const quint32 at = get2(p + h + 12 + 2 * i);
         if (at + 5 > m_usable) return false;
         quint64 key = 0;
         if (varint(p + at + 4, end, key) == 0) return false;
-        // The child holds the keys above the previous divider, up to this one.
-        if (qint64(key) >= first && !leaves(get4(p + at), hasPrevious, previous, true, qint64(key), first,
-                                            last, depth + 1, hash, pages))
-            return false;
+        if (qint64(key) >= first)
+            children.push_back({get4(p + at), hasPrevious, previous, true, qint64(key)});
         hasPrevious = true;
         previous = qint64(key);
     }
-    if (hasPrevious && previous >= last) return true;
-    return leaves(get4(p + h + 8), hasPrevious, previous, hasHigh, high, first, last, depth + 1, hash, pages);
+    if (!beyond && !(hasPrevious && previous >= last))
+        children.push_back({get4(p + h + 8), hasPrevious, previous, hasHigh, high});
+    std::vector<quint32> wanted;
+    wanted.reserve(children.size());
+    for (const Child& c : children)
+        wanted.push_back(c.page);
+    const AheadMark mark = readAhead(wanted);
+    bool whole = true;
+    for (const Child& c : children)
+        if (!(whole =
+                  leaves(c.page, c.hasLow, c.low, c.hasHigh, c.high, first, last, depth + 1, hash, pages)))
+            break;
+    dropAhead(mark);
+    return whole;
+}
+
+TablePages::AheadMark TablePages::readAhead(std::vector<quint32> wanted) {
+    const AheadMark mark{m_aheadRuns.size(), m_aheadPages.size()};
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::erase_if(wanted, [this](quint32 page) {
+        return page == 0 || m_interior.count(page) != 0 || m_ahead.count(page) != 0;
+    });
+    for (std::size_t from = 0; from < wanted.size();) {
+        std::size_t to = from + 1;
+        while (to < wanted.size() && wanted[to] == wanted[to - 1] + 1 && to - from < kLongestRun)
+            ++to;
+        // Neighbouring pages in one read: a system call for a run of them, not for each.
+        std::vector<unsigned char> run(std::size_t(to - from) * m_pageSize);
+        const sqlite3_int64 at = sqlite3_int64(wanted[from] - 1) * m_pageSize;
+        if (m_file->pMethods->xRead(m_file, run.data(), int(run.size()), at) == SQLITE_OK) {
+            m_pagesRead += qint64(to - from);
+            for (std::size_t i = from; i < to; ++i) {
+                m_ahead.emplace(wanted[i], run.data() + (i - from) * m_pageSize);
+                m_aheadPages.push_back(wanted[i]);
+            }
+            m_aheadRuns.push_back(std::move(run));
+        }
+        from = to;
+    }
+    return mark;
+}
+
+void TablePages::dropAhead(const AheadMark& mark) {
+    for (std::size_t i = mark.pages; i < m_aheadPages.size(); ++i)
+        m_ahead.erase(m_aheadPages[i]);
+    m_aheadPages.resize(mark.pages);
+    m_aheadRuns.resize(mark.runs);
 }
 
 bool TablePages::leaf(quint32 page, const unsigned char* data, Hash& hash, qint64& pages) {
