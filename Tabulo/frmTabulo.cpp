@@ -3,6 +3,7 @@
 #include "CExcelExporter.h"
 #include "CWindows.h"
 #include "DatabaseOpenFailure.h"
+#include "LockFileNotice.h"
 #include "MMain.h"
 #include "TabuloGlobals.h"
 #include "basExportAssistant.h"
@@ -147,6 +148,7 @@ void frmTabulo::openDatabase(const QString& path, bool* openingFailed) {
     g_oDatabase = database;
     fillReportList();
     showStatusPanels();
+    LockFileNotice::tellOnce(path, Tabulo::Title());
 }
 
 void frmTabulo::fillReportList() {

@@ -1,42 +1,14 @@
 #include "AppGlobals.h"
 #include "CRegistry.h"
 #include "DatabaseOpenFailure.h"
+#include "LockFileNotice.h"
 #include "MInterface.h"
 #include "dao/DBEngine.h"
 #include "dao/DaoErrors.h"
-#include "dao/marks/MarkFile.h"
 #include "forms/MessageService.h"
 #include "system/EventLog.h"
 
-#include <QFileInfo>
-#include <QSet>
-
 namespace MInterface {
-
-namespace {
-const QString kCrLf = QStringLiteral("\r\n");
-
-// A lock file beside the survey file that the user, who may write the survey file, cannot use is in
-// nobody's way here: the marks in the survey file decide. But the user is told, once a session for each
-// file, what is in the way and what to ask for, since earlier versions look at the lock file alone.
-void TellLockFileInTheWay(const QString& sPath) {
-    static QSet<QString> told;
-    const dao::mark::Trouble trouble = dao::mark::troubleBeside(sPath);
-    if (!trouble.any()) return;
-    const QFileInfo info(sPath);
-    const QString file =
-        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    if (told.contains(file)) return;
-    told.insert(file);
-    MessageService::MsgBox(
-        QStringLiteral("The database is open, but %1.  %2  Until then this program marks its use "
-                       "of the database in the survey file only: earlier versions of Vostra, "
-                       "which look only at the lock file, do not see it, nor does this program "
-                       "see theirs.")
-            .arg(trouble.why, trouble.advice),
-        vb::Exclamation | vb::OKOnly, g_oApp.Title());
-}
-} // namespace
 
 bool OpenAccessDatabase(const QString& sPath, AppError* failure) {
     bool result = false;
@@ -51,7 +23,7 @@ bool OpenAccessDatabase(const QString& sPath, AppError* failure) {
         registry.WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"),
                                g_oFile.CurrentFile());
         AddToMRU(g_oFile.CurrentFile());
-        TellLockFileInTheWay(sPath.trimmed());
+        LockFileNotice::tellOnce(sPath.trimmed(), g_oApp.Title());
     } catch (const AppError& e) {
         // A failed open leaves the previous database open; the caller tells the user why.
         if (!result && failure) *failure = e;

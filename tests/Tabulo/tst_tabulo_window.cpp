@@ -31,7 +31,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <iostream>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +60,55 @@ QList<MessageService::Shown> boxes() {
     for (const auto& s : MessageService::shown())
         if (s.kind == QLatin1String("message")) out << s;
     return out;
+}
+
+constexpr const char* kStartAsArgument = "--start-tabulo-as";
+
+// Accounts of the machine other than the one the tests run as: a stranger in no group of the survey
+// files, and a member of the survey crew's group.
+constexpr uid_t kStranger = 54321;
+constexpr uid_t kCrewMember = 54322;
+constexpr gid_t kCrew = 100;
+
+// A crew member's Tabulo, as its own account: starts on `path`, the database Vostra used last, then
+// opens it again by File > Open from the menu of the shown window, by the keys. Says "started" and
+// "opened" (or what went otherwise), each followed by the boxes shown meanwhile, "box: <title>: <text>".
+int startTabuloChild(int argc, char** argv, const QString& path, uid_t uid, gid_t gid) {
+    if (!testsupport::becomeAccount(uid, gid)) return 2;
+    QApplication app(argc, argv);
+    testsupport::Sandbox box;
+    MMain::setEndProgramHandler([](int) {});
+    const auto tell = [](const char* what) {
+        std::cout << what << std::endl;
+        for (const MessageService::Shown& shown : boxes())
+            std::cout << "box: " << shown.title.toStdString() << ": " << shown.prompt.toStdString()
+                      << std::endl;
+        MessageService::clear();
+    };
+    Tabulo::Registry().WriteRegistry(QStringLiteral("StartUp"), QStringLiteral("DatabasePath"), path);
+    if (MMain::Main() != MMain::Outcome::Running) {
+        tell("not started");
+        return 0;
+    }
+    tell("started");
+    frmTabulo* window = MMain::mainWindow();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 60000)) {
+        tell("not active");
+        return 0;
+    }
+    MessageService::queueText(path);
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 60000)) {
+        tell("no menu");
+        return 0;
+    }
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_O);
+    const bool asked = MessageService::shown().value(0).kind == QLatin1String("open");
+    tell(asked && g_oDatabase.Name() == path ? "opened" : "not opened");
+    MMain::Release();
+    g_oDatabase.Close();
+    return 0;
 }
 
 } // namespace
@@ -256,6 +309,51 @@ private slots:
         colleague.reset();
         QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 60000);
         QCOMPARE(notices().size(), 1);
+    }
+
+    // A stranger, who may not even read the survey file, makes its lock file first in the crew's drop
+    // folder (1777) and holds all of it locked. A crew member's Tabulo starts on the file all the same,
+    // opens it again by File > Open, and is told once, under Tabulo's title, that the lock file is in
+    // the way, whose it is and what to ask for.
+    void aStrangersLockFileIsToldOnce() {
+        if (::geteuid() != 0) QSKIP("needs root to act as other user accounts");
+        QVERIFY(::chmod(QFile::encodeName(box->dir().path()).constData(), 0755) == 0);
+        const QString folder = box->path(QStringLiteral("crew"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray crew = QFile::encodeName(folder);
+        QVERIFY(::chown(crew.constData(), 0, kCrew) == 0 && ::chmod(crew.constData(), 01777) == 0);
+        const QString path = folder + QStringLiteral("/s.db3");
+        SurveySchema::createSurveyDatabase(path, QString::fromLatin1(kReports));
+        const QByteArray survey = QFile::encodeName(path);
+        QVERIFY(::chown(survey.constData(), 0, kCrew) == 0 && ::chmod(survey.constData(), 0660) == 0);
+        const QString lockFile = path + QStringLiteral("-runlock");
+        testsupport::StrangersLockFile stranger(lockFile, kStranger, kStranger);
+        QVERIFY(stranger.holding());
+
+        QProcess member;
+        member.start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(kStartAsArgument), path, QString::number(kCrewMember),
+                      QString::number(kCrew)});
+        QVERIFY(member.waitForStarted(60000));
+        if (!member.waitForFinished(120000)) {
+            member.kill();
+            member.waitForFinished(60000);
+        }
+        const QString said = QString::fromLocal8Bit(member.readAllStandardOutput());
+        QVERIFY2(member.exitStatus() == QProcess::NormalExit && member.exitCode() == 0,
+                 qPrintable(said + QString::fromLocal8Bit(member.readAllStandardError())));
+        QCOMPARE(
+            said.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+            QStringList(
+                {QStringLiteral("started"),
+                 QStringLiteral("box: Tabulo: The database is open, but the lock file '%1' cannot be "
+                                "opened: Permission denied (it belongs to the user number 54321).  Ask that "
+                                "user or the administrator to let the survey file's users write the lock "
+                                "file, or to remove it.  Until then this program marks its use of the "
+                                "database in the survey file only: earlier versions of Vostra, which look "
+                                "only at the lock file, do not see it, nor does this program see theirs.")
+                     .arg(lockFile),
+                 QStringLiteral("opened")}));
     }
 
     void fileOpenReplacesTheDatabaseOnlyWhenItOpens() {
@@ -608,6 +706,9 @@ private slots:
 int main(int argc, char** argv) {
     const int child = testsupport::runChildMode(argc, argv);
     if (child >= 0) return child;
+    if (argc == 5 && std::string(argv[1]) == kStartAsArgument)
+        return startTabuloChild(argc, argv, QString::fromLocal8Bit(argv[2]), uid_t(std::atoi(argv[3])),
+                                gid_t(std::atoi(argv[4])));
     QTEST_MAIN_SETUP()
     TestTabuloWindow t;
     return QTest::qExec(&t, argc, argv);

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstddef>
 #include <fcntl.h>
-#include <grp.h>
 #include <iostream>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -37,7 +36,6 @@ namespace {
 constexpr const char* kMakeTargetArgument = "--make-target-as";
 constexpr const char* kCompactArgument = "--compact-holding";
 constexpr const char* kOpenTwiceArgument = "--open-twice-as";
-constexpr const char* kHoldLockFileArgument = "--hold-lock-file-as";
 constexpr const char* kSaveAsArgument = "--save-as";
 
 // Accounts of the machine other than the one the tests run as: a stranger in no group of the survey
@@ -52,11 +50,6 @@ const char* kScript =
     "INSERT INTO tblSpecies VALUES (1, 'Chinook'), (2, 'Sockeye');";
 
 const QByteArray kColleaguesNotes = "the colleague's notes\n";
-
-// Takes on another user account (uid, and gid as its only group).
-bool becomeAccount(uid_t uid, gid_t gid) {
-    return ::setgroups(1, &gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
-}
 
 // A child process of this test program, answering line by line until told "done".
 class Child {
@@ -94,7 +87,7 @@ std::string nextLine() {
 // one), or "its own file renamed there" (as an editor saves: written beside, then renamed over the
 // name). Says "made <inode>", or "not made <why>".
 int makeTargetChild(const QString& name, const QString& how, uid_t uid, gid_t gid) {
-    if (!becomeAccount(uid, gid)) return 2;
+    if (!testsupport::becomeAccount(uid, gid)) return 2;
     ::umask(how.contains(QLatin1String("everyone")) ? 0 : 022);
     std::cout << "ready" << std::endl;
     if (nextLine() != "make") return 0;
@@ -237,26 +230,11 @@ int compactChild(int argc, char** argv, const QString& path, const QString& when
     return 0;
 }
 
-// The stranger, as its own account: makes `name` (0644) before anybody else and holds the whole of it
-// locked, as an open file description lock; says "holding", and lets go when told "done".
-int holdLockFileChild(const QString& name, uid_t uid, gid_t gid) {
-    if (!becomeAccount(uid, gid)) return 2;
-    ::umask(022);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    const bool held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    std::cout << (held ? "holding" : "not holding") << std::endl;
-    nextLine();
-    return 0;
-}
-
 // A crew member's Vostra, as its own account: opens the file twice, as File > Open does, and says
 // after each open "opened" or "refused <what the box said>", then each box it was shown meanwhile,
 // "box: <text>".
 int openTwiceChild(int argc, char** argv, const QString& path, uid_t uid, gid_t gid) {
-    if (!becomeAccount(uid, gid)) return 2;
+    if (!testsupport::becomeAccount(uid, gid)) return 2;
     QCoreApplication app(argc, argv);
     testsupport::Sandbox box;
     for (int i = 0; i < 2; ++i) {
@@ -418,9 +396,8 @@ private slots:
         const QByteArray survey = QFile::encodeName(path);
         QVERIFY(::chown(survey.constData(), 0, kCrew) == 0 && ::chmod(survey.constData(), 0660) == 0);
         const QString lockFile = path + QStringLiteral("-runlock");
-        Child stranger({QString::fromLatin1(kHoldLockFileArgument), lockFile, QString::number(kStranger),
-                        QString::number(kStranger)});
-        QCOMPARE(stranger.line(), QByteArray("holding"));
+        testsupport::StrangersLockFile stranger(lockFile, kStranger, kStranger);
+        QVERIFY(stranger.holding());
 
         Child member({QString::fromLatin1(kOpenTwiceArgument), path, QString::number(kCrewMember),
                       QString::number(kCrew)});
@@ -450,9 +427,6 @@ int main(int argc, char** argv) {
                            QString::fromLocal8Bit(argv[4]));
     if (argc == 4 && std::string(argv[1]) == kCompactArgument)
         return compactChild(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    if (argc == 5 && std::string(argv[1]) == kHoldLockFileArgument)
-        return holdLockFileChild(QString::fromLocal8Bit(argv[2]), uid_t(std::atoi(argv[3])),
-                                 gid_t(std::atoi(argv[4])));
     if (argc == 5 && std::string(argv[1]) == kOpenTwiceArgument)
         return openTwiceChild(argc, argv, QString::fromLocal8Bit(argv[2]), uid_t(std::atoi(argv[3])),
                               gid_t(std::atoi(argv[4])));

@@ -15,15 +15,18 @@
 #include <QThread>
 #include <QTimer>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -853,6 +856,50 @@ bool OtherProcessCutter::cut() {
     return m_process.readLine().trimmed() == "cut";
 }
 
+bool becomeAccount(uid_t uid, gid_t gid) {
+    return ::setgroups(1, &gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+namespace {
+const char* kHoldLockFileArgument = "--hold-lock-file-as";
+
+// The child side of StrangersLockFile: says "holding" (or "not holding"), and lets go when its input
+// ends or says anything.
+int holdLockFile(const char* name, uid_t uid, gid_t gid) {
+    if (!becomeAccount(uid, gid)) return 2;
+    ::umask(022);
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    std::cout << (held ? "holding" : "not holding") << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+} // namespace
+
+StrangersLockFile::StrangersLockFile(const QString& lockFile, uid_t uid, gid_t gid) {
+    m_process.start(
+        QCoreApplication::applicationFilePath(),
+        {QString::fromLatin1(kHoldLockFileArgument), lockFile, QString::number(uid), QString::number(gid)});
+    if (!m_process.waitForStarted(60000)) throw std::runtime_error("the stranger's process did not start");
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(60000)) return;
+    m_holding = m_process.readLine().trimmed() == "holding";
+}
+
+StrangersLockFile::~StrangersLockFile() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.write("done\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(60000)) {
+        m_process.kill();
+        m_process.waitForFinished(60000);
+    }
+}
+
 int runChildMode(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], kCutFileArgument) == 0) return cutFile(argv[2], argv[3]);
     if (argc >= 4 && std::strcmp(argv[1], kHoldLockArgument) == 0)
@@ -861,6 +908,8 @@ int runChildMode(int argc, char** argv) {
         return saveLoop(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
                         std::strcmp(argv[7], "exclusive") == 0);
     if (argc == 3 && std::strcmp(argv[1], kOpenIdleArgument) == 0) return openIdle(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], kHoldLockFileArgument) == 0)
+        return holdLockFile(argv[2], uid_t(std::atoi(argv[3])), gid_t(std::atoi(argv[4])));
     if (argc == 5 && std::strcmp(argv[1], kCompactLoopArgument) == 0)
         return compactLoop(argv[2], argv[3], std::atoi(argv[4]));
     return -1;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <sys/types.h>
 
 struct sqlite3;
 
@@ -297,6 +298,27 @@ private:
     QProcess m_process;
 };
 
+// Takes on another user account of the machine: `uid`, with `gid` as its only group. For a child
+// process that acts as another user; answers whether the system let it.
+bool becomeAccount(uid_t uid, gid_t gid);
+
+// A stranger to the survey files (another user account, `uid` and `gid`, in a second process) who
+// makes a survey file's lock file `lockFile` (0644) before anybody else, as anyone may in a folder
+// open to all, and holds the whole of it locked (an open file description lock) until destruction.
+// holding() is false when the stranger could not make or lock it.
+class StrangersLockFile {
+public:
+    StrangersLockFile(const QString& lockFile, uid_t uid, gid_t gid);
+    ~StrangersLockFile();
+    StrangersLockFile(const StrangersLockFile&) = delete;
+    StrangersLockFile& operator=(const StrangersLockFile&) = delete;
+    bool holding() const { return m_holding; }
+
+private:
+    QProcess m_process;
+    bool m_holding = false;
+};
+
 // Makes a file read-only for the life of the object, also for a test run as root (where the
 // file is then marked immutable). ok() is false when this file system cannot do that.
 class ReadOnlyFile {
@@ -314,7 +336,7 @@ private:
 };
 
 // Called first by the main() of a test program that uses OtherProcessLock (or OtherProcessSaver,
-// OtherProgramOpen, OtherProcessCutter): runs the child mode
+// OtherProgramOpen, OtherProcessCutter, StrangersLockFile): runs the child mode
 // when this process was started as one and answers its exit code, otherwise -1.
 int runChildMode(int argc, char** argv);
 
