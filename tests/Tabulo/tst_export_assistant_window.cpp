@@ -49,6 +49,19 @@ void click(QTreeWidget* tree, QTreeWidgetItem* node, Qt::MouseButton button = Qt
     QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(node).center());
 }
 
+// A table of 20,000 rows, which a sort in short pieces takes a while to sort.
+void makeManyRows() {
+    g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
+    g_oDatabase.Execute(
+        QStringLiteral("INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                       "WHERE n < 20000) SELECT n, 'a' || (n % 50) FROM c"));
+}
+void showManyRows(frmExportAssistant& w) {
+    findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
+    click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
+    QCOMPARE(w.tableContents()->totalRows(), 20000L);
+}
+
 // The states of the menu items a popup or the menu bar shows, in one line.
 QString menuStates(frmExportAssistant& w) {
     QStringList out;
@@ -549,16 +562,12 @@ private slots:
     // the rows as they stood. A click on a row shows File Exit; one given during the sort leaves
     // it hidden, and one given after the sort shows it.
     void aClickGivenDuringASortIsDropped() {
-        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
-        g_oDatabase.Execute(QStringLiteral(
-            "INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
-            "WHERE n < 20000) SELECT n, 'a' || (n % 50) FROM c"));
+        makeManyRows();
         dao::PieceSort::setMostKeysPerPiece(32);
         const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
         withAssistant([&](frmExportAssistant& w) {
-            findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
-            click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
-            QCOMPARE(w.tableContents()->totalRows(), 20000L);
+            showManyRows(w);
+            if (QTest::currentTestFailed()) return;
             click(w.tvReports(), findNode(w.tvReports(), QStringLiteral("Output Report"))); // hides File Exit
             QVERIFY(!w.menuItem(QStringLiteral("mnuFileExit"))->isVisible());
             QTreeView* list = w.lvTopLevelTables();
@@ -597,16 +606,12 @@ private slots:
     // The user closes the assistant by the window system's close (its close box, Alt+F4) while a long
     // table is being sorted: the window stays until the sort has ended, and closes then.
     void aCloseDuringASortWaitsForItsEnd() {
-        g_oDatabase.Execute(QStringLiteral("CREATE TABLE tblMany (N INTEGER PRIMARY KEY, Name TEXT)"));
-        g_oDatabase.Execute(QStringLiteral(
-            "INSERT INTO tblMany WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
-            "WHERE n < 20000) SELECT n, 'a' || (n % 50) FROM c"));
+        makeManyRows();
         dao::PieceSort::setMostKeysPerPiece(32);
         const auto unset = qScopeGuard([] { dao::PieceSort::setMostKeysPerPiece(0); });
         withAssistant([&](frmExportAssistant& w) {
-            findNode(w.tvTopLevelTables(), QStringLiteral("Top Level Tables"))->setExpanded(true);
-            click(w.tvTopLevelTables(), findNode(w.tvTopLevelTables(), QStringLiteral("tblMany")));
-            QCOMPARE(w.tableContents()->totalRows(), 20000L);
+            showManyRows(w);
+            if (QTest::currentTestFailed()) return;
 
             bool closed = false, stayed = false;
             QTimer during;

@@ -111,6 +111,24 @@ int startTabuloChild(int argc, char** argv, const QString& path, uid_t uid, gid_
     return 0;
 }
 
+// The first report made to read a query of two rows, into an office that tells each block
+// written (onWrite).
+struct WatchedOffice : sheet::FakeSpreadsheetApp {
+    std::function<void()> onWrite;
+    void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
+                    const sheet::Block& block) override {
+        if (onWrite) onWrite();
+        FakeSpreadsheetApp::writeBlock(book, sheet, row, column, block);
+    }
+};
+std::shared_ptr<WatchedOffice> reportOfTwoRows() {
+    g_oDatabase.Execute(QStringLiteral(
+        "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
+    g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
+                                       "DefaultQueryParameters = NULL WHERE QueryID = 1"));
+    return std::make_shared<WatchedOffice>();
+}
+
 } // namespace
 
 class TestTabuloWindow : public QObject {
@@ -535,19 +553,7 @@ private slots:
     // status bar.
     void aLongRunRepaintsAndSaysEachStep() {
         start();
-        g_oDatabase.Execute(QStringLiteral(
-            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
-        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
-                                           "DefaultQueryParameters = NULL WHERE QueryID = 1"));
-        struct Watched : sheet::FakeSpreadsheetApp {
-            std::function<void()> onWrite;
-            void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
-                            const sheet::Block& block) override {
-                if (onWrite) onWrite();
-                FakeSpreadsheetApp::writeBlock(book, sheet, row, column, block);
-            }
-        };
-        auto fake = std::make_shared<Watched>();
+        auto fake = reportOfTwoRows();
         bool queuedEventDone = false;
         bool doneBeforeTheOfficeStarts = false;
         CExcelExporter::setApplicationFactory([&] {
@@ -583,19 +589,7 @@ private slots:
     // the window stays until the run has ended, the workbook whole, and Tabulo ends then.
     void aCloseDuringARunWaitsForItsEnd() {
         start();
-        g_oDatabase.Execute(QStringLiteral(
-            "INSERT INTO MSysQueries (Name, SQL) VALUES ('qryTwo', 'SELECT 1 AS N UNION ALL SELECT 2')"));
-        g_oDatabase.Execute(QStringLiteral("UPDATE tblUserQueries SET QueryName = 'qryTwo', "
-                                           "DefaultQueryParameters = NULL WHERE QueryID = 1"));
-        struct Watched : sheet::FakeSpreadsheetApp {
-            std::function<void()> onWrite;
-            void writeBlock(sheet::WorkbookId book, int sheet, int row, int column,
-                            const sheet::Block& block) override {
-                if (onWrite) onWrite();
-                FakeSpreadsheetApp::writeBlock(book, sheet, row, column, block);
-            }
-        };
-        auto fake = std::make_shared<Watched>();
+        auto fake = reportOfTwoRows();
         CExcelExporter::setApplicationFactory([fake] { return fake; });
         // Given while the run lets the windows catch up.
         bool given = false, closed = false, stayed = false, endedDuringRun = false;

@@ -29,6 +29,8 @@ using testsupport::errorOf;
 
 namespace {
 
+using Child = testsupport::ChildOfThisProgram;
+
 QString fixture(const QString& name) {
     QFile file(QStringLiteral(VOSTRA_TEST_FIXTURES "/") + name);
     if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(name));
@@ -168,34 +170,6 @@ int openTellingProgress(const QString& path) {
     std::cout << "opened" << std::endl;
     return 0;
 }
-
-// A second process of this program in one of its child modes, answering line by line.
-class Child {
-public:
-    explicit Child(const QStringList& arguments) {
-        m_process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!m_process.waitForStarted(10000)) qFatal("the second process did not start");
-    }
-    ~Child() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.write("\n");
-            if (!m_process.waitForFinished(10000)) m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
-    QString line() {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(30000)) return QString();
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    void kill() {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 QStringList summaryRows(Raw& db) {
     QStringList rows;
@@ -373,7 +347,7 @@ private slots:
         const QByteArray before = bytesOf(path);
         {
             Child run({QString::fromLatin1(kHoldMarkArgument), path, QStringLiteral("7")});
-            QCOMPARE(run.line(), QStringLiteral("held"));
+            QCOMPARE(run.line(), QByteArray("held"));
             AppError refusal;
             try {
                 DBEngine::CreateWorkspace().OpenDatabase(path);
@@ -427,7 +401,7 @@ private slots:
         {
             Child opening({QString::fromLatin1(kOpenArgument), path});
             for (int i = 0; i < killedAt; ++i)
-                QVERIFY(opening.line().startsWith(QLatin1String("at ")));
+                QVERIFY(opening.line().startsWith("at "));
             opening.kill();
         }
         {

@@ -33,6 +33,8 @@ using namespace MInterface;
 
 namespace {
 
+using Child = testsupport::ChildOfThisProgram;
+
 constexpr const char* kMakeTargetArgument = "--make-target-as";
 constexpr const char* kCompactArgument = "--compact-holding";
 constexpr const char* kOpenTwiceArgument = "--open-twice-as";
@@ -50,31 +52,6 @@ const char* kScript =
     "INSERT INTO tblSpecies VALUES (1, 'Chinook'), (2, 'Sockeye');";
 
 const QByteArray kColleaguesNotes = "the colleague's notes\n";
-
-// A child process of this test program, answering line by line until told "done".
-class Child {
-public:
-    explicit Child(const QStringList& arguments) {
-        m_process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!m_process.waitForStarted(60000)) qFatal("the second process did not start");
-    }
-    ~Child() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.write("done\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(60000)) m_process.kill();
-        m_process.waitForFinished(60000);
-    }
-    QByteArray line() {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(60000)) return QByteArray("no answer");
-        return m_process.readLine().trimmed();
-    }
-    void send(const QByteArray& line) { m_process.write(line + '\n'); }
-
-private:
-    QProcess m_process;
-};
 
 std::string nextLine() {
     std::string line;

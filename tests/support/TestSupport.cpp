@@ -372,6 +372,34 @@ OtherProcessLock::OtherProcessLock(const QString& path, Kind kind, const QString
         throw std::runtime_error("the lock-holding process could not lock: " + answer.toStdString());
 }
 
+ChildOfThisProgram::ChildOfThisProgram(const QStringList& arguments) {
+    m_process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!m_process.waitForStarted(60000)) qFatal("the second process did not start");
+}
+
+ChildOfThisProgram::~ChildOfThisProgram() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.write("done\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(60000)) m_process.kill();
+    m_process.waitForFinished(60000);
+}
+
+QByteArray ChildOfThisProgram::line() {
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(60000)) return QByteArray("no answer");
+    return m_process.readLine().trimmed();
+}
+
+void ChildOfThisProgram::send(const QByteArray& line) {
+    m_process.write(line + '\n');
+}
+
+void ChildOfThisProgram::kill() {
+    m_process.kill();
+    m_process.waitForFinished(60000);
+}
+
 OtherProcessLock::~OtherProcessLock() {
     if (!m_done) {
         m_process.write("rollback\n");

@@ -335,6 +335,25 @@ private:
     bool m_ok = false;
 };
 
+// This test program started again with `arguments` (one of its own child modes), answering line by
+// line. At destruction it is told "done" and given a minute to end, then killed.
+class ChildOfThisProgram {
+public:
+    explicit ChildOfThisProgram(const QStringList& arguments);
+    ~ChildOfThisProgram();
+    ChildOfThisProgram(const ChildOfThisProgram&) = delete;
+    ChildOfThisProgram& operator=(const ChildOfThisProgram&) = delete;
+
+    // Its next line, trimmed; "no answer" when it gives none within a minute.
+    QByteArray line();
+    void send(const QByteArray& line);
+    // SIGKILL, and nothing once it has ended.
+    void kill();
+
+private:
+    QProcess m_process;
+};
+
 // Called first by the main() of a test program that uses OtherProcessLock (or OtherProcessSaver,
 // OtherProgramOpen, OtherProcessCutter, StrangersLockFile): runs the child mode
 // when this process was started as one and answers its exit code, otherwise -1.

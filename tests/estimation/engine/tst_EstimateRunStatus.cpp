@@ -43,6 +43,8 @@ using Mark = EstimateRunStatus::MarkTest::Mark;
 
 namespace {
 
+using Child = testsupport::ChildOfThisProgram;
+
 constexpr const char* kRunArgument = "--run-estimate";
 constexpr const char* kRunAsArgument = "--run-estimate-as";
 constexpr const char* kDeleteAsArgument = "--delete-estimate-as";
@@ -308,35 +310,6 @@ int plantChild(const QString& name, const QString& what, uid_t uid, gid_t gid) {
     if (fd >= 0) ::close(fd);
     return 0;
 }
-
-// A child process of this test program, answering line by line until told to let go.
-class Child {
-public:
-    explicit Child(const QStringList& arguments) {
-        m_process.start(QCoreApplication::applicationFilePath(), arguments);
-        if (!m_process.waitForStarted(60000)) qFatal("the second process did not start");
-    }
-    ~Child() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.write("done\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-    QByteArray line() {
-        while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(30000)) return QByteArray("no answer");
-        return m_process.readLine().trimmed();
-    }
-    void send(const QByteArray& line) { m_process.write(line + '\n'); }
-    void kill() {
-        m_process.kill(); // SIGKILL, and nothing once the process has ended
-        m_process.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 std::optional<EstimateRunStatus::Status> statusOf(const QString& path, int estimateId) {
     dao::Workspace ws = dao::DBEngine::CreateWorkspace();
