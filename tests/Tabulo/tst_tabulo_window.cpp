@@ -64,11 +64,10 @@ QList<MessageService::Shown> boxes() {
 
 constexpr const char* kStartAsArgument = "--start-tabulo-as";
 
-// Accounts of the machine other than the one the tests run as: a stranger in no group of the survey
-// files, and a member of the survey crew's group.
-constexpr uid_t kStranger = 54321;
-constexpr uid_t kCrewMember = 54322;
-constexpr gid_t kCrew = 100;
+using testsupport::kColleague;
+using testsupport::kCrew;
+using testsupport::kCrewMember;
+using testsupport::kStranger;
 
 // A crew member's Tabulo, as its own account: starts on `path`, the database Vostra used last, then
 // opens it again by File > Open from the menu of the shown window, by the keys. Says "started" and

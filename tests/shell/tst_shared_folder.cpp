@@ -40,12 +40,10 @@ constexpr const char* kCompactArgument = "--compact-holding";
 constexpr const char* kOpenTwiceArgument = "--open-twice-as";
 constexpr const char* kSaveAsArgument = "--save-as";
 
-// Accounts of the machine other than the one the tests run as: a stranger in no group of the survey
-// files, and two accounts of the survey crew's group.
-constexpr uid_t kStranger = 54321;
-constexpr uid_t kCrewMember = 54322;
-constexpr uid_t kColleague = 54323;
-constexpr gid_t kCrew = 100;
+using testsupport::kColleague;
+using testsupport::kCrew;
+using testsupport::kCrewMember;
+using testsupport::kStranger;
 
 const char* kScript =
     "CREATE TABLE tblSpecies (SpeciesID INTEGER PRIMARY KEY, Name TEXT NOT NULL COLLATE NOCASE UNIQUE);"

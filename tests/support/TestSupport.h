@@ -298,6 +298,14 @@ private:
     QProcess m_process;
 };
 
+// Accounts of the machine other than the one the tests run as (which becomeAccount() takes on): a
+// stranger in no group of the survey files, and two accounts of the survey crew's group, the
+// colleague's run going on beside the crew member's.
+constexpr uid_t kStranger = 54321;
+constexpr uid_t kCrewMember = 54322;
+constexpr uid_t kColleague = 54323;
+constexpr gid_t kCrew = 100;
+
 // Takes on another user account of the machine: `uid`, with `gid` as its only group. For a child
 // process that acts as another user; answers whether the system let it.
 bool becomeAccount(uid_t uid, gid_t gid);

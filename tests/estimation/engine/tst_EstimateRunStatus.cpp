@@ -55,13 +55,10 @@ constexpr const char* kPlantArgument = "--plant-as";
 constexpr const char* kSandboxedMarkArgument = "--mark-in-a-sandbox";
 constexpr const char* kCompactAsArgument = "--compact-as";
 constexpr const char* kChurnArgument = "--churn-lock-file-as";
-// Accounts of the machine other than the one the tests run as, in no group of the survey files.
-constexpr uid_t kStranger = 54321;
-constexpr uid_t kCrewMember = 54322;
-// A second account of the survey crew: the colleague whose run goes on beside the crew member's.
-constexpr uid_t kColleague = 54323;
-// The survey crew's group, of which the two crew accounts are members.
-constexpr gid_t kCrew = 100;
+using testsupport::kColleague;
+using testsupport::kCrew;
+using testsupport::kCrewMember;
+using testsupport::kStranger;
 
 // Takes on another user account (uid, and gid as its only group); true when this process is that
 // account now (or was already).
