@@ -306,14 +306,23 @@ ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
     QStringList sql;
     // Without the mark asked for, every record passes that test. Asked for, it comes first: a
     // number that few records have, it leaves the paper sheet untested for most.
-    if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
-    // An empty paper sheet box asks for nothing: every record passes it, one without a paper
-    // sheet too, and no record need be read for it.
-    if (const QString pattern = likePattern(PaperSheetID); pattern != QLatin1String("%%")) {
+    if (asksForMark()) sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
+    // The empty box ("**") still asks for a paper sheet, whatever it says: so said, the test costs
+    // the database far less than the pattern.
+    if (asksForSheetText()) {
         sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        t.params << pattern;
+        t.params << likePattern(PaperSheetID);
+    } else {
+        sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" IS NOT NULL");
     }
     t.sql = sql.join(QStringLiteral(" AND "));
     return t;
+}
+
+bool ExplorerFilter::asksForMark() const {
+    return MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+bool ExplorerFilter::asksForSheetText() const {
+    return likePattern(PaperSheetID) != QLatin1String("%%");
 }

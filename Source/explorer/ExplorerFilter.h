@@ -53,9 +53,13 @@ struct ExplorerFilter {
     QVector<ListingQuery::Term> recordListTerms(long topic, const dao::Database* db = nullptr) const;
     // What it asks of the record the rows belong to (the interview, survey day or flight: its paper
     // sheet and its mark, which the rows' table does not hold), as one condition on the record's
-    // table; no condition (an empty text) for openings, and when it asks nothing (the mark not
-    // asked for, the paper sheet box left empty).
+    // table; no condition (an empty text) for openings. A record without a paper sheet (Null)
+    // never passes, the paper sheet box left empty included.
     ListingQuery::Term recordTerm(long topic) const;
+    // Whether the filter asks for the possible-errors mark, and for a text in the paper sheet
+    // (not only that there is one): what only a few records may pass.
+    bool asksForMark() const;
+    bool asksForSheetText() const;
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

@@ -315,6 +315,13 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         dates = {QStringLiteral("+%1 >= ? AND +%1 <= ?").arg(t->recordDate),
                  {MInterface::ParseKeyDate(filter.DateStart), MInterface::ParseKeyDate(filter.DateEnd)}};
     auto verdicts = std::make_shared<RecordVerdicts>(db, t->record, record, dates);
+    if (!filter.asksForMark() && !filter.asksForSheetText()) {
+        // Only that the record has a paper sheet, as most have: no record is judged first. The
+        // rows are found in the listing's own order, each testing its record on the record's own
+        // row until the records are judged (in idle time, or before every row is read).
+        q.verdicts = verdicts;
+        return q;
+    }
 
     // The records are judged from the latest down until more rows are found than may be named, or
     // every record is judged: the rows found so are those of the records kept, found by their key.

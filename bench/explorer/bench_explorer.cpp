@@ -1,5 +1,6 @@
 // Times the data explorer on a survey database with 1,000,000 rows in each survey topic (catch
-// interviews with one species row each, 24-hour effort hours, gear counts, fishery openings):
+// interviews with one species row each, 24-hour effort hours, gear counts, fishery openings; one
+// record in 13 without a paper sheet, which a filter never lists):
 // listing the episode table (the first screen shown), scrolling to its end, sorting it by its
 // interview date, the same for every topic with its joins and for the table with one row deleted
 // (its keys then have to be read); then the memory the process took. A topic shows its end before
@@ -11,7 +12,7 @@
 // before a long listing is answered OK. Each figure is followed by its share of the target.
 //
 //   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--minimum] [--topic N]
-//                  [--during-check] [--every MS] [--hold MS]
+//                  [--case TEXT] [--during-check] [--every MS] [--hold MS]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
@@ -21,11 +22,12 @@
 // their lists alone (against the rows given, in place of the unfiltered listing's); with --minimum,
 // of those only the minimum quantities (one that keeps some rows, one that keeps few, one that keeps
 // none, each without dates), which end the run in a list of their own; --topic N measures that
-// topic only. With --during-check the sorts begin right after the open, while the
-// file's background check still reads (each sort says whether it still did at its end), and the
-// longest that the program's reads together kept a writer waiting once one was seen is printed;
-// --every MS has the other program save every MS instead of 200 ms, and --hold MS has each of its
-// saves hold the whole file that long before it commits (a long save).
+// topic only, and --case TEXT only the filters whose names hold the text. With --during-check the
+// sorts begin right after the open, while the file's background check still reads (each sort says
+// whether it still did at its end), and the longest that the program's reads together kept a writer
+// waiting once one was seen is printed; --every MS has the other program save every MS instead of
+// 200 ms, and --hold MS has each of its saves hold the whole file that long before it commits (a
+// long save).
 //
 // Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
 // under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
@@ -106,7 +108,8 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
             "minutes'), "
             "datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
             "datetime('2000-01-01', '+' || ((i * 7919) % ? + 270) || ' minutes'), i % 2 + 1, "
-            "'CI-' || i, 1, i % 50 = 0, CASE WHEN i % 7 = 0 THEN 'checked twice' END FROM n"),
+            "CASE WHEN i % 13 <> 0 THEN 'CI-' || i END, 1, i % 50 = 0, "
+            "CASE WHEN i % 7 = 0 THEN 'checked twice' END FROM n"),
         {qlonglong(rows), qlonglong(rows), qlonglong(rows), qlonglong(rows)});
     db.Execute(QStringLiteral("INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
                               "FishingStartTime, FishingEndTime, "
@@ -125,7 +128,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 2 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' hours'), "
-                       "i % 2 + 1, 'ES-' || i, i % 50 = 0 FROM n"),
+                       "i % 2 + 1, CASE WHEN i % 13 <> 0 THEN 'ES-' || i END, i % 50 = 0 FROM n"),
         {qlonglong(rows / 24 + 1), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, "
@@ -140,7 +143,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 3 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
-                       "i % 2 + 1, 'GC-' || i, i % 50 = 0 FROM n"),
+                       "i % 2 + 1, CASE WHEN i % 13 <> 0 THEN 'GC-' || i END, i % 50 = 0 FROM n"),
         {qlonglong(rows / 2), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
@@ -180,6 +183,9 @@ void watchStatements(const dao::Database& db) {
     if (db.connection())
         sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &onStatementEnd, nullptr);
 }
+
+// --case TEXT: the filtered cases whose names hold the text, alone.
+QString g_onlyCases;
 
 // The unfiltered end of each topic's list in this run, which a filtered end is measured against.
 double g_unfilteredEnd[4] = {0, 0, 0, 0};
@@ -607,6 +613,7 @@ void measureFiltered(frmExplorer& form, long topic, bool minimaOnly) {
         cases.push_back({f.name, f.set});
     for (const Field& f : fields)
         cases.push_back({f.name + QStringLiteral(" + dates"), f.set});
+    if (!g_onlyCases.isEmpty()) cases.removeIf([](const auto& c) { return !c.first.contains(g_onlyCases); });
     if (minimaOnly)
         cases.removeIf([](const auto& c) {
             return !c.first.startsWith(QLatin1String("minimum")) || c.first.contains(QLatin1String("date"));
@@ -686,6 +693,10 @@ int main(int argc, char** argv) {
             *value = args[at + 1].toInt();
             args.remove(at, 2);
         }
+    if (const qsizetype at = args.indexOf(QStringLiteral("--case")); at > 0 && at + 1 < args.size()) {
+        g_onlyCases = args[at + 1];
+        args.remove(at, 2);
+    }
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {

@@ -852,7 +852,8 @@ private slots:
 
     void paperSheetTextMatchesLiterally() {
         ExplorerFilter f = wideOpen();
-        QCOMPARE(rowsWith(etCatchInterviews, f), 5L); // "**": every row, one without a paper sheet too
+        // "**": every row whose record has a paper sheet (E5 has none).
+        QCOMPARE(rowsWith(etCatchInterviews, f), 4L);
         f.PaperSheetID = QStringLiteral("*O'Hara 50%_*");
         QCOMPARE(ExplorerFilter::likePattern(f.PaperSheetID), QStringLiteral("%O'Hara 50\\%\\_%"));
         listTopic(etCatchInterviews, &f);
@@ -868,11 +869,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<long>("rows");
+        // E5, without a paper sheet, is never listed.
         QTest::newRow("catch: all") << long(etCatchInterviews) << ""
-                                    << "" << 5L;
+                                    << "" << 4L;
         // The end date is taken at 00:00: the interview at 14:00 on 30 June is outside.
         QTest::newRow("catch: end date") << long(etCatchInterviews) << "DateEnd"
-                                         << "30-06-2008" << 3L;
+                                         << "30-06-2008" << 2L;
         QTest::newRow("catch: marked only") << long(etCatchInterviews) << "Marked"
                                             << "True" << 1L;
         QTest::newRow("catch: minimum catch") << long(etCatchInterviews) << "Min"
@@ -882,7 +884,7 @@ private slots:
         QTest::newRow("catch: gear") << long(etCatchInterviews) << "Gear"
                                      << "In(4)" << 1L;
         QTest::newRow("catch: observer") << long(etCatchInterviews) << "Observers"
-                                         << "In(9)" << 2L;
+                                         << "In(9)" << 1L;
         // 26 three-digit IDs are more than 100 characters; the list is used as it stands.
         QTest::newRow("catch: a long observer list") << long(etCatchInterviews) << "Observers"
                                                      << "long" << 0L;
@@ -1031,11 +1033,10 @@ private slots:
             conditions << QString::fromLatin1(column) + " IN (" + marks.join(',') + ")";
         };
         if (p.records) {
-            // An empty paper sheet box asks for none: a record without one is kept too.
-            if (f.PaperSheetID != "**") {
-                conditions << "e.PaperSheetID LIKE ?";
-                params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
-            }
+            // An empty paper sheet box ("**") asks for any paper sheet: a record without one is
+            // never kept.
+            conditions << "e.PaperSheetID LIKE ?";
+            params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
             if (f.MarkedPossibleErrors == "True") conditions << "e.MarkedForPossibleErrors <> 0";
         }
         conditions << QString::fromLatin1(p.date) + " >= ? AND " + p.dateEnd + " <= ?";
@@ -1079,12 +1080,14 @@ private slots:
         }
     }
 
-    // A filter with the paper sheet box left empty and the mark not asked for asks nothing of the
-    // records: the listing reads no record apart from its rows (a pass over every record before
-    // the first screen costs seconds at a million), and a record without a paper sheet is listed
-    // too. With every list on All, a minimum that keeps few rows and one that keeps none, the rows
-    // listed are those that plain SQL finds with the minimum alone.
-    void anEmptyPaperSheetBoxAsksNothingOfTheRecords_data() {
+    // A filter with the paper sheet box left empty and the mark not asked for still asks for a paper
+    // sheet: a row whose record has none (Null) is never listed. Most records have one: making the
+    // listing judges no record (a pass over every record before the first screen costs seconds at
+    // a million), and each row tests its record as the listing reads it. With every list on All, a
+    // minimum that keeps few rows and one that keeps none, the rows listed are those that plain SQL
+    // finds with the minimum and a paper sheet, in the listing's order, whether read in one go or
+    // counted and read as the window reads a long listing.
+    void anEmptyPaperSheetBoxListsOnlyRecordsWithOne_data() {
         QTest::addColumn<long>("topic");
         QTest::addColumn<QString>("least");
         const char* const most[] = {"9", "8", "29"};
@@ -1094,27 +1097,37 @@ private slots:
             QTest::addRow("topic %ld, a minimum that keeps none", topic) << topic << "99";
         }
     }
-    void anEmptyPaperSheetBoxAsksNothingOfTheRecords() {
+    void anEmptyPaperSheetBoxListsOnlyRecordsWithOne() {
         QFETCH(long, topic);
         QFETCH(QString, least);
         open(fiftyThousandRowsATopic());
         ExplorerFilter f = wideOpen();
         f.MinCatch = f.MinGearCount = f.MinDaysOpen = least;
         const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
-        QVERIFY(!q.verdicts);
+        QVERIFY(!q.verdicts || q.verdicts->judged() == 0);
         const char* const quantities[] = {"tblCatchSurveys.Catch", "tblEffortProfiles.ObserverGearCount",
                                           "tblGearCount.GearCount"};
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         std::vector<qint64> expected;
-        g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 %2 WHERE %3 >= ? ORDER BY %4, %1")
-                                   .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order),
-                               {least.toDouble()}, [&expected](const dao::RowReader& r) {
-                                   expected.push_back(r.integer(0));
-                                   return true;
-                               });
+        g_oDatabase.ForEachRow(
+            QStringLiteral("SELECT %1 %2 WHERE %3 >= ? AND %5.PaperSheetID IS NOT NULL "
+                           "ORDER BY %4, %1")
+                .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order, t.record),
+            {least.toDouble()}, [&expected](const dao::RowReader& r) {
+                expected.push_back(r.integer(0));
+                return true;
+            });
         QCOMPARE(least == "99", expected.empty());
         QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
-        // The records without a paper sheet are among those listed.
+        QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, 100000), long(expected.size()));
+        if (!expected.empty()) {
+            model->beginListing(g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase), QIcon());
+            QCOMPARE(model->totalRows(), long(expected.size()));
+            for (long p = 0; p < long(expected.size()); ++p)
+                if (model->rowKeyAt(p) != expected[size_t(p)])
+                    QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        }
+        // The file has such rows to leave out.
         long withoutSheet = 0;
         g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) %1 WHERE %2 >= ? AND %3.PaperSheetID IS NULL")
                                    .arg(t.from, QString::fromLatin1(quantities[topic]), t.record),
