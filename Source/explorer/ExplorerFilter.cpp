@@ -238,10 +238,11 @@ QString ExplorerFilter::refusalText(long topic) {
     }
 }
 
-QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
+QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm, int* endTerm,
                                                      const dao::Database* db) const {
     QVector<ListingQuery::Term> t;
     if (startTerm) *startTerm = -1;
+    if (endTerm) *endTerm = -1;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
     auto in = [&](const char* column, const char* lookup, bool indexed, const QString& list) {
@@ -262,6 +263,7 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
 
     const QDateTime start = date(DateStart), end = date(DateEnd);
     if (!db || !holdsOnlyDatesWithin(*db, c.date, start, end)) {
+        if (endTerm) *endTerm = int(t.size());
         t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" >= ?"), {start}, true});
         if (startTerm) *startTerm = int(t.size());
         t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" <= ?"), {end}, true});

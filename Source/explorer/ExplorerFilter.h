@@ -42,10 +42,11 @@ struct ExplorerFilter {
     // on the listed rows' own table: only the date range may lead the database's search (through
     // the index of the rows' date, in the listing's order), every other condition only sorts out
     // rows that are read anyway; the date that bounds where the listing begins (the end date, the
-    // listing being latest first) is the term at `startTerm`. With the database at hand, conditions
-    // that the rows in it meet whatever their values (a list naming every entry of the table its
-    // column is joined on, a date range holding every date) are left out: they would only cost.
-    QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr,
+    // listing being latest first) is the term at `startTerm`, the one where it ends (the start date)
+    // at `endTerm`. With the database at hand, conditions that the rows in it meet whatever their
+    // values (a list naming every entry of the table its column is joined on, a date range holding
+    // every date) are left out: they would only cost.
+    QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr, int* endTerm = nullptr,
                                          const dao::Database* db = nullptr) const;
     // The conditions of its lists that the record the rows belong to answers as well as they do
     // (its key holds the location and the lead observer, and a catch interview's the gear type),

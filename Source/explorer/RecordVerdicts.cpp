@@ -368,8 +368,8 @@ void RecordVerdicts::judgeFor(const dao::Database& db, qint64 ms) {
 void RecordVerdicts::judgeAll(const dao::Database& db, const std::function<void()>& waiting) {
     if (!judgeNext(db) || complete()) return;
     Judges judges(db);
-    while (judgeRound(judges, {}, 0, waiting)) {
-    }
+    while (judgeRound(judges, {}, 0, waiting))
+        if (waiting) waiting();
 }
 
 void RecordVerdicts::setMostRowsPerSpan(qint64 rows) {

@@ -56,7 +56,7 @@ public:
     // Judges spans for about `ms` milliseconds (one at least).
     void judgeFor(const dao::Database& db, qint64 ms);
     // Judges every record not judged yet: after a first span, on connections of their own
-    // (Judges), `waiting` called on this thread while they read.
+    // (Judges), `waiting` called on this thread while they read and between their rounds.
     void judgeAll(const dao::Database& db, const std::function<void()>& waiting = {});
 
     // Connections of their own that judge spans side by side: a file of millions of records is

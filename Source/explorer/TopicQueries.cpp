@@ -302,7 +302,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     ListingQuery q = listing(number);
     const Topic* t = topic(number);
     if (!t) return q;
-    q.terms = filter.rowTerms(number, &q.startTerm, &db);
+    q.terms = filter.rowTerms(number, &q.startTerm, &q.endTerm, &db);
     const ListingQuery::Term record = filter.recordTerm(number);
     if (record.sql.isEmpty()) return q;
     for (const ListingQuery::Term& term : q.terms)
@@ -394,10 +394,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         return q;
     }
     // The rows of the few records kept: few, they lead the search.
-    q.terms.push_back(
-        {t->rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(found)}, true});
-    q.namedRows = long(found.size());
-    return q;
+    return q.naming(found);
 }
 
 QString recordKey(long number, const QVector<QVariant>& values, bool withExtraIdentifier) {

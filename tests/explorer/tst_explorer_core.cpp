@@ -26,6 +26,7 @@
 #include <atomic>
 #include <iostream>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace explorer_test;
 using dao::PieceSort;
@@ -120,12 +121,13 @@ int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommi
 
 // The steps of SQLite's virtual machine on some connections, and on every connection opened while
 // it counts (those that read side by side): the work their statements do, whatever the machine's
-// speed. Beyond a budget (when given), the statement running is stopped.
+// speed. Counted as each statement ends (the explorer's own reads cut their statements through the
+// progress handler); beyond a budget (when given), the statement running is stopped at its next row.
 class StepCount {
 public:
     StepCount(std::vector<sqlite3*> dbs, qint64 budget) : m_dbs(std::move(dbs)), m_budget(budget) {
         for (sqlite3* db : m_dbs)
-            sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, this);
+            watch(db, this);
         s_counting = this;
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
     }
@@ -133,24 +135,35 @@ public:
         sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
         s_counting = nullptr;
         for (sqlite3* db : m_dbs)
-            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
     }
     StepCount(const StepCount&) = delete;
     StepCount& operator=(const StepCount&) = delete;
     qint64 steps() const { return m_steps; }
 
 private:
-    static int onSteps(void* self) {
-        auto* c = static_cast<StepCount*>(self);
-        const qint64 steps = c->m_steps += kEvery;
-        return c->m_budget > 0 && steps > c->m_budget;
+    static void watch(sqlite3* db, StepCount* self) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE | SQLITE_TRACE_ROW, &StepCount::onTrace, self);
     }
+    static int onTrace(unsigned type, void* self, void* statement, void*) {
+        auto* c = static_cast<StepCount*>(self);
+        auto* st = static_cast<sqlite3_stmt*>(statement);
+        if (type == SQLITE_TRACE_PROFILE) {
+            c->m_steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        } else if (c->m_budget > 0 &&
+                   c->m_steps + sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) > c->m_budget) {
+            sqlite3_interrupt(sqlite3_db_handle(st));
+        }
+        return 0;
+    }
+    // The connections the listing opens, on this thread (those that read side by side are opened
+    // here too); not those of the file's check in the background, which outlive the count.
     static int onOpen(sqlite3* db, const char**, const void*) {
-        if (s_counting) sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, s_counting);
+        if (s_counting && std::this_thread::get_id() == s_counting->m_thread) watch(db, s_counting);
         return SQLITE_OK;
     }
-    static constexpr int kEvery = 100;
     static inline StepCount* s_counting = nullptr;
+    const std::thread::id m_thread = std::this_thread::get_id();
     std::vector<sqlite3*> m_dbs;
     qint64 m_budget;
     std::atomic<qint64> m_steps{0};
@@ -1445,6 +1458,44 @@ private slots:
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
+    // Rows walked in spans of row ids, where the rows first cost little each (a cheap test leaves
+    // them out) and then each costs a search of its own: the span that meets the dear rows, sized on
+    // the cheap ones, is cut while it works and walked again shorter, so that no statement does more
+    // than a small part of the work (a read holds the file from its first step to its end), and
+    // every row is still walked once.
+    void aSpanThatMeetsDearRowsIsCutAndWalkedAgainShorter() {
+        g_oDatabase.Execute(
+            QStringLiteral("CREATE TABLE tblWork (WorkID INTEGER PRIMARY KEY, Dear INTEGER NOT NULL)"));
+        g_oDatabase.Execute(
+            QStringLiteral("CREATE TABLE tblPad (PadID INTEGER PRIMARY KEY, V INTEGER NOT NULL)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblPad (V) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 5000) SELECT i % 11 FROM n"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblWork (Dear) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 106000) SELECT i > 100000 FROM n"));
+        long counted = 0;
+        int spans = 0;
+        StatementSteps steps({g_oDatabase.connection()->handle()});
+        forEachRowidSpan(g_oDatabase, QStringLiteral("tblWork"), [&](qint64 from, qint64 to, double) {
+            ++spans;
+            g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM tblWork WHERE WorkID BETWEEN ? AND ? "
+                                                  "AND CASE WHEN Dear THEN (SELECT COUNT(*) FROM tblPad "
+                                                  "WHERE V > tblWork.WorkID % 7) > 0 ELSE 1 END"),
+                                   {from, to}, [&counted](const dao::RowReader& r) {
+                                       counted += long(r.integer(0));
+                                       return false;
+                                   });
+            return true;
+        });
+        QCOMPARE(counted, 106000L);
+        QVERIFY2(steps.most() * 4 < steps.all(),
+                 qPrintable(QStringLiteral("%1 of %2 steps in one statement, %3 spans")
+                                .arg(steps.most())
+                                .arg(steps.all())
+                                .arg(spans)));
+    }
+
     // Whatever a filter asks of the records is judged once for each record: once they all are (as
     // the listing has them before it reads many rows), no statement that reads the listed rows
     // looks at their record's own row (all over the file for a long topic), but finds it by its
@@ -1490,14 +1541,15 @@ private slots:
         const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase, 0);
         QVERIFY(ExplorerListModel::countRows(g_oDatabase, q) > 0); // judges every record
         QVERIFY(!q.verdicts || q.verdicts->complete());
-        // Each kind of statement the list runs: the pieces of its own order (from the top, and
-        // resumed), its count, its end and a sort (by a column of the rows' own: one by a column of
-        // the record reads the records, as it must).
+        // Each kind of statement the list runs: the pieces of its own order (from the top and from
+        // the end back, and resumed), its count and the keys found so, and a sort (by a column of
+        // the rows' own: one by a column of the record reads the records, as it must).
         const QVariant resumeAt = QStringLiteral("2009-06-01 00:00:00");
         QStringList statements;
         for (const ListingQuery::Statement& st :
-             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
-              q.lastKeys(1000), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
+             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderedKeys(QVariant(), true),
+              q.orderedKeys(resumeAt, true), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
+              q.keysBetween(1, 16384), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
             statements << st.sql;
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));
