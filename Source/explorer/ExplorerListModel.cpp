@@ -258,18 +258,17 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
 std::vector<qint64> ExplorerListModel::rowKeysUpTo(const dao::Database& db, const ListingQuery& query,
                                                    long limit) {
     std::vector<qint64> keys;
-    forEachRowidSpan(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))),
-                     [&](qint64 lowest, qint64 highest, double) {
-                         const ListingQuery::Statement st = query.keysBetween(lowest, highest);
-                         // A piece cut short is read again whole: only a piece read whole counts.
-                         std::vector<qint64> piece;
-                         db.ForEachRow(st.sql, st.params, [&piece](const dao::RowReader& r) {
-                             piece.push_back(r.integer(0));
-                             return true;
-                         });
-                         keys.insert(keys.end(), piece.begin(), piece.end());
-                         return long(keys.size()) < limit;
-                     });
+    RowidSpans spans(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))));
+    spans.walk([&](qint64 lowest, qint64 highest, double) {
+        // In the order of the row ids: a piece cut short goes on after the last key read.
+        const ListingQuery::Statement st = query.keysBetween(lowest, highest);
+        db.ForEachRow(st.sql, st.params, [&](const dao::RowReader& r) {
+            keys.push_back(r.integer(0));
+            spans.reached(keys.back());
+            return true;
+        });
+        return long(keys.size()) < limit;
+    });
     return keys;
 }
 

@@ -112,6 +112,7 @@ bool RowidSpans::walk(const Piece& piece) {
         const bool goOn = attempt(
             [&] {
                 clock.start();
+                m_reached = m_from - 1;
                 cutter.cut = false;
                 cutter.working.invalidate();
                 cutter.armed = rowids > kLeastSpan;
@@ -124,8 +125,12 @@ bool RowidSpans::walk(const Piece& piece) {
             again);
         if (!goOn) return false;
         if (again) {
-            // Cut: walked again, shorter; or tried again after another program's lock.
-            if (cutter.cut) m_span = std::max(kLeastSpan, rowids / 8);
+            // Cut: walked again, shorter, from what it had done with; or tried again after another
+            // program's lock.
+            if (cutter.cut) {
+                m_span = std::max(kLeastSpan, rowids / 8);
+                m_from = std::max(m_from, m_reached + 1);
+            }
             continue;
         }
         const qint64 took = clock.elapsed();

@@ -32,6 +32,9 @@ public:
     // Walks every span, or from where a walk that was stopped or failed left off. False when
     // stopped; raises what the pieces raise (a lock held longer than the patience, a failure).
     bool walk(const Piece& piece);
+    // Told by a piece whose statement reads the span in the order of its row ids: every row up to
+    // this one is done with, so that a statement cut after it goes on from the next.
+    void reached(qint64 rowid) { m_reached = rowid; }
     bool finished() const { return m_known && m_from > m_highest; }
 
     // The time a span is sized to, and when its statement is cut (fewer rowids than the least are
@@ -47,6 +50,7 @@ private:
     int m_patienceMs = -1;
     bool m_known = false; // the table's lowest and highest rowid have been read
     qint64 m_lowest = 0, m_highest = -1, m_from = 0;
+    qint64 m_reached = 0; // the last rowid a piece under way has done with
     qint64 m_span = 16384;
 };
 

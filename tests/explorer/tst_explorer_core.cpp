@@ -1295,6 +1295,42 @@ private slots:
                                                               .arg(sizes[1])));
     }
 
+    // A paper sheet that many records have and many do not, the records that have it all in one
+    // part of the file (sheets numbered as they came): the first screen costs about the same whether
+    // they are the latest records or the earliest, below a hundred and fifty thousand others (spans
+    // of a few thousand records, as on a file of millions, which a pass from the latest records down
+    // would all read before the first screen).
+    void theFirstScreenCostsTheSameWhereverTheRecordsKeptLie() {
+        RecordVerdicts::setMostRowsPerSpan(2048);
+        const auto unset = qScopeGuard([] { RecordVerdicts::setMostRowsPerSpan(0); });
+        qint64 steps[2] = {0, 0};
+        const char* const where[2] = {"rowid > 150000", "rowid <= 50000"};
+        for (int i = 0; i < 2; ++i) {
+            open(flights(200000, 2) +
+                 QStringLiteral("UPDATE tblGearCount_Flight SET PaperSheetID = 'K-' || rowid WHERE %1;")
+                     .arg(QString::fromLatin1(where[i])));
+            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {}, QIcon()); // its reader
+            ExplorerFilter f = wideOpen();
+            f.PaperSheetID = QStringLiteral("*K-*");
+            useFilter(f);
+            MessageService::clear();
+            MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
+            {
+                StepCount count(listingConnections(), 0);
+                explorer->ListProperties(topicNode(etGearCounts), true);
+                steps[i] = count.steps();
+            }
+            QCOMPARE(MessageService::shown().size(), 1);
+            QVERIFY(model->rowCount() > 0);
+            QVERIFY(model->text(0, 1).startsWith(QStringLiteral("K-")));
+            MessageService::clear();
+        }
+        QVERIFY2(steps[1] <= steps[0] * 3 / 2,
+                 qPrintable(QStringLiteral("%1 steps with the latest records kept, %2 with the earliest")
+                                .arg(steps[0])
+                                .arg(steps[1])));
+    }
+
     // A filter that asks for records within dates: only records within the dates are kept (a record
     // outside them has no row listed, so its rows are neither found nor named); the records are read
     // straight through by their row ids, and each one kept finds its rows by its whole key, not by a
