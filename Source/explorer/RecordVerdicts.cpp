@@ -73,8 +73,10 @@ namespace {
 // (8 MB); a wider span is one of few records with ids far apart.
 constexpr qint64 kDenseAtMost = qint64(1) << 26;
 
-// A small part of another user's 2 s wait for the file, as the listing's own pieces.
+// A small part of another user's 2 s wait for the file, as the listing's own pieces; a span whose
+// statement works on past the longest is cut.
 constexpr qint64 kSpanMs = 30;
+constexpr qint64 kLongestSpanMs = 60;
 
 // Connections judging side by side, at most: more would mostly wait for the disk and the memory.
 constexpr int kMostJudges = 8;
@@ -153,6 +155,26 @@ RecordVerdicts::Judges::Outcome readIds(const dao::Database& db, const QString& 
 
 } // namespace
 
+// A judge's watch on the statement it reads: cut once it has worked on past `cutAfterMs` (0: never),
+// counted from its first steps (a wait for another program's lock holds nothing of the file's).
+struct RecordVerdicts::Judges::Watch {
+    qint64 cutAfterMs = 0;
+    bool cut = false;
+    QElapsedTimer working;
+
+    static int onSteps(void* self) {
+        auto* w = static_cast<Watch*>(self);
+        if (w->cutAfterMs <= 0) return 0;
+        if (!w->working.isValid()) {
+            w->working.start();
+            return 0;
+        }
+        if (w->working.elapsed() < w->cutAfterMs) return 0;
+        w->cut = true;
+        return 1;
+    }
+};
+
 RecordVerdicts::Judges::Judges(const dao::Database& db) : m_db(db) {
     if (const auto conn = db.connection()) m_pauses = dao::detail::SharedPauses(conn->handle());
     const int ways = std::clamp(QThread::idealThreadCount(), 1, kMostJudges);
@@ -164,6 +186,14 @@ RecordVerdicts::Judges::Judges(const dao::Database& db) : m_db(db) {
         } catch (const AppError&) {
             break; // as many as could be opened; with none the statements are read on `db` alone
         }
+    }
+    // Each judge's connection is its own: the listing's statements test records on it too, and a
+    // statement may be cut.
+    m_watches.resize(m_connections.size());
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        enableOn(m_connections[i]);
+        if (const auto conn = m_connections[i].connection())
+            sqlite3_progress_handler(conn->handle(), 1000, &Watch::onSteps, &m_watches[i]);
     }
     for (size_t i = 0; i < m_connections.size(); ++i)
         m_threads.emplace_back([this, i] { work(i); });
@@ -177,11 +207,13 @@ RecordVerdicts::Judges::~Judges() {
     m_wake.notify_all();
     for (std::thread& t : m_threads)
         t.join();
+    for (dao::Database& db : m_connections)
+        if (const auto conn = db.connection()) sqlite3_progress_handler(conn->handle(), 0, nullptr, nullptr);
 }
 
 std::vector<RecordVerdicts::Judges::Outcome>
 RecordVerdicts::Judges::run(const QString& sql, const std::vector<QVariantList>& params,
-                            const std::function<void()>& waiting) {
+                            const std::function<void()>& waiting, qint64 cutAfterMs) {
     // Beside the program's other reads of the file, a writer one of them saw is let in first; the
     // window paints meanwhile.
     while (!m_pauses.enter(25))
@@ -196,6 +228,7 @@ RecordVerdicts::Judges::run(const QString& sql, const std::vector<QVariantList>&
     std::unique_lock lock(m_mutex);
     m_sql = sql;
     m_params = params;
+    m_cutAfterMs = cutAfterMs;
     m_outcomes.assign(params.size(), Outcome());
     m_pending = int(params.size());
     ++m_round;
@@ -216,6 +249,7 @@ void RecordVerdicts::Judges::work(size_t index) {
     for (;;) {
         QString sql;
         QVariantList params;
+        Watch& watch = m_watches[index];
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_quit || m_round != seen; });
@@ -224,8 +258,17 @@ void RecordVerdicts::Judges::work(size_t index) {
             if (index >= m_params.size()) continue; // not in this round
             sql = m_sql;
             params = m_params[index];
+            watch.cutAfterMs = m_cutAfterMs;
         }
+        watch.cut = false;
+        watch.working.invalidate();
         Outcome out = readIds(m_connections[index], sql, params);
+        watch.cutAfterMs = 0;
+        if (watch.cut) {
+            // Cut: what it read so far stands, the rest is for another statement.
+            out.cut = true;
+            out.failure = nullptr;
+        }
         std::lock_guard lock(m_mutex);
         m_outcomes[index] = std::move(out);
         if (--m_pending == 0) m_done.notify_all();
@@ -391,16 +434,20 @@ bool RecordVerdicts::judgeRound(Judges& judges, const Kept& kept, qint64 atMost,
     std::vector<QVariantList> params;
     for (const Span& span : spans)
         params.push_back(QVariantList{span.lowest, span.highest} + st.params);
-    std::vector<Judges::Outcome> outcomes = judges.run(st.sql, params, waiting);
-    // The spans are taken in the order they were given, up to the first that failed: those from it
-    // on are read again by the next round, which begins with its stretch. The records kept in the
-    // round are handed over together, so that their rows too can be found side by side.
+    std::vector<Judges::Outcome> outcomes = judges.run(st.sql, params, waiting, kLongestSpanMs);
+    // The spans are taken in the order they were given, up to the first that failed or was cut
+    // (its records cost far more than those its length was sized on): those from it on are read
+    // again by the next round, which begins with its stretch, in shorter spans after a cut. The
+    // records kept in the round are handed over together, so that their rows too can be found side
+    // by side.
     qint64 slowest = 0;
     std::vector<qint64> keptIds;
     std::exception_ptr failure;
+    bool cut = false;
     for (size_t i = 0; i < spans.size(); ++i) {
         failure = outcomes[i].failure;
-        if (failure) {
+        cut = outcomes[i].cut;
+        if (failure || cut) {
             m_turn = spans[i].stretch;
             break;
         }
@@ -410,7 +457,10 @@ bool RecordVerdicts::judgeRound(Judges& judges, const Kept& kept, qint64 atMost,
     }
     if (kept && !keptIds.empty()) kept(keptIds);
     if (failure) std::rethrow_exception(failure);
-    adapt(per, slowest);
+    if (cut)
+        m_spanRows = std::max<qint64>(64, per / 8);
+    else
+        adapt(per, slowest);
     return true;
 }
 

@@ -76,6 +76,7 @@ public:
             std::vector<qint64> ids; // the first column of each row, an integer
             qint64 ms = 0;
             std::exception_ptr failure;
+            bool cut = false; // the statement was cut: `ids` holds the rows it gave before
         };
         explicit Judges(const dao::Database& db);
         ~Judges();
@@ -85,17 +86,20 @@ public:
         int ways() const { return std::max(1, int(m_connections.size())); }
         // Reads `sql` once for each set of values, each on a connection of its own, all at once
         // (no more sets than ways()); returns when every one is read, calling `waiting` on this
-        // thread every few tens of milliseconds meanwhile.
+        // thread every few tens of milliseconds meanwhile. A statement that works on past
+        // `cutAfterMs` (when given) is cut; the connections know record_verdict.
         std::vector<Outcome> run(const QString& sql, const std::vector<QVariantList>& params,
-                                 const std::function<void()>& waiting);
+                                 const std::function<void()>& waiting, qint64 cutAfterMs = 0);
 
     private:
+        struct Watch;
         void work(size_t index);
 
         dao::Database m_db; // where the statements are read when no connection could be opened
         // A round is one piece among the program's other reads of the file.
         dao::detail::SharedPauses m_pauses;
         std::vector<dao::Database> m_connections;
+        std::vector<Watch> m_watches; // one for each connection
         std::vector<std::thread> m_threads;
         std::mutex m_mutex;
         std::condition_variable m_wake, m_done;
@@ -104,6 +108,7 @@ public:
         int m_pending = 0;
         QString m_sql;
         std::vector<QVariantList> m_params;
+        qint64 m_cutAfterMs = 0;
         std::vector<Outcome> m_outcomes;
     };
     // As judgeNext, a span on each of the judges' connections at once (a round, the spans of the

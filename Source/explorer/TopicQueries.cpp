@@ -6,6 +6,8 @@
 #include "system/WallClock.h"
 
 #include "RecordVerdicts.h"
+#include "dao/SqliteConnection.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -350,6 +352,10 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
                                     kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce))))};
         };
         if (kept.size() <= kRecordsAtOnce) {
+            // One piece among the program's other reads of the file.
+            const auto conn = db.connection();
+            const dao::detail::SharedPauses pauses(conn ? conn->handle() : nullptr);
+            const dao::detail::SharedPauses::Piece piece(pauses);
             db.ForEachRow(rowsSql, some(0) + rowParams, [&found](const dao::RowReader& r) {
                 found.push_back(r.integer(0));
                 return true;

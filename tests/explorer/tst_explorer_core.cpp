@@ -1133,6 +1133,17 @@ private slots:
         QCOMPARE(least == "99", expected.empty());
         QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
         QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, 100000), long(expected.size()));
+        // Found as a count finds them: on one connection, and side by side once that takes a while
+        // (short spans here, as many as a file of millions has).
+        std::vector<qint64> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        for (const qint64 most : {0, 16}) {
+            setMostRowidsPerSpan(most);
+            const auto unset = qScopeGuard([] { setMostRowidsPerSpan(0); });
+            std::vector<qint64> found = ExplorerListModel::rowKeysUpTo(g_oDatabase, q, 100000);
+            std::sort(found.begin(), found.end());
+            QCOMPARE(found, sorted);
+        }
         if (!expected.empty()) {
             model->beginListing(g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase), QIcon());
             QCOMPARE(model->totalRows(), long(expected.size()));
