@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -260,14 +259,7 @@ std::vector<qint64> ExplorerListModel::rowKeysUpTo(const dao::Database& db, cons
                                                    long limit) {
     std::vector<qint64> keys;
     RowidSpans spans(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))));
-    // A short table, or one whose first rows give enough, is walked on this connection alone; a long
-    // one goes on side by side on connections of their own (RecordVerdicts::Judges), in rounds whose
-    // statements all end between two rounds: read by one connection, millions of rows would keep
-    // the user waiting for seconds before the first screen.
-    QElapsedTimer alone;
-    alone.start();
-    spans.setBetween([&alone] { return alone.elapsed() < kAloneMs; });
-    const bool walked = spans.walk([&](qint64 lowest, qint64 highest, double) {
+    spans.walk([&](qint64 lowest, qint64 highest, double) {
         // In the order of the row ids: a piece cut short goes on after the last key read.
         const ListingQuery::Statement st = query.keysBetween(lowest, highest);
         db.ForEachRow(st.sql, st.params, [&](const dao::RowReader& r) {
@@ -277,57 +269,6 @@ std::vector<qint64> ExplorerListModel::rowKeysUpTo(const dao::Database& db, cons
         });
         return long(keys.size()) < limit;
     });
-    if (walked || long(keys.size()) >= limit || spans.finished()) return keys;
-    struct Span {
-        qint64 from, to;
-    };
-    RecordVerdicts::Judges judges(db);
-    std::deque<Span> again; // the rest of spans cut short
-    qint64 from = spans.position(), per = 16384;
-    const qint64 highest = spans.highest();
-    while (long(keys.size()) < limit && (!again.empty() || from <= highest)) {
-        std::vector<Span> round;
-        std::vector<QVariantList> params;
-        QString sql;
-        while (int(round.size()) < judges.ways() && (!again.empty() || from <= highest)) {
-            Span span{};
-            if (!again.empty()) {
-                span = again.front();
-                again.pop_front();
-            } else {
-                span = {from, std::min(highest, from + per - 1)};
-                from = span.to + 1;
-            }
-            const ListingQuery::Statement st = query.keysBetween(span.from, span.to);
-            sql = st.sql;
-            params.push_back(st.params);
-            round.push_back(span);
-        }
-        const std::vector<RecordVerdicts::Judges::Outcome> outcomes =
-            judges.run(sql, params, {}, RowidSpans::kLongestMs);
-        qint64 slowest = 0;
-        bool cut = false;
-        for (size_t i = 0; i < outcomes.size(); ++i) {
-            if (outcomes[i].failure) std::rethrow_exception(outcomes[i].failure);
-            keys.insert(keys.end(), outcomes[i].ids.begin(), outcomes[i].ids.end());
-            slowest = std::max(slowest, outcomes[i].ms);
-            if (!outcomes[i].cut) continue;
-            // Its rows cost far more than the spans were sized on: the rest after the last key it
-            // read goes in shorter spans.
-            cut = true;
-            const qint64 shorter = std::max(RowidSpans::kLeastSpan, per / 8);
-            for (qint64 f = outcomes[i].ids.empty() ? round[i].from : outcomes[i].ids.back() + 1;
-                 f <= round[i].to; f += shorter)
-                again.push_back({f, std::min(round[i].to, f + shorter - 1)});
-        }
-        if (cut)
-            per = std::max(RowidSpans::kLeastSpan, per / 8);
-        else if (slowest < RowidSpans::kPieceMs / 3 && per < (qint64(1) << 24))
-            per *= 2;
-        else if (slowest > RowidSpans::kPieceMs && per > 1024)
-            per /= 2;
-    }
-    std::sort(keys.begin(), keys.end());
     return keys;
 }
 

@@ -227,7 +227,6 @@ private:
 
     static constexpr qint64 kPieceMs = 40;      // a piece of a read of keys: its statement's time
     static constexpr qint64 kPaintEveryMs = 25; // how often long work lets the window paint
-    static constexpr qint64 kAloneMs = 50;      // a count on one connection, before it goes on side by side
     static constexpr int kBriefLockWaitMs = 20; // how long a piece or a paint waits for another's lock
     static constexpr int kLockRetryMs = 250;    // when the reading tries again after a lock
 

@@ -193,7 +193,7 @@ RecordVerdicts::Judges::Judges(const dao::Database& db) : m_db(db) {
     for (size_t i = 0; i < m_connections.size(); ++i) {
         enableOn(m_connections[i]);
         if (const auto conn = m_connections[i].connection())
-            sqlite3_progress_handler(conn->handle(), 1000, &Watch::onSteps, &m_watches[i]);
+            sqlite3_progress_handler(conn->handle(), 100, &Watch::onSteps, &m_watches[i]);
     }
     for (size_t i = 0; i < m_connections.size(); ++i)
         m_threads.emplace_back([this, i] { work(i); });

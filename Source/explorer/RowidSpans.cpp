@@ -118,7 +118,7 @@ bool RowidSpans::walk(const Piece& piece) {
                 cutter.armed = rowids > kLeastSpan;
                 // Set again for each span: a walk of its own made meanwhile (between the spans) on
                 // the same connection has taken it off when it ended.
-                if (handle) sqlite3_progress_handler(handle, 1000, &Cutter::onSteps, &cutter);
+                if (handle) sqlite3_progress_handler(handle, 100, &Cutter::onSteps, &cutter);
                 const auto disarm = qScopeGuard([&cutter] { cutter.armed = false; });
                 more = piece(m_from, to, done);
             },

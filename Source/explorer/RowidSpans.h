@@ -36,9 +36,6 @@ public:
     // this one is done with, so that a statement cut after it goes on from the next.
     void reached(qint64 rowid) { m_reached = rowid; }
     bool finished() const { return m_known && m_from > m_highest; }
-    // Where the walk goes on, and the table's highest rowid (once a walk has begun).
-    qint64 position() const { return m_from; }
-    qint64 highest() const { return m_highest; }
 
     // The time a span is sized to, and when its statement is cut (fewer rowids than the least are
     // never cut).

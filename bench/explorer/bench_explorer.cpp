@@ -25,7 +25,8 @@
 // their lists alone (against the rows given, in place of the unfiltered listing's); with --minimum,
 // of those only the minimum quantities (one that keeps some rows, one that keeps few, one that keeps
 // none, each without dates), which end the run in a list of their own; with --end, Ctrl+End alone;
-// --topic N measures that topic only, and --case TEXT only the filters whose names hold the text.
+// --topic N measures that topic only, and --case TEXT only the filters whose names hold the text
+// (TEXT|TEXT: one of them).
 // With --during-check the sorts begin right after the open, while the file's background check still
 // reads (each sort says whether it still did at its end), and the longest that the program's reads
 // together kept a writer waiting once one was seen is printed; --every MS has the other program
@@ -725,7 +726,12 @@ void measureFiltered(frmExplorer& form, long topic, bool minimaOnly, const QStri
         cases.push_back({f.name, f.set});
     for (const Field& f : fields)
         cases.push_back({f.name + QStringLiteral(" + dates"), f.set});
-    if (!g_onlyCases.isEmpty()) cases.removeIf([](const auto& c) { return !c.first.contains(g_onlyCases); });
+    if (!g_onlyCases.isEmpty())
+        cases.removeIf([](const auto& c) {
+            const QStringList any = g_onlyCases.split(QLatin1Char('|'));
+            return std::none_of(any.begin(), any.end(),
+                                [&c](const QString& t) { return c.first.contains(t); });
+        });
     if (minimaOnly)
         cases.removeIf([](const auto& c) {
             return !c.first.startsWith(QLatin1String("minimum")) || c.first.contains(QLatin1String("date"));

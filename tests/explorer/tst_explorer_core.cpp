@@ -1133,8 +1133,8 @@ private slots:
         QCOMPARE(least == "99", expected.empty());
         QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
         QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, 100000), long(expected.size()));
-        // Found as a count finds them: on one connection, and side by side once that takes a while
-        // (short spans here, as many as a file of millions has).
+        // Found as a count finds them, in spans as long as their time allows and in short ones (as
+        // many as a file of millions has).
         std::vector<qint64> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
         for (const qint64 most : {0, 16}) {
