@@ -253,8 +253,10 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
             t.push_back({QStringLiteral("0"), {}, true});
             return;
         }
-        t.push_back(
-            {notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(ids)}});
+        t.push_back({notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
+                     {jsonList(ids)},
+                     false,
+                     true});
     };
     QString minimum = MinDaysOpen, location = ManagementUnitIDsInClause;
     if (topic == etCatchInterviews) minimum = MinCatch;
@@ -276,6 +278,7 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
     }
     // The lists before the quantity: their columns are part of the rows' key, which the index of
     // that key answers when a record's rows are found by it, without reading the rows themselves.
+    // (Where the rows are read anyway, the listing tests the quantity first: a list is a search.)
     in(c.location, kLocationLookup[topic], kLocationIndexed[topic], location);
     in(c.gearType, kGearTypeLookup, kGearTypeIndexed[topic], GearTypesIDInClause);
     if (c.observer) in(c.observer, kObserverLookup, false, PrimaryObserversInClause);

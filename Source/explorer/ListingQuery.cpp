@@ -35,14 +35,17 @@ using Statement = ListingQuery::Statement;
 
 enum class Which { All, Leading, Tested };
 
-// The conditions of some of the terms, joined with AND ("" for none), and their values.
+// The conditions of some of the terms, joined with AND ("" for none), and their values. SQLite tests
+// a table's terms in the order written: those that search come after those that compare.
 QString conditions(const ListingQuery& q, Which which, QVariantList& params) {
     QStringList parts;
-    for (const ListingQuery::Term& t : q.terms) {
-        if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
-        parts << t.sql;
-        params << t.params;
-    }
+    for (const bool searches : {false, true})
+        for (const ListingQuery::Term& t : q.terms) {
+            if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
+            if (t.searches != searches) continue;
+            parts << t.sql;
+            params << t.params;
+        }
     if (q.verdicts && which != Which::Leading) {
         const ListingQuery::Term t = q.verdicts->term();
         parts << t.sql;

@@ -49,6 +49,9 @@ struct ListingQuery {
         QString sql;
         QVariantList params;
         bool leads = false;
+        // A search of its own for each row (a list's entries): tested after the terms that only
+        // compare a row's values, which the rows' table gives as it is read.
+        bool searches = false;
     };
     QVector<Term> terms;
     // The term that bounds the order's first term where the listing begins (a filter's end date, the

@@ -1162,6 +1162,43 @@ private slots:
         QCOMPARE(withoutSheet > 0, least != "99");
     }
 
+    // A minimum that keeps none of the rows, with the filter's lists and without (each naming every
+    // entry): where the rows are read straight through (the rows found before the question, a
+    // count), each is left out by its quantity before any list is searched for it, so that the lists
+    // cost next to nothing.
+    void theRowsAQuantityLeavesOutAreNotSearchedForInTheLists() {
+        open(fiftyThousandRowsATopic());
+        auto every = [](const char* table, const char* key) {
+            QStringList ids;
+            g_oDatabase.ForEachRow(
+                QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)), {},
+                [&ids](const dao::RowReader& r) {
+                    ids << QString::number(r.integer(0));
+                    return true;
+                });
+            return QStringLiteral("In(%1)").arg(ids.join(QLatin1Char(',')));
+        };
+        qint64 steps[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            ExplorerFilter f = wideOpen();
+            f.MinCatch = QStringLiteral("99");
+            if (i == 0) {
+                f.ManagementUnitIDsInClause = every("tblManagementUnitDescriptions", "ManagementUnitID");
+                f.GearTypesIDInClause = every("tblGearTypeDescriptions", "GearTypeID");
+                f.PrimaryObserversInClause = every("tblObserverNames", "ObserverID");
+            }
+            const ListingQuery q = TopicQueries::listing(etCatchInterviews, f, g_oDatabase);
+            QCOMPARE(q.count().sql.count(QStringLiteral("json_each")), i == 0 ? 0 : 3);
+            StepCount count({g_oDatabase.connection()->handle()}, 0);
+            QVERIFY(ExplorerListModel::rowKeysUpTo(g_oDatabase, q, ExplorerListModel::kFirstBlock).empty());
+            QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, ExplorerListModel::kFirstBlock), 0L);
+            steps[i] = count.steps();
+        }
+        QVERIFY2(
+            steps[1] <= steps[0] * 11 / 10,
+            qPrintable(QStringLiteral("%1 steps without a list, %2 with three").arg(steps[0]).arg(steps[1])));
+    }
+
     // The rest of a long listing wanted at once (its number of rows, a row far down) is read in
     // pieces along the rows' table that each end their statement, and put in the listing's own
     // order apart from the file: row for row the order of the listing's one statement (ties and
