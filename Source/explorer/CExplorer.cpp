@@ -262,6 +262,7 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
         // of a big topic would cost as much as reading it. The rows a listing names are few and
         // already found: they are read at once, and their number is the count (counting them
         // first would read them twice). Those found while the records were judged count too.
+        ListingQuery listing = *query;
         std::vector<qint64> named;
         long count = 0;
         if (query->namesItsRows()) {
@@ -272,7 +273,16 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
             static_assert(TopicQueries::kNamedRowsAtMost + 1 == kAskFrom);
             count = query->rowsFound;
         } else {
-            count = ExplorerListModel::countRows(m_database, *query, kAskFrom);
+            // Found in pieces along the rows' table, as far as the question needs. Fewer are
+            // named, and read in the listing's order by their keys: a filter that keeps few of
+            // many rows is not walked twice.
+            const std::vector<qint64> found = ExplorerListModel::rowKeysUpTo(m_database, *query, kAskFrom);
+            count = std::min(long(found.size()), kAskFrom);
+            if (count < kAskFrom) {
+                listing = query->naming(found);
+                named = ExplorerListModel::readRowKeys(m_database, listing);
+                count = long(named.size());
+            }
         }
         if (count == 0) {
             // Whatever the dropped filter makes the window list meanwhile stays on show.
@@ -286,10 +296,11 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
             auto keyMaker = [topic](const QVector<QVariant>& values) {
                 return TopicQueries::recordKey(topic, values, true);
             };
-            if (count < kAskFrom || query->namesItsRows()) {
+            if (count < kAskFrom || listing.namesItsRows()) {
                 // Few rows, or rows the listing names: read in one go.
-                std::vector<qint64> keys = query->namesItsRows() ? std::move(named) : readKeys(*query, count);
-                model->setListing(m_database, *query, std::move(keys), ExplorerImages::image(36), keyMaker);
+                std::vector<qint64> keys =
+                    listing.namesItsRows() ? std::move(named) : readKeys(listing, count);
+                model->setListing(m_database, listing, std::move(keys), ExplorerImages::image(36), keyMaker);
                 emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
             } else {
                 // A long topic shows its first rows at once and reads the others while the user
@@ -299,7 +310,7 @@ void CExplorer::ListTopicRecords(long topic, const std::optional<ListingQuery>& 
                     QObject::disconnect(m_listingComplete);
                     emit PercentDoneOrStatusMessage(QStringLiteral("100% complete"));
                 });
-                model->beginListing(m_database, *query, ExplorerImages::image(36), keyMaker);
+                model->beginListing(m_database, listing, ExplorerImages::image(36), keyMaker);
             }
         }
         if (m_lv) m_lv->clearSelection();

@@ -238,10 +238,11 @@ QString ExplorerFilter::refusalText(long topic) {
     }
 }
 
-QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
+QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm, int* endTerm,
                                                      const dao::Database* db) const {
     QVector<ListingQuery::Term> t;
     if (startTerm) *startTerm = -1;
+    if (endTerm) *endTerm = -1;
     if (topic < 0 || topic >= ExplorerTopics::kCount) return t;
     const FilterColumns& c = kColumns[topic];
     auto in = [&](const char* column, const char* lookup, bool indexed, const QString& list) {
@@ -252,8 +253,10 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
             t.push_back({QStringLiteral("0"), {}, true});
             return;
         }
-        t.push_back(
-            {notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(ids)}});
+        t.push_back({notLeading(column) + QStringLiteral(" IN (SELECT value FROM json_each(?))"),
+                     {jsonList(ids)},
+                     false,
+                     true});
     };
     QString minimum = MinDaysOpen, location = ManagementUnitIDsInClause;
     if (topic == etCatchInterviews) minimum = MinCatch;
@@ -262,6 +265,7 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
 
     const QDateTime start = date(DateStart), end = date(DateEnd);
     if (!db || !holdsOnlyDatesWithin(*db, c.date, start, end)) {
+        if (endTerm) *endTerm = int(t.size());
         t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" >= ?"), {start}, true});
         if (startTerm) *startTerm = int(t.size());
         t.push_back({QString::fromLatin1(c.date) + QStringLiteral(" <= ?"), {end}, true});
@@ -274,6 +278,7 @@ QVector<ListingQuery::Term> ExplorerFilter::rowTerms(long topic, int* startTerm,
     }
     // The lists before the quantity: their columns are part of the rows' key, which the index of
     // that key answers when a record's rows are found by it, without reading the rows themselves.
+    // (Where the rows are read anyway, the listing tests the quantity first: a list is a search.)
     in(c.location, kLocationLookup[topic], kLocationIndexed[topic], location);
     in(c.gearType, kGearTypeLookup, kGearTypeIndexed[topic], GearTypesIDInClause);
     if (c.observer) in(c.observer, kObserverLookup, false, PrimaryObserversInClause);
@@ -306,14 +311,23 @@ ListingQuery::Term ExplorerFilter::recordTerm(long topic) const {
     QStringList sql;
     // Without the mark asked for, every record passes that test. Asked for, it comes first: a
     // number that few records have, it leaves the paper sheet untested for most.
-    if (MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
-    // An empty paper sheet box asks for nothing: every record passes it, one without a paper
-    // sheet too, and no record need be read for it.
-    if (const QString pattern = likePattern(PaperSheetID); pattern != QLatin1String("%%")) {
+    if (asksForMark()) sql << QString::fromLatin1(c.marked) + QStringLiteral(" <> 0");
+    // The empty box ("**") still asks for a paper sheet, whatever it says: so said, the test costs
+    // the database far less than the pattern.
+    if (asksForSheetText()) {
         sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        t.params << pattern;
+        t.params << likePattern(PaperSheetID);
+    } else {
+        sql << QString::fromLatin1(c.paperSheet) + QStringLiteral(" IS NOT NULL");
     }
     t.sql = sql.join(QStringLiteral(" AND "));
     return t;
+}
+
+bool ExplorerFilter::asksForMark() const {
+    return MarkedPossibleErrors.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+bool ExplorerFilter::asksForSheetText() const {
+    return likePattern(PaperSheetID) != QLatin1String("%%");
 }

@@ -42,10 +42,11 @@ struct ExplorerFilter {
     // on the listed rows' own table: only the date range may lead the database's search (through
     // the index of the rows' date, in the listing's order), every other condition only sorts out
     // rows that are read anyway; the date that bounds where the listing begins (the end date, the
-    // listing being latest first) is the term at `startTerm`. With the database at hand, conditions
-    // that the rows in it meet whatever their values (a list naming every entry of the table its
-    // column is joined on, a date range holding every date) are left out: they would only cost.
-    QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr,
+    // listing being latest first) is the term at `startTerm`, the one where it ends (the start date)
+    // at `endTerm`. With the database at hand, conditions that the rows in it meet whatever their
+    // values (a list naming every entry of the table its column is joined on, a date range holding
+    // every date) are left out: they would only cost.
+    QVector<ListingQuery::Term> rowTerms(long topic, int* startTerm = nullptr, int* endTerm = nullptr,
                                          const dao::Database* db = nullptr) const;
     // The conditions of its lists that the record the rows belong to answers as well as they do
     // (its key holds the location and the lead observer, and a catch interview's the gear type),
@@ -53,9 +54,13 @@ struct ExplorerFilter {
     QVector<ListingQuery::Term> recordListTerms(long topic, const dao::Database* db = nullptr) const;
     // What it asks of the record the rows belong to (the interview, survey day or flight: its paper
     // sheet and its mark, which the rows' table does not hold), as one condition on the record's
-    // table; no condition (an empty text) for openings, and when it asks nothing (the mark not
-    // asked for, the paper sheet box left empty).
+    // table; no condition (an empty text) for openings. A record without a paper sheet (Null)
+    // never passes, the paper sheet box left empty included.
     ListingQuery::Term recordTerm(long topic) const;
+    // Whether the filter asks for the possible-errors mark, and for a text in the paper sheet
+    // (not only that there is one): what only a few records may pass.
+    bool asksForMark() const;
+    bool asksForSheetText() const;
 
     // Reading the texts; nullopt when a text does not have its form.
     static std::optional<QVector<qint64>> idList(const QString& inClause);

@@ -3,7 +3,9 @@
 #include "RecordVerdicts.h"
 #include "RowidSpans.h"
 #include "dao/DaoErrors.h"
+#include "dao/SqliteConnection.h"
 #include "dao/reads/PieceSort.h"
+#include "dao/reads/SharedPauses.h"
 #include "dao/reads/TableRowKey.h"
 #include "system/ProgramDateFormat.h"
 #include "system/WallClock.h"
@@ -12,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -68,6 +72,49 @@ QVariant firstTermValue(const dao::PreparedStatement& reader) {
     default:
         return QVariant(QString::fromUtf8(reader.columnText(1)));
     }
+}
+
+// One statement of a read of keys in pieces, from where `cursor` says: `statement` makes it for the
+// value to resume at (none at first). Each row the search hands over goes to `row` with whether it
+// is listed, but for those of the resumed value read before; `row` answers false to end the
+// statement there. True when the statement ran to its end: no rows are left.
+bool readPiece(const dao::Database& db,
+               const std::function<ListingQuery::Statement(const QVariant& resumeAt)>& statement,
+               ExplorerListModel::KeyCursor& cursor,
+               const std::function<bool(qint64 key, bool listed)>& row) {
+    const QVariant resumeAt = cursor.resumable ? cursor.tieValue : QVariant();
+    std::vector<qint64> readBefore;
+    if (cursor.resumable) {
+        readBefore = cursor.tieKeys;
+        std::sort(readBefore.begin(), readBefore.end());
+    }
+    const ListingQuery::Statement st = statement(resumeAt);
+    // One piece among the program's other reads of the file.
+    const auto conn = db.connection();
+    const dao::detail::SharedPauses pauses(conn ? conn->handle() : nullptr);
+    const dao::detail::SharedPauses::Piece piece(pauses);
+    dao::PreparedStatement reader(db, st.sql);
+    for (int i = 0; i < st.params.size(); ++i)
+        reader.bind(i + 1, st.params[i]);
+    while (reader.step()) {
+        const qint64 key = reader.columnInt(0);
+        const QVariant value = firstTermValue(reader);
+        if (cursor.resumable && value == resumeAt &&
+            std::binary_search(readBefore.begin(), readBefore.end(), key))
+            continue;
+        if (!cursor.resumable || value != cursor.tieValue) {
+            cursor.tieValue = value;
+            cursor.tieKeys.clear();
+            cursor.resumable = true;
+        }
+        cursor.tieKeys.push_back(key);
+        if (!row(key, reader.columnInt(2) != 0)) {
+            // The statement ends here, and with it this connection's read of the file.
+            reader.reset();
+            return false;
+        }
+    }
+    return true;
 }
 
 // What a sort by a column orders by: the value of each row, and the collating sequence its text
@@ -208,6 +255,23 @@ long ExplorerListModel::countRows(const dao::Database& db, const ListingQuery& q
     return std::min(n, limit);
 }
 
+std::vector<qint64> ExplorerListModel::rowKeysUpTo(const dao::Database& db, const ListingQuery& query,
+                                                   long limit) {
+    std::vector<qint64> keys;
+    RowidSpans spans(db, query.rowKey.left(query.rowKey.lastIndexOf(QLatin1Char('.'))));
+    spans.walk([&](qint64 lowest, qint64 highest, double) {
+        // In the order of the row ids: a piece cut short goes on after the last key read.
+        const ListingQuery::Statement st = query.keysBetween(lowest, highest);
+        db.ForEachRow(st.sql, st.params, [&](const dao::RowReader& r) {
+            keys.push_back(r.integer(0));
+            spans.reached(keys.back());
+            return true;
+        });
+        return long(keys.size()) < limit;
+    });
+    return keys;
+}
+
 std::vector<qint64> ExplorerListModel::readRowKeys(const dao::Database& db, const ListingQuery& query,
                                                    const Progress& progress) {
     return readKeys(db, query, QString(), progress);
@@ -311,66 +375,47 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
         // straight through, rather than each at its rows. In idle time that is the piece.
         if (judgeRecords(reading)) return;
     }
-    const QVariant resumeAt = m_resumable ? m_tieValue : QVariant();
-    // The rows of the resumed value read before, which this piece passes over.
-    std::vector<qint64> readBefore;
-    if (m_resumable) {
-        readBefore = m_tieKeys;
-        std::sort(readBefore.begin(), readBefore.end());
-    }
-    dao::PreparedStatement reader;
     std::unique_ptr<KeptOrder> kept;
-    QElapsedTimer clock;
-    clock.start();
+    long walked = 0;
     bool done = false;
     try {
         const dao::Database& db = this->reader(reading != Reading::Now && reading != Reading::First);
-        ListingQuery::Statement st;
-        if (everyRow) {
-            // Many rows: their order is read whole, in pieces, and SQLite orders it apart from the
-            // file; the listing's own statement would sort them while holding the file.
-            kept = std::make_unique<KeptOrder>(db, m_query);
-            st = m_query.orderedKeysOf(kept->table(), resumeAt);
-        } else {
-            st = m_query.orderedKeys(resumeAt);
+        // Many rows: their order is read whole, in pieces, and SQLite orders it apart from the
+        // file; the listing's own statement would sort them while holding the file.
+        if (everyRow) kept = std::make_unique<KeptOrder>(db, m_query);
+        // Piece after piece, each statement ended after about kPieceMs (after any row read, listed
+        // or not), and with it this connection's read of the file: others may write until the next.
+        // In idle time one piece is read at a time.
+        for (;;) {
+            QElapsedTimer clock;
+            clock.start();
+            bool firstScreen = false;
+            done = readPiece(
+                db,
+                [&](const QVariant& resumeAt) {
+                    return kept ? m_query.orderedKeysOf(kept->table(), resumeAt)
+                                : m_query.orderedKeys(resumeAt);
+                },
+                m_cursor,
+                [&](qint64 key, bool listed) {
+                    if (listed) {
+                        if (m_lastFrom < 0)
+                            m_keys.push_back(key);
+                        else if (m_read < m_lastFrom)
+                            m_keys[size_t(m_read)] = key;
+                        else
+                            m_lastRead.push_back(key);
+                        ++m_read;
+                    }
+                    ++walked;
+                    if (m_read >= count) return false;
+                    // The first block ends early once a screenful is listed among many rows walked.
+                    firstScreen = reading == Reading::First && walked >= kFirstWalk && m_read >= kFirstScreen;
+                    if (firstScreen) return false;
+                    return (walked & 63) != 0 || clock.elapsed() < kPieceMs;
+                });
+            if (done || m_read >= count || firstScreen || idle) break;
         }
-        reader = dao::PreparedStatement(db, st.sql);
-        for (int i = 0; i < st.params.size(); ++i)
-            reader.bind(i + 1, st.params[i]);
-        long walked = 0;
-        while (m_read < count) {
-            if (!reader.step()) {
-                done = true;
-                break;
-            }
-            const qint64 key = reader.columnInt(0);
-            const QVariant value = firstTermValue(reader);
-            if (m_resumable && value == resumeAt &&
-                std::binary_search(readBefore.begin(), readBefore.end(), key))
-                continue;
-            if (!m_resumable || value != m_tieValue) {
-                m_tieValue = value;
-                m_tieKeys.clear();
-                m_resumable = true;
-            }
-            m_tieKeys.push_back(key);
-            if (reader.columnInt(2) != 0) {
-                if (m_lastFrom < 0)
-                    m_keys.push_back(key);
-                else if (m_read < m_lastFrom)
-                    m_keys[size_t(m_read)] = key;
-                else
-                    m_lastRead.push_back(key);
-                ++m_read;
-            }
-            // A piece in idle time ends after any row read, listed or not, once its time is up.
-            ++walked;
-            if (idle && (walked & 63) == 0 && clock.elapsed() >= kIdlePieceMs) break;
-            if (reading == Reading::First && walked >= kFirstWalk && m_read >= kFirstScreen) break;
-        }
-        // The statement ends here, and with it this connection's read of the file: others may
-        // write until the next piece.
-        reader.reset();
     } catch (const AppError& e) {
         readingFailed(e);
         throw;
@@ -380,13 +425,13 @@ void ExplorerListModel::readKeysUpTo(long count, Reading reading) const {
     finishLater(&ExplorerListModel::listingComplete);
 }
 
-bool ExplorerListModel::judgeRecords(Reading reading) const {
+bool ExplorerListModel::judgeRecords(Reading reading, const std::function<void()>& waiting) const {
     if (!m_query.verdicts || m_query.verdicts->complete()) return false;
     try {
         if (reading == Reading::Idle)
-            m_query.verdicts->judgeFor(reader(true), kIdlePieceMs);
+            m_query.verdicts->judgeFor(reader(true), kPieceMs);
         else
-            m_query.verdicts->judgeAll(reader(false));
+            m_query.verdicts->judgeAll(reader(false), waiting);
     } catch (const AppError& e) {
         readingFailed(e);
         throw;
@@ -465,9 +510,7 @@ void ExplorerListModel::tellOnce(const AppError& e) const {
 
 void ExplorerListModel::stopReading() const {
     m_reading = false;
-    m_resumable = false;
-    m_tieValue = QVariant();
-    m_tieKeys.clear();
+    m_cursor = KeyCursor();
 }
 
 void ExplorerListModel::endReading(bool stopped) const {
@@ -500,30 +543,52 @@ void ExplorerListModel::endReading(bool stopped) const {
     m_read = long(m_keys.size());
 }
 
-void ExplorerListModel::readLastKeys() {
-    if (!m_reading || m_lastFrom >= 0) return;
-    // The count reads every row.
-    judgeRecords(Reading::Now);
+bool ExplorerListModel::readLastKeys(const LetPaint& letPaint) {
+    if (!m_reading || m_lastFrom >= 0) return true;
+    const quint64 listing = m_listing;
+    m_readingTheEnd = true;
+    const auto over = qScopeGuard([this] { m_readingTheEnd = false; });
+    // With the window painting between the pieces, a piece waits only briefly for another
+    // program's lock, and is tried again after a paint for as long as a read would wait.
+    const bool painting = bool(letPaint);
+    const dao::Database& own = reader(false);
+    const int patience = own.connection() ? own.connection()->lockTimeout() : 0;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    bool stopped = false;
+    auto paint = [&] {
+        if (!painting || stopped || sincePaint.elapsed() < kPaintEveryMs) return;
+        stopped = !letPaint();
+        sincePaint.restart();
+    };
+    // The reading goes on while nobody stopped it and the listing is still being read (a paint
+    // may read the few keys that end it).
+    auto goOn = [&] {
+        paint();
+        return !stopped && listing == m_listing && m_reading;
+    };
+    auto ended = [&] { return !stopped && listing == m_listing; };
+
+    // The count reads every row: the records are judged first, straight through.
+    judgeRecords(Reading::Now, paint);
+    if (!goOn()) return ended();
+    // The rows are counted in pieces, and the last keys read after them, also in pieces: another
+    // program may save in between, as between the pieces of the keys read before. The reader
+    // checks the end read ahead when it gets there.
     long rows = 0;
-    std::vector<qint64> last;
-    long from = 0;
     try {
-        // The rows are counted in pieces, and the last keys read after them: another program may
-        // save in between, as between the pieces of the keys read before. The reader checks the
-        // end read ahead when it gets there.
-        const dao::Database& db = reader(false);
-        rows = countRows(db, m_query, std::numeric_limits<long>::max());
-        // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
-        const long page = dao::RowPages::kPageRows;
-        from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
-        if (rows > from) {
-            last.reserve(size_t(rows - from));
-            const ListingQuery::Statement lastKeys = m_query.lastKeys(rows - from);
-            db.ForEachRow(lastKeys.sql, lastKeys.params, [&last](const dao::RowReader& r) {
-                last.push_back(r.integer(0));
-                return true;
+        RowidSpans spans(own, m_query.rowKey.left(m_query.rowKey.lastIndexOf(QLatin1Char('.'))));
+        spans.setBetween(goOn);
+        if (painting) spans.setLockPatience(patience);
+        const bool counted = spans.walk([&](qint64 lowest, qint64 highest, double) {
+            const ListingQuery::Statement st = m_query.count(lowest, highest);
+            reader(painting).ForEachRow(st.sql, st.params, [&rows](const dao::RowReader& r) {
+                rows += long(r.integer(0));
+                return false;
             });
-        }
+            return true;
+        });
+        if (!counted) return ended();
     } catch (const AppError& e) {
         readingFailed(e);
         throw;
@@ -531,16 +596,58 @@ void ExplorerListModel::readLastKeys() {
     if (rows <= m_read) {
         // Nothing left to read ahead: the reader only has to find its end.
         readKeysUpTo(rows + 1);
-        return;
+        return true;
     }
-    if (long(last.size()) != rows - from) {
+    // The end begins on a page of cells of its own, so that no page mixes keys not yet read.
+    const long page = dao::RowPages::kPageRows;
+    const long from = std::max(m_read, std::max(0L, rows - kFirstBlock) / page * page);
+    const long wanted = rows - from;
+    std::vector<qint64> last; // last first
+    last.reserve(size_t(wanted));
+    KeyCursor cursor;
+    QElapsedTimer locked;
+    for (bool done = false; long(last.size()) < wanted && !done;) {
+        try {
+            QElapsedTimer clock;
+            clock.start();
+            long walked = 0;
+            done = readPiece(
+                reader(painting),
+                [this](const QVariant& resumeAt) { return m_query.orderedKeys(resumeAt, true); }, cursor,
+                [&](qint64 key, bool listed) {
+                    if (listed) last.push_back(key);
+                    return long(last.size()) < wanted && ((++walked & 63) != 0 || clock.elapsed() < kPieceMs);
+                });
+            locked.invalidate();
+        } catch (const AppError& e) {
+            if (!painting || !dao::err::isLock(e.number())) {
+                readingFailed(e);
+                throw;
+            }
+            if (!locked.isValid()) locked.start();
+            if (locked.elapsed() >= patience) {
+                readingFailed(e);
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!goOn()) return ended();
+    }
+    if (long(last.size()) != wanted) {
         // The rows changed under the count: they are read in order to the end.
         readKeysUpTo(std::numeric_limits<long>::max());
-        return;
+        return true;
+    }
+    // Keys a paint read meanwhile stand; the end read ahead begins after them.
+    const long at = std::max(from, m_read);
+    if (rows <= at) {
+        readKeysUpTo(rows + 1);
+        return true;
     }
     m_keys.resize(size_t(rows), 0);
-    std::copy(last.rbegin(), last.rend(), m_keys.begin() + from);
-    m_lastFrom = from;
+    std::copy(last.rbegin() + (at - from), last.rend(), m_keys.begin() + at);
+    m_lastFrom = at;
+    return true;
 }
 
 bool ExplorerListModel::keyKnown(long position) const {
@@ -557,6 +664,11 @@ qint64 ExplorerListModel::rowKeyAt(long position) const {
 
 void ExplorerListModel::readInIdleTime(quint64 listing) {
     if (listing != m_listing || !m_reading) return;
+    if (m_readingTheEnd) {
+        // The end is being read (the window paints meanwhile): the middle waits for it.
+        QTimer::singleShot(kLockRetryMs, this, [this, listing] { readInIdleTime(listing); });
+        return;
+    }
     int next = 0;
     try {
         // A slice short enough that the window answers the user in between.
@@ -770,15 +882,23 @@ void ExplorerListModel::exposeUpTo(long position) {
     endInsertRows();
 }
 
-bool ExplorerListModel::exposeAll() {
-    // Held back, the end is shown when the reading next gets through, or when it ends.
-    m_endWanted = !showEnd();
-    return !m_endWanted;
+bool ExplorerListModel::exposeAll(const LetPaint& letPaint) {
+    // Asked again while the end is read (the view, as the window paints): the read under way shows it.
+    if (m_readingTheEnd) return false;
+    // Held back, the end is shown when the reading next gets through, or when it ends; stopped, it
+    // is no longer wanted.
+    bool stopped = false;
+    const bool shown = showEnd(letPaint, &stopped);
+    m_endWanted = !shown && !stopped;
+    return shown;
 }
 
-bool ExplorerListModel::showEnd() {
+bool ExplorerListModel::showEnd(const LetPaint& letPaint, bool* stopped) {
     try {
-        readLastKeys();
+        if (!readLastKeys(letPaint)) {
+            if (stopped) *stopped = true;
+            return false;
+        }
         exposeUpTo(long(m_keys.size()) - 1);
         return true;
     } catch (const AppError& e) {
@@ -920,7 +1040,8 @@ bool ExplorerListModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void ExplorerListModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
+    // While the end is read the view may ask as it paints: it learns of every row once it is read.
+    if (!canFetchMore(parent) || m_readingTheEnd) return;
     // Blocks grow with what is shown, so that the end of a long list is a few steps away. Of keys
     // not read yet one block is read at once; beyond that the end is nearer than the middle: all
     // rows are shown, the end read (the middle follows in idle time, or when it is shown).

@@ -38,7 +38,8 @@
 // rows, the end) and a lock held back is done as soon as a piece gets through, and at the latest
 // when the last key is read: Qt asks a model for more rows only when its view scrolls or changes
 // size, never because the model could now give them. The end of the list needs no more than the
-// number of rows and the last keys (read in the order turned round, through the same index): the
+// number of rows and the last keys (read in the order turned round, through the same index), each
+// read in pieces as the rest is, the window painting between them when it asked for the end: the
 // middle is left to the same reader. Rows that others change meanwhile are listed as the reader
 // finds them; the end read ahead is checked when the reader gets there.
 //
@@ -60,6 +61,14 @@ public:
     // Called while the keys are read, with the number of rows read so far.
     using Progress = std::function<void(long rowsRead)>;
 
+    // Where a read of keys in pieces goes on: the value of the order's first term in the last row
+    // read, and the rows read with that value (the next piece passes over them).
+    struct KeyCursor {
+        bool resumable = false;
+        QVariant tieValue;
+        std::vector<qint64> tieKeys;
+    };
+
     explicit ExplorerListModel(QObject* parent = nullptr);
 
     // The steps of a listing, with the explorer's question and progress texts between them.
@@ -67,6 +76,9 @@ public:
     // The number of rows, counted no further than `limit`, in pieces along the rows' table that
     // each end their statement (a listing whose keys are its rows' row ids).
     static long countRows(const dao::Database& db, const ListingQuery& query, long limit);
+    // The keys of the rows listed, found as countRows counts them, until `limit` are found (or a
+    // few more, those of the last piece) or every row is read: in the order of their row ids.
+    static std::vector<qint64> rowKeysUpTo(const dao::Database& db, const ListingQuery& query, long limit);
     static std::vector<qint64> readRowKeys(const dao::Database& db, const ListingQuery& query,
                                            const Progress& progress = {});
     void setListing(const dao::Database& db, const ListingQuery& query, std::vector<qint64> keys,
@@ -90,10 +102,11 @@ public:
     bool hasRow(long position) const;
     QString caption(int column) const;
 
-    // Told while a sort runs, at least every few tens of milliseconds and with no statement open,
-    // so that the window can say it is sorting and paint. It must not change the listing; false
-    // stops the sort.
-    using SortProgress = std::function<bool()>;
+    // Told while long work that the window asked for runs (a sort, the end of a long listing read
+    // ahead), every few tens of milliseconds at least and with no statement open, so that the
+    // window can say what it does and paint. It must not change the listing; false stops the work.
+    using LetPaint = std::function<bool()>;
+    using SortProgress = LetPaint;
     // Sorts by a column (0 is "Record Num"), ties keeping the listing's order, as an ORDER BY of
     // the column's value would, without holding the file for the length of the sort (see
     // dao::PieceSort). False when it was stopped, or something else was listed meanwhile: the
@@ -121,8 +134,13 @@ public:
     // Lets the view know of every row (to show the end of the list), without the middle of a
     // listing still being read. False when the end could not be read now (another program holds
     // the file, or the reading stopped at a failure, told by readFailed): the end is then shown as
-    // soon as it can be, and endShown follows.
-    bool exposeAll();
+    // soon as it can be, and endShown follows. Reading the end of a long listing takes a while:
+    // with `letPaint`, the window paints meanwhile (a piece that meets another program's lock
+    // then waits only briefly, and is tried again after a paint, for as long as a read would
+    // wait), and it may stop the reading (false: the end is not shown, nor wanted later).
+    bool exposeAll(const LetPaint& letPaint = {});
+    // Whether such a read of the end is under way (the listing reads nothing else meanwhile).
+    bool readingTheEnd() const { return m_readingTheEnd; }
 
     static QString displayText(const QVariant& value, ColumnKind kind);
     // The connection the listing's own reads run on.
@@ -161,7 +179,7 @@ private:
     // rows were walked for it: a listing that leaves out most rows shows its first screen without
     // walking for a whole block), for the rows the view paints (waiting only briefly: they are
     // painted again a little later), or a piece in idle time (also ending after about
-    // `kIdlePieceMs`).
+    // `kPieceMs`).
     enum class Reading { Now, First, Painting, Idle };
     const QVector<QVariant>& row(long position, Reading reading = Reading::Now) const;
     // Reads keys of a listing being read until `count` are known or the last one is. Const: the
@@ -170,7 +188,7 @@ private:
     void readKeysUpTo(long count, Reading reading = Reading::Now) const;
     // Judges the records of a listing whose filter asks something of them, before reads of many
     // rows: all of them now, or a piece in idle time (then true: the piece is done).
-    bool judgeRecords(Reading reading) const;
+    bool judgeRecords(Reading reading, const std::function<void()>& waiting = {}) const;
     // Paints the shown rows again a little later (what a lock held back).
     void repaintLater() const;
     void stopReading() const;
@@ -190,8 +208,11 @@ private:
     // What the view asked for and a lock held back, done once a piece of the reading got through.
     void catchUp();
     // exposeAll without its memory of the end wanted: false when the end could not be read now.
-    bool showEnd();
-    void readLastKeys();
+    // `stopped` tells an end that `letPaint` stopped (or that another listing made unwanted).
+    bool showEnd(const LetPaint& letPaint = {}, bool* stopped = nullptr);
+    // Counts the rows of a listing still being read and reads the keys of its end ahead; false
+    // when `letPaint` stopped it.
+    bool readLastKeys(const LetPaint& letPaint);
     bool keyKnown(long position) const;
     void readInIdleTime(quint64 listing);
     // Reads the keys not read yet for a sort, in the pieces of idle time; false when `goOn` said
@@ -204,7 +225,8 @@ private:
     // have left out rows gone meanwhile).
     std::vector<std::pair<int, qint64>> numberedKeys() const;
 
-    static constexpr qint64 kIdlePieceMs = 40;  // a piece read in idle time
+    static constexpr qint64 kPieceMs = 40;      // a piece of a read of keys: its statement's time
+    static constexpr qint64 kPaintEveryMs = 25; // how often long work lets the window paint
     static constexpr int kBriefLockWaitMs = 20; // how long a piece or a paint waits for another's lock
     static constexpr int kLockRetryMs = 250;    // when the reading tries again after a lock
 
@@ -212,17 +234,14 @@ private:
     mutable dao::Database m_reader; // the listing's own connection, opened when first needed
     mutable int m_readerWait = -1;  // the lock wait of a read that is not in idle time
     ListingQuery m_query;
-    mutable std::vector<qint64> m_keys;     // row keys in the order shown (growing while being read)
-    mutable long m_read = 0;                // keys read from the start of m_keys
-    mutable long m_lastFrom = -1;           // the end read ahead starts here (m_keys then holds all rows)
-    mutable std::vector<qint64> m_lastRead; // keys read since the reader reached the end read ahead
-    mutable bool m_reading = false;         // a listing's keys are being read
-    mutable bool m_stopped = false;         // reading them stopped at a failure
-    // Where the next piece of the reading goes on: the value of the order's first term in the
-    // last row read, and the rows read with that value (the next piece passes over them).
-    mutable bool m_resumable = false;
-    mutable QVariant m_tieValue;
-    mutable std::vector<qint64> m_tieKeys;
+    mutable std::vector<qint64> m_keys;        // row keys in the order shown (growing while being read)
+    mutable long m_read = 0;                   // keys read from the start of m_keys
+    mutable long m_lastFrom = -1;              // the end read ahead starts here (m_keys then holds all rows)
+    mutable std::vector<qint64> m_lastRead;    // keys read since the reader reached the end read ahead
+    mutable bool m_reading = false;            // a listing's keys are being read
+    bool m_readingTheEnd = false;              // exposeAll reads the end of a listing being read
+    mutable bool m_stopped = false;            // reading them stopped at a failure
+    mutable KeyCursor m_cursor;                // where the next piece of the reading goes on
     static constexpr long kWalkAtMost = 50000; // keys wanted at once beyond this are sorted for
     std::vector<int> m_numbers; // record numbers in the order shown; empty while in the own order
     long m_exposed = 0;

@@ -35,14 +35,17 @@ using Statement = ListingQuery::Statement;
 
 enum class Which { All, Leading, Tested };
 
-// The conditions of some of the terms, joined with AND ("" for none), and their values.
+// The conditions of some of the terms, joined with AND ("" for none), and their values. SQLite tests
+// a table's terms in the order written: those that search come after those that compare.
 QString conditions(const ListingQuery& q, Which which, QVariantList& params) {
     QStringList parts;
-    for (const ListingQuery::Term& t : q.terms) {
-        if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
-        parts << t.sql;
-        params << t.params;
-    }
+    for (const bool searches : {false, true})
+        for (const ListingQuery::Term& t : q.terms) {
+            if ((which == Which::Leading && !t.leads) || (which == Which::Tested && t.leads)) continue;
+            if (t.searches != searches) continue;
+            parts << t.sql;
+            params << t.params;
+        }
     if (q.verdicts && which != Which::Leading) {
         const ListingQuery::Term t = q.verdicts->term();
         parts << t.sql;
@@ -132,20 +135,34 @@ Statement ListingQuery::keys(const QString& sortTerm) const {
     return st;
 }
 
-Statement ListingQuery::orderedKeys(const QVariant& resumeAt) const {
+ListingQuery ListingQuery::naming(const std::vector<qint64>& keys) const {
+    ListingQuery q = *this;
+    QString list = QStringLiteral("[");
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) list += QLatin1Char(',');
+        list += QString::number(keys[i]);
+    }
+    list += QLatin1Char(']');
+    q.terms.push_back({rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {list}, true});
+    q.namedRows = long(keys.size());
+    return q;
+}
+
+Statement ListingQuery::orderedKeys(const QVariant& resumeAt, bool fromTheEnd) const {
     const QVector<OrderTerm> order = orderTerms(*this);
     const OrderTerm& first = order.first();
+    // From the end back, the order is turned round, the first term's direction with it.
+    const bool descending = first.descending != fromTheEnd;
     ListingQuery q = *this;
     if (resumeAt.isValid()) {
-        if (startTerm >= 0 && startTerm < q.terms.size()) {
-            // The listing's own bound where it begins becomes where it resumes (always within it):
-            // one bound, so that the search starts there and not where the listing begins.
-            q.terms[startTerm].params = {resumeAt};
+        if (const int bound = fromTheEnd ? endTerm : startTerm; bound >= 0 && bound < q.terms.size()) {
+            // The listing's own bound where the read begins becomes where it resumes (always
+            // within it): one bound, so that the search starts there and not at the listing's end.
+            q.terms[bound].params = {resumeAt};
         } else {
-            q.terms.push_back(
-                {first.expr + (first.descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")),
-                 {resumeAt},
-                 true});
+            q.terms.push_back({first.expr + (descending ? QStringLiteral(" <= ?") : QStringLiteral(" >= ?")),
+                               {resumeAt},
+                               true});
         }
     }
     Statement st;
@@ -155,7 +172,7 @@ Statement ListingQuery::orderedKeys(const QVariant& resumeAt) const {
     st.sql = QStringLiteral("SELECT ") + rowKey + QStringLiteral(", ") + first.expr + QStringLiteral(", ") +
              (tested.isEmpty() ? QStringLiteral("1")
                                : QStringLiteral("ifnull(") + tested + QStringLiteral(", 0)")) +
-             tail(q, false, where) + orderBy(order, false);
+             tail(q, false, where) + orderBy(order, fromTheEnd);
     return st;
 }
 
@@ -198,15 +215,6 @@ Statement ListingQuery::orderedKeysOf(const QString& table, const QVariant& resu
     return st;
 }
 
-Statement ListingQuery::lastKeys(long count) const {
-    // The row key ends the order both ways, so that ties fall the same way round.
-    Statement st;
-    st.sql = QStringLiteral("SELECT ") + rowKey +
-             tail(*this, false, conditions(*this, Which::All, st.params)) + orderBy(orderTerms(*this), true) +
-             QStringLiteral(" LIMIT %1").arg(count);
-    return st;
-}
-
 Statement ListingQuery::count() const {
     const ListingQuery& q = isFiltered() ? straightThrough(*this) : *this;
     Statement st;
@@ -219,6 +227,15 @@ Statement ListingQuery::count(qint64 lowestKey, qint64 highestKey) const {
     q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
     Statement st;
     st.sql = QStringLiteral("SELECT COUNT(*)") + tail(q, false, conditions(q, Which::All, st.params));
+    return st;
+}
+
+Statement ListingQuery::keysBetween(qint64 lowestKey, qint64 highestKey) const {
+    ListingQuery q = straightThrough(*this);
+    q.terms.push_back({rowKey + QStringLiteral(" BETWEEN ? AND ?"), {lowestKey, highestKey}, true});
+    Statement st;
+    st.sql = QStringLiteral("SELECT ") + rowKey + tail(q, false, conditions(q, Which::All, st.params)) +
+             QStringLiteral(" ORDER BY ") + rowKey;
     return st;
 }
 

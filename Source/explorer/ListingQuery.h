@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 namespace dao {
 class RowPlaces;
@@ -48,15 +49,22 @@ struct ListingQuery {
         QString sql;
         QVariantList params;
         bool leads = false;
+        // A search of its own for each row (a list's entries): tested after the terms that only
+        // compare a row's values, which the rows' table gives as it is read.
+        bool searches = false;
     };
     QVector<Term> terms;
     // The term that bounds the order's first term where the listing begins (a filter's end date, the
     // order being latest first), or -1: a read that resumes in the middle binds its own bound there.
     int startTerm = -1;
+    // The same where the listing ends (a filter's start date), for a read from the end back.
+    int endTerm = -1;
     // The listing names its rows (the few a filter keeps): they are read in one go. How many it
     // names (some may not be listed after all: the joins decide), else -1.
     long namedRows = -1;
     bool namesItsRows() const { return namedRows >= 0; }
+    // The listing of these rows of this one (found by its conditions: few, they lead the search).
+    ListingQuery naming(const std::vector<qint64>& keys) const;
     // What a filter asks of the rows' records, judged as the listing goes on: the last of the
     // terms that do not lead, as it stands when a statement is made (RecordVerdicts::term).
     std::shared_ptr<RecordVerdicts> verdicts;
@@ -87,7 +95,10 @@ struct ListingQuery {
     // value of the last row read (`resumeAt`), so that the rows with that value come again and the
     // reader passes over those it has read. The first term of a listing read this way has a value
     // in every row (the topics begin with a survey time).
-    Statement orderedKeys(const QVariant& resumeAt = QVariant()) const;
+    //
+    // From the end back (`fromTheEnd`), the same in the order turned round: the last row first, a
+    // piece resuming at the first-term value of the last row read.
+    Statement orderedKeys(const QVariant& resumeAt = QVariant(), bool fromTheEnd = false) const;
     // The listing's own order kept apart from the file, for many rows wanted at once (reading
     // every row straight through and sorting those listed costs less than walking the index of the
     // first term for them): the rows listed whose row keys lie between the two, each with its key
@@ -99,9 +110,6 @@ struct ListingQuery {
     // from `resumeAt` on, with the columns of orderedKeys: SQLite orders them as it orders the
     // listing, each column compared by the collating sequence given for it (that of its term).
     Statement orderedKeysOf(const QString& table, const QVariant& resumeAt = QVariant()) const;
-    // The last `count` keys of the listing's own order, last first: every term of the order turned
-    // round, so that the index of its first term hands over the end of the list at once.
-    Statement lastKeys(long count) const;
     bool keysNeedSorting(const QString& sortTerm = QString()) const {
         return sortTerm.isEmpty() && order.isEmpty();
     }
@@ -109,6 +117,8 @@ struct ListingQuery {
     // Counts the rows whose row key lies between the two, read straight through the rows' table by
     // their row ids: a count in pieces, each as long as its own rows.
     Statement count(qint64 lowestKey, qint64 highestKey) const;
+    // The same rows' keys, in the order of their row ids.
+    Statement keysBetween(qint64 lowestKey, qint64 highestKey) const;
     // The SELECT of the cells of some rows: their row keys are bound to the placeholders.
     QString cellsSql(int keyCount) const;
 };

@@ -17,8 +17,12 @@
 
 // What a filter asks of the records a topic's rows belong to (a paper sheet, the possible-errors
 // mark), judged record by record while the listing goes on: the records' table is read straight
-// through in spans of row ids, from the latest records down (the listing shows the latest rows
-// first, and records mostly come in the order of their dates), each span one short statement.
+// through in spans of row ids, each span one short statement. The spans come from stretches spread
+// over the table in turn, each stretch judged from its latest records down, the latest stretch
+// first (the listing shows the latest rows first, and records mostly come in the order of their
+// dates): the records a filter keeps may all lie in one part of the file (paper sheets numbered as
+// they come, a pattern that most numbers fail), and are met after a part of each stretch, not after
+// every record above them.
 // Until every record is judged, a row whose record is not judged yet is tested on its record's
 // own row: the first screen needs no more than the records of its rows, however many records the
 // file holds. Once they all are, the listing finds each verdict by the record's row id alone and
@@ -49,14 +53,14 @@ public:
     qint64 span() const;
 
     using Kept = std::function<void(const std::vector<qint64>&)>;
-    // Judges the next span of records (the latest not judged yet), of no more than `atMost` row
-    // ids when given, then hands the row ids of those kept in it to `kept`, latest first, for a
-    // statement of its own on them. False when every record was judged already.
+    // Judges the next span of records (the latest not judged yet of the next stretch), of no more
+    // than `atMost` row ids when given, then hands the row ids of those kept in it to `kept`, latest
+    // first, for a statement of its own on them. False when every record was judged already.
     bool judgeNext(const dao::Database& db, const Kept& kept = {}, qint64 atMost = 0);
     // Judges spans for about `ms` milliseconds (one at least).
     void judgeFor(const dao::Database& db, qint64 ms);
     // Judges every record not judged yet: after a first span, on connections of their own
-    // (Judges), `waiting` called on this thread while they read.
+    // (Judges), `waiting` called on this thread while they read and between their rounds.
     void judgeAll(const dao::Database& db, const std::function<void()>& waiting = {});
 
     // Connections of their own that judge spans side by side: a file of millions of records is
@@ -72,6 +76,7 @@ public:
             std::vector<qint64> ids; // the first column of each row, an integer
             qint64 ms = 0;
             std::exception_ptr failure;
+            bool cut = false; // the statement was cut: `ids` holds the rows it gave before
         };
         explicit Judges(const dao::Database& db);
         ~Judges();
@@ -81,17 +86,20 @@ public:
         int ways() const { return std::max(1, int(m_connections.size())); }
         // Reads `sql` once for each set of values, each on a connection of its own, all at once
         // (no more sets than ways()); returns when every one is read, calling `waiting` on this
-        // thread every few tens of milliseconds meanwhile.
+        // thread every few tens of milliseconds meanwhile. A statement that works on past
+        // `cutAfterMs` (when given) is cut; the connections know record_verdict.
         std::vector<Outcome> run(const QString& sql, const std::vector<QVariantList>& params,
-                                 const std::function<void()>& waiting);
+                                 const std::function<void()>& waiting, qint64 cutAfterMs = 0);
 
     private:
+        struct Watch;
         void work(size_t index);
 
         dao::Database m_db; // where the statements are read when no connection could be opened
         // A round is one piece among the program's other reads of the file.
         dao::detail::SharedPauses m_pauses;
         std::vector<dao::Database> m_connections;
+        std::vector<Watch> m_watches; // one for each connection
         std::vector<std::thread> m_threads;
         std::mutex m_mutex;
         std::condition_variable m_wake, m_done;
@@ -100,10 +108,12 @@ public:
         int m_pending = 0;
         QString m_sql;
         std::vector<QVariantList> m_params;
+        qint64 m_cutAfterMs = 0;
         std::vector<Outcome> m_outcomes;
     };
-    // As judgeNext, a span on each of the judges' connections at once (a round), the row ids kept
-    // in the round handed to `kept` together, latest first, on this thread once the round is over.
+    // As judgeNext, a span on each of the judges' connections at once (a round, the spans of the
+    // next stretches in turn), the row ids kept in the round handed to `kept` together, on this
+    // thread once the round is over.
     // `waiting` is called on this thread every few tens of milliseconds while the judges read
     // (no statement of this thread is open then). Each span is no longer than one span alone
     // would be: the round holds the file no longer than one span, and between two rounds the
@@ -129,8 +139,16 @@ private:
     SpanStatement spanStatement() const;
     // The most row ids the next span may cover.
     qint64 spanRows(qint64 atMost) const;
-    // Takes the verdicts of the span from `lowest` up to the last not judged.
-    void take(qint64 lowest, const std::vector<qint64>& keptIds, const Kept& kept);
+    // Some row ids of a stretch, the highest just below what is judged of it.
+    struct Span {
+        int stretch = 0;
+        qint64 lowest = 0, highest = -1;
+    };
+    // The next spans to judge, of no more than `rows` row ids each and `atMost` in all (when given):
+    // one of each stretch in turn, the turn moving on.
+    std::vector<Span> nextSpans(int count, qint64 rows, qint64 atMost);
+    // Takes the verdicts of a span.
+    void take(const Span& span, const std::vector<qint64>& keptIds, const Kept& kept);
     // The next span's length after one of `rows` row ids took `ms` (a shorter one tells nothing).
     void adapt(qint64 rows, qint64 ms);
 
@@ -140,4 +158,5 @@ private:
     std::shared_ptr<State> m_state;
     qint64 m_handle = 0;
     qint64 m_spanRows = 16384; // the next span's row ids, as long as the last one's time allows
+    int m_turn = 0;            // the stretch whose span is judged next
 };

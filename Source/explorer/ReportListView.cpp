@@ -43,7 +43,10 @@ QModelIndex ReportListView::moveCursor(CursorAction action, Qt::KeyboardModifier
         // lock holds it back, the list stays where it is (a move to the last row known would only
         // ask for more rows, and wait for the lock again), and the key is carried out once the
         // model has the end.
-        m_endPending = !m_list->exposeAll();
+        const Work showEnd = [list = m_list](const ExplorerListModel::LetPaint& letPaint) {
+            return list && list->exposeAll(letPaint);
+        };
+        m_endPending = !(m_endReading ? m_endReading(showEnd) : showEnd({}));
         m_endModifiers = modifiers;
         if (m_endPending) return currentIndex();
     }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ExplorerListModel.h"
+
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
-
-class ExplorerListModel;
+#include <functional>
 
 // The explorer's list of rows, shown as a report list: whole rows are chosen, Home and End go to
 // the first and the last row, and Tab leaves the list. It keeps nothing for each row it knows of
@@ -20,6 +21,13 @@ class ReportListView : public QTableView {
 public:
     explicit ReportListView(QWidget* parent = nullptr);
 
+    // Reading the end of a long listing takes a while: the window runs that work (`work`, given
+    // what lets the window paint between its pieces), saying what it does. Without, the end is
+    // read without painting.
+    using Work = std::function<bool(const ExplorerListModel::LetPaint& letPaint)>;
+    using PaintingWork = std::function<bool(const Work& work)>;
+    void setEndReading(PaintingWork runner) { m_endReading = std::move(runner); }
+
     // The column headers.
     QHeaderView* header() const { return horizontalHeader(); }
 
@@ -34,6 +42,7 @@ private:
     void endShown();
 
     QPointer<ExplorerListModel> m_list;
+    PaintingWork m_endReading;
     QMetaObject::Connection m_endShown;
     QMetaObject::Connection m_reset;
     bool m_endPending = false; // an End that the model could not carry out yet

@@ -6,6 +6,8 @@
 #include "system/WallClock.h"
 
 #include "RecordVerdicts.h"
+#include "dao/SqliteConnection.h"
+#include "dao/reads/SharedPauses.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -302,7 +304,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
     ListingQuery q = listing(number);
     const Topic* t = topic(number);
     if (!t) return q;
-    q.terms = filter.rowTerms(number, &q.startTerm, &db);
+    q.terms = filter.rowTerms(number, &q.startTerm, &q.endTerm, &db);
     const ListingQuery::Term record = filter.recordTerm(number);
     if (record.sql.isEmpty()) return q;
     for (const ListingQuery::Term& term : q.terms)
@@ -315,6 +317,13 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         dates = {QStringLiteral("+%1 >= ? AND +%1 <= ?").arg(t->recordDate),
                  {MInterface::ParseKeyDate(filter.DateStart), MInterface::ParseKeyDate(filter.DateEnd)}};
     auto verdicts = std::make_shared<RecordVerdicts>(db, t->record, record, dates);
+    if (!filter.asksForMark() && !filter.asksForSheetText()) {
+        // Only that the record has a paper sheet, as most have: no record is judged first. The
+        // rows are found in the listing's own order, each testing its record on the record's own
+        // row until the records are judged (in idle time, or before every row is read).
+        q.verdicts = verdicts;
+        return q;
+    }
 
     // The records are judged from the latest down until more rows are found than may be named, or
     // every record is judged: the rows found so are those of the records kept, found by their key.
@@ -343,6 +352,10 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
                                     kept.begin() + long(std::min(kept.size(), from + kRecordsAtOnce))))};
         };
         if (kept.size() <= kRecordsAtOnce) {
+            // One piece among the program's other reads of the file.
+            const auto conn = db.connection();
+            const dao::detail::SharedPauses pauses(conn ? conn->handle() : nullptr);
+            const dao::detail::SharedPauses::Piece piece(pauses);
             db.ForEachRow(rowsSql, some(0) + rowParams, [&found](const dao::RowReader& r) {
                 found.push_back(r.integer(0));
                 return true;
@@ -387,10 +400,7 @@ ListingQuery listing(long number, const ExplorerFilter& filter, const dao::Datab
         return q;
     }
     // The rows of the few records kept: few, they lead the search.
-    q.terms.push_back(
-        {t->rowKey + QStringLiteral(" IN (SELECT value FROM json_each(?))"), {jsonList(found)}, true});
-    q.namedRows = long(found.size());
-    return q;
+    return q.naming(found);
 }
 
 QString recordKey(long number, const QVector<QVariant>& values, bool withExtraIdentifier) {

@@ -254,6 +254,7 @@ void frmExplorer::connectControls() {
     };
     lv->viewport()->installEventFilter(new ListMouseFilter(
         this, [this](int button) { lvListView_MouseDown(button); }, menuRequest));
+    lv->setEndReading([this](const ReportListView::Work& work) { return readTheEnd(work); });
     connect(m_oExplorer.get(), &CExplorer::KillFilter, this, &frmExplorer::m_oExplorer_KillFilter);
     connect(m_oExplorer.get(), &CExplorer::PercentDoneOrStatusMessage, this,
             &frmExplorer::m_oExplorer_PercentDoneOrStatusMessage);
@@ -583,6 +584,27 @@ void frmExplorer::sortByHeader(int iColumnHeader, bool reverseFlag) {
     m_lastColumnClicked = iColumnHeader;
     m_iSortOrder = m_bColumnFlag;
     m_iSortColumn = iColumnHeader;
+}
+
+bool frmExplorer::readTheEnd(const std::function<bool(const std::function<bool()>& letPaint)>& work) {
+    // The end of a long list not read yet (End, Ctrl+End) takes a while to read: the window says
+    // so and goes on painting meanwhile, as during a sort. What the user clicks or types meanwhile
+    // is dropped: it was meant for the list as it stood.
+    const QString reading = QStringLiteral("Reading the last records...");
+    QString told = m_statusPanel->text();
+    InputDuringWork input;
+    const auto tellAgain = qScopeGuard([&] {
+        if (m_statusPanel->text() == reading) m_statusPanel->setText(told);
+    });
+    return work([&] {
+        if (m_statusPanel->text() != reading) {
+            // What the listing said meanwhile (its last row read) is said again afterwards.
+            told = m_statusPanel->text();
+            m_statusPanel->setText(reading);
+        }
+        input.letPaint();
+        return true;
+    });
 }
 
 void frmExplorer::lvListView_ColumnClick(int iColumnHeader) {

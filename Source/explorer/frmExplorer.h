@@ -99,6 +99,9 @@ private:
     void restorePlacement();
     void savePlacement();
     void sortByHeader(int iColumnHeader, bool reverseFlag);
+    // Runs the reading of the end of a long list for the End key, the window painting meanwhile.
+    // (The work is given what lets the window paint between its pieces.)
+    bool readTheEnd(const std::function<bool(const std::function<bool()>& letPaint)>& work);
     // Opens the topic's data-entry window modally, on the record of FindEditModeKey when asked;
     // false when the window is not part of this version.
     bool showDataEntryWindow(long topic, bool findAndEdit);

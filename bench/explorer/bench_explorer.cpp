@@ -1,17 +1,21 @@
 // Times the data explorer on a survey database with 1,000,000 rows in each survey topic (catch
-// interviews with one species row each, 24-hour effort hours, gear counts, fishery openings):
-// listing the episode table (the first screen shown), scrolling to its end, sorting it by its
-// interview date, the same for every topic with its joins and for the table with one row deleted
-// (its keys then have to be read); then the memory the process took. A topic shows its end before
-// its middle is read: the time to read the rest of its keys is printed between the end and the sort.
-// Then Ctrl+End pressed in each topic's list right after it is shown, and each topic filtered by each
-// field of the filter dialog, alone and with a date range (its first screen and the end of its list,
-// against the unfiltered end of the same run), with the processor time of its first screen and
-// the machine's load; a summary of the filtered first screens ends the run. The explorer's question
-// before a long listing is answered OK. Each figure is followed by its share of the target.
+// interviews with one species row each, 24-hour effort hours, gear counts, fishery openings; one
+// record in 13 without a paper sheet, which a filter never lists): listing the episode table (the
+// first screen shown), scrolling to its end, sorting it by its interview date, the same for every
+// topic with its joins and for the table with one row deleted (its keys then have to be read); then
+// the memory the process took. A topic shows its end before its middle is read: the time to read the
+// rest of its keys is printed between the end and the sort. Then Ctrl+End pressed in each topic's
+// list right after it is shown, beside another program that saves, with the longest the window went
+// without painting meanwhile and the saves refused; and each topic filtered by each field of the
+// filter dialog, alone and with a date range (its first screen and the end of its list, against the
+// unfiltered end of the same run), each beside another program that saves, with the processor time
+// of its first screen, the machine's load and the saves refused; a summary of the filtered first
+// screens (those with the paper sheet box left empty on their own, and the saves refused beside them
+// all) ends the run. The explorer's question before a long listing is answered OK. Each figure is
+// followed by its share of the target.
 //
-//   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--minimum] [--topic N]
-//                  [--during-check] [--every MS] [--hold MS]
+//   bench_explorer [rows] [database] [--saves] [--sorts] [--filtered] [--minimum] [--end] [--topic N]
+//                  [--case TEXT] [--during-check] [--every MS] [--hold MS]
 //
 // The rows default to 1000000; a database file made before is reused. The explorer is measured once
 // the background check that the open of so big a file starts has ended. With --saves another program
@@ -20,16 +24,19 @@
 // them; with --sorts, those alone. With --filtered, the filtered first screens and the rest of
 // their lists alone (against the rows given, in place of the unfiltered listing's); with --minimum,
 // of those only the minimum quantities (one that keeps some rows, one that keeps few, one that keeps
-// none, each without dates), which end the run in a list of their own; --topic N measures that
-// topic only. With --during-check the sorts begin right after the open, while the
-// file's background check still reads (each sort says whether it still did at its end), and the
-// longest that the program's reads together kept a writer waiting once one was seen is printed;
-// --every MS has the other program save every MS instead of 200 ms, and --hold MS has each of its
-// saves hold the whole file that long before it commits (a long save).
+// none, each without dates), which end the run in a list of their own; with --end, Ctrl+End alone;
+// --topic N measures that topic only, and --case TEXT only the filters whose names hold the text
+// (TEXT|TEXT: one of them).
+// With --during-check the sorts begin right after the open, while the file's background check still
+// reads (each sort says whether it still did at its end), and the longest that the program's reads
+// together kept a writer waiting once one was seen is printed; --every MS has the other program
+// beside Ctrl+End, the filters and the sorts save every MS instead of 200 ms, and --hold MS has each
+// of its saves hold the whole file that long before it commits (a long save).
 //
 // Targets: first screen under 0.5 s (a filtered one under 1 s at 4,000,000 rows), end of the list
-// under 2 s unfiltered and within twice the unfiltered end when filtered, a date sort under 3 s,
-// under 300 MB (also at 4,000,000 rows).
+// under 2 s unfiltered and within twice the unfiltered end when filtered, Ctrl+End painting at least
+// every 0.5 s, a date sort under 3 s, no save of the other program refused, under 300 MB (also at
+// 4,000,000 rows).
 
 #include "AppGlobals.h"
 #include "CExplorer.h"
@@ -106,7 +113,8 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
             "minutes'), "
             "datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
             "datetime('2000-01-01', '+' || ((i * 7919) % ? + 270) || ' minutes'), i % 2 + 1, "
-            "'CI-' || i, 1, i % 50 = 0, CASE WHEN i % 7 = 0 THEN 'checked twice' END FROM n"),
+            "CASE WHEN i % 13 <> 0 THEN 'CI-' || i END, 1, i % 50 = 0, "
+            "CASE WHEN i % 7 = 0 THEN 'checked twice' END FROM n"),
         {qlonglong(rows), qlonglong(rows), qlonglong(rows), qlonglong(rows)});
     db.Execute(QStringLiteral("INSERT INTO tblCatchSurveys (ManagementUnitID, GearTypeID, InterviewDate, "
                               "FishingStartTime, FishingEndTime, "
@@ -125,7 +133,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 2 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' hours'), "
-                       "i % 2 + 1, 'ES-' || i, i % 50 = 0 FROM n"),
+                       "i % 2 + 1, CASE WHEN i % 13 <> 0 THEN 'ES-' || i END, i % 50 = 0 FROM n"),
         {qlonglong(rows / 24 + 1), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblEffortProfiles (AccessSiteID, SurveyStartDate, PrimaryObserverID, "
@@ -140,7 +148,7 @@ INSERT INTO tblObservationModeDescriptions (ObservationModeID, Name) VALUES (1, 
                        "PrimaryObserverID, PaperSheetID, MarkedForPossibleErrors) "
                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                        "SELECT i % 3 + 1, datetime('2000-01-01', '+' || ((i * 7919) % ?) || ' minutes'), "
-                       "i % 2 + 1, 'GC-' || i, i % 50 = 0 FROM n"),
+                       "i % 2 + 1, CASE WHEN i % 13 <> 0 THEN 'GC-' || i END, i % 50 = 0 FROM n"),
         {qlonglong(rows / 2), qlonglong(rows)});
     db.Execute(
         QStringLiteral("INSERT INTO tblGearCount (ManagementUnitID, TimeMUEntered, PrimaryObserverID, "
@@ -180,6 +188,9 @@ void watchStatements(const dao::Database& db) {
     if (db.connection())
         sqlite3_trace_v2(db.connection()->handle(), SQLITE_TRACE_PROFILE, &onStatementEnd, nullptr);
 }
+
+// --case TEXT: the filtered cases whose names hold the text, alone.
+QString g_onlyCases;
 
 // The unfiltered end of each topic's list in this run, which a filtered end is measured against.
 double g_unfilteredEnd[4] = {0, 0, 0, 0};
@@ -302,46 +313,6 @@ void measure(frmExplorer& form, const QString& nodeKey, int dateColumn, const ch
     std::fflush(stdout);
 }
 
-// A topic listed afresh, then Ctrl+End pressed in the list (the key sent to the focused list, as
-// the user's would be): the time until the last row is current and painted.
-void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what) {
-    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
-    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
-    ExplorerListModel& model = *form.listModel();
-    QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
-    if (!node) return;
-    g_measuring = QString::fromLatin1(what) + QStringLiteral(" Ctrl+End");
-    MessageService::queueAnswer(vb::OK);
-    tv->setCurrentItem(node);
-    form.tvTreeView_NodeClick(node);
-    paint(lv);
-    // Into the list from the tree, as with Tab: the list makes its first row current.
-    tv->setFocus();
-    lv->setFocus();
-    QApplication::processEvents();
-    QElapsedTimer t;
-    t.start();
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
-    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : lv;
-    QApplication::sendEvent(focus, &press);
-    QApplication::sendEvent(focus, &release);
-    paint(lv);
-    const double end = seconds(t);
-    const long current = lv->currentIndex().row();
-    const QString number = model.text(current, 0);
-    const bool readThen = model.isComplete();
-    // The middle is read while the program is idle: how long until a sort has every key at hand.
-    t.restart();
-    while (!model.isComplete())
-        QApplication::processEvents();
-    const double idle = seconds(t);
-    std::printf("%-28s Ctrl+End %6.3f s (%.2f of 2 s; current row %s of %d, all keys read: %s; the rest read "
-                "in idle time in %.3f s)\n",
-                what, end, end / 2.0, qPrintable(number), model.rowCount(), readThen ? "yes" : "no", idle);
-    std::fflush(stdout);
-}
-
 // Another program saving into the survey file while the explorer works: a second process that
 // changes a row every 200 ms (BEGIN IMMEDIATE, UPDATE, COMMIT) with a 2 s lock wait, as a user's
 // save would, and counts the saves that got in and the longest wait.
@@ -381,6 +352,140 @@ int colleague(const QString& path, int everyMs, int holdMs) {
     return 0;
 }
 
+// The other program, started for a measurement and stopped after it.
+class Colleague {
+public:
+    struct Saves {
+        int saves = -1; // -1: no answer
+        int refused = -1;
+        int slow = -1; // waited over 0.5 s
+        double longestMs = 0;
+        QString text() const {
+            return saves < 0 ? QStringLiteral("no answer")
+                             : QStringLiteral("%1 in, %2 refused (target 0), longest wait %3 ms")
+                                   .arg(saves - refused)
+                                   .arg(refused)
+                                   .arg(longestMs, 0, 'f', 0);
+        }
+    };
+    Colleague(const QString& path, int everyMs, int holdMs) {
+        m_process.start(
+            QCoreApplication::applicationFilePath(),
+            {QString::fromLatin1(kColleague), path, QString::number(everyMs), QString::number(holdMs)});
+        // A minute to start on a busy machine; the measurement does not wait on idle time meanwhile.
+        m_started = m_process.waitForStarted(60000) && m_process.waitForReadyRead(60000);
+        if (m_started) m_process.readLine();
+    }
+    ~Colleague() { stop(); }
+    Colleague(const Colleague&) = delete;
+    Colleague& operator=(const Colleague&) = delete;
+    bool started() const { return m_started; }
+    Saves stop() {
+        if (m_process.state() == QProcess::NotRunning) return m_saves;
+        m_process.write("stop\n");
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(60000);
+        const QList<QByteArray> words = m_process.readAll().trimmed().split(' ');
+        // "saves N failed N over-0.5s N longest N"
+        if (words.size() >= 8 && words[0] == "saves") {
+            m_saves.saves = words[1].toInt();
+            m_saves.refused = words[3].toInt();
+            m_saves.slow = words[5].toInt();
+            m_saves.longestMs = words[7].toDouble();
+        }
+        return m_saves;
+    }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+    Saves m_saves;
+};
+
+// How the other program saves beside a measurement: every so many ms, each save holding the file
+// that long (0: an ordinary save), and whether the sorts begin while the file's check still reads.
+struct Beside {
+    int everyMs = 200;
+    int holdMs = 0;
+    bool duringCheck = false;
+    QString text() const {
+        return QStringLiteral("every %1 ms%2")
+            .arg(everyMs)
+            .arg(holdMs > 0 ? QStringLiteral(", each holding the file %1 ms").arg(holdMs) : QString());
+    }
+};
+
+// A topic listed afresh, then Ctrl+End pressed in the list (the key sent to the focused list, as
+// the user's would be) beside the other program: the time until the last row is current and
+// painted, the longest the window went without handling its events meanwhile (it paints and says
+// what it reads between the pieces of the end's reading), and the other program's saves.
+void measureEndKey(frmExplorer& form, const QString& nodeKey, const char* what, const QString& path,
+                   const Beside& beside) {
+    QAbstractItemView* lv = form.findChild<QAbstractItemView*>(QStringLiteral("lvListView"));
+    QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+    ExplorerListModel& model = *form.listModel();
+    QTreeWidgetItem* node = CExplorer::findNode(tv, nodeKey);
+    if (!node) return;
+    g_measuring = QString::fromLatin1(what) + QStringLiteral(" Ctrl+End");
+    MessageService::queueAnswer(vb::OK);
+    tv->setCurrentItem(node);
+    form.tvTreeView_NodeClick(node);
+    paint(lv);
+    // Into the list from the tree, as with Tab: the list makes its first row current.
+    tv->setFocus();
+    lv->setFocus();
+    QApplication::processEvents();
+    // Started while nothing is read in idle time: the key comes in the middle of its saves.
+    Colleague other(path, beside.everyMs, beside.holdMs);
+    if (!other.started()) {
+        std::printf("%-28s Ctrl+End: the other program did not start\n", what);
+        return;
+    }
+    QElapsedTimer t, sinceEvents;
+    qint64 longestWithout = 0;
+    bool pressing = false, told = false;
+    QTimer beat;
+    beat.setInterval(5);
+    auto look = [&] {
+        if (pressing) {
+            longestWithout = std::max(longestWithout, sinceEvents.elapsed());
+            if (form.statusText() == QLatin1String("Reading the last records...")) told = true;
+        }
+        sinceEvents.restart();
+    };
+    QObject::connect(&beat, &QTimer::timeout, look);
+    beat.start();
+    t.start();
+    sinceEvents.start();
+    pressing = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : lv;
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    look();
+    pressing = false;
+    paint(lv);
+    const double end = seconds(t);
+    const Colleague::Saves saves = other.stop();
+    const long current = lv->currentIndex().row();
+    const QString number = model.text(current, 0);
+    const bool readThen = model.isComplete();
+    // The middle is read while the program is idle: how long until a sort has every key at hand.
+    t.restart();
+    while (!model.isComplete())
+        QApplication::processEvents();
+    const double idle = seconds(t);
+    std::printf(
+        "%-28s Ctrl+End %6.3f s (%.2f of 2 s; current row %s of %d, all keys read: %s; longest without "
+        "painting %lld ms (%.2f of 0.5 s), said \"Reading the last records...\": %s; the other "
+        "program's saves %s: %s; the rest read in idle time in %.3f s)\n",
+        what, end, end / 2.0, qPrintable(number), model.rowCount(), readThen ? "yes" : "no",
+        qlonglong(longestWithout), double(longestWithout) / 500.0, told ? "yes" : "no",
+        qPrintable(beside.text()), qPrintable(saves.text()), idle);
+    std::fflush(stdout);
+}
+
 // The first screen of a filtered topic: within 0.5 s on a file of 1 M rows a topic, 1 s at 4 M.
 double firstScreenTarget(long rows) {
     return rows > 1500000 ? 1.0 : 0.5;
@@ -393,12 +498,11 @@ struct FirstScreen {
     double cpu = 0;
     double target = 0;
     double load = 0;
+    bool emptySheetBox = true; // the paper sheet box left empty
+    int saves = -1;            // the other program's saves beside the filter's listing
+    int refused = -1;
 };
 QVector<FirstScreen> g_firstScreens;
-
-void noteFirstScreen(const QString& what, const Shown& shown, double target, double load) {
-    g_firstScreens.push_back({what, shown.first, shown.firstCpu, target, load});
-}
 
 // How many filtered first screens were within their target, the slowest, and the load meanwhile.
 void printFirstScreens() {
@@ -419,7 +523,27 @@ void printFirstScreens() {
         std::printf("  %-50s %6.3f s (%.2f of %.1f s; processor %.3f s, load %.0f)\n",
                     qPrintable(sorted[i].what), sorted[i].seconds, sorted[i].seconds / sorted[i].target,
                     sorted[i].target, sorted[i].cpu, sorted[i].load);
-    // The minimum quantities alone: a filter that asks nothing of the records.
+    int emptyBox = 0, emptyWithin = 0, saves = 0, refused = 0;
+    const FirstScreen* slowestEmpty = nullptr;
+    for (const FirstScreen& f : sorted) {
+        if (f.saves >= 0) {
+            saves += f.saves;
+            refused += f.refused;
+        }
+        if (!f.emptySheetBox) continue;
+        ++emptyBox;
+        if (f.seconds <= f.target) ++emptyWithin;
+        if (!slowestEmpty) slowestEmpty = &f;
+    }
+    if (slowestEmpty)
+        std::printf(
+            "with the paper sheet box empty: %d of %d within their target; the slowest %s %.3f s (%.2f "
+            "of %.1f s)\n",
+            emptyWithin, emptyBox, qPrintable(slowestEmpty->what), slowestEmpty->seconds,
+            slowestEmpty->seconds / slowestEmpty->target, slowestEmpty->target);
+    std::printf("the other program's saves beside the filtered listings: %d, %d refused (target 0)\n", saves,
+                refused);
+    // The minimum quantities alone: a filter that asks nothing of the records but a paper sheet.
     std::printf("minimum-quantity first screens:\n");
     for (const FirstScreen& f : g_firstScreens)
         if (f.what.contains(QLatin1String(" by minimum")))
@@ -432,13 +556,7 @@ void printFirstScreens() {
 // columns of every kind, as the user's would be handled. Each sort's time, the pieces it read
 // its values in and the longest of them, the longest the window went without painting, and the
 // other program's saves, refused ones included.
-struct SortsBeside {
-    int everyMs = 200;
-    int holdMs = 0;
-    bool duringCheck = false;
-};
-
-void measureSorts(frmExplorer& form, const QString& path, long only, const SortsBeside& beside = {}) {
+void measureSorts(frmExplorer& form, const QString& path, long only, const Beside& beside = {}) {
     struct Sorts {
         const char* nodeKey;
         const char* what;
@@ -545,7 +663,8 @@ void measureSorts(frmExplorer& form, const QString& path, long only, const Sorts
 // holding about a tenth of the topic's rows: paper sheets kept by many, about half, few and all of
 // the records, the possible-errors mark, the dates, one location, a minimum quantity, one gear
 // type and one observer. A filter that keeps nothing is dropped (the topic is listed unfiltered).
-void measureFiltered(frmExplorer& form, long topic, bool minimaOnly) {
+void measureFiltered(frmExplorer& form, long topic, bool minimaOnly, const QString& path,
+                     const Beside& beside) {
     struct Range {
         const char* nodeKey;
         const char* what;
@@ -607,6 +726,12 @@ void measureFiltered(frmExplorer& form, long topic, bool minimaOnly) {
         cases.push_back({f.name, f.set});
     for (const Field& f : fields)
         cases.push_back({f.name + QStringLiteral(" + dates"), f.set});
+    if (!g_onlyCases.isEmpty())
+        cases.removeIf([](const auto& c) {
+            const QStringList any = g_onlyCases.split(QLatin1Char('|'));
+            return std::none_of(any.begin(), any.end(),
+                                [&c](const QString& t) { return c.first.contains(t); });
+        });
     if (minimaOnly)
         cases.removeIf([](const auto& c) {
             return !c.first.startsWith(QLatin1String("minimum")) || c.first.contains(QLatin1String("date"));
@@ -633,27 +758,32 @@ void measureFiltered(frmExplorer& form, long topic, bool minimaOnly) {
         MessageService::clear();
         MessageService::queueAnswer(vb::No); // "No records exist for the current filter ...": no new filter
         g_measuring = QStringLiteral("filtered %1 by %2").arg(QString::fromLatin1(r.what), name);
+        // The other program saves beside the listing: its first screen, its end and the rest of it.
+        Colleague other(path, beside.everyMs, beside.holdMs);
         const Shown shown = clickAndScroll(form, node);
         const bool dropped = !box->isChecked();
         const QString lastNumber = model.rowCount() > 0 ? model.text(model.rowCount() - 1, 0) : QString();
         const double unfiltered = g_unfilteredEnd[topic];
         // The rest in idle time costs no more than the unfiltered listing's rest: each piece its own rows.
         const double idle = readInIdleTime(model), unfilteredIdle = g_unfilteredIdle[topic];
+        const Colleague::Saves saves = other.stop();
         const double target = firstScreenTarget(g_unfilteredRows[topic]);
         const double load = loadAverage();
-        noteFirstScreen(QStringLiteral("%1 by %2").arg(QString::fromLatin1(r.what), name), shown, target,
-                        load);
+        g_firstScreens.push_back({QStringLiteral("%1 by %2").arg(QString::fromLatin1(r.what), name),
+                                  shown.first, shown.firstCpu, target, load,
+                                  !name.startsWith(QLatin1String("sheet")), saves.saves, saves.refused});
         std::printf(
             "filtered %-17s by %-23s %8d rows  first screen %6.3f s (%.2f of %.1f s; processor %.3f s, load "
             "%.0f)  "
             "end of list %6.3f s "
             "(%.2f x unfiltered %.3f s: %.2f of 2x; %d steps, last row %s)  rest in idle time %6.3f s%s "
-            "(unfiltered %.3f s for %ld rows)%s\n",
+            "(unfiltered %.3f s for %ld rows)%s  the other program's saves %s: %s\n",
             r.what, qPrintable(name), model.rowCount(), shown.first, shown.first / target, target,
             shown.firstCpu, load, shown.end, unfiltered > 0 ? shown.end / unfiltered : 0.0, unfiltered,
             unfiltered > 0 ? shown.end / unfiltered / 2.0 : 0.0, shown.steps, qPrintable(lastNumber),
             std::abs(idle), idle < 0 ? " STOPPED" : "", unfilteredIdle, g_unfilteredRows[topic],
-            dropped ? "  KEEPS NONE: listed unfiltered" : "");
+            dropped ? "  KEEPS NONE: listed unfiltered" : "", qPrintable(beside.text()),
+            qPrintable(saves.text()));
         std::fflush(stdout);
         MessageService::clear();
         box->blockSignals(true);
@@ -677,15 +807,21 @@ int main(int argc, char** argv) {
     // --minimum: the filtered first screens of the minimum quantities alone (as --filtered).
     const bool minimaOnly = args.removeAll(QStringLiteral("--minimum")) > 0;
     const bool filteredOnly = args.removeAll(QStringLiteral("--filtered")) > 0 || minimaOnly;
+    // --end: Ctrl+End in each topic's list just shown, nothing else.
+    const bool endOnly = args.removeAll(QStringLiteral("--end")) > 0;
     // --during-check, --every MS, --hold MS: the sorts right after the open, beside saves so made.
-    SortsBeside sortsBeside;
-    sortsBeside.duringCheck = args.removeAll(QStringLiteral("--during-check")) > 0;
-    for (const auto& [option, value] : {std::pair{QStringLiteral("--every"), &sortsBeside.everyMs},
-                                        std::pair{QStringLiteral("--hold"), &sortsBeside.holdMs}})
+    Beside beside;
+    beside.duringCheck = args.removeAll(QStringLiteral("--during-check")) > 0;
+    for (const auto& [option, value] : {std::pair{QStringLiteral("--every"), &beside.everyMs},
+                                        std::pair{QStringLiteral("--hold"), &beside.holdMs}})
         if (const qsizetype at = args.indexOf(option); at > 0 && at + 1 < args.size()) {
             *value = args[at + 1].toInt();
             args.remove(at, 2);
         }
+    if (const qsizetype at = args.indexOf(QStringLiteral("--case")); at > 0 && at + 1 < args.size()) {
+        g_onlyCases = args[at + 1];
+        args.remove(at, 2);
+    }
     // --topic N: that topic only, unfiltered and filtered.
     long only = -1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--topic")); at > 0 && at + 1 < args.size()) {
@@ -716,7 +852,7 @@ int main(int argc, char** argv) {
     g_oDatabase = g_oWorkspace.OpenDatabase(path);
     watchStatements(g_oDatabase);
     g_oFile.setCurrentFile(path);
-    if (!(sortsOnly && sortsBeside.duringCheck)) {
+    if (!(sortsOnly && beside.duringCheck)) {
         // The background check of a big file that was just opened reads the whole file: the
         // explorer is measured once it is over, so that one run compares with the next.
         QElapsedTimer t;
@@ -733,16 +869,24 @@ int main(int argc, char** argv) {
     QTreeWidget* tv = form.findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
     form.tvTreeView_NodeClick(CExplorer::findNode(tv, QStringLiteral("Vostra_Database")));
     if (sortsOnly) {
-        measureSorts(form, path, only, sortsBeside);
+        measureSorts(form, path, only, beside);
         form.close();
         g_oDatabase.Close();
         return 0;
     }
 
-    if (filteredOnly) {
+    static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
+                                            {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
+                                            {"frmGearCounts2002", "4", "topic gear counts"},
+                                            {"frmAreaOpenings2002", "2", "topic fishery openings"}};
+    if (endOnly) {
+        for (long topic = 0; topic < 4; ++topic)
+            if (only < 0 || only == topic)
+                measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2], path, beside);
+    } else if (filteredOnly) {
         for (long topic = 0; topic < 4; ++topic) {
             g_unfilteredRows[topic] = rows;
-            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly);
+            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly, path, beside);
         }
     } else {
         // The parts of a table listing, read without the window.
@@ -765,10 +909,6 @@ int main(int argc, char** argv) {
                         "cells %.3f s\n",
                         n, count, read, seconds(t));
         }
-        static const char* const topics[][3] = {{"frmCatchSurveys2002", "7", "topic catch interviews"},
-                                                {"frmEffortProfiles2002", "4", "topic 24-hour effort"},
-                                                {"frmGearCounts2002", "4", "topic gear counts"},
-                                                {"frmAreaOpenings2002", "2", "topic fishery openings"}};
         if (only < 0)
             measure(form, QStringLiteral("tblCatchSurveys_Episode"), 4, "table tblCatchSurveys_Episode");
         for (long topic = 0; topic < 4; ++topic)
@@ -777,9 +917,9 @@ int main(int argc, char** argv) {
                         topics[topic][2]);
         for (long topic = 0; topic < 4; ++topic)
             if (only < 0 || only == topic)
-                measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2]);
+                measureEndKey(form, QString::fromLatin1(topics[topic][0]), topics[topic][2], path, beside);
         for (long topic = 0; topic < 4; ++topic)
-            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly);
+            if (only < 0 || only == topic) measureFiltered(form, topic, minimaOnly, path, beside);
         if (only < 0) measureSorts(form, path, only);
         // A table with a key missing in the middle has its keys read one by one.
         g_oWorkspace.BeginTrans();

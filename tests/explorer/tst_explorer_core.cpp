@@ -26,6 +26,7 @@
 #include <atomic>
 #include <iostream>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace explorer_test;
 using dao::PieceSort;
@@ -120,12 +121,13 @@ int saveAsAnotherProgram(const char* path, const char* sql, bool waitBeforeCommi
 
 // The steps of SQLite's virtual machine on some connections, and on every connection opened while
 // it counts (those that read side by side): the work their statements do, whatever the machine's
-// speed. Beyond a budget (when given), the statement running is stopped.
+// speed. Counted as each statement ends (the explorer's own reads cut their statements through the
+// progress handler); beyond a budget (when given), the statement running is stopped at its next row.
 class StepCount {
 public:
     StepCount(std::vector<sqlite3*> dbs, qint64 budget) : m_dbs(std::move(dbs)), m_budget(budget) {
         for (sqlite3* db : m_dbs)
-            sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, this);
+            watch(db, this);
         s_counting = this;
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
     }
@@ -133,24 +135,35 @@ public:
         sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&StepCount::onOpen));
         s_counting = nullptr;
         for (sqlite3* db : m_dbs)
-            sqlite3_progress_handler(db, 0, nullptr, nullptr);
+            sqlite3_trace_v2(db, 0, nullptr, nullptr);
     }
     StepCount(const StepCount&) = delete;
     StepCount& operator=(const StepCount&) = delete;
     qint64 steps() const { return m_steps; }
 
 private:
-    static int onSteps(void* self) {
-        auto* c = static_cast<StepCount*>(self);
-        const qint64 steps = c->m_steps += kEvery;
-        return c->m_budget > 0 && steps > c->m_budget;
+    static void watch(sqlite3* db, StepCount* self) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE | SQLITE_TRACE_ROW, &StepCount::onTrace, self);
     }
+    static int onTrace(unsigned type, void* self, void* statement, void*) {
+        auto* c = static_cast<StepCount*>(self);
+        auto* st = static_cast<sqlite3_stmt*>(statement);
+        if (type == SQLITE_TRACE_PROFILE) {
+            c->m_steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        } else if (c->m_budget > 0 &&
+                   c->m_steps + sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0) > c->m_budget) {
+            sqlite3_interrupt(sqlite3_db_handle(st));
+        }
+        return 0;
+    }
+    // The connections the listing opens, on this thread (those that read side by side are opened
+    // here too); not those of the file's check in the background, which outlive the count.
     static int onOpen(sqlite3* db, const char**, const void*) {
-        if (s_counting) sqlite3_progress_handler(db, kEvery, &StepCount::onSteps, s_counting);
+        if (s_counting && std::this_thread::get_id() == s_counting->m_thread) watch(db, s_counting);
         return SQLITE_OK;
     }
-    static constexpr int kEvery = 100;
     static inline StepCount* s_counting = nullptr;
+    const std::thread::id m_thread = std::this_thread::get_id();
     std::vector<sqlite3*> m_dbs;
     qint64 m_budget;
     std::atomic<qint64> m_steps{0};
@@ -852,7 +865,8 @@ private slots:
 
     void paperSheetTextMatchesLiterally() {
         ExplorerFilter f = wideOpen();
-        QCOMPARE(rowsWith(etCatchInterviews, f), 5L); // "**": every row, one without a paper sheet too
+        // "**": every row whose record has a paper sheet (E5 has none).
+        QCOMPARE(rowsWith(etCatchInterviews, f), 4L);
         f.PaperSheetID = QStringLiteral("*O'Hara 50%_*");
         QCOMPARE(ExplorerFilter::likePattern(f.PaperSheetID), QStringLiteral("%O'Hara 50\\%\\_%"));
         listTopic(etCatchInterviews, &f);
@@ -868,11 +882,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<long>("rows");
+        // E5, without a paper sheet, is never listed.
         QTest::newRow("catch: all") << long(etCatchInterviews) << ""
-                                    << "" << 5L;
+                                    << "" << 4L;
         // The end date is taken at 00:00: the interview at 14:00 on 30 June is outside.
         QTest::newRow("catch: end date") << long(etCatchInterviews) << "DateEnd"
-                                         << "30-06-2008" << 3L;
+                                         << "30-06-2008" << 2L;
         QTest::newRow("catch: marked only") << long(etCatchInterviews) << "Marked"
                                             << "True" << 1L;
         QTest::newRow("catch: minimum catch") << long(etCatchInterviews) << "Min"
@@ -882,7 +897,7 @@ private slots:
         QTest::newRow("catch: gear") << long(etCatchInterviews) << "Gear"
                                      << "In(4)" << 1L;
         QTest::newRow("catch: observer") << long(etCatchInterviews) << "Observers"
-                                         << "In(9)" << 2L;
+                                         << "In(9)" << 1L;
         // 26 three-digit IDs are more than 100 characters; the list is used as it stands.
         QTest::newRow("catch: a long observer list") << long(etCatchInterviews) << "Observers"
                                                      << "long" << 0L;
@@ -1031,11 +1046,10 @@ private slots:
             conditions << QString::fromLatin1(column) + " IN (" + marks.join(',') + ")";
         };
         if (p.records) {
-            // An empty paper sheet box asks for none: a record without one is kept too.
-            if (f.PaperSheetID != "**") {
-                conditions << "e.PaperSheetID LIKE ?";
-                params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
-            }
+            // An empty paper sheet box ("**") asks for any paper sheet: a record without one is
+            // never kept.
+            conditions << "e.PaperSheetID LIKE ?";
+            params << "%" + f.PaperSheetID.mid(1, f.PaperSheetID.size() - 2) + "%";
             if (f.MarkedPossibleErrors == "True") conditions << "e.MarkedForPossibleErrors <> 0";
         }
         conditions << QString::fromLatin1(p.date) + " >= ? AND " + p.dateEnd + " <= ?";
@@ -1079,12 +1093,14 @@ private slots:
         }
     }
 
-    // A filter with the paper sheet box left empty and the mark not asked for asks nothing of the
-    // records: the listing reads no record apart from its rows (a pass over every record before
-    // the first screen costs seconds at a million), and a record without a paper sheet is listed
-    // too. With every list on All, a minimum that keeps few rows and one that keeps none, the rows
-    // listed are those that plain SQL finds with the minimum alone.
-    void anEmptyPaperSheetBoxAsksNothingOfTheRecords_data() {
+    // A filter with the paper sheet box left empty and the mark not asked for still asks for a paper
+    // sheet: a row whose record has none (Null) is never listed. Most records have one: making the
+    // listing judges no record (a pass over every record before the first screen costs seconds at
+    // a million), and each row tests its record as the listing reads it. With every list on All, a
+    // minimum that keeps few rows and one that keeps none, the rows listed are those that plain SQL
+    // finds with the minimum and a paper sheet, in the listing's order, whether read in one go or
+    // counted and read as the window reads a long listing.
+    void anEmptyPaperSheetBoxListsOnlyRecordsWithOne_data() {
         QTest::addColumn<long>("topic");
         QTest::addColumn<QString>("least");
         const char* const most[] = {"9", "8", "29"};
@@ -1094,27 +1110,48 @@ private slots:
             QTest::addRow("topic %ld, a minimum that keeps none", topic) << topic << "99";
         }
     }
-    void anEmptyPaperSheetBoxAsksNothingOfTheRecords() {
+    void anEmptyPaperSheetBoxListsOnlyRecordsWithOne() {
         QFETCH(long, topic);
         QFETCH(QString, least);
         open(fiftyThousandRowsATopic());
         ExplorerFilter f = wideOpen();
         f.MinCatch = f.MinGearCount = f.MinDaysOpen = least;
         const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase);
-        QVERIFY(!q.verdicts);
+        QVERIFY(!q.verdicts || q.verdicts->judged() == 0);
         const char* const quantities[] = {"tblCatchSurveys.Catch", "tblEffortProfiles.ObserverGearCount",
                                           "tblGearCount.GearCount"};
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         std::vector<qint64> expected;
-        g_oDatabase.ForEachRow(QStringLiteral("SELECT %1 %2 WHERE %3 >= ? ORDER BY %4, %1")
-                                   .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order),
-                               {least.toDouble()}, [&expected](const dao::RowReader& r) {
-                                   expected.push_back(r.integer(0));
-                                   return true;
-                               });
+        g_oDatabase.ForEachRow(
+            QStringLiteral("SELECT %1 %2 WHERE %3 >= ? AND %5.PaperSheetID IS NOT NULL "
+                           "ORDER BY %4, %1")
+                .arg(t.rowKey, t.from, QString::fromLatin1(quantities[topic]), t.order, t.record),
+            {least.toDouble()}, [&expected](const dao::RowReader& r) {
+                expected.push_back(r.integer(0));
+                return true;
+            });
         QCOMPARE(least == "99", expected.empty());
         QCOMPARE(ExplorerListModel::readRowKeys(g_oDatabase, q), expected);
-        // The records without a paper sheet are among those listed.
+        QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, 100000), long(expected.size()));
+        // Found as a count finds them, in spans as long as their time allows and in short ones (as
+        // many as a file of millions has).
+        std::vector<qint64> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        for (const qint64 most : {0, 16}) {
+            setMostRowidsPerSpan(most);
+            const auto unset = qScopeGuard([] { setMostRowidsPerSpan(0); });
+            std::vector<qint64> found = ExplorerListModel::rowKeysUpTo(g_oDatabase, q, 100000);
+            std::sort(found.begin(), found.end());
+            QCOMPARE(found, sorted);
+        }
+        if (!expected.empty()) {
+            model->beginListing(g_oDatabase, TopicQueries::listing(topic, f, g_oDatabase), QIcon());
+            QCOMPARE(model->totalRows(), long(expected.size()));
+            for (long p = 0; p < long(expected.size()); ++p)
+                if (model->rowKeyAt(p) != expected[size_t(p)])
+                    QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
+        }
+        // The file has such rows to leave out.
         long withoutSheet = 0;
         g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) %1 WHERE %2 >= ? AND %3.PaperSheetID IS NULL")
                                    .arg(t.from, QString::fromLatin1(quantities[topic]), t.record),
@@ -1123,6 +1160,43 @@ private slots:
                                    return false;
                                });
         QCOMPARE(withoutSheet > 0, least != "99");
+    }
+
+    // A minimum that keeps none of the rows, with the filter's lists and without (each naming every
+    // entry): where the rows are read straight through (the rows found before the question, a
+    // count), each is left out by its quantity before any list is searched for it, so that the lists
+    // cost next to nothing.
+    void theRowsAQuantityLeavesOutAreNotSearchedForInTheLists() {
+        open(fiftyThousandRowsATopic());
+        auto every = [](const char* table, const char* key) {
+            QStringList ids;
+            g_oDatabase.ForEachRow(
+                QStringLiteral("SELECT %1 FROM %2").arg(QLatin1String(key), QLatin1String(table)), {},
+                [&ids](const dao::RowReader& r) {
+                    ids << QString::number(r.integer(0));
+                    return true;
+                });
+            return QStringLiteral("In(%1)").arg(ids.join(QLatin1Char(',')));
+        };
+        qint64 steps[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            ExplorerFilter f = wideOpen();
+            f.MinCatch = QStringLiteral("99");
+            if (i == 0) {
+                f.ManagementUnitIDsInClause = every("tblManagementUnitDescriptions", "ManagementUnitID");
+                f.GearTypesIDInClause = every("tblGearTypeDescriptions", "GearTypeID");
+                f.PrimaryObserversInClause = every("tblObserverNames", "ObserverID");
+            }
+            const ListingQuery q = TopicQueries::listing(etCatchInterviews, f, g_oDatabase);
+            QCOMPARE(q.count().sql.count(QStringLiteral("json_each")), i == 0 ? 0 : 3);
+            StepCount count({g_oDatabase.connection()->handle()}, 0);
+            QVERIFY(ExplorerListModel::rowKeysUpTo(g_oDatabase, q, ExplorerListModel::kFirstBlock).empty());
+            QCOMPARE(ExplorerListModel::countRows(g_oDatabase, q, ExplorerListModel::kFirstBlock), 0L);
+            steps[i] = count.steps();
+        }
+        QVERIFY2(
+            steps[1] <= steps[0] * 11 / 10,
+            qPrintable(QStringLiteral("%1 steps without a list, %2 with three").arg(steps[0]).arg(steps[1])));
     }
 
     // The rest of a long listing wanted at once (its number of rows, a row far down) is read in
@@ -1267,6 +1341,42 @@ private slots:
                                                               .arg(sizes[0])
                                                               .arg(steps[1])
                                                               .arg(sizes[1])));
+    }
+
+    // A paper sheet that many records have and many do not, the records that have it all in one
+    // part of the file (sheets numbered as they came): the first screen costs about the same whether
+    // they are the latest records or the earliest, below a hundred and fifty thousand others (spans
+    // of a few thousand records, as on a file of millions, which a pass from the latest records down
+    // would all read before the first screen).
+    void theFirstScreenCostsTheSameWhereverTheRecordsKeptLie() {
+        RecordVerdicts::setMostRowsPerSpan(2048);
+        const auto unset = qScopeGuard([] { RecordVerdicts::setMostRowsPerSpan(0); });
+        qint64 steps[2] = {0, 0};
+        const char* const where[2] = {"rowid > 150000", "rowid <= 50000"};
+        for (int i = 0; i < 2; ++i) {
+            open(flights(200000, 2) +
+                 QStringLiteral("UPDATE tblGearCount_Flight SET PaperSheetID = 'K-' || rowid WHERE %1;")
+                     .arg(QString::fromLatin1(where[i])));
+            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {}, QIcon()); // its reader
+            ExplorerFilter f = wideOpen();
+            f.PaperSheetID = QStringLiteral("*K-*");
+            useFilter(f);
+            MessageService::clear();
+            MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
+            {
+                StepCount count(listingConnections(), 0);
+                explorer->ListProperties(topicNode(etGearCounts), true);
+                steps[i] = count.steps();
+            }
+            QCOMPARE(MessageService::shown().size(), 1);
+            QVERIFY(model->rowCount() > 0);
+            QVERIFY(model->text(0, 1).startsWith(QStringLiteral("K-")));
+            MessageService::clear();
+        }
+        QVERIFY2(steps[1] <= steps[0] * 3 / 2,
+                 qPrintable(QStringLiteral("%1 steps with the latest records kept, %2 with the earliest")
+                                .arg(steps[0])
+                                .arg(steps[1])));
     }
 
     // A filter that asks for records within dates: only records within the dates are kept (a record
@@ -1432,6 +1542,44 @@ private slots:
         QCOMPARE(model->totalRows(), long(inOneGo.size()));
     }
 
+    // Rows walked in spans of row ids, where the rows first cost little each (a cheap test leaves
+    // them out) and then each costs a search of its own: the span that meets the dear rows, sized on
+    // the cheap ones, is cut while it works and walked again shorter, so that no statement does more
+    // than a small part of the work (a read holds the file from its first step to its end), and
+    // every row is still walked once.
+    void aSpanThatMeetsDearRowsIsCutAndWalkedAgainShorter() {
+        g_oDatabase.Execute(
+            QStringLiteral("CREATE TABLE tblWork (WorkID INTEGER PRIMARY KEY, Dear INTEGER NOT NULL)"));
+        g_oDatabase.Execute(
+            QStringLiteral("CREATE TABLE tblPad (PadID INTEGER PRIMARY KEY, V INTEGER NOT NULL)"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblPad (V) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 5000) SELECT i % 11 FROM n"));
+        g_oDatabase.Execute(QStringLiteral(
+            "INSERT INTO tblWork (Dear) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+            "FROM n WHERE i < 106000) SELECT i > 100000 FROM n"));
+        long counted = 0;
+        int spans = 0;
+        StatementSteps steps({g_oDatabase.connection()->handle()});
+        forEachRowidSpan(g_oDatabase, QStringLiteral("tblWork"), [&](qint64 from, qint64 to, double) {
+            ++spans;
+            g_oDatabase.ForEachRow(QStringLiteral("SELECT COUNT(*) FROM tblWork WHERE WorkID BETWEEN ? AND ? "
+                                                  "AND CASE WHEN Dear THEN (SELECT COUNT(*) FROM tblPad "
+                                                  "WHERE V > tblWork.WorkID % 7) > 0 ELSE 1 END"),
+                                   {from, to}, [&counted](const dao::RowReader& r) {
+                                       counted += long(r.integer(0));
+                                       return false;
+                                   });
+            return true;
+        });
+        QCOMPARE(counted, 106000L);
+        QVERIFY2(steps.most() * 4 < steps.all(),
+                 qPrintable(QStringLiteral("%1 of %2 steps in one statement, %3 spans")
+                                .arg(steps.most())
+                                .arg(steps.all())
+                                .arg(spans)));
+    }
+
     // Whatever a filter asks of the records is judged once for each record: once they all are (as
     // the listing has them before it reads many rows), no statement that reads the listed rows
     // looks at their record's own row (all over the file for a long topic), but finds it by its
@@ -1477,14 +1625,15 @@ private slots:
         const ListingQuery q = TopicQueries::listing(topic, f, g_oDatabase, 0);
         QVERIFY(ExplorerListModel::countRows(g_oDatabase, q) > 0); // judges every record
         QVERIFY(!q.verdicts || q.verdicts->complete());
-        // Each kind of statement the list runs: the pieces of its own order (from the top, and
-        // resumed), its count, its end and a sort (by a column of the rows' own: one by a column of
-        // the record reads the records, as it must).
+        // Each kind of statement the list runs: the pieces of its own order (from the top and from
+        // the end back, and resumed), its count and the keys found so, and a sort (by a column of
+        // the rows' own: one by a column of the record reads the records, as it must).
         const QVariant resumeAt = QStringLiteral("2009-06-01 00:00:00");
         QStringList statements;
         for (const ListingQuery::Statement& st :
-             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
-              q.lastKeys(1000), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
+             {q.orderedKeys(), q.orderedKeys(resumeAt), q.orderedKeys(QVariant(), true),
+              q.orderedKeys(resumeAt, true), q.orderValues(1, 16384), q.count(), q.count(1, 16384),
+              q.keysBetween(1, 16384), q.keys(QStringLiteral("tblGearTypeDescriptions.Name"))})
             statements << st.sql;
         const TopicQueries::Topic& t = *TopicQueries::topic(topic);
         const QString rows = t.rowKey.left(t.rowKey.indexOf('.'));

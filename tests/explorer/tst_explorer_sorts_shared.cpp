@@ -1,14 +1,16 @@
-// A column sort of a long listing, clicked on the shown explorer window, while other programs use the
-// survey file: a colleague whose saves hold the file for a while, and the file's own check for damage
-// reading in the background of the same program. The sort waits out what is only briefly held, and
-// between them the program's reads leave the colleague and a third program the pauses that each
-// leaves alone.
+// A column sort of a long listing, clicked on the shown explorer window, and the end of a long listing
+// not read yet (Ctrl+End), while other programs use the survey file: a colleague whose saves hold the
+// file for a while, and the file's own check for damage reading in the background of the same
+// program. The sort and the end wait out what is only briefly held, the window painting and saying
+// what it does meanwhile, and between them the program's reads leave the colleague and a third
+// program the pauses that each leaves alone.
 
 #include "CExplorer.h"
 #include "ExplorerListModel.h"
 #include "ExplorerTestKit.h"
 #include "ExplorerTopic.h"
 #include "ReportListView.h"
+#include "RowidSpans.h"
 #include "TopicQueries.h"
 #include "dao/SqliteConnection.h"
 #include "dao/check/FileCheck.h"
@@ -146,6 +148,61 @@ private slots:
         QVERIFY(beside.saves.saved > 0);
         QVERIFY2(model().lastSort().lockWaits > 0,
                  qPrintable(QStringLiteral("%1 pieces, no wait").arg(model().lastSort().pieces)));
+    }
+
+    // Ctrl+End pressed in a long listing just shown, whose rows are not all read yet, while another
+    // program's saves each hold the whole file for 0.3 s, with 0.3 s between them (the key pressed
+    // while it holds the file). The end is counted and read in pieces, the listing's reads as slow as
+    // on a big file on a busy machine: meanwhile the window paints and says what it reads, none of the
+    // colleague's saves is refused and they get in, and then the last row is the current one, the
+    // listing's real last row, nothing said in a box.
+    void ctrlEndReadsTheEndBesideAColleaguesLongSavesAndSaysSo() {
+        std::optional<testsupport::SlowReads> slow(std::in_place, 300, 0, "ORDER BY");
+        setMostRowidsPerSpan(1024);
+        const auto unset = qScopeGuard([] { setMostRowidsPerSpan(0); });
+        form = std::make_unique<frmExplorer>();
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+        QTreeWidget* tree = form->findChild<QTreeWidget*>(QStringLiteral("tvTreeView"));
+        QTreeWidgetItem* node = CExplorer::findNode(tree, QStringLiteral("frmCatchSurveys2002"));
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        MessageService::clear();
+        list()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), list());
+        QVERIFY(!model().isComplete());
+        const testsupport::BesideSaves beside = testsupport::besideSaves(
+            path, QString::fromLatin1(kColleagueSave), [this] { return form->statusText(); },
+            [this] {
+                QVERIFY(waitUntilHeld());
+                QVERIFY(!model().isComplete());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+            },
+            300, 300, true);
+        slow.reset();
+        QVERIFY2(beside.said.contains(QStringLiteral("Reading the last records...")),
+                 qPrintable(
+                     QStringLiteral("said while reading the end: %1; %2")
+                         .arg(QStringList(beside.said.mid(0, 5)).join(QStringLiteral("; ")), beside.told())));
+        QVERIFY2(beside.saves.refused == 0, qPrintable(beside.told()));
+        QVERIFY2(beside.versions >= 2, qPrintable(beside.told()));
+        QCOMPARE(boxes(), QStringList());
+        const ListingQuery q = TopicQueries::listing(etCatchInterviews);
+        std::vector<qint64> expected;
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        ws.OpenDatabase(path).ForEachRow(q.keys().sql, {}, [&expected](const dao::RowReader& r) {
+            expected.push_back(r.integer(0));
+            return true;
+        });
+        const int last = int(expected.size()) - 1;
+        QCOMPARE(list()->currentIndex().row(), last);
+        QCOMPARE(model().rowKeyAt(last), expected.back());
+        QCOMPARE(model().totalRows(), long(expected.size()));
+        for (long p = 0; p < long(expected.size()); ++p)
+            if (model().rowKeyAt(p) != expected[size_t(p)])
+                QFAIL(qPrintable(QStringLiteral("row %1").arg(p)));
     }
 
     // The file was just opened, and its check for damage reads in the background of the program while
