@@ -40,6 +40,25 @@
 
 using namespace explorer_test;
 
+// The explorer's filter set to a paper sheet pattern, every other condition wide open, and ticked
+// without a listing of its own: the next click on a topic lists it filtered.
+void filterOnlyBySheet(frmExplorer& window, const QString& paperSheet) {
+    CExplorer& explorer = *window.explorer();
+    explorer.setFilter_PaperSheetID(paperSheet);
+    explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
+    explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
+    explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
+    explorer.setFilter_MinCatch(QStringLiteral("0"));
+    explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2)"));
+    explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(3,4)"));
+    explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(7,9)"));
+    auto* filtered = window.findChild<QCheckBox*>(QStringLiteral("chkUseFilter"));
+    filtered->blockSignals(true);
+    filtered->setChecked(true);
+    filtered->blockSignals(false);
+    filtered->setEnabled(true);
+}
+
 // A data-entry window as the explorer sees one: it only has to answer to the two property names.
 class FakeEntryWindow : public QDialog {
     Q_OBJECT
@@ -520,20 +539,7 @@ private slots:
             QCOMPARE(shared->listModel()->caption(species), QStringLiteral("Species"));
         } else {
             // A paper sheet that few interviews have: every interview is read before the list shows.
-            CExplorer& explorer = *shared->explorer();
-            explorer.setFilter_PaperSheetID(paperSheet);
-            explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
-            explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
-            explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
-            explorer.setFilter_MinCatch(QStringLiteral("0"));
-            explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2)"));
-            explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(3,4)"));
-            explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(7,9)"));
-            auto* filtered = shared->findChild<QCheckBox*>(QStringLiteral("chkUseFilter"));
-            filtered->blockSignals(true);
-            filtered->setChecked(true);
-            filtered->blockSignals(false);
-            filtered->setEnabled(true);
+            filterOnlyBySheet(*shared, paperSheet);
             saying.setPattern(QStringLiteral("^\\d+% complete$"));
         }
 
@@ -583,20 +589,7 @@ private slots:
         RecordVerdicts::setMostRowsPerSpan(64);
         const auto unset = qScopeGuard([] { RecordVerdicts::setMostRowsPerSpan(0); });
         openExplorer();
-        CExplorer& explorer = *form->explorer();
-        explorer.setFilter_PaperSheetID(QStringLiteral("*-1234*"));
-        explorer.setFilter_MarkedPossibleErrors(QStringLiteral("False"));
-        explorer.setFilter_DateStart(QStringLiteral("01-01-1901"));
-        explorer.setFilter_DateEnd(QStringLiteral("31-12-2099"));
-        explorer.setFilter_MinCatch(QStringLiteral("0"));
-        explorer.setFilter_ManagementUnitIDsInClause(QStringLiteral("In(1,2)"));
-        explorer.setFilter_GearTypesIDInClause(QStringLiteral("In(3,4)"));
-        explorer.setFilter_PrimaryObserversInClause(QStringLiteral("In(7,9)"));
-        // Ticked without a listing of its own: the click on the topic lists it filtered.
-        useFilter()->blockSignals(true);
-        useFilter()->setChecked(true);
-        useFilter()->blockSignals(false);
-        useFilter()->setEnabled(true);
+        filterOnlyBySheet(*form, QStringLiteral("*-1234*"));
 
         testsupport::BesideSaves beside =
             besideSaves([&] { clickNode(QStringLiteral("frmCatchSurveys2002")); });
