@@ -12,6 +12,7 @@
 #include "ModalDriver.h"
 #include "RecordVerdicts.h"
 #include "ReportListView.h"
+#include "RowidSpans.h"
 #include "TopicQueries.h"
 #include "WindowHooks.h"
 #include "basFindItem.h"
@@ -507,6 +508,7 @@ private slots:
                                                            << "*-1234*";
         QTest::newRow("a filter's reading that keeps many") << "filter"
                                                             << "*-1*";
+        QTest::newRow("Ctrl+End on a listing not read yet") << "end" << QString();
     }
     void aCloseDuringLongWorkWaitsForItsEnd() {
         QFETCH(QString, work);
@@ -514,9 +516,11 @@ private slots:
         addInterviews(20000);
         dao::PieceSort::setMostKeysPerPiece(32);
         RecordVerdicts::setMostRowsPerSpan(64);
+        setMostRowidsPerSpan(64);
         const auto unset = qScopeGuard([] {
             dao::PieceSort::setMostKeysPerPiece(0);
             RecordVerdicts::setMostRowsPerSpan(0);
+            setMostRowidsPerSpan(0);
         });
         // The explorer as the main window opens it: one that goes when closed.
         frmExplorer::ShowShared(false);
@@ -537,6 +541,13 @@ private slots:
             clickTopic();
             QTRY_VERIFY_WITH_TIMEOUT(shared->listModel()->isComplete(), kStateWaitMs);
             QCOMPARE(shared->listModel()->caption(species), QStringLiteral("Species"));
+        } else if (work == "end") {
+            MessageService::queueAnswer(vb::OK); // "10000 or more records ..."
+            clickTopic();
+            rows->setFocus();
+            QCOMPARE(QApplication::focusWidget(), rows);
+            QVERIFY(!shared->listModel()->isComplete());
+            saying.setPattern(QStringLiteral("^Reading the last records\\.\\.\\.$"));
         } else {
             // A paper sheet that few interviews have: every interview is read before the list shows.
             filterOnlyBySheet(*shared, paperSheet);
@@ -559,6 +570,8 @@ private slots:
             QHeaderView* header = rows->header();
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(species) + 5, header->height() / 2));
+        } else if (work == "end") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
         } else {
             clickTopic();
         }
@@ -572,6 +585,7 @@ private slots:
             QCOMPARE(shared->sortColumn(), species + 1);
             QCOMPARE(shared->listModel()->text(0, species), QStringLiteral("Chinook"));
         }
+        if (work == "end") QCOMPARE(rows->currentIndex().row(), int(shared->listModel()->totalRows()) - 1);
         // Nothing more is asked about a window the user closed (whether to list all of many rows).
         QVERIFY2(boxes().isEmpty(), qPrintable(boxes().join(QStringLiteral(" | "))));
         QTRY_VERIFY_WITH_TIMEOUT(!shared, kStateWaitMs);

@@ -1458,11 +1458,15 @@ private slots:
             saver.stop();
         }
         // Damage found before the first save if the other program happened to leave a pause long
-        // enough; else once it has stopped.
+        // enough; else once it has stopped. (The save may also get in before the check has come to
+        // the table, or while the later check reads it: the program's saves take turns with it.)
         QVERIFY2(first == 0 || first == err::Corrupt, qPrintable(QString::number(first)));
-        if (first == 0) QCOMPARE(check->leftOut(), QStringList{QStringLiteral("tblOdd")});
+        const QStringList left = check->leftOut();
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("tblOdd")},
+                 qPrintable(left.join(QStringLiteral(", "))));
         // A check that passed named the table it left to be read whole later.
-        if (first == 0) QVERIFY(check->checkedWhole().join(QString()).startsWith(QLatin1String("tblOdd")));
+        if (!left.isEmpty())
+            QVERIFY(check->checkedWhole().join(QString()).startsWith(QLatin1String("tblOdd")));
         QDeadlineTimer deadline(std::chrono::minutes(2));
         while (check->state() == detail::FileCheck::State::Passed && !deadline.hasExpired())
             QTest::qWait(50);
