@@ -86,30 +86,14 @@ int makeTargetChild(const QString& name, const QString& how, uid_t uid, gid_t gi
     return 0;
 }
 
-// Has the system refuse this process hard links (a second name of a file), as a file system without
-// them does; false when the filter cannot be set up.
-bool refuseSecondNames() {
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_linkat, 1, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_link, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program {};
-    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
-    program.filter = filter;
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // The user's program: saves the survey database as `target` (File > Save As), its check made as a
 // big file's, which takes a while; says "checking" once Save As waits for it, and goes on when told
 // "go"; at the end says "saved", or "refused <error number> <description>". `secondNames`: "one name
 // only" where the file system is to give files no second names.
 int saveAsChild(int argc, char** argv, const QString& source, const QString& target,
                 const QString& secondNames) {
-    if (secondNames == QLatin1String("one name only") && !refuseSecondNames()) {
+    if (secondNames == QLatin1String("one name only") &&
+        !testsupport::refuseSystemCalls({SYS_linkat, SYS_link})) {
         std::cout << "no filter" << std::endl;
         return 0;
     }

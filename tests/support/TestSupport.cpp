@@ -16,16 +16,20 @@
 #include <QTimer>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -882,6 +886,27 @@ bool OtherProcessCutter::cut() {
     while (!m_process.canReadLine())
         if (!m_process.waitForReadyRead(60000)) return false;
     return m_process.readLine().trimmed() == "cut";
+}
+
+bool refuseSystemCalls(std::initializer_list<long> calls) {
+    // The call's number, compared with each refused one: a match jumps to the refusal, past the
+    // allowance that the last comparison falls through to.
+    std::vector<sock_filter> filter;
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)));
+    const auto n = static_cast<unsigned char>(calls.size());
+    unsigned char k = 1;
+    for (const long call : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call),
+                                  static_cast<unsigned char>(n + 1 - k), 0));
+        ++k;
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
+    sock_fprog program{};
+    program.len = static_cast<unsigned short>(filter.size());
+    program.filter = filter.data();
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 bool becomeAccount(uid_t uid, gid_t gid) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <initializer_list>
 #include <sys/types.h>
 
 struct sqlite3;
@@ -309,6 +310,10 @@ constexpr gid_t kCrew = 100;
 // Takes on another user account of the machine: `uid`, with `gid` as its only group. For a child
 // process that acts as another user; answers whether the system let it.
 bool becomeAccount(uid_t uid, gid_t gid);
+
+// Has the system refuse this process, and every thread it starts from now on, the system calls
+// `calls` (EPERM), as some sandboxes do; false when the filter cannot be set up.
+bool refuseSystemCalls(std::initializer_list<long> calls);
 
 // A stranger to the survey files (another user account, `uid` and `gid`, in a second process) who
 // makes a survey file's lock file `lockFile` (0644) before anybody else, as anyone may in a folder

@@ -247,27 +247,11 @@ int descriptorsOpen() {
                    .size());
 }
 
-// Has the system refuse this process, and every thread it starts from now on, `unshare` (as some
-// container sandboxes do); false when the filter cannot be set up.
-bool refuseUnshare() {
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program {};
-    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
-    program.filter = filter;
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // The child in such a sandbox: says whether it still has a place apart from SQLite's descriptors for
 // the marks in the survey file, then marks a run of the estimate as markChild does, or (`deletes`)
 // deletes it as deleteAsChild does.
 int sandboxedMarkChild(int argc, char** argv, const QString& path, int estimateId, bool deletes) {
-    if (!refuseUnshare()) {
+    if (!testsupport::refuseSystemCalls({SYS_unshare})) {
         std::cout << "no sandbox" << std::endl;
         return 0;
     }
