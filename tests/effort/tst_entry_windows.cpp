@@ -357,12 +357,8 @@ private slots:
     void afterOkTheKeyboardIsBackWhereTheUserWas() {
         QFETCH(QString, window);
         KeyboardReturn::install();
-        QWidget from;
-        auto* note = new QLineEdit(&from);
-        from.show();
-        from.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&from));
-        note->setFocus();
+        testsupport::WindowTheUserIsIn from;
+        QVERIFY(from.ready());
         openWindow(window);
         typeRecord(window);
         ShownBoxes boxes;
@@ -378,7 +374,7 @@ private slots:
         QWidget* keyboard = testsupport::whereTheKeyboardIs();
         QVERIFY2(keyboard, "the keyboard went nowhere");
         QTest::keyClicks(keyboard, QStringLiteral("next"));
-        QCOMPARE(note->text(), QStringLiteral("next"));
+        QCOMPARE(from.note->text(), QStringLiteral("next"));
     }
 
     // OK on a form with nothing to add (no grid rows, nothing ticked): with typed fields it asks as

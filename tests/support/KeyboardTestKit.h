@@ -3,7 +3,11 @@
 // Where the user's keys go, for tests of windows that come and go: boxes answered as a user answers
 // them, and the keys the user types next sent where the keyboard is.
 
+#include "forms/MessageService.h"
+#include "forms/WidgetMessagePresenter.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -51,5 +55,40 @@ inline QWidget* whereTheKeyboardIs(int timeoutMs = 30000) {
     QWidget* focus = QApplication::focusWidget();
     return focus && focus->window() == QApplication::activeWindow() ? focus : QApplication::activeWindow();
 }
+
+// A window of the user's own, shown and active, with the keyboard in its text box (`note`): where the
+// keyboard is to come back to once the window under test and its boxes have closed. ready() is false
+// when the window system did not make it active.
+class WindowTheUserIsIn {
+public:
+    WindowTheUserIsIn() : note(new QLineEdit(&window)) {
+        window.show();
+        window.activateWindow();
+        m_ready = QTest::qWaitForWindowActive(&window);
+        note->setFocus();
+    }
+    bool ready() const { return m_ready; }
+    QWidget window;
+    QLineEdit* note;
+
+private:
+    bool m_ready = false;
+};
+
+// The program's boxes shown as real windows (not scripted) while the object lives, through
+// `presenter`.
+class RealBoxes {
+public:
+    explicit RealBoxes(WidgetMessagePresenter& presenter) {
+        MessageService::setScripted(false);
+        MessageService::setPresenter(&presenter);
+    }
+    ~RealBoxes() {
+        MessageService::setPresenter(nullptr);
+        MessageService::setScripted(true);
+    }
+    RealBoxes(const RealBoxes&) = delete;
+    RealBoxes& operator=(const RealBoxes&) = delete;
+};
 
 } // namespace testsupport

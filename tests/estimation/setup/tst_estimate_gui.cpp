@@ -683,12 +683,8 @@ private slots:
     // keyboard again, and the user's next keys land there.
     void afterARunTheKeyboardIsBackWhereTheUserWas() {
         KeyboardReturn::install();
-        QWidget from;
-        auto* note = new QLineEdit(&from);
-        from.show();
-        from.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&from));
-        note->setFocus();
+        testsupport::WindowTheUserIsIn from;
+        QVERIFY(from.ready());
         EstimationRunLink::setRunner([](qint32, const std::function<void()>& hide) {
             hide();
             MessageService::MsgBox(QStringLiteral("The estimate has been run."), vb::Information);
@@ -697,12 +693,7 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         WidgetMessagePresenter shown;
-        MessageService::setScripted(false);
-        MessageService::setPresenter(&shown);
-        const auto scripted = qScopeGuard([] {
-            MessageService::setPresenter(nullptr);
-            MessageService::setScripted(true);
-        });
+        const testsupport::RealBoxes real(shown);
         {
             testsupport::ModalAnswers answers;
             press("cmdRun");
@@ -713,7 +704,7 @@ private slots:
         QWidget* keyboard = testsupport::whereTheKeyboardIs();
         QVERIFY2(keyboard, "the keyboard went nowhere");
         QTest::keyClicks(keyboard, QStringLiteral("next"));
-        QCOMPARE(note->text(), QStringLiteral("next"));
+        QCOMPARE(from.note->text(), QStringLiteral("next"));
     }
 
     // After a delete nothing is selected, and nothing of the definition that is gone stays shown; Run

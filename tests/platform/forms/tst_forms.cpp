@@ -96,12 +96,7 @@ private slots:
         makeWindow(1);
         before->setFocus();
         WidgetMessagePresenter shown;
-        MessageService::setScripted(false);
-        MessageService::setPresenter(&shown);
-        const auto scripted = qScopeGuard([] {
-            MessageService::setPresenter(nullptr);
-            MessageService::setScripted(true);
-        });
+        const testsupport::RealBoxes real(shown);
         if (box == QLatin1String("notice")) {
             // It stays up without waiting for the user, who closes it with Enter.
             MessageService::Notice(QStringLiteral("An estimate is being run."), vb::Information);
