@@ -401,6 +401,17 @@ class TestExplorerCore : public QObject {
         return dbs;
     }
 
+    // The steps the listing's connections take to the first screen of the gear counts listed by `f`
+    // (the "10000 or more records" box answered to display them), on this file's reader.
+    qint64 gearCountsFirstScreenSteps(const ExplorerFilter& f) {
+        model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {}, QIcon());
+        useFilter(f);
+        MessageService::clear();
+        MessageService::queueAnswer(vb::OK);
+        StepCount count(listingConnections(), 0);
+        explorer->ListProperties(topicNode(etGearCounts), true);
+        return count.steps();
+    }
     // The explorer's filter, as the filter dialog sets it.
     void useFilter(const ExplorerFilter& filter) {
         explorer->setFilter_PaperSheetID(filter.PaperSheetID);
@@ -1319,19 +1330,10 @@ private slots:
         const long sizes[2] = {24000, 96000};
         for (int i = 0; i < 2; ++i) {
             open(flights(sizes[i], 2));
-            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {},
-                              QIcon()); // this file's reader
             ExplorerFilter f = wideOpen();
             f.PaperSheetID = sheet;
             f.MarkedPossibleErrors = marked;
-            useFilter(f);
-            MessageService::clear();
-            MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
-            {
-                StepCount count(listingConnections(), 0);
-                explorer->ListProperties(topicNode(etGearCounts), true);
-                steps[i] = count.steps();
-            }
+            steps[i] = gearCountsFirstScreenSteps(f);
             QCOMPARE(MessageService::shown().size(), 1);
             QCOMPARE(model->rowCount(), int(ExplorerListModel::kFirstBlock));
             MessageService::clear();
@@ -1357,17 +1359,9 @@ private slots:
             open(flights(200000, 2) +
                  QStringLiteral("UPDATE tblGearCount_Flight SET PaperSheetID = 'K-' || rowid WHERE %1;")
                      .arg(QString::fromLatin1(where[i])));
-            model->setListing(g_oDatabase, TopicQueries::listing(etGearCounts), {}, QIcon()); // its reader
             ExplorerFilter f = wideOpen();
             f.PaperSheetID = QStringLiteral("*K-*");
-            useFilter(f);
-            MessageService::clear();
-            MessageService::queueAnswer(vb::OK); // "10000 or more records ...": display them
-            {
-                StepCount count(listingConnections(), 0);
-                explorer->ListProperties(topicNode(etGearCounts), true);
-                steps[i] = count.steps();
-            }
+            steps[i] = gearCountsFirstScreenSteps(f);
             QCOMPARE(MessageService::shown().size(), 1);
             QVERIFY(model->rowCount() > 0);
             QVERIFY(model->text(0, 1).startsWith(QStringLiteral("K-")));
